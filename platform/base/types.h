@@ -24,6 +24,10 @@ using LPCSTR = const char*;
 using LPVOID = void*;
 using LPCVOID = const void*;
 using COLORREF = DWORD;
+using LPDWORD = DWORD*;
+using LPBYTE = BYTE*;
+using PBYTE = BYTE*;
+using LPLONG = LONG*;
 
 // Message parameters are pointer-sized, so a pointer can travel in either of them.
 using WPARAM = std::uintptr_t;
@@ -39,6 +43,15 @@ using HMODULE = void*;
 inline constexpr BOOL TRUE = 1;
 inline constexpr BOOL FALSE = 0;
 inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+// Accepted where the calls take one; no call here gives it a meaning beyond inheritance, which
+// is never granted.
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength = 0;
+    LPVOID lpSecurityDescriptor = nullptr;
+    BOOL bInheritHandle = 0;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 struct RECT {
     LONG left = 0;
