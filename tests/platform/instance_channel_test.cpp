@@ -208,7 +208,7 @@ TEST(InstanceChannel, ProcessOfAnotherUserGetsNoAnswer)
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, running.SocketPath().c_str(), sizeof address.sun_path - 1);
         if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
-        (void)!write(fd, "close\n", 6);
+        (void)!send(fd, "close\n", 6, MSG_NOSIGNAL);  // The server may already have hung up.
         char reply[8] = {};
         const ssize_t got = read(fd, reply, sizeof reply);
         _exit(got <= 0 ? 0 : 4);  // Closed (or reset) without an answer.
