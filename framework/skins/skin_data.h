@@ -1,0 +1,77 @@
+// One skin container: named pictures with a colour key, an alpha value and a screen position,
+// read from a "SKINDAT" resource. Pictures are widened to 24-bit blue, green, red rows on load or
+// on first use and kept for the container's life.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One image block in memory. Items that share a block hold the same header; it lives as long as
+// the last of them (the count kept in the file is not trusted for that).
+struct KtSkinImageHeader {
+    std::uint32_t users = 0;  // As stored: only says whether the block is shared.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t format = 0;
+    std::uint8_t flags[3] = {};
+    std::uint8_t unpackAtLoad = 0;
+    std::uint32_t packed = 0;  // The low byte is 1 while the data is not yet 24-bit.
+    std::uint32_t dataSize = 0;
+    std::vector<std::uint8_t> data;
+};
+
+struct KtSkinItem {
+    std::string name;
+    std::uint32_t imageOffset = 0;
+    COLORREF colorKey = 0xFFFFFFFF;
+    std::int32_t alpha = 100;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::shared_ptr<KtSkinImageHeader> image;  // None when the item's block could not be found.
+};
+
+class CKtSkinData {
+public:
+    CKtSkinData();
+    ~CKtSkinData();
+    CKtSkinData(const CKtSkinData&) = delete;
+    CKtSkinData& operator=(const CKtSkinData&) = delete;
+
+    // Loads the container from the bytes of a "SKINDAT" resource. 1 when loaded; 0 when the magic or
+    // version is wrong or the container does not hold together (an offset, size or picture size
+    // outside the resource); then nothing is loaded.
+    BOOL LoadFromMemory(std::span<const std::uint8_t> resource);
+
+    int GetCount() const { return static_cast<int>(m_items.size()); }
+    BOOL GetColorKey(std::string_view name, COLORREF* colorKey) const;
+    BOOL GetAlpha(std::string_view name, int* alpha) const;
+    BOOL GetPosition(std::string_view name, POINT* position) const;
+    // The item's 24-bit rows (blue, green, red; packed rows, top first), unpacked first when
+    // needed. None for a missing name or picture; width and height are then left as they were.
+    BYTE* GetPixels(std::string_view name, int* width, int* height);
+    // 1 when the item exists (unpacking its picture if needed), else 0.
+    BOOL UnpackImage(std::string_view name);
+
+    // How many distinct image blocks the loaded items refer to.
+    int BlockCount() const;
+    UINT ResourceId() const { return m_resourceId; }
+
+private:
+    using ItemTable = std::map<std::string, KtSkinItem, std::less<>>;
+
+    const KtSkinItem* Find(std::string_view name) const;
+    KtSkinItem* Find(std::string_view name);
+    void Clear();
+
+    ItemTable m_items;
+    std::uint16_t m_version = 0;
+    std::uint32_t m_count = 0;
+    UINT m_resourceId = 0;
+};
