@@ -2,6 +2,11 @@
 
 void RotateByRolling(Vector4& orientation, float radius, float dx, float dy)
 {
-    const Matrix4 roll = MatrixMultiply(MatrixRotationZ(dx / radius), MatrixRotationX(dy / radius));
-    orientation = MatrixTransformVec4(roll, orientation);
+    Matrix4 z {};
+    Matrix4 x {};
+    Matrix4 roll {};
+    MatrixRotationZ(z, dx / radius);
+    MatrixRotationX(x, dy / radius);
+    MatrixMultiply(roll, z, x);
+    MatrixTransformVec4(orientation, roll, orientation);
 }

@@ -37,48 +37,46 @@ float SnapToInteger(float x)
     return -fraction < 1e-6f ? whole : x;
 }
 
-float Square(float x) { return x * x; }
-
-Matrix4 MatrixRotationX(float angle)
+void MatrixRotationX(Matrix4& out, float angleRad)
 {
     float s = 0.0f;
     float c = 0.0f;
-    SinCos(angle, s, c);
-    return {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
+    SinCos(angleRad, s, c);
+    out = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
 }
 
-Matrix4 MatrixRotationZ(float angle)
+void MatrixRotationZ(Matrix4& out, float angleRad)
 {
     float s = 0.0f;
     float c = 0.0f;
-    SinCos(angle, s, c);
-    return {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    SinCos(angleRad, s, c);
+    out = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
-Matrix4 MatrixMultiply(const Matrix4& a, const Matrix4& b)
+void MatrixMultiply(Matrix4& out, const Matrix4& a, const Matrix4& b)
 {
-    Matrix4 out {};
+    Matrix4 product {};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             float sum = a[row * 4] * b[column];
             for (int k = 1; k < 4; ++k)
                 sum += a[row * 4 + k] * b[k * 4 + column];
-            out[row * 4 + column] = sum;
+            product[row * 4 + column] = sum;
         }
     }
-    return out;
+    out = product;  // out may alias an input.
 }
 
-Vector4 MatrixTransformVec4(const Matrix4& m, const Vector4& v)
+void MatrixTransformVec4(Vector4& out, const Matrix4& m, const Vector4& v)
 {
-    Vector4 out {};
+    Vector4 result {};
     for (int column = 0; column < 4; ++column) {
         float sum = v[0] * m[column];
         for (int k = 1; k < 4; ++k)
             sum += v[k] * m[k * 4 + column];
-        out[column] = sum;
+        result[column] = sum;
     }
-    return out;
+    out = result;
 }
 
 LineSphereHits IntersectLineSphere(Point3D p1, Point3D p2, Point3D centre, float radius)

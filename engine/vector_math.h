@@ -32,12 +32,14 @@ float DistanceSquared(float x1, float y1, float x2, float y2);
 float Distance(float x1, float y1, float x2, float y2);
 void SinCos(float angle, float& sine, float& cosine);
 float SnapToInteger(float x);
-float Square(float x);
+inline float Square(float value) { return value * value; }
 
-Matrix4 MatrixRotationX(float angle);
-Matrix4 MatrixRotationZ(float angle);
-Matrix4 MatrixMultiply(const Matrix4& a, const Matrix4& b);
-Vector4 MatrixTransformVec4(const Matrix4& m, const Vector4& v);
+void MatrixRotationX(Matrix4& out, float angleRad);
+void MatrixRotationZ(Matrix4& out, float angleRad);
+// out := left * right.
+void MatrixMultiply(Matrix4& out, const Matrix4& left, const Matrix4& right);
+// out := v * m, v a row vector.
+void MatrixTransformVec4(Vector4& out, const Matrix4& m, const Vector4& v);
 
 // The line p1 + t (p2 - p1) against the sphere; with two hits, the point at t = (sqrt(D) - b) / 2a
 // comes first and the one at t = (-b - sqrt(D)) / 2a second.

@@ -21,11 +21,18 @@ TEST(VectorMath, SnapToIntegerOnlyDropsTinyFractions)
 TEST(VectorMath, MatrixProductAppliesLeftThenRight)
 {
     // v (Z X) must equal (v Z) X: a row vector meets the left matrix first.
-    const Matrix4 z = MatrixRotationZ(0.7f);
-    const Matrix4 x = MatrixRotationX(-1.1f);
+    Matrix4 z {};
+    Matrix4 x {};
+    Matrix4 zx {};
+    MatrixRotationZ(z, 0.7f);
+    MatrixRotationX(x, -1.1f);
+    MatrixMultiply(zx, z, x);
     const Vector4 v {1.0f, 2.0f, 3.0f, 1.0f};
-    const Vector4 once = MatrixTransformVec4(MatrixMultiply(z, x), v);
-    const Vector4 twice = MatrixTransformVec4(x, MatrixTransformVec4(z, v));
+    Vector4 once {};
+    MatrixTransformVec4(once, zx, v);
+    Vector4 twice = v;
+    MatrixTransformVec4(twice, z, twice);
+    MatrixTransformVec4(twice, x, twice);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(once[i], twice[i], 1e-5f);
 }
