@@ -1,6 +1,6 @@
 #include "platform/resources.h"
 
-#include "platform/base/errors.h"
+#include "platform/errors.h"
 #include "platform/resource_table.h"
 
 #include <algorithm>
