@@ -1,0 +1,419 @@
+#include "engine/billiard_game.h"
+
+#include "engine/ball.h"
+#include "engine/billiard_host.h"
+#include "engine/geometry/engine_math.h"
+#include "engine/match_state.h"
+#include "engine/physics/physics_constants.h"
+#include "engine/players/computer_player.h"
+#include "engine/players/network_player.h"
+
+#include <cmath>
+
+namespace {
+
+// Status line string ids.
+constexpr std::int32_t kStatusYourTurnBallInHand = 36;
+constexpr std::int32_t kStatusWaiting = 42;
+constexpr std::int32_t kStatusBlank = 44;
+
+constexpr std::int32_t kSoundCueBallOnRail = 5;
+constexpr std::int32_t kSoundBallOnRail = 8;
+
+// The recording of a typical shot fits without growing during the shot.
+constexpr std::size_t kReservedFrames = 1024;
+
+struct CRackPlace {
+    float x;
+    float y;
+    std::int32_t kind;
+    std::int32_t colour;
+};
+
+constexpr CRackPlace kEightBallRack[16] = {
+    {85, 82, kKindCue, 0},     {229, 82, kKindStripe, 7}, {241, 88, kKindStripe, 4}, {241, 76, kKindSolid, 2},
+    {253, 94, kKindSolid, 7},  {253, 82, kKindEight, 1},  {253, 70, kKindStripe, 6}, {265, 64, kKindStripe, 5},
+    {265, 76, kKindSolid, 3},  {265, 88, kKindSolid, 8},  {265, 100, kKindStripe, 2}, {277, 58, kKindStripe, 8},
+    {277, 70, kKindSolid, 6},  {277, 82, kKindStripe, 3}, {277, 94, kKindSolid, 5},  {277, 106, kKindSolid, 4},
+};
+
+constexpr CRackPlace kNineBallRack[10] = {
+    {85, 82, kKindCue, 0}, {229, 82, 5, 2},  {241, 88, 6, 3},  {241, 76, 7, 4}, {253, 94, 8, 5},
+    {277, 82, 9, 6},       {253, 70, 10, 7}, {265, 76, 11, 8}, {265, 88, 12, 1}, {253, 82, kKindNine, 2},
+};
+
+constexpr float kDegreesToRadians = 0.017453292f;
+
+}  // namespace
+
+CBilliardGame::CBilliardGame(enGameMode mode, const CGameParams& params, IBilliardHost& host)
+    : CBilliardGame(mode, params, host, g_match)
+{
+}
+
+CBilliardGame::CBilliardGame(enGameMode mode, const CGameParams& params, IBilliardHost& host, CMatchState& state)
+    : m_state(state), m_host(host), m_params(params), m_mode(mode)
+{
+    m_frames.reserve(kReservedFrames);
+    Init(mode, params);
+    m_seat = -1;
+    m_railTouched = false;
+}
+
+CBilliardGame::~CBilliardGame()
+{
+    FreeObjects();
+    if (m_state.currentGame == this) {
+        m_state.currentGame = nullptr;
+    }
+}
+
+void CBilliardGame::Init(enGameMode mode, const CGameParams& params)
+{
+    m_params = params;
+    m_mode = mode;
+    m_state.pottedCount = 0;
+
+    m_state.player1 = std::make_unique<CPlayer>();
+
+    m_state.breakChecked = false;
+    m_state.keepTurn = false;
+    m_state.breakCushionHits = 0;
+    m_state.gamePhase = kPhaseBeforeFirstShot;
+    m_turnTimerRunning = false;
+    m_state.scratch = false;
+    m_state.firstContactPending = true;
+    // A pocket called in an earlier game must not carry over into this one.
+    m_state.calledPocket = 1;
+
+    for (std::size_t id = 0; id < m_state.pockets.size(); ++id) {
+        CPocket& pocket = m_state.pockets[id];
+        pocket.id = static_cast<std::int32_t>(id);
+        pocket.x = kPocketPlaces[id].x;
+        pocket.y = kPocketPlaces[id].y;
+        pocket.radius = 10;
+    }
+
+    m_state.railEnd = kRailEmptyEnd;
+    m_state.tableOutline.closed = 1;
+    m_state.tableOutline.vertexCount = kOutlineVertexCount;
+    m_state.tableOutline.offsetX = 0;
+    m_state.tableOutline.offsetY = 0;
+    m_state.tableOutline.vertices.assign(kTableOutline.begin(), kTableOutline.end());
+
+    SetUpPlayers();
+
+    if (m_params.gameType == kGameNineBall) {
+        m_state.balls.assign(10, CBall{});
+        m_state.ballCount = 10;
+        Rack9Ball();
+    } else {
+        m_state.balls.assign(16, CBall{});
+        m_state.ballCount = 16;
+        Rack8Ball();
+    }
+
+    m_host.ResetCueStick();
+    Step();
+}
+
+void CBilliardGame::SetUpPlayers()
+{
+    CPlayer& player1 = *m_state.player1;
+    const bool hasScreen = m_host.HasTableScreen();
+    auto chooseBreakerByLastWinner = [&] {
+        const std::int32_t lastWinner = m_host.LastWinner();
+        if (lastWinner == -1 || lastWinner == 1) {
+            player1.myTurn = true;
+            m_host.SetStatus(kStatusYourTurnBallInHand, kStatusBlank);
+        } else if (lastWinner == 0) {
+            m_state.player2->myTurn = true;
+            m_host.SetStatus(kStatusBlank, kStatusWaiting);
+        }
+    };
+
+    switch (m_mode) {
+    case kModeTwoPlayers:
+        m_state.player2 = std::make_unique<CPlayer>();
+        break;
+    case kModeComputer:
+        m_state.player2 = std::make_unique<CComputerPlayer>();
+        if (hasScreen) {
+            chooseBreakerByLastWinner();
+        } else {
+            player1.myTurn = true;
+        }
+        break;
+    case kModeOnline: {
+        player1.SetName(m_host.DisplayName());
+        m_state.player2 = std::make_unique<CNetworkPlayer>();
+        if (hasScreen) {
+            chooseBreakerByLastWinner();
+        } else if (m_host.OwnSeat() == 1) {
+            player1.myTurn = true;
+        } else if (m_host.OwnSeat() == 2) {
+            m_state.player2->myTurn = true;
+        }
+        m_state.player2->SetName(u"");
+        const std::u16string opponent = hasScreen ? m_host.OpponentName() : std::u16string{};
+        if (hasScreen && m_host.OwnSeat() != -1 && !opponent.empty()) {
+            m_state.player2->SetName(opponent);
+        }
+        break;
+    }
+    }
+}
+
+void CBilliardGame::FreeObjects()
+{
+    // Nothing may keep pointing at what a finished game owned.
+    m_state.lastPotted = nullptr;
+    m_state.balls.clear();
+    m_state.ballCount = 0;
+    m_state.player1.reset();
+    m_state.player2.reset();
+    m_state.tableOutline.vertices.clear();
+}
+
+void CBilliardGame::RackBalls(float mass)
+{
+    for (int i = 0; i < m_state.ballCount; ++i) {
+        CBall& ball = m_state.balls[static_cast<std::size_t>(i)];
+        ball.onTable = true;
+        ball.number = i;
+        ball.atRest = true;
+        ball.vx = 0.0f;
+        ball.vy = 0.0f;
+        ball.mass = mass;
+    }
+}
+
+void CBilliardGame::PlaceBall(int index, float x, float y, std::int32_t kind, std::int32_t colour)
+{
+    CBall& ball = m_state.balls[static_cast<std::size_t>(index)];
+    ball.x = x;
+    ball.y = y;
+    ball.kind = kind;
+    ball.colour = colour;
+    m_host.LoadBallPictures(ball);
+}
+
+void CBilliardGame::Rack8Ball()
+{
+    RackBalls(0.3f);
+    for (int i = 0; i < m_state.ballCount; ++i) {
+        const CRackPlace& place = kEightBallRack[i];
+        PlaceBall(i, place.x, place.y, place.kind, place.colour);
+    }
+    m_state.ballInHand = true;
+    m_state.player1->target = kKindOpenTable;
+    m_state.player2->target = kKindOpenTable;
+    m_state.groupsDecided = false;
+    m_state.eightInCalledPocket = true;
+    m_state.onEightBall = false;
+    RandomiseOrientations();
+}
+
+void CBilliardGame::Rack9Ball()
+{
+    RackBalls(3.0f);
+    for (int i = 0; i < m_state.ballCount; ++i) {
+        const CRackPlace& place = kNineBallRack[i];
+        PlaceBall(i, place.x, place.y, place.kind, place.colour);
+    }
+    m_state.ballInHand = true;
+    m_state.nineBallWon = false;
+    m_state.player1->target = LowestBallKind();
+    m_state.player2->target = LowestBallKind();
+    RandomiseOrientations();
+}
+
+void CBilliardGame::RandomiseOrientations()
+{
+    for (CBall& ball : m_state.balls) {
+        const float a = static_cast<float>(m_state.random.Below(90)) * kDegreesToRadians;
+        const float b = static_cast<float>(m_state.random.Below(180)) * kDegreesToRadians;
+        float sinA = 0.0f;
+        float cosA = 0.0f;
+        float sinB = 0.0f;
+        float cosB = 0.0f;
+        SinCos(a, sinA, cosA);
+        SinCos(b, sinB, cosB);
+        ball.orientation = {SnapToInteger(cosB * sinA * 6.0f), SnapToInteger(cosA * 6.0f),
+                            SnapToInteger(sinB * sinA * 6.0f), 1.0f};
+    }
+}
+
+void CBilliardGame::Step()
+{
+    if (!m_host.HasTableScreen()) {
+        return;
+    }
+    ShotFrame& frame = m_frames.emplace_back();
+    for (int i = 0; i < m_state.ballCount; ++i) {
+        CBall& ball = m_state.balls[static_cast<std::size_t>(i)];
+        BallSnapshot& snapshot = frame.balls[static_cast<std::size_t>(i)];
+        snapshot.x = ball.x;
+        snapshot.y = ball.y;
+        snapshot.orientation = ball.orientation;
+        snapshot.pictures = ball.pictures;
+
+        if (!ball.onTable && !ball.atRest
+            && static_cast<double>(ball.x) + 9.0 >= static_cast<double>(m_state.railEnd)) {
+            ball.Stop();
+            ball.x = static_cast<float>(m_state.railEnd - 6);
+            m_state.railEnd -= kRailSlot;
+            if (m_host.IsSoundOn()) {
+                m_state.soundEvents.Add(ball.kind == kKindCue ? kSoundCueBallOnRail : kSoundBallOnRail);
+            }
+        }
+        ball.Roll();
+        StopIfSlow(ball);
+        CollideBalls(i);
+        if (CheckPockets(ball)) {
+            if (IsEightBall()) {
+                OnPocketed8Ball(ball);
+            } else {
+                OnPocketed9Ball(ball);
+            }
+        }
+        CollideOutline(i);
+        ClampToTable(ball);
+        BounceStraightCushions(ball);
+
+        snapshot.events = m_state.soundEvents;
+        m_state.soundEvents.Clear();
+    }
+}
+
+int CBilliardGame::SimulateShot(const std::function<void(int step)>& afterStep)
+{
+    int steps = 0;
+    while (!AllBallsAtRest()) {
+        if (steps >= kMaxStepsPerShot) {
+            for (CBall& ball : m_state.balls) {
+                ball.Stop();
+            }
+            break;
+        }
+        Step();
+        ++steps;
+        if (afterStep) {
+            afterStep(steps);
+        }
+    }
+    return steps;
+}
+
+bool CBilliardGame::StrikeCueBall(float vx, float vy)
+{
+    if (m_state.balls.empty() || !std::isfinite(vx) || !std::isfinite(vy)) {
+        return false;
+    }
+    CBall& cueBall = m_state.balls[0];
+    cueBall.vx = vx;
+    cueBall.vy = vy;
+    cueBall.atRest = false;
+    return true;
+}
+
+bool CBilliardGame::AllBallsAtRest() const
+{
+    if (m_state.ballCount <= 0) {
+        return false;
+    }
+    for (int i = 0; i < m_state.ballCount; ++i) {
+        if (!m_state.balls[static_cast<std::size_t>(i)].atRest) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::int32_t CBilliardGame::LowestBallKind() const
+{
+    if (m_state.ballCount < 2) {
+        return 0;
+    }
+    for (int i = 1; i < m_state.ballCount; ++i) {
+        const CBall& ball = m_state.balls[static_cast<std::size_t>(i)];
+        if (ball.onTable) {
+            return ball.number + 4;
+        }
+    }
+    return 0;
+}
+
+void CBilliardGame::PlaySoundEvent(std::int32_t id)
+{
+    if (id != -1) {
+        m_host.PlaySound(id);
+    }
+}
+
+void CBilliardGame::StampTick()
+{
+    m_state.tickStamp = m_host.TickCount();
+}
+
+void CBilliardGame::WaitSinceStamp(DWORD ms)
+{
+    while (static_cast<DWORD>(m_host.TickCount() - m_state.tickStamp) < ms) {
+    }
+}
+
+void CBilliardGame::OpponentTurn()
+{
+    if (!PlayerTwoHasTurn()) {
+        return;
+    }
+    CBall& cueBall = m_state.balls[0];
+    if (m_mode == kModeComputer) {
+        m_state.scratch = false;
+        cueBall.onTable = true;
+        StampTick();
+        WaitSinceStamp(200);
+        if (m_host.HasTableScreen()) {
+            m_host.RedrawTable();
+        }
+        m_host.PlanComputerShot();
+        cueBall.atRest = false;
+        m_host.StartShotTimer();
+    } else if (m_mode == kModeOnline) {
+        m_state.scratch = false;
+        cueBall.onTable = true;
+        m_state.player1->shooter = false;
+        m_state.player2->shooter = false;
+        if (IsServerBotName(m_state.player2->GetName())) {
+            cueBall.atRest = false;
+            m_host.SendBotTurnPacket();
+        }
+        m_host.KillShotTimer();
+        m_host.RedrawTable();
+    }
+}
+
+void CBilliardGame::OnFullStateReceived(std::int32_t phase)
+{
+    m_state.gamePhase = phase;
+    // A game already in play has had its break: the break rule must not judge a later shot.
+    if (phase == kPhaseInPlay) {
+        m_state.breakChecked = true;
+    }
+}
+
+CPlayer* CBilliardGame::GetActivePlayer() const
+{
+    return m_state.player1 && m_state.player1->myTurn ? m_state.player1.get() : m_state.player2.get();
+}
+
+bool CBilliardGame::PlayerTwoHasTurn() const
+{
+    return m_state.player2 && m_state.player2->myTurn;
+}
+
+void CBilliardGame::ToggleTurns()
+{
+    m_state.player1->myTurn = !m_state.player1->myTurn;
+    m_state.player2->myTurn = !m_state.player2->myTurn;
+}

@@ -1,0 +1,10 @@
+#include "engine/match_state.h"
+
+CMatchState g_match;
+
+void CMatchState::ResetToLoadValues()
+{
+    CRandom keptRandom = random;
+    *this = CMatchState{};
+    random = keptRandom;
+}

@@ -1,0 +1,256 @@
+// The per-ball operations of a simulation step. Every formula keeps its operation order and
+// precision: both devices of an online table simulate the same shot and must agree to the bit.
+#include "engine/billiard_game.h"
+
+#include "engine/ball.h"
+#include "engine/billiard_host.h"
+#include "engine/geometry/engine_math.h"
+#include "engine/match_state.h"
+#include "engine/physics/physics_constants.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t kSoundSoftClick = 6;
+constexpr std::int32_t kSoundHardClick = 9;
+constexpr std::int32_t kSoundCushion = 10;
+
+float SqrtViaDouble(float value)
+{
+    return static_cast<float>(std::sqrt(static_cast<double>(value)));
+}
+
+}  // namespace
+
+void CBilliardGame::StopIfSlow(CBall& ball)
+{
+    const float speed = SqrtViaDouble(ball.vy * ball.vy + ball.vx * ball.vx);
+    if (speed <= kStopSpeed && m_state.gamePhase != kPhaseBeforeFirstShot) {
+        ball.Stop();
+    }
+}
+
+void CBilliardGame::CollideBalls(int index)
+{
+    CBall& a = m_state.balls[static_cast<std::size_t>(index)];
+    for (int j = index + 1; j < m_state.ballCount; ++j) {
+        CBall& b = m_state.balls[static_cast<std::size_t>(j)];
+        if (!a.onTable || !b.onTable) {
+            continue;
+        }
+        const float dx = b.x - a.x;
+        const float dy = b.y - a.y;
+        const float d = SqrtViaDouble(dy * dy + dx * dx);
+        if (!(static_cast<double>(d) <= kContactDistance)) {
+            continue;
+        }
+
+        const float push = (12.0f - d) * 0.5f + 1.0f;
+        float nx = 1.0f;  // Two balls on the same spot have no line of centres: push them apart along x.
+        float ny = 0.0f;
+        if (d != 0.0f) {
+            const float inv = 1.0f / d;
+            nx = inv * dx;
+            ny = inv * dy;
+        }
+        a.x -= nx * push;
+        a.y -= ny * push;
+        b.x = nx * push + b.x;
+        b.y = ny * push + b.y;
+
+        if (m_host.IsSoundOn() && m_mode == kModeComputer) {
+            const bool soft = static_cast<double>(a.vx) < kSoftClickSpeed && static_cast<double>(a.vy) < kSoftClickSpeed
+                && static_cast<double>(b.vx) < kSoftClickSpeed && static_cast<double>(b.vy) < kSoftClickSpeed;
+            m_state.soundEvents.Add(soft ? kSoundSoftClick : kSoundHardClick);
+        }
+
+        if (!m_state.legalFirstContact && m_state.firstContactPending && a.kind == kKindCue) {
+            CPlayer& player1 = *m_state.player1;
+            CPlayer& player2 = *m_state.player2;
+            if (IsEightBall()) {
+                bool legal = false;
+                if (player1.target == kKindOpenTable && player2.target == kKindOpenTable) {
+                    legal = true;
+                } else if (player2.myTurn && b.kind == player2.target) {
+                    legal = true;
+                } else if (player1.myTurn && b.kind == player1.target) {
+                    legal = true;
+                }
+                if (b.colour == 1 && a.colour == 0 && GetActivePlayer()->target == kKindEight) {
+                    legal = true;
+                }
+                if (legal) {
+                    m_state.legalFirstContact = true;
+                }
+            } else if (b.kind == player1.target) {
+                m_state.legalFirstContact = true;
+                (player2.myTurn ? player2 : player1).consecutiveFouls = 0;
+            }
+            m_state.firstContactPending = false;
+        }
+
+        const float e = kBallRestitution;
+        const float massA = a.mass;
+        const float massB = b.mass;
+        const float normalA = a.vy * ny + a.vx * nx;
+        const float normalB = b.vy * ny + b.vx * nx;
+        const float k = massA - e * massB;
+        const float sum = massB + massA;
+        const float newNormalA = ((e + 1.0f) * massB * normalB + k * normalA) / sum;
+        const float newNormalB = ((e + 1.0f) * massA * normalA + (massB - e * massA) * normalB) / sum;
+        const float tangentA = a.vx * (-ny) + a.vy * nx;
+        const float tangentB = b.vx * (-ny) + b.vy * nx;
+        a.vx = tangentA * (-ny) + newNormalA * nx;
+        a.vy = tangentA * nx + newNormalA * ny;
+        b.vx = tangentB * (-ny) + newNormalB * nx;
+        b.vy = tangentB * nx + newNormalB * ny;
+        a.x += a.vx;
+        a.y += a.vy;
+        a.atRest = false;
+        b.x += b.vx;
+        b.y += b.vy;
+        b.atRest = false;
+    }
+}
+
+bool CBilliardGame::CheckPockets(CBall& ball)
+{
+    for (const CPocket& pocket : m_state.pockets) {
+        const double distance = std::sqrt(static_cast<double>(Square(ball.y - pocket.y) + Square(ball.x - pocket.x)));
+        // The distance truncated to whole pixels below radius + 3, written so that no value (not
+        // even a NaN position) is ever converted to an integer.
+        if (distance < static_cast<double>(pocket.radius + kPocketCaptureMargin)) {
+            ball.onTable = false;
+            ball.x = kRailStartX;
+            ball.y = kRailStartY;
+            StartRailRoll(ball);
+            if (IsEightBall() && ball.kind == kKindEight && m_state.onEightBall) {
+                m_state.eightInCalledPocket = pocket.id == m_state.calledPocket;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void CBilliardGame::StartRailRoll(CBall& ball)
+{
+    ball.vx = kRailStartSpeed;
+    ball.vy = 0.0f;
+}
+
+void CBilliardGame::CollideOutline(int index)
+{
+    CBall& ball = m_state.balls[static_cast<std::size_t>(index)];
+    const float x = ball.x;
+    const float y = ball.y;
+    const float dx = (ball.vx + x) - x;
+    const float dy = (ball.vy + y) - y;
+    const float length = SqrtViaDouble(dy * dy + dx * dx);
+    if (length == 0.0f) {
+        return;
+    }
+    const float probeX = static_cast<float>(static_cast<double>(dx) * kOutlineProbeLength / static_cast<double>(length));
+    const float probeY = static_cast<float>(static_cast<double>(dy) * kOutlineProbeLength / static_cast<double>(length));
+
+    const TablePolygon& outline = m_state.tableOutline;
+    const int count = static_cast<int>(outline.vertices.size());
+    const float offsetX = static_cast<float>(outline.offsetX);
+    const float offsetY = static_cast<float>(outline.offsetY);
+    for (int k = 0; k < count; ++k) {
+        const CTableVertex& p = outline.vertices[static_cast<std::size_t>(k)];
+        const CTableVertex& q = outline.vertices[static_cast<std::size_t>((k + 1) % count)];
+        const float px = p.x + offsetX;
+        const float py = p.y + offsetY;
+        const float ex = (q.x + offsetX) - px;
+        const float ey = (q.y + offsetY) - py;
+        const float rx = x - px;
+        const float ry = y - py;
+        const float den = ey * probeX - ex * probeY;
+        if (den == 0.0f) {
+            continue;  // Parallel: the quotients below could never lie in [0, 1].
+        }
+        const float s = (ry * probeX - rx * probeY) / den;
+        const float t = (ry * ex - rx * ey) / den;
+        if (!(s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f)) {
+            continue;
+        }
+        const float inv = 1.0f / SqrtViaDouble((-ey) * (-ey) + ex * ex);
+        const float nx = inv * (-ey);
+        const float ny = inv * ex;
+        const float dot = ball.vy * ny + ball.vx * nx;
+        const float newVx = (-(dot * nx)) * 2.0f + ball.vx;
+        const float newVy = (-(dot * ny)) * 2.0f + ball.vy;
+        ball.vx = newVx;
+        ball.vy = newVy;
+        if (!m_state.groupsDecided) {
+            ++m_state.breakCushionHits;
+        }
+        if (m_host.IsSoundOn()) {
+            m_state.soundEvents.Add(kSoundCushion);
+        }
+        m_railTouched = true;
+        ball.x += newVx;
+        ball.y += newVy;
+    }
+}
+
+void CBilliardGame::ClampToTable(CBall& ball)
+{
+    if (!ball.onTable) {
+        return;
+    }
+    const float entryX = ball.x;
+    const float entryY = ball.y;
+    if (35.0f < entryY && entryY < 139.0f) {
+        if (entryX + 6.0f > 295.0f) {
+            ball.x = entryX - ((entryX + 6.0f) - 295.0f);
+        }
+        if (entryX - 6.0f < 25.0f) {
+            ball.x = ((25.0f - ball.x) + 6.0f) + ball.x;
+        }
+    } else {
+        if (entryX + 6.0f > 315.0f) {
+            ball.x = entryX - ((entryX + 6.0f) - 295.0f);
+        }
+        if (entryX - 6.0f < 5.0f) {
+            ball.x = ((25.0f - ball.x) + 6.0f) + ball.x;
+        }
+    }
+    if ((36.0f < entryX && entryX < 145.0f) || (172.0f < entryX && entryX < 283.0f)) {
+        if (entryY + 6.0f > 149.0f) {
+            ball.y = entryY - ((entryY + 6.0f) - 149.0f);
+        }
+        if (entryY - 6.0f < 25.0f) {
+            ball.y = ((25.0f - ball.y) + 6.0f) + ball.y;
+        }
+    } else {
+        if (entryY + 6.0f > 169.0f) {
+            ball.y = entryY - ((entryY + 6.0f) - 149.0f);
+        }
+        if (entryY - 6.0f < 5.0f) {
+            ball.y = ((25.0f - ball.y) + 6.0f) + ball.y;
+        }
+    }
+}
+
+void CBilliardGame::BounceStraightCushions(CBall& ball)
+{
+    if (!ball.onTable) {
+        return;
+    }
+    const float entryX = ball.x;
+    const float entryY = ball.y;
+    if (35.0f < entryY && entryY < 139.0f && (entryX + 6.0f >= 295.0f || entryX - 6.0f <= 25.0f)) {
+        ball.vx = -(ball.vx * kCushionRestitution);
+        ball.x = ball.vx + entryX;
+        m_railTouched = true;
+    }
+    if (((36.0f < entryX && entryX < 145.0f) || (172.0f < entryX && entryX < 283.0f))
+        && (entryY + 6.0f >= 149.0f || entryY - 6.0f <= 25.0f)) {
+        ball.vy = -(ball.vy * kCushionRestitution);
+        ball.y = ball.vy + ball.y;
+        m_railTouched = true;
+    }
+}
