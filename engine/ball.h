@@ -16,9 +16,6 @@ public:
     void Roll();
     void Stop();
 
-    // Turns an orientation vector by a roll of (dx, dy) on a ball of the given radius.
-    static void RotateByRolling(std::array<float, 4>& orientation, float radius, float dx, float dy);
-
     float x = 0.0f;
     float y = 0.0f;
     float vx = 0.0f;

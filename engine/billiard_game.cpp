@@ -2,11 +2,12 @@
 
 #include "engine/ball.h"
 #include "engine/billiard_host.h"
-#include "engine/geometry/engine_math.h"
 #include "engine/match_state.h"
 #include "engine/physics/physics_constants.h"
 #include "engine/players/computer_player.h"
 #include "engine/players/network_player.h"
+#include "engine/shot_geometry.h"
+#include "engine/vector_math.h"
 
 #include <cmath>
 
@@ -89,8 +90,8 @@ void CBilliardGame::Init(enGameMode mode, const CGameParams& params)
     for (std::size_t id = 0; id < m_state.pockets.size(); ++id) {
         CPocket& pocket = m_state.pockets[id];
         pocket.id = static_cast<std::int32_t>(id);
-        pocket.x = kPocketPlaces[id].x;
-        pocket.y = kPocketPlaces[id].y;
+        pocket.x = kTablePockets[id].x;
+        pocket.y = kTablePockets[id].y;
         pocket.radius = 10;
     }
 

@@ -1,4 +1,4 @@
-// The table outline with the pocket jaws, the straight cushion lines and the six pockets.
+// The table outline with the pocket jaws.
 #pragma once
 
 #include <array>
@@ -20,22 +20,7 @@ inline constexpr std::array<CTableVertex, kOutlineVertexCount> kTableOutline{{
     {150, 164}, {150, 157}, {145, 149}, {36, 149}, {21, 165}, {8, 151}, {24, 139},
 }};
 
-struct CCushionSegment {
-    float x1 = 0.0f;
-    float y1 = 0.0f;
-    float x2 = 0.0f;
-    float y2 = 0.0f;
-};
-
-// Left, top left, top right, right, bottom left, bottom right; also used for bank shots.
-inline constexpr std::array<CCushionSegment, 6> kCushionSegments{{
-    {24, 35, 24, 139},
-    {36, 24, 145, 24},
-    {175, 24, 283, 24},
-    {296, 35, 296, 139},
-    {36, 151, 145, 151},
-    {175, 151, 283, 151},
-}};
+// The straight cushion lines are kCushionSegments (engine/shot_geometry.h), shared with the bank shots.
 
 struct TablePolygon {
     std::int32_t closed = 1;

@@ -4,9 +4,9 @@
 
 #include "engine/ball.h"
 #include "engine/billiard_host.h"
-#include "engine/geometry/engine_math.h"
 #include "engine/match_state.h"
 #include "engine/physics/physics_constants.h"
+#include "engine/vector_math.h"
 
 #include <cmath>
 
