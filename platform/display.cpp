@@ -1,0 +1,150 @@
+#include "platform/display.h"
+
+#include <mutex>
+#include <utility>
+
+namespace {
+
+struct DisplayState {
+    std::mutex mutex;  // Guards the sink; the pixels belong to the user-interface thread.
+    KtFrameBufferConfig config;
+    std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(240 * 320, 0);
+    bool gapiOpen = false;
+    bool suspended = false;
+    int flushes = 0;
+    KtFrameSink sink;
+};
+
+DisplayState& State()
+{
+    static DisplayState state;
+    return state;
+}
+
+}  // namespace
+
+int ExtEscape(HDC, int escape, int, LPCSTR, int outputSize, LPSTR output)
+{
+    if (escape != GETRAWFRAMEBUFFER)
+        return 0;
+    DisplayState& state = State();
+    if (!state.config.rawFrameBuffer || output == nullptr ||
+        outputSize < static_cast<int>(sizeof(RawFrameBufferInfo)))
+        return 0;
+    RawFrameBufferInfo info;
+    info.wFormat = FORMAT_565;
+    info.wBPP = 16;
+    info.pFramePointer = state.pixels.data();
+    info.cxStride = 2;
+    info.cyStride = state.config.width * 2;
+    info.cxPixels = state.config.width;
+    info.cyPixels = state.config.height;
+    *reinterpret_cast<RawFrameBufferInfo*>(output) = info;
+    return 1;
+}
+
+GXDisplayProperties GXGetDisplayProperties()
+{
+    const DisplayState& state = State();
+    GXDisplayProperties properties;
+    properties.cxWidth = static_cast<DWORD>(state.config.width);
+    properties.cyHeight = static_cast<DWORD>(state.config.height);
+    properties.cbxPitch = 2;
+    properties.cbyPitch = state.config.width * 2;
+    properties.cBPP = 16;
+    properties.ffFormat = kfDirect | kfDirect565;
+    return properties;
+}
+
+int GXOpenDisplay(HWND, DWORD)
+{
+    State().gapiOpen = true;
+    return 1;
+}
+
+int GXCloseDisplay()
+{
+    DisplayState& state = State();
+    const bool wasOpen = state.gapiOpen;
+    state.gapiOpen = false;
+    return wasOpen ? 1 : 0;
+}
+
+void* GXBeginDraw()
+{
+    DisplayState& state = State();
+    if (!state.gapiOpen || state.suspended)
+        return nullptr;
+    return state.pixels.data();
+}
+
+int GXEndDraw()
+{
+    return 1;
+}
+
+int GXSuspend()
+{
+    State().suspended = true;
+    return 1;
+}
+
+int GXResume()
+{
+    State().suspended = false;
+    return 1;
+}
+
+int GXSetViewport(DWORD, DWORD, DWORD, DWORD)
+{
+    return 1;
+}
+
+void KtConfigureFrameBuffer(const KtFrameBufferConfig& config)
+{
+    DisplayState& state = State();
+    state.config = config;
+    if (state.config.width < 1)
+        state.config.width = 1;
+    if (state.config.height < 1)
+        state.config.height = 1;
+    state.pixels.assign(static_cast<std::size_t>(state.config.width) * static_cast<std::size_t>(state.config.height), 0);
+    state.gapiOpen = false;
+    state.suspended = false;
+    state.flushes = 0;
+}
+
+KtFrameBufferConfig KtFrameBufferConfiguration()
+{
+    return State().config;
+}
+
+const std::uint16_t* KtFrameBufferPixels()
+{
+    return State().pixels.data();
+}
+
+void KtFlushFrameBuffer()
+{
+    DisplayState& state = State();
+    KtFrameSink sink;
+    {
+        std::lock_guard lock(state.mutex);
+        ++state.flushes;
+        sink = state.sink;
+    }
+    if (sink)
+        sink(state.pixels.data(), state.config.width, state.config.height);
+}
+
+KtFrameSink KtSetFrameSink(KtFrameSink sink)
+{
+    DisplayState& state = State();
+    std::lock_guard lock(state.mutex);
+    return std::exchange(state.sink, std::move(sink));
+}
+
+int KtFrameFlushCount()
+{
+    return State().flushes;
+}

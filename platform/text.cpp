@@ -1,0 +1,582 @@
+#include "platform/text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// The stock font's cell height, and the cell height used when a font asks for 0.
+constexpr LONG kDefaultCellHeight = 13;
+
+enum class EFamily { LiberationSans, DejaVuSans };
+
+const char* const kStyleFiles[2][4] = {
+    // Regular, bold, italic, bold italic.
+    {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",
+     "LiberationSans-BoldItalic.ttf"},
+    {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"},
+};
+
+const char* const kFixedFolders[2][2] = {
+    {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"},
+    {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu"},
+};
+
+// Finds a font file: the Debian package's folder first, then a search of the usual font folders.
+std::string FindFontFile(EFamily family, int style)
+{
+    const int index = family == EFamily::LiberationSans ? 0 : 1;
+    const std::string name = kStyleFiles[index][style];
+    std::error_code error;
+    for (const char* folder : kFixedFolders[index]) {
+        const std::filesystem::path path = std::filesystem::path(folder) / name;
+        if (std::filesystem::is_regular_file(path, error))
+            return path.string();
+    }
+    std::vector<std::string> roots = {"/usr/share/fonts", "/usr/local/share/fonts"};
+    if (const char* home = std::getenv("HOME"))
+        roots.push_back(std::string(home) + "/.local/share/fonts");
+    for (const std::string& root : roots) {
+        std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied, error);
+        for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            if (it->path().filename() == name)
+                return it->path().string();
+        }
+        error.clear();
+    }
+    return {};
+}
+
+struct CGlyph {
+    int width = 0;
+    int rows = 0;
+    int left = 0;  // Offset of the bitmap from the pen position.
+    int top = 0;   // Rows from the bitmap's top to the baseline.
+    int advance = 0;
+    std::vector<BYTE> coverage;  // width * rows, 1 where the glyph is inked.
+};
+
+// One face at one size. Faces are made from font files held in memory once per process.
+class CSizedFace {
+public:
+    CSizedFace(FT_Library library, const std::vector<BYTE>& file, const LOGFONTW& logFont)
+    {
+        if (file.empty() || FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &m_face) != 0) {
+            m_face = nullptr;
+            return;
+        }
+        const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+        const double unitsPerEm = m_face->units_per_EM > 0 ? m_face->units_per_EM : 2048;
+        double ascentUnits = m_face->ascender;
+        double descentUnits = -m_face->descender;
+        double averageUnits = unitsPerEm / 2;
+        if (os2 != nullptr && os2->version != 0xFFFF) {
+            ascentUnits = os2->usWinAscent;
+            descentUnits = os2->usWinDescent;
+            if (os2->xAvgCharWidth > 0)
+                averageUnits = os2->xAvgCharWidth;
+        }
+        const double cellUnits = std::max(1.0, ascentUnits + descentUnits);
+        double emPixels;
+        if (logFont.lfHeight > 0) {
+            m_cellHeight = logFont.lfHeight;
+            emPixels = logFont.lfHeight * unitsPerEm / cellUnits;
+        } else if (logFont.lfHeight < 0) {
+            emPixels = -static_cast<double>(logFont.lfHeight);
+            m_cellHeight = std::max<LONG>(1, static_cast<LONG>(std::lround(emPixels * cellUnits / unitsPerEm)));
+        } else {
+            m_cellHeight = kDefaultCellHeight;
+            emPixels = kDefaultCellHeight * unitsPerEm / cellUnits;
+        }
+        m_ascent = static_cast<LONG>(std::lround(m_cellHeight * ascentUnits / cellUnits));
+        // The horizontal size makes the face's average width equal the asked width.
+        const double emPixelsX = logFont.lfWidth > 0 ? logFont.lfWidth * unitsPerEm / averageUnits : emPixels;
+        m_averageWidth = static_cast<LONG>(std::lround(averageUnits * emPixelsX / unitsPerEm));
+        FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(std::lround(emPixelsX * 64)),
+                         static_cast<FT_F26Dot6>(std::lround(emPixels * 64)), 72, 72);
+    }
+    ~CSizedFace()
+    {
+        if (m_face != nullptr)
+            FT_Done_Face(m_face);
+    }
+    CSizedFace(const CSizedFace&) = delete;
+    CSizedFace& operator=(const CSizedFace&) = delete;
+
+    bool Ok() const { return m_face != nullptr; }
+    bool Has(char32_t character) const { return m_face != nullptr && FT_Get_Char_Index(m_face, character) != 0; }
+    LONG CellHeight() const { return m_cellHeight; }
+    LONG Ascent() const { return m_ascent; }
+    LONG AverageWidth() const { return m_averageWidth; }
+
+    CGlyph Render(char32_t character) const
+    {
+        CGlyph glyph;
+        if (m_face == nullptr)
+            return glyph;
+        const FT_UInt index = FT_Get_Char_Index(m_face, character);
+        if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO) != 0)
+            return glyph;
+        FT_GlyphSlot slot = m_face->glyph;
+        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
+            return glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+            return glyph;
+        glyph.width = static_cast<int>(bitmap.width);
+        glyph.rows = static_cast<int>(bitmap.rows);
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        glyph.coverage.assign(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.rows), 0);
+        for (int row = 0; row < glyph.rows; ++row) {
+            const unsigned char* line = bitmap.buffer + row * bitmap.pitch;
+            for (int column = 0; column < glyph.width; ++column)
+                glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)] =
+                    (line[column >> 3] >> (7 - (column & 7))) & 1;
+        }
+        return glyph;
+    }
+
+private:
+    FT_Face m_face = nullptr;
+    LONG m_cellHeight = kDefaultCellHeight;
+    LONG m_ascent = 10;
+    LONG m_averageWidth = 6;
+};
+
+// Process-wide FreeType state: the library and the font files, each read once.
+class CFontLibrary {
+public:
+    static CFontLibrary& Instance()
+    {
+        static CFontLibrary library;
+        return library;
+    }
+    std::mutex& Mutex() { return m_mutex; }
+    FT_Library Library() const { return m_library; }
+
+    const std::vector<BYTE>& File(EFamily family, int style)
+    {
+        const auto key = std::make_pair(family, style);
+        auto found = m_files.find(key);
+        if (found != m_files.end())
+            return found->second;
+        std::vector<BYTE> bytes;
+        const std::string path = FindFontFile(family, style);
+        if (!path.empty()) {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return m_files.emplace(key, std::move(bytes)).first->second;
+    }
+
+private:
+    CFontLibrary()
+    {
+        if (FT_Init_FreeType(&m_library) != 0)
+            m_library = nullptr;
+    }
+    ~CFontLibrary() = default;  // Faces may outlive static destruction order; the library is left to exit.
+
+    std::mutex m_mutex;
+    FT_Library m_library = nullptr;
+    std::map<std::pair<EFamily, int>, std::vector<BYTE>> m_files;
+};
+
+bool IsArialOrDefault(const WCHAR* face)
+{
+    if (face[0] == 0)
+        return true;
+    const char* arial = "arial";
+    int i = 0;
+    for (; i < LF_FACESIZE && face[i] != 0; ++i) {
+        if (arial[i] == 0)
+            return false;
+        WCHAR c = face[i];
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<WCHAR>(c - u'A' + u'a');
+        if (c != static_cast<WCHAR>(arial[i]))
+            return false;
+    }
+    return arial[i] == 0;
+}
+
+}  // namespace
+
+// A font: its face (with the other family as the per-character fallback) and its glyph cache.
+// Fonts with equal descriptions share one instance.
+struct KtFontInstance {
+    std::unique_ptr<CSizedFace> primary;
+    std::unique_ptr<CSizedFace> fallback;
+    bool underline = false;
+    std::unordered_map<char32_t, CGlyph> glyphs;
+
+    const CSizedFace* Face() const { return primary && primary->Ok() ? primary.get() : (fallback && fallback->Ok() ? fallback.get() : nullptr); }
+    LONG CellHeight() const { return Face() != nullptr ? Face()->CellHeight() : kDefaultCellHeight; }
+    LONG Ascent() const { return Face() != nullptr ? Face()->Ascent() : kDefaultCellHeight - 3; }
+
+    const CGlyph& Glyph(char32_t character)
+    {
+        auto found = glyphs.find(character);
+        if (found != glyphs.end())
+            return found->second;
+        CGlyph glyph;
+        if (character >= 0x20) {
+            const CSizedFace* face = Face();
+            if (face != nullptr && !face->Has(character) && fallback && fallback->Ok() && fallback->Has(character))
+                face = fallback.get();
+            if (face != nullptr)
+                glyph = face->Render(character);
+        }
+        return glyphs.emplace(character, std::move(glyph)).first->second;
+    }
+};
+
+namespace {
+
+using FontKey = std::tuple<std::u16string, LONG, LONG, bool, bool, bool>;
+
+std::shared_ptr<KtFontInstance> SharedInstance(const LOGFONTW& logFont)
+{
+    CFontLibrary& library = CFontLibrary::Instance();
+    std::u16string face;
+    for (int i = 0; i < LF_FACESIZE && logFont.lfFaceName[i] != 0; ++i)
+        face.push_back(logFont.lfFaceName[i]);
+    const bool bold = logFont.lfWeight >= 600;
+    const bool italic = logFont.lfItalic != 0;
+    const bool useArial = IsArialOrDefault(logFont.lfFaceName);
+    const FontKey key{useArial ? std::u16string() : u"*", logFont.lfHeight, logFont.lfWidth, bold, italic,
+                      logFont.lfUnderline != 0};
+    static std::map<FontKey, std::weak_ptr<KtFontInstance>> s_instances;
+    if (auto existing = s_instances[key].lock())
+        return existing;
+    const int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+    const EFamily primaryFamily = useArial ? EFamily::LiberationSans : EFamily::DejaVuSans;
+    const EFamily fallbackFamily = useArial ? EFamily::DejaVuSans : EFamily::LiberationSans;
+    auto instance = std::make_shared<KtFontInstance>();
+    if (library.Library() != nullptr) {
+        instance->primary = std::make_unique<CSizedFace>(library.Library(), library.File(primaryFamily, style), logFont);
+        instance->fallback = std::make_unique<CSizedFace>(library.Library(), library.File(fallbackFamily, style), logFont);
+    }
+    instance->underline = logFont.lfUnderline != 0;
+    s_instances[key] = instance;
+    return instance;
+}
+
+KtFontInstance& InstanceOf(HDC dc)
+{
+    HFONT font = (dc != nullptr && dc->font != nullptr) ? dc->font : KtStockSystemFont();
+    return *font->instance;
+}
+
+// --- Layout ---
+
+struct CLine {
+    std::u16string text;
+    std::vector<bool> underlined;
+    int width = 0;
+};
+
+struct CPrefixedText {
+    std::u16string text;
+    std::vector<bool> underlined;
+};
+
+CPrefixedText ApplyPrefixes(const WCHAR* text, int count, bool prefixes)
+{
+    CPrefixedText out;
+    for (int i = 0; i < count; ++i) {
+        WCHAR c = text[i];
+        bool underline = false;
+        if (prefixes && c == u'&') {
+            if (i + 1 >= count)
+                break;  // A trailing prefix shows nothing.
+            c = text[++i];
+            underline = c != u'&';
+        }
+        out.text.push_back(c);
+        out.underlined.push_back(underline);
+    }
+    return out;
+}
+
+int Advance(KtFontInstance& font, WCHAR c)
+{
+    return font.Glyph(c).advance;
+}
+
+int WidthOf(KtFontInstance& font, const std::u16string& text, std::size_t from, std::size_t to)
+{
+    int width = 0;
+    for (std::size_t i = from; i < to; ++i)
+        width += Advance(font, text[i]);
+    return width;
+}
+
+void PushLine(std::vector<CLine>& lines, KtFontInstance& font, const CPrefixedText& source, std::size_t from, std::size_t to)
+{
+    CLine line;
+    line.text = source.text.substr(from, to - from);
+    line.underlined.assign(source.underlined.begin() + static_cast<std::ptrdiff_t>(from),
+                           source.underlined.begin() + static_cast<std::ptrdiff_t>(to));
+    line.width = WidthOf(font, line.text, 0, line.text.size());
+    lines.push_back(std::move(line));
+}
+
+// Word wrap of one paragraph (no line ends inside): greedy, breaking only at blanks; the blanks at
+// a break are dropped; a word wider than the area keeps its own line.
+void WrapParagraph(std::vector<CLine>& lines, KtFontInstance& font, const CPrefixedText& source, std::size_t from,
+                   std::size_t to, int areaWidth)
+{
+    std::size_t lineStart = from;
+    std::size_t lineEnd = from;  // End of the last word placed on the line.
+    std::size_t i = from;
+    bool placedAny = false;
+    while (i < to) {
+        std::size_t wordStart = i;
+        while (wordStart < to && source.text[wordStart] == u' ')
+            ++wordStart;
+        if (wordStart >= to)
+            break;
+        std::size_t wordEnd = wordStart;
+        while (wordEnd < to && source.text[wordEnd] != u' ')
+            ++wordEnd;
+        const int widthWithWord = WidthOf(font, source.text, lineStart, wordEnd);
+        if (placedAny && widthWithWord > areaWidth) {
+            PushLine(lines, font, source, lineStart, lineEnd);
+            lineStart = wordStart;
+        }
+        lineEnd = wordEnd;
+        placedAny = true;
+        i = wordEnd;
+    }
+    if (placedAny)
+        PushLine(lines, font, source, lineStart, lineEnd);
+    else
+        PushLine(lines, font, source, from, from);  // An empty paragraph is an empty line.
+}
+
+std::vector<CLine> LayOut(KtFontInstance& font, const CPrefixedText& source, UINT format, int areaWidth)
+{
+    std::vector<CLine> lines;
+    const std::size_t length = source.text.size();
+    if (format & DT_SINGLELINE) {
+        CPrefixedText single;
+        for (std::size_t i = 0; i < length; ++i) {
+            if (source.text[i] == u'\r' || source.text[i] == u'\n')
+                continue;
+            single.text.push_back(source.text[i]);
+            single.underlined.push_back(source.underlined[i]);
+        }
+        PushLine(lines, font, single, 0, single.text.size());
+        return lines;
+    }
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = start;
+        while (end < length && source.text[end] != u'\r' && source.text[end] != u'\n')
+            ++end;
+        if (format & DT_WORDBREAK)
+            WrapParagraph(lines, font, source, start, end, areaWidth);
+        else
+            PushLine(lines, font, source, start, end);
+        if (end >= length)
+            break;
+        start = end + 1;
+        if (source.text[end] == u'\r' && start < length && source.text[start] == u'\n')
+            ++start;
+        if (start >= length)
+            break;  // A final line end starts no further line.
+    }
+    return lines;
+}
+
+struct CClip {
+    int left;
+    int top;
+    int right;  // Exclusive.
+    int bottom;
+};
+
+void PutPixel(KtGdiBitmap& bitmap, const CClip& clip, int x, int y, COLORREF colour)
+{
+    if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom)
+        return;
+    const int row = bitmap.bottomUp ? bitmap.height - 1 - y : y;
+    BYTE* pixel = bitmap.bits.data() + static_cast<std::ptrdiff_t>(row) * bitmap.pitch + x * 3;
+    pixel[0] = static_cast<BYTE>(colour >> 16);
+    pixel[1] = static_cast<BYTE>(colour >> 8);
+    pixel[2] = static_cast<BYTE>(colour);
+}
+
+void DrawLine(KtGdiBitmap& bitmap, const CClip& clip, KtFontInstance& font, const CLine& line, int x, int y,
+              const KtDeviceContext& dc)
+{
+    const int cellHeight = font.CellHeight();
+    if (dc.backgroundMode == OPAQUE)
+        for (int row = 0; row < cellHeight; ++row)
+            for (int column = 0; column < line.width; ++column)
+                PutPixel(bitmap, clip, x + column, y + row, dc.backgroundColor);
+    const int baseline = y + font.Ascent();
+    int penX = x;
+    for (std::size_t i = 0; i < line.text.size(); ++i) {
+        const CGlyph& glyph = font.Glyph(line.text[i]);
+        for (int row = 0; row < glyph.rows; ++row)
+            for (int column = 0; column < glyph.width; ++column)
+                if (glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)] != 0)
+                    PutPixel(bitmap, clip, penX + glyph.left + column, baseline - glyph.top + row, dc.textColor);
+        if (font.underline || line.underlined[i])
+            for (int column = 0; column < glyph.advance; ++column)
+                PutPixel(bitmap, clip, penX + column, baseline + 1, dc.textColor);
+        penX += glyph.advance;
+    }
+}
+
+}  // namespace
+
+HFONT KtStockSystemFont()
+{
+    static KtGdiFont* s_font = [] {
+        LOGFONTW logFont;
+        logFont.lfHeight = kDefaultCellHeight;
+        logFont.lfWeight = FW_NORMAL;
+        auto* font = new KtGdiFont;
+        font->stock = true;
+        std::lock_guard lock(CFontLibrary::Instance().Mutex());
+        font->instance = SharedInstance(logFont);
+        return font;
+    }();
+    return s_font;
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* logFont)
+{
+    if (logFont == nullptr)
+        return nullptr;
+    auto* font = new KtGdiFont;
+    std::lock_guard lock(CFontLibrary::Instance().Mutex());
+    font->instance = SharedInstance(*logFont);
+    return font;
+}
+
+int DrawTextW(HDC dc, LPCWSTR text, int count, RECT* rect, UINT format)
+{
+    if (dc == nullptr || rect == nullptr)
+        return 0;
+    KtFontInstance& font = InstanceOf(dc);
+    std::lock_guard lock(CFontLibrary::Instance().Mutex());
+    if (text == nullptr)
+        count = 0;
+    else if (count < 0)
+        for (count = 0; text[count] != 0; ++count) {
+        }
+    const CPrefixedText prefixed = ApplyPrefixes(text, count, (format & DT_NOPREFIX) == 0);
+    const int areaWidth = rect->right - rect->left;
+    const int areaHeight = rect->bottom - rect->top;
+    const std::vector<CLine> lines = LayOut(font, prefixed, format, areaWidth);
+    const int cellHeight = font.CellHeight();
+    const int textHeight = static_cast<int>(lines.size()) * cellHeight;
+
+    if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const CLine& line : lines)
+            widest = std::max(widest, line.width);
+        rect->right = rect->left + widest;
+        rect->bottom = rect->top + textHeight;
+        return textHeight;
+    }
+
+    int y = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_BOTTOM)
+            y = rect->bottom - cellHeight;
+        else if (format & DT_VCENTER)
+            y = rect->top + (areaHeight - cellHeight) / 2;
+    }
+    if (dc->bitmap == nullptr || dc->screen)
+        return textHeight;
+    KtGdiBitmap& bitmap = *dc->bitmap;
+    CClip clip{0, 0, bitmap.width, bitmap.height};
+    if ((format & DT_NOCLIP) == 0) {
+        clip.left = std::max(clip.left, static_cast<int>(rect->left));
+        clip.top = std::max(clip.top, static_cast<int>(rect->top));
+        clip.right = std::min(clip.right, static_cast<int>(rect->right));
+        clip.bottom = std::min(clip.bottom, static_cast<int>(rect->bottom));
+    }
+    for (const CLine& line : lines) {
+        int x = rect->left;
+        if (format & DT_CENTER)
+            x = rect->left + (areaWidth - line.width) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - line.width;
+        DrawLine(bitmap, clip, font, line, x, y, *dc);
+        y += cellHeight;
+    }
+    return textHeight;
+}
+
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* extents, SIZE* size)
+{
+    if (dc == nullptr || (text == nullptr && count > 0) || count < 0)
+        return FALSE;
+    KtFontInstance& font = InstanceOf(dc);
+    std::lock_guard lock(CFontLibrary::Instance().Mutex());
+    if (font.Face() == nullptr)
+        return FALSE;
+    int width = 0;
+    int fitting = 0;
+    for (int i = 0; i < count; ++i) {
+        width += Advance(font, text[i]);
+        if (extents != nullptr)
+            extents[i] = width;
+        if (width <= maxExtent)
+            fitting = i + 1;
+    }
+    if (fit != nullptr)
+        *fit = fitting;
+    if (size != nullptr) {
+        size->cx = width;
+        size->cy = font.CellHeight();
+    }
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size)
+{
+    return GetTextExtentExPointW(dc, text, count, 0, nullptr, nullptr, size);
+}
+
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics)
+{
+    if (dc == nullptr || metrics == nullptr)
+        return FALSE;
+    KtFontInstance& font = InstanceOf(dc);
+    std::lock_guard lock(CFontLibrary::Instance().Mutex());
+    const CSizedFace* face = font.Face();
+    if (face == nullptr)
+        return FALSE;
+    *metrics = TEXTMETRICW{};
+    metrics->tmHeight = face->CellHeight();
+    metrics->tmAscent = face->Ascent();
+    metrics->tmDescent = face->CellHeight() - face->Ascent();
+    metrics->tmAveCharWidth = face->AverageWidth();
+    metrics->tmMaxCharWidth = face->AverageWidth() * 2;
+    metrics->tmWeight = FW_NORMAL;
+    metrics->tmUnderlined = font.underline ? 1 : 0;
+    return TRUE;
+}
