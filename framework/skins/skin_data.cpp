@@ -1,5 +1,6 @@
 #include "framework/skins/skin_data.h"
 
+#include "framework/render/surface.h"
 #include "framework/skins/skin_format.h"
 #include "platform/base/bytes.h"
 
@@ -213,6 +214,21 @@ BYTE* CKtSkinData::GetPixels(std::string_view name, int* width, int* height)
     return item->image->data.data();
 }
 
+CSurface* CKtSkinData::GetBitmap(std::string_view name)
+{
+    const auto cached = m_bitmaps.find(name);
+    if (cached != m_bitmaps.end()) return cached->second.get();
+    int width = 0;
+    int height = 0;
+    BYTE* pixels = GetPixels(name, &width, &height);
+    if (pixels == nullptr) return nullptr;
+    auto surface = std::unique_ptr<CSurface, CBorrowedSurfaceDelete>(
+        new CSurface(pixels, CSurface::KIND_MEMORY, width, height, 3, 1));
+    CSurface* answer = surface.get();
+    m_bitmaps.emplace(std::string(name), std::move(surface));
+    return answer;
+}
+
 BOOL CKtSkinData::UnpackImage(std::string_view name)
 {
     KtSkinItem* item = Find(name);
@@ -241,8 +257,15 @@ KtSkinItem* CKtSkinData::Find(std::string_view name)
     return found == m_items.end() ? nullptr : &found->second;
 }
 
+void CKtSkinData::CBorrowedSurfaceDelete::operator()(CSurface* surface) const
+{
+    surface->Attach(nullptr);
+    delete surface;
+}
+
 void CKtSkinData::Clear()
 {
+    m_bitmaps.clear();
     m_items.clear();
     m_version = 0;
     m_count = 0;

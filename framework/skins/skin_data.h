@@ -27,6 +27,8 @@ struct KtSkinImageHeader {
     std::vector<std::uint8_t> data;
 };
 
+class CSurface;
+
 struct KtSkinItem {
     std::string name;
     std::uint32_t imageOffset = 0;
@@ -56,6 +58,9 @@ public:
     // The item's 24-bit rows (blue, green, red; packed rows, top first), unpacked first when
     // needed. None for a missing name or picture; width and height are then left as they were.
     BYTE* GetPixels(std::string_view name, int* width, int* height);
+    // The item's picture as a surface over the container's pixels (it does not own them), made on
+    // first use and the same object afterwards. None for a missing name or picture.
+    CSurface* GetBitmap(std::string_view name);
     // 1 when the item exists (unpacking its picture if needed), else 0.
     BOOL UnpackImage(std::string_view name);
 
@@ -70,7 +75,14 @@ private:
     KtSkinItem* Find(std::string_view name);
     void Clear();
 
+    // Cached surfaces borrow the container's buffers: they let go of them before they are deleted.
+    struct CBorrowedSurfaceDelete {
+        void operator()(CSurface* surface) const;
+    };
+    using BitmapTable = std::map<std::string, std::unique_ptr<CSurface, CBorrowedSurfaceDelete>, std::less<>>;
+
     ItemTable m_items;
+    BitmapTable m_bitmaps;
     std::uint16_t m_version = 0;
     std::uint32_t m_count = 0;
     UINT m_resourceId = 0;

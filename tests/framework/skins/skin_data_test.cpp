@@ -1,5 +1,7 @@
 #include "framework/skins/skin_data.h"
 
+#include "framework/render/surface.h"
+
 #include "tests/framework/support/skin_container_writer.h"
 
 #include <gtest/gtest.h>
@@ -330,3 +332,27 @@ TEST(SkinData, LoadingAgainReplacesTheItems)
     EXPECT_FALSE(skin.LoadFromMemory(second.Build()));
     ExpectEmpty(skin);
 }
+
+TEST(SkinData, BitmapIsMadeOnceOverTheContainersPixels)
+{
+    CSkinContainerWriter writer;
+    const int shared = writer.AddSolidImage(3, 2, kGreen.rgb565, ESkinImageFormat::PackedRgb565, 0);
+    writer.AddItem("a", shared);
+    writer.AddItem("b", shared);
+    CKtSkinData skin;
+    ASSERT_TRUE(skin.LoadFromMemory(writer.Build()));
+    CSurface* first = skin.GetBitmap("a");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(skin.GetBitmap("a"), first);
+    EXPECT_EQ(first->GetWidth(), 3);
+    EXPECT_EQ(first->GetHeight(), 2);
+    EXPECT_EQ(first->GetPixel(2, 1), 0x00FC00u);  // The skins' green key colour.
+    CSurface* second = skin.GetBitmap("b");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->GetPixels(), first->GetPixels());
+    int w = 0;
+    int h = 0;
+    EXPECT_EQ(skin.GetPixels("a", &w, &h), first->GetPixels());
+    EXPECT_EQ(skin.GetBitmap("c"), nullptr);
+}  // The surfaces give the shared pixels back to the container, which frees them once.
