@@ -1,0 +1,98 @@
+#include "platform/atomic_file.h"
+
+#include "platform/device_root.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<unsigned> s_tempCounter{0};
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool FlushFolder(int folderFd)
+{
+    const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = fsync(fd) == 0;
+    close(fd);
+    return flushed;
+}
+
+bool WriteBeside(int folderFd, const std::string& leaf, std::span<const std::uint8_t> bytes, unsigned mode)
+{
+    std::string tempName;
+    const int fd = CreateTempBeside(folderFd, leaf, &tempName, mode);
+    if (fd < 0) return false;
+    if (!WriteAll(fd, bytes)) {
+        DiscardTempBeside(folderFd, fd, tempName);
+        return false;
+    }
+    return CommitTempBeside(folderFd, fd, tempName, leaf);
+}
+
+}  // namespace
+
+int CreateTempBeside(int folderFd, const std::string& leaf, std::string* tempName, unsigned mode)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *tempName = "." + leaf + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(s_tempCounter++);
+        const int fd = openat(folderFd, tempName->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool CommitTempBeside(int folderFd, int fd, const std::string& tempName, const std::string& leaf)
+{
+    if (fsync(fd) != 0) {
+        DiscardTempBeside(folderFd, fd, tempName);
+        return false;
+    }
+    close(fd);
+    if (renameat(folderFd, tempName.c_str(), folderFd, leaf.c_str()) != 0) {
+        unlinkat(folderFd, tempName.c_str(), 0);
+        return false;
+    }
+    // The rename itself reaches the disk only with the folder.
+    return FlushFolder(folderFd);
+}
+
+void DiscardTempBeside(int folderFd, int fd, const std::string& tempName)
+{
+    close(fd);
+    unlinkat(folderFd, tempName.c_str(), 0);
+}
+
+bool WriteFileAtomically(const std::string& hostPath, std::span<const std::uint8_t> bytes, unsigned mode)
+{
+    const std::size_t slash = hostPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+    const int folderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return false;
+    const bool written = WriteBeside(folderFd, leaf, bytes, mode);
+    close(folderFd);
+    return written;
+}
+
+bool WriteDeviceFileAtomically(std::u16string_view devicePath, std::span<const std::uint8_t> bytes)
+{
+    unsigned error = 0;
+    auto location = CDeviceLocation::Resolve(devicePath, &error);
+    if (!location || location->Leaf().empty()) return false;
+    return WriteBeside(location->FolderFd(), location->Leaf(), bytes, 0600);
+}
