@@ -77,8 +77,9 @@ TEST(ShotGeometry, BankPoints)
     Layout layout = WithCue(60, 100);
     layout.Add(200, 100, 0);
     const ShotTable table = layout.Table();
-    const ShotBall& cue = layout.balls[0];
-    const ShotBall& target = layout.balls[1];
+    // Copies: the layout grows below, which moves its balls.
+    const ShotBall cue = layout.balls[0];
+    const ShotBall target = layout.balls[1];
 
     // Off the top cushion (y 24): with the bank weight the point leans from the mirror point (130, 24)
     // toward the cue ball's side.
@@ -103,7 +104,7 @@ TEST(ShotGeometry, BankPoints)
     layout.Add(94, 62, 0);
     EXPECT_FALSE(FindBankPoint(layout.Table(), kCushionSegments[1], cue, target, 1).has_value());
     // Not axis-aligned.
-    EXPECT_FALSE(FindBankPoint(table, {0, 0, 10, 10}, cue, target, 1).has_value());
+    EXPECT_FALSE(FindBankPoint(layout.Table(), {0, 0, 10, 10}, cue, target, 1).has_value());
 }
 
 TEST(ShotGeometry, BestTargetEightBall)
