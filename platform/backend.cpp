@@ -1,0 +1,49 @@
+#include "platform/backend.h"
+
+#include "platform/headless/headless_backend.h"
+#include "platform/sdl/sdl_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex g_backendMutex;  // Guards g_backend while it is chosen or replaced.
+std::unique_ptr<IBackend> g_backend;
+
+std::unique_ptr<IBackend> DefaultBackend()
+{
+    const char* headless = std::getenv("KUVO_HEADLESS");
+    if (headless && std::strcmp(headless, "0") != 0 && *headless) {
+        return std::make_unique<CHeadlessBackend>();
+    }
+    if (std::unique_ptr<IBackend> sdl = CreateSdlBackend()) {
+        return sdl;
+    }
+    std::fprintf(stderr, "kuvo: no display available, running headless\n");
+    return std::make_unique<CHeadlessBackend>();
+}
+
+}  // namespace
+
+IBackend& Backend()
+{
+    std::lock_guard lock(g_backendMutex);
+    if (!g_backend) {
+        g_backend = DefaultBackend();
+    }
+    return *g_backend;
+}
+
+void InstallBackend(std::unique_ptr<IBackend> backend)
+{
+    std::lock_guard lock(g_backendMutex);
+    g_backend = std::move(backend);
+}
+
+void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes)
+{
+    Backend().PresentFrameBuffer(pixels, widthPx, heightPx, strideBytes);
+}

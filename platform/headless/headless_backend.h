@@ -1,0 +1,55 @@
+// The headless backend: the device display kept in memory, message boxes printed and answered
+// from a queue of answers (then $KUVO_MESSAGEBOX_ANSWER, then the box's default button), the main
+// window's state recorded for tests.
+#pragma once
+
+#include "platform/backend.h"
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct CShownMessageBox {
+    std::u16string text;
+    std::u16string caption;
+    UINT type = 0;
+    int answer = 0;
+};
+
+class CHeadlessBackend : public IBackend {
+public:
+    void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes) override;
+    int ShowMessageBox(std::u16string_view text, std::u16string_view caption, UINT type) override;
+    void OnWindowShown(bool visible, bool minimised) override;
+    void OnWindowRaised() override;
+    void OnWindowTitle(std::u16string_view title) override;
+
+    // The last presented frame buffer (empty before the first present), rows packed.
+    std::vector<std::uint16_t> FrameBuffer() const;
+    int FrameWidth() const;
+    int FrameHeight() const;
+    int PresentCount() const;
+
+    void QueueMessageBoxAnswer(int answer);
+    std::vector<CShownMessageBox> ShownMessageBoxes() const;
+
+    bool IsWindowShown() const;
+    bool IsWindowMinimised() const;
+    int RaiseCount() const;
+    std::u16string WindowTitle() const;
+
+private:
+    mutable std::mutex m_mutex;  // Guards everything below: the program and a test thread may both look.
+    std::vector<std::uint16_t> m_frame;
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
+    int m_presentCount = 0;
+    std::deque<int> m_answers;
+    std::vector<CShownMessageBox> m_shownBoxes;
+    bool m_windowShown = false;
+    bool m_windowMinimised = false;
+    int m_raiseCount = 0;
+    std::u16string m_title;
+};
