@@ -1,5 +1,6 @@
 #include "platform/backend.h"
 
+#include "platform/display.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -26,6 +27,14 @@ std::unique_ptr<IBackend> DefaultBackend()
     return std::make_unique<CHeadlessBackend>();
 }
 
+// The display stand-in flushes its frame buffer to whichever backend is in use.
+void ConnectDisplay()
+{
+    KtSetFrameSink([](const std::uint16_t* pixels, int width, int height) {
+        PresentFrameBuffer(pixels, width, height, width * static_cast<int>(sizeof(std::uint16_t)));
+    });
+}
+
 }  // namespace
 
 IBackend& Backend()
@@ -33,6 +42,7 @@ IBackend& Backend()
     std::lock_guard lock(g_backendMutex);
     if (!g_backend) {
         g_backend = DefaultBackend();
+        ConnectDisplay();
     }
     return *g_backend;
 }
@@ -41,6 +51,9 @@ void InstallBackend(std::unique_ptr<IBackend> backend)
 {
     std::lock_guard lock(g_backendMutex);
     g_backend = std::move(backend);
+    if (g_backend) {
+        ConnectDisplay();
+    }
 }
 
 void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes)

@@ -1,11 +1,17 @@
-// Conversions between the handheld's UTF-16 text and the host's UTF-8 (file names, SDL, logs).
-// Unpaired surrogates and invalid bytes become U+FFFD.
+// Text helpers of the windowing code: the UTF-16/UTF-8 conversions (platform/base/utf16.h) and the
+// length of a zero-terminated wide string.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "platform/base/utf16.h"
 
-std::string Utf16ToUtf8(std::u16string_view text);
-std::u16string Utf8ToUtf16(std::string_view text);
+#include <cstddef>
+
 // Length of a zero-terminated wide string (0 for null).
-std::size_t WideLength(const char16_t* text);
+inline std::size_t WideLength(const char16_t* text)
+{
+    std::size_t length = 0;
+    while (text && text[length] != 0) {
+        ++length;
+    }
+    return length;
+}

@@ -122,12 +122,6 @@ void ResetUserStateForTesting()
     NotifyChangedLocked(state);
 }
 
-HBRUSH GetStockObject(int object)
-{
-    static int stockObjects[8];
-    return object >= 0 && object < 8 ? &stockObjects[object] : nullptr;
-}
-
 ATOM RegisterClassW(const WNDCLASSW* windowClass)
 {
     if (!windowClass || !windowClass->lpszClassName || !windowClass->lpfnWndProc) {

@@ -25,8 +25,6 @@ inline constexpr int SW_SHOW = 5;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_RESTORE = 9;
 
-inline constexpr int WHITE_BRUSH = 0;
-
 struct WNDCLASSW {
     UINT style = 0;
     WNDPROC lpfnWndProc = nullptr;
@@ -54,8 +52,6 @@ struct CREATESTRUCTW {
     LPCWSTR lpszClass = nullptr;
     DWORD dwExStyle = 0;
 };
-
-HBRUSH GetStockObject(int object);
 
 // Fails (0, ERROR_CLASS_ALREADY_EXISTS) for a class name already registered.
 ATOM RegisterClassW(const WNDCLASSW* windowClass);
