@@ -1,5 +1,7 @@
 #include "platform/display.h"
 
+#include "platform/device.h"
+
 #include <mutex>
 #include <utility>
 
@@ -15,9 +17,20 @@ struct DisplayState {
     KtFrameSink sink;
 };
 
+// The frame buffer starts out as the device profile's.
 DisplayState& State()
 {
     static DisplayState state;
+    static const bool s_fromProfile = [] {
+        const CDeviceProfile& profile = DeviceProfile();
+        if (profile.frameWidth > 0 && profile.frameHeight > 0) {
+            state.config.width = profile.frameWidth;
+            state.config.height = profile.frameHeight;
+            state.pixels.assign(static_cast<std::size_t>(profile.frameWidth) * static_cast<std::size_t>(profile.frameHeight), 0);
+        }
+        return true;
+    }();
+    (void)s_fromProfile;
     return state;
 }
 
