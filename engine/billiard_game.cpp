@@ -73,6 +73,7 @@ void CBilliardGame::Init(enGameMode mode, const CGameParams& params)
 {
     m_params = params;
     m_mode = mode;
+    m_state.objectsOwner = this;
     m_state.pottedCount = 0;
 
     m_state.player1 = std::make_unique<CPlayer>();
@@ -167,6 +168,10 @@ void CBilliardGame::SetUpPlayers()
 
 void CBilliardGame::FreeObjects()
 {
+    if (m_state.objectsOwner != this) {
+        return;
+    }
+    m_state.objectsOwner = nullptr;
     // Nothing may keep pointing at what a finished game owned.
     m_state.lastPotted = nullptr;
     m_state.balls.clear();

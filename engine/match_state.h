@@ -29,6 +29,9 @@ struct CMatchState {
     std::unique_ptr<CPlayer> player1;  // Always the local player.
     std::unique_ptr<CPlayer> player2;
     CBilliardGame* currentGame = nullptr;
+    // The match whose Init made the balls and players: only it may free them, so that deleting a
+    // replaced match after its successor was set up leaves the successor's objects alone.
+    CBilliardGame* objectsOwner = nullptr;
     std::array<CPocket, 6> pockets{};
     TablePolygon tableOutline;
     CSoundEventList soundEvents;  // Raised while one ball is processed in a step.

@@ -1,0 +1,343 @@
+#include "engine/ball.h"
+#include "engine/physics/physics_constants.h"
+#include "tests/engine/support/match_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+float Gap(const CBall& a, const CBall& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+class PhysicsStep : public MatchFixture {};
+
+}  // namespace
+
+TEST_F(PhysicsStep, BallsCollideOnlyWithinContactDistance)
+{
+    struct Case {
+        const char* name;
+        float spacing;
+        bool collide;
+    };
+    const Case cases[] = {
+        {"rack spacing", 12.0f, false},
+        {"just apart", 11.65f, false},
+        {"contact distance", 11.64f, true},
+        {"overlapping", 6.0f, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Start(kGameNineBall);
+        ClearTable();
+        Place(1, 100.0f, 80.0f);
+        Place(2, 100.0f + row.spacing, 80.0f);
+        game->CollideBalls(1);
+        if (row.collide) {
+            // Pushed apart to 14 px; resting balls gain no velocity from the impact.
+            EXPECT_NEAR(Gap(Ball(1), Ball(2)), 14.0f, 1e-4f);
+            EXPECT_EQ(Ball(1).y, 80.0f);
+            EXPECT_FALSE(Ball(1).atRest);
+        } else {
+            EXPECT_EQ(Ball(1).x, 100.0f);
+            EXPECT_EQ(Ball(2).x, 100.0f + row.spacing);
+            EXPECT_TRUE(Ball(1).atRest);
+        }
+    }
+}
+
+TEST_F(PhysicsStep, BallsOnTheSameSpotSeparateWithoutNaN)
+{
+    Start(kGameEightBall);
+    ClearTable();
+    Place(3, 120.0f, 90.0f);
+    Place(4, 120.0f, 90.0f);
+    Ball(3).vx = 1.0f;
+    Ball(3).atRest = false;
+    game->CollideBalls(3);
+    EXPECT_TRUE(std::isfinite(Ball(3).x) && std::isfinite(Ball(3).vx));
+    EXPECT_TRUE(std::isfinite(Ball(4).x) && std::isfinite(Ball(4).vx));
+    EXPECT_GT(Gap(Ball(3), Ball(4)), 12.0f);
+    EXPECT_EQ(Ball(3).y, Ball(4).y);
+
+    // And the shot built on it comes to rest.
+    EXPECT_LT(game->SimulateShot(), kMaxStepsPerShot);
+    EXPECT_TRUE(game->AllBallsAtRest());
+}
+
+TEST_F(PhysicsStep, ImpactMovesTheObjectBallAlongTheLineOfCentres)
+{
+    Start(kGameEightBall);
+    ClearTable();
+    Place(0, 100.0f, 80.0f);
+    Place(1, 111.0f, 80.0f);
+    Ball(0).vx = 4.0f;
+    Ball(0).atRest = false;
+    game->CollideBalls(0);
+    // Equal masses, restitution 0.97: the cue ball keeps 1.5 % of its speed, the object ball takes
+    // the rest; nothing moves sideways.
+    EXPECT_NEAR(Ball(0).vx, 4.0f * 0.015f, 1e-4f);
+    EXPECT_NEAR(Ball(1).vx, 4.0f * 0.985f, 1e-4f);
+    EXPECT_EQ(Ball(0).vy, 0.0f);
+    EXPECT_EQ(Ball(1).vy, 0.0f);
+}
+
+TEST_F(PhysicsStep, PocketCapturesBelowThirteenPixels)
+{
+    struct Case {
+        float distance;
+        bool captured;
+    };
+    const Case cases[] = {{0.0f, true}, {12.99f, true}, {13.0f, false}, {20.0f, false}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.distance);
+        Start(kGameNineBall);
+        ClearTable();
+        Place(4, 22.0f + row.distance, 21.0f);  // Pocket 0 is at (22, 21).
+        EXPECT_EQ(game->CheckPockets(Ball(4)), row.captured);
+        EXPECT_EQ(Ball(4).onTable, !row.captured);
+        if (row.captured) {
+            EXPECT_EQ(Ball(4).x, 58.0f);
+            EXPECT_EQ(Ball(4).y, 185.0f);
+            EXPECT_EQ(Ball(4).vx, 10.0f);
+        }
+    }
+}
+
+TEST_F(PhysicsStep, CapturedEightRecordsWhetherItFoundTheCalledPocket)
+{
+    for (int called : {0, 2}) {
+        SCOPED_TRACE(called);
+        Start(kGameEightBall);
+        state.onEightBall = true;
+        state.calledPocket = called;
+        Place(5, 299.0f, 30.0f);  // Near pocket 2.
+        ASSERT_TRUE(game->CheckPockets(Ball(5)));
+        EXPECT_EQ(state.eightInCalledPocket, called == 2);
+    }
+}
+
+TEST_F(PhysicsStep, ReturnRailStopsBallsTwelvePixelsApart)
+{
+    Start(kGameNineBall);
+    host.soundOn = true;
+    ClearTable();
+    for (int index : {3, 6}) {
+        CBall& ball = Ball(index);
+        ball.x = 58.0f;
+        ball.vx = 10.0f;
+        ball.atRest = false;
+        game->SimulateShot();
+    }
+    EXPECT_EQ(Ball(3).x, 255.0f);
+    EXPECT_EQ(Ball(6).x, 243.0f);
+    EXPECT_EQ(state.railEnd, 237);
+    EXPECT_TRUE(Ball(3).atRest);
+    bool railSound = false;
+    for (const ShotFrame& frame : game->Frames()) {
+        for (std::int32_t id : frame.balls[6].events) {
+            railSound = railSound || id == 8;
+        }
+    }
+    EXPECT_TRUE(railSound);
+}
+
+TEST_F(PhysicsStep, SlowBallsStopOnlyOncePlayHasStarted)
+{
+    struct Case {
+        std::int32_t phase;
+        float speed;
+        bool stops;
+    };
+    const Case cases[] = {
+        {kPhaseBeforeFirstShot, 0.1f, false},
+        {kPhaseInPlay, 0.19f, true},
+        {kPhaseInPlay, 0.25f, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.phase * 10 + static_cast<int>(row.speed * 100.0f));
+        Start(kGameNineBall);
+        state.gamePhase = row.phase;
+        CBall& ball = Ball(0);
+        ball.vx = row.speed;
+        ball.atRest = false;
+        game->StopIfSlow(ball);
+        EXPECT_EQ(ball.atRest, row.stops);
+    }
+}
+
+TEST_F(PhysicsStep, OutlineReflectsWithoutLosingSpeed)
+{
+    Start(kGameEightBall);
+    host.soundOn = true;
+    ClearTable();
+    // The jaw edge from (145, 24) to (150, 17); the ball sits 4 px off its middle and moves at it.
+    const float length = std::sqrt(74.0f);
+    const float nx = 7.0f / length;
+    const float ny = 5.0f / length;
+    Place(1, 147.5f + 4.0f * nx, 20.5f + 4.0f * ny);
+    Ball(1).vx = -2.0f * nx;
+    Ball(1).vy = -2.0f * ny;
+    Ball(1).atRest = false;
+    state.breakCushionHits = 0;
+    game->m_railTouched = false;
+    game->CollideOutline(1);
+    EXPECT_NEAR(std::hypot(Ball(1).vx, Ball(1).vy), 2.0f, 1e-4f);
+    EXPECT_GT(Ball(1).vx * nx + Ball(1).vy * ny, 1.9f);
+    EXPECT_EQ(state.breakCushionHits, 1);
+    EXPECT_TRUE(game->m_railTouched);
+    ASSERT_EQ(state.soundEvents.Count(), 1);
+    EXPECT_EQ(state.soundEvents[0], 10);
+
+    // A resting ball in the same place meets nothing.
+    Place(2, 147.5f + 4.0f * nx, 20.5f + 4.0f * ny);
+    game->CollideOutline(2);
+    EXPECT_EQ(Ball(2).vx, 0.0f);
+    EXPECT_EQ(Ball(2).vy, 0.0f);
+}
+
+TEST_F(PhysicsStep, StraightCushionBouncesWithRestitution)
+{
+    Start(kGameNineBall);
+    ClearTable();
+    Place(1, 100.0f, 144.0f);
+    Ball(1).vy = 3.0f;
+    game->BounceStraightCushions(Ball(1));
+    EXPECT_FLOAT_EQ(Ball(1).vy, -2.79f);
+    EXPECT_FLOAT_EQ(Ball(1).y, 141.21f);
+    EXPECT_TRUE(game->m_railTouched);
+
+    // A ball pushed through the long cushion is put back on the cushion line.
+    Place(2, 100.0f, 152.0f);
+    game->ClampToTable(Ball(2));
+    EXPECT_FLOAT_EQ(Ball(2).y, 143.0f);
+}
+
+TEST_F(PhysicsStep, ClickSoundFollowsSignedSpeedsAgainstTheComputerOnly)
+{
+    struct Case {
+        const char* name;
+        enGameMode mode;
+        float cueVx;
+        int expected;  // -1: no click.
+    };
+    const Case cases[] = {
+        {"fast toward -x is a soft click", kModeComputer, -5.0f, 6},
+        {"fast toward +x is a hard click", kModeComputer, 5.0f, 9},
+        {"online raises no click", kModeOnline, 5.0f, -1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Start(kGameEightBall, row.mode);
+        host.soundOn = true;
+        ClearTable();
+        Place(0, 100.0f, 80.0f);
+        Place(1, row.cueVx < 0 ? 89.0f : 111.0f, 80.0f);
+        Ball(0).vx = row.cueVx;
+        Ball(0).atRest = false;
+        state.soundEvents.Clear();
+        game->CollideBalls(0);
+        if (row.expected < 0) {
+            EXPECT_TRUE(state.soundEvents.IsEmpty());
+        } else {
+            ASSERT_EQ(state.soundEvents.Count(), 1);
+            EXPECT_EQ(state.soundEvents[0], row.expected);
+        }
+    }
+}
+
+TEST_F(PhysicsStep, FirstContactRule)
+{
+    struct Case {
+        const char* name;
+        enGameType type;
+        std::int32_t target1;
+        std::int32_t target2;
+        int shooter;
+        int hitBall;
+        bool legal;
+    };
+    const Case cases[] = {
+        {"9-ball: the lowest ball", kGameNineBall, 5, 5, 1, 1, true},
+        {"9-ball: another ball", kGameNineBall, 5, 5, 1, 2, false},
+        {"8-ball: open table", kGameEightBall, kKindOpenTable, kKindOpenTable, 1, 1, true},
+        {"8-ball: own group", kGameEightBall, kKindSolid, kKindStripe, 1, 3, true},
+        {"8-ball: other group", kGameEightBall, kKindSolid, kKindStripe, 1, 1, false},
+        {"8-ball: opponent's own group", kGameEightBall, kKindSolid, kKindStripe, 2, 1, true},
+        {"8-ball: on the 8, hits the 8", kGameEightBall, kKindEight, kKindStripe, 1, 5, true},
+        {"8-ball: the 8 before being on it", kGameEightBall, kKindSolid, kKindStripe, 1, 5, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Start(row.type);
+        ClearTable();
+        GiveTurnTo(row.shooter);
+        Player1().target = row.target1;
+        Player2().target = row.target2;
+        Player1().consecutiveFouls = 2;
+        Player2().consecutiveFouls = 2;
+        state.legalFirstContact = false;
+        state.firstContactPending = true;
+        Place(0, 100.0f, 80.0f);
+        Place(row.hitBall, 111.0f, 80.0f);
+        Ball(0).vx = 3.0f;
+        Ball(0).atRest = false;
+        game->CollideBalls(0);
+        EXPECT_EQ(state.legalFirstContact, row.legal);
+        EXPECT_FALSE(state.firstContactPending);
+        const bool resetsFouls = row.legal && row.type == kGameNineBall;
+        EXPECT_EQ((row.shooter == 1 ? Player1() : Player2()).consecutiveFouls, resetsFouls ? 0 : 2);
+    }
+}
+
+TEST_F(PhysicsStep, ShotWithoutFiniteVelocityIsRefused)
+{
+    Start(kGameEightBall);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(game->StrikeCueBall(nan, 1.0f));
+    EXPECT_FALSE(game->StrikeCueBall(1.0f, -infinity));
+    EXPECT_TRUE(Ball(0).atRest);
+    EXPECT_EQ(Ball(0).vx, 0.0f);
+    EXPECT_TRUE(game->StrikeCueBall(3.0f, -1.0f));
+    EXPECT_FALSE(Ball(0).atRest);
+}
+
+TEST_F(PhysicsStep, EveryShotEndsWithinTheStepCap)
+{
+    // Before the first shot nothing stops a slow ball, and an absurd speed leaves the table's
+    // numbers behind: both end at the cap with every ball at rest.
+    for (float speed : {0.5f, 1e30f}) {
+        SCOPED_TRACE(speed);
+        Start(kGameNineBall);
+        state.gamePhase = kPhaseBeforeFirstShot;
+        ASSERT_TRUE(game->StrikeCueBall(0.0f, speed));
+        EXPECT_EQ(game->SimulateShot(), kMaxStepsPerShot);
+        EXPECT_TRUE(game->AllBallsAtRest());
+        EXPECT_EQ(static_cast<int>(game->Frames().size()), kMaxStepsPerShot);
+    }
+}
+
+TEST_F(PhysicsStep, BallsNeverOverlapAfterABreak)
+{
+    for (enGameType type : {kGameEightBall, kGameNineBall}) {
+        Start(type);
+        ASSERT_TRUE(game->StrikeCueBall(7.6f, 0.2f));
+        game->SimulateShot();
+        for (int a = 0; a < state.ballCount; ++a) {
+            for (int b = a + 1; b < state.ballCount; ++b) {
+                if (Ball(a).onTable && Ball(b).onTable) {
+                    EXPECT_GT(Gap(Ball(a), Ball(b)), 11.0f) << a << " and " << b;
+                }
+            }
+            if (Ball(a).onTable) {
+                EXPECT_TRUE(Ball(a).x > 20.0f && Ball(a).x < 300.0f && Ball(a).y > 20.0f && Ball(a).y < 155.0f) << a;
+            }
+        }
+    }
+}
