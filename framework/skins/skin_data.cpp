@@ -3,6 +3,7 @@
 #include "framework/render/surface.h"
 #include "framework/skins/skin_format.h"
 #include "platform/base/bytes.h"
+#include "platform/resources.h"
 
 #include <zlib.h>
 
@@ -134,6 +135,18 @@ void Unpack(KtSkinImageHeader& image)
 CKtSkinData::CKtSkinData() = default;
 
 CKtSkinData::~CKtSkinData() { Clear(); }
+
+BOOL CKtSkinData::Load(HMODULE module, UINT resourceId)
+{
+    Clear();
+    m_module = module;
+    m_resourceId = resourceId;
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(static_cast<WORD>(resourceId)), u"SKINDAT");
+    if (resource == nullptr) return FALSE;
+    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, resource)));
+    if (bytes == nullptr) return FALSE;
+    return LoadFromMemory(std::span<const std::uint8_t>(bytes, SizeofResource(module, resource)));
+}
 
 BOOL CKtSkinData::LoadFromMemory(std::span<const std::uint8_t> resource)
 {

@@ -46,6 +46,9 @@ public:
     CKtSkinData(const CKtSkinData&) = delete;
     CKtSkinData& operator=(const CKtSkinData&) = delete;
 
+    // Loads the container from the module's "SKINDAT" resource with this id; 0 when it is missing,
+    // otherwise as LoadFromMemory.
+    BOOL Load(HMODULE module, UINT resourceId);
     // Loads the container from the bytes of a "SKINDAT" resource. 1 when loaded; 0 when the magic or
     // version is wrong or the container does not hold together (an offset, size or picture size
     // outside the resource); then nothing is loaded.
@@ -67,6 +70,7 @@ public:
     // How many distinct image blocks the loaded items refer to.
     int BlockCount() const;
     UINT ResourceId() const { return m_resourceId; }
+    HMODULE Module() const { return m_module; }
 
 private:
     using ItemTable = std::map<std::string, KtSkinItem, std::less<>>;
@@ -86,4 +90,5 @@ private:
     std::uint16_t m_version = 0;
     std::uint32_t m_count = 0;
     UINT m_resourceId = 0;
+    HMODULE m_module = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "framework/skins/skin_data.h"
 
 #include "framework/render/surface.h"
+#include "platform/resource_table.h"
 
 #include "tests/framework/support/skin_container_writer.h"
 
@@ -356,3 +357,17 @@ TEST(SkinData, BitmapIsMadeOnceOverTheContainersPixels)
     EXPECT_EQ(skin.GetPixels("a", &w, &h), first->GetPixels());
     EXPECT_EQ(skin.GetBitmap("c"), nullptr);
 }  // The surfaces give the shared pixels back to the container, which frees them once.
+
+TEST(SkinData, LoadsFromTheProgramsResources)
+{
+    CSkinContainerWriter writer;
+    writer.AddItem("red", writer.AddSolidImage(2, 1, kRed.rgb565));
+    const std::vector<std::uint8_t> bytes = writer.Build();
+    CResourceRegistrar registered(u"SKINDAT", 60401, bytes.data(), bytes.size());
+    CKtSkinData skin;
+    ASSERT_TRUE(skin.Load(nullptr, 60401));
+    ExpectSolid(skin, "red", 2, 1, kRed.bgr);
+    EXPECT_EQ(skin.ResourceId(), 60401u);
+    EXPECT_FALSE(skin.Load(nullptr, 60402));  // No such resource: nothing stays loaded.
+    ExpectEmpty(skin);
+}
