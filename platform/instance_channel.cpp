@@ -1,5 +1,7 @@
 #include "platform/instance_channel.h"
 
+#include "platform/runtime_dir.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -127,9 +129,10 @@ CInstanceChannel::~CInstanceChannel()
 
 std::string CInstanceChannel::DefaultDirectory()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/kuvo";
-    return "/tmp/kuvo-" + std::to_string(geteuid());
+    // The folder the platform's other cross-process objects (named mutexes) use too.
+    std::string directory = RuntimeDirectory();
+    if (directory.empty()) directory = "/tmp/kuvo-" + std::to_string(geteuid());  // Refused later.
+    return directory;
 }
 
 bool CInstanceChannel::PrepareDirectory() const

@@ -30,7 +30,8 @@ public:
     CInstanceChannel(const CInstanceChannel&) = delete;
     CInstanceChannel& operator=(const CInstanceChannel&) = delete;
 
-    // $XDG_RUNTIME_DIR/kuvo, or /tmp/kuvo-<uid> when the runtime folder is not set.
+    // The user's runtime folder (platform/runtime_dir.h): $KUVO_RUNTIME_DIR, else
+    // $XDG_RUNTIME_DIR/kuvo, else /tmp/kuvo-<uid>.
     static std::string DefaultDirectory();
 
     // --- The running instance's side.
