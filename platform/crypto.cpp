@@ -90,7 +90,7 @@ BOOL Answer(std::vector<std::uint8_t>& bytes, DATA_BLOB* dataOut)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    std::memcpy(memory, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(memory, bytes.data(), bytes.size());
     sodium_memzero(bytes.data(), bytes.size());
     dataOut->pbData = memory;
     dataOut->cbData = static_cast<DWORD>(bytes.size());
