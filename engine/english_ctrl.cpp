@@ -1,0 +1,28 @@
+#include "engine/english_ctrl.h"
+
+namespace {
+
+// The pad shrunk by 6 px on each side: the marker's centre stays inside the drawn pad there.
+constexpr RECT kInner {79, 217, 92, 230};
+// The spin is the offset from this point, -6 to 6 on each axis across the inner square.
+constexpr int kSpinOriginX = 85;
+constexpr int kSpinOriginY = 223;
+
+}  // namespace
+
+void CEnglishCtrl::OnPen(int x, int y, bool ignorePen)
+{
+    if (ignorePen) return;
+    m_markerX = x;
+    m_markerY = y;
+    if (x < kInner.left || x >= kInner.right || y < kInner.top || y >= kInner.bottom) return;
+    if (m_redraw) m_redraw(x, y);
+    m_spinX = x - kSpinOriginX;
+    m_spinY = y - kSpinOriginY;
+}
+
+void CEnglishCtrl::ResetMarker()
+{
+    m_markerX = kCentreX;
+    m_markerY = kCentreY;
+}

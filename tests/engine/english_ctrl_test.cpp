@@ -1,0 +1,50 @@
+#include "engine/english_ctrl.h"
+
+#include <gtest/gtest.h>
+
+TEST(EnglishCtrl, TapsSetTheSpinInsideTheInnerSquare)
+{
+    struct Case { const char* name; int x, y; bool ignore; int spinX, spinY; int markerX, markerY; bool redrawn; };
+    const Case cases[] = {
+        {"centre", 85, 223, false, 0, 0, 85, 223, true},
+        {"lower right corner", 91, 229, false, 6, 6, 91, 229, true},
+        {"upper left corner", 79, 217, false, -6, -6, 79, 217, true},
+        {"just outside: marker only", 92, 223, false, 2, -3, 92, 223, false},
+        {"outside the pad entirely", 150, 100, false, 2, -3, 150, 100, false},
+        {"ignored while aiming or dragging", 85, 223, true, 2, -3, 86, 224, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CEnglishCtrl pad;
+        pad.OnPen(87, 220, false);  // An earlier setting of (2, -3).
+        pad.ResetMarker();
+        int redraws = 0;
+        pad.SetRedraw([&](int x, int y) {
+            ++redraws;
+            EXPECT_EQ(x, row.x);
+            EXPECT_EQ(y, row.y);
+        });
+        pad.OnPen(row.x, row.y, row.ignore);
+        EXPECT_EQ(pad.SpinX(), row.spinX);
+        EXPECT_EQ(pad.SpinY(), row.spinY);
+        EXPECT_EQ(pad.MarkerX(), row.markerX);
+        EXPECT_EQ(pad.MarkerY(), row.markerY);
+        EXPECT_EQ(redraws, row.redrawn ? 1 : 0);
+    }
+}
+
+TEST(EnglishCtrl, ResetMovesTheMarkerButKeepsTheSpin)
+{
+    CEnglishCtrl pad;
+    pad.OnPen(90, 218, false);
+    pad.ResetMarker();
+    EXPECT_EQ(pad.MarkerX(), 86);
+    EXPECT_EQ(pad.MarkerY(), 224);
+    EXPECT_EQ(pad.SpinX(), 5);
+    EXPECT_EQ(pad.SpinY(), -5);
+    pad.ClearSpin();
+    EXPECT_EQ(pad.SpinX(), 0);
+    const RECT rect = CEnglishCtrl::GetRect();
+    EXPECT_EQ(rect.right - rect.left, 25);
+    EXPECT_EQ(rect.bottom - rect.top, 25);
+}
