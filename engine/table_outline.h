@@ -22,6 +22,16 @@ inline constexpr std::array<CTableVertex, kOutlineVertexCount> kTableOutline{{
 
 // The straight cushion lines are kCushionSegments (engine/shot_geometry.h), shared with the bank shots.
 
+// Every edge of the outline lies on or outside this rectangle (the straight cushion lines), so a
+// probe that stays strictly inside it meets no edge.
+struct CTableArea {
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
+inline constexpr CTableArea kOutlineFreeArea{24.0f, 24.0f, 296.0f, 149.0f};
+
 struct TablePolygon {
     std::int32_t closed = 1;
     std::int32_t vertexCount = 0;

@@ -8,6 +8,7 @@
 #include "engine/physics/physics_constants.h"
 #include "engine/vector_math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +42,11 @@ void CBilliardGame::CollideBalls(int index)
         }
         const float dx = b.x - a.x;
         const float dy = b.y - a.y;
+        // A ball more than 12 px away along either axis is farther than the contact distance;
+        // skipping the square root then changes no result.
+        if (std::fabs(dx) > 12.0f || std::fabs(dy) > 12.0f) {
+            continue;
+        }
         const float d = SqrtViaDouble(dy * dy + dx * dx);
         if (!(static_cast<double>(d) <= kContactDistance)) {
             continue;
@@ -117,10 +123,20 @@ void CBilliardGame::CollideBalls(int index)
 bool CBilliardGame::CheckPockets(CBall& ball)
 {
     for (const CPocket& pocket : m_state.pockets) {
-        const double distance = std::sqrt(static_cast<double>(Square(ball.y - pocket.y) + Square(ball.x - pocket.x)));
-        // The distance truncated to whole pixels below radius + 3, written so that no value (not
-        // even a NaN position) is ever converted to an integer.
-        if (distance < static_cast<double>(pocket.radius + kPocketCaptureMargin)) {
+        // Captured when the distance, truncated to whole pixels, is below radius + 3. For a
+        // non-negative distance that is distance < radius + 3, and since the square root is
+        // correctly rounded and its argument a float, that is the same as comparing squares.
+        // Nothing (not even a NaN position) is ever converted to an integer.
+        // A ball 13 px or more away along either axis is out of reach: skip the arithmetic.
+        const float dy = ball.y - pocket.y;
+        const float dx = ball.x - pocket.x;
+        const float reachPixels = static_cast<float>(pocket.radius + kPocketCaptureMargin);
+        if (!(std::fabs(dy) < reachPixels && std::fabs(dx) < reachPixels)) {
+            continue;
+        }
+        const double squared = static_cast<double>(Square(dy) + Square(dx));
+        const double reach = static_cast<double>(pocket.radius + kPocketCaptureMargin);
+        if (squared < reach * reach) {
             ball.onTable = false;
             ball.x = kRailStartX;
             ball.y = kRailStartY;
@@ -154,17 +170,36 @@ void CBilliardGame::CollideOutline(int index)
     const float probeX = static_cast<float>(static_cast<double>(dx) * kOutlineProbeLength / static_cast<double>(length));
     const float probeY = static_cast<float>(static_cast<double>(dy) * kOutlineProbeLength / static_cast<double>(length));
 
+    // The probe's bounding box, widened by a margin far beyond any rounding of s and t: an edge
+    // whose box lies wholly outside it cannot be crossed, and skipping it changes no result.
+    constexpr float kMargin = 2.0f;
+    const float probeLeft = std::min(x, x + probeX) - kMargin;
+    const float probeRight = std::max(x, x + probeX) + kMargin;
+    const float probeTop = std::min(y, y + probeY) - kMargin;
+    const float probeBottom = std::max(y, y + probeY) + kMargin;
+
     const TablePolygon& outline = m_state.tableOutline;
+    if (outline.offsetX == 0 && outline.offsetY == 0 && probeLeft > kOutlineFreeArea.left
+        && probeRight < kOutlineFreeArea.right && probeTop > kOutlineFreeArea.top
+        && probeBottom < kOutlineFreeArea.bottom) {
+        return;  // Most probes, in the open table: every edge would be skipped below.
+    }
     const int count = static_cast<int>(outline.vertices.size());
     const float offsetX = static_cast<float>(outline.offsetX);
     const float offsetY = static_cast<float>(outline.offsetY);
     for (int k = 0; k < count; ++k) {
         const CTableVertex& p = outline.vertices[static_cast<std::size_t>(k)];
-        const CTableVertex& q = outline.vertices[static_cast<std::size_t>((k + 1) % count)];
+        const CTableVertex& q = outline.vertices[static_cast<std::size_t>(k + 1 < count ? k + 1 : 0)];
         const float px = p.x + offsetX;
         const float py = p.y + offsetY;
-        const float ex = (q.x + offsetX) - px;
-        const float ey = (q.y + offsetY) - py;
+        const float qx = q.x + offsetX;
+        const float qy = q.y + offsetY;
+        if (std::max(px, qx) < probeLeft || std::min(px, qx) > probeRight || std::max(py, qy) < probeTop
+            || std::min(py, qy) > probeBottom) {
+            continue;
+        }
+        const float ex = qx - px;
+        const float ey = qy - py;
         const float rx = x - px;
         const float ry = y - py;
         const float den = ey * probeX - ex * probeY;

@@ -1,9 +1,11 @@
 #include "engine/ball.h"
 #include "engine/physics/physics_constants.h"
+#include "engine/table_outline.h"
 #include "tests/engine/support/match_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -339,5 +341,18 @@ TEST_F(PhysicsStep, BallsNeverOverlapAfterABreak)
                 EXPECT_TRUE(Ball(a).x > 20.0f && Ball(a).x < 300.0f && Ball(a).y > 20.0f && Ball(a).y < 155.0f) << a;
             }
         }
+    }
+}
+
+TEST(TableOutline, NoEdgeEntersTheFreeArea)
+{
+    // The outline test skips probes that stay inside the free area; that is only sound while every
+    // edge keeps out of its open interior.
+    for (std::size_t k = 0; k < kTableOutline.size(); ++k) {
+        const CTableVertex& p = kTableOutline[k];
+        const CTableVertex& q = kTableOutline[(k + 1) % kTableOutline.size()];
+        const bool outside = std::max(p.x, q.x) <= kOutlineFreeArea.left || std::min(p.x, q.x) >= kOutlineFreeArea.right
+            || std::max(p.y, q.y) <= kOutlineFreeArea.top || std::min(p.y, q.y) >= kOutlineFreeArea.bottom;
+        EXPECT_TRUE(outside) << "edge " << k;
     }
 }
