@@ -44,7 +44,13 @@ std::optional<std::vector<BYTE>> Unprotect(std::vector<BYTE> sealed, DATA_BLOB* 
 
 TEST(DataProtection, SealsSoOnlyThisDeviceOpens)
 {
-    const std::vector<BYTE> password = Bytes("s\0e\0c\0r\0e\0t\0");
+    // A password as the settings seal it: its UTF-16 units without the terminator.
+    const std::u16string text = u"secret password";
+    std::vector<BYTE> password;
+    for (char16_t unit : text) {
+        password.push_back(static_cast<BYTE>(unit & 0xFF));
+        password.push_back(static_cast<BYTE>(unit >> 8));
+    }
     std::vector<BYTE> sealed;
     {
         CDeviceRootEnv device;
