@@ -84,7 +84,8 @@ public:
     void AddColorRect(int left, int top, int right, int bottom, int deltaRed, int deltaGreen, int deltaBlue);
 
     // Outlines, in logical coordinates, clipped to the surface.
-    void DrawThickLine(int penWidth, int x1, int y1, int x2, int y2, int red, int green, int blue);
+    void DrawThickLine(int penWidth, int x1, int y1, int x2, int y2, int red, int green, int blue,
+                       const RECT* clip = nullptr);
     void DrawFrame(int left, int top, int right, int bottom, int red, int green, int blue);
     void FillFramedRect(int left, int top, int right, int bottom, COLORREF frameColor, COLORREF fillColor);
     void DrawEllipse(int left, int top, int right, int bottom, int red, int green, int blue);

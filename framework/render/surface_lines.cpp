@@ -103,7 +103,8 @@ void DrawLine16(CSurface* surface, int x1, int y1, int x2, int y2, int red, int 
     });
 }
 
-void CSurface::DrawThickLine(int penWidth, int x1, int y1, int x2, int y2, int red, int green, int blue)
+void CSurface::DrawThickLine(int penWidth, int x1, int y1, int x2, int y2, int red, int green, int blue,
+                             const RECT* clip)
 {
     if (penWidth <= 0)
         return;
@@ -120,7 +121,11 @@ void CSurface::DrawThickLine(int penWidth, int x1, int y1, int x2, int y2, int r
     StepLine(x1, y1, x2, y2, [&](int x, int y) {
         const int right = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(x) + penWidth - 1, lastX));
         const int bottom = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(y) + penWidth - 1, lastY));
-        fill(this, x, y, right, bottom, red, green, blue);
+        if (clip == nullptr)
+            fill(this, x, y, right, bottom, red, green, blue);
+        else
+            fill(this, std::max<int>(x, clip->left), std::max<int>(y, clip->top), std::min<int>(right, clip->right),
+                 std::min<int>(bottom, clip->bottom), red, green, blue);
     });
 }
 
