@@ -1,0 +1,6 @@
+#include "platform/net_type.h"
+
+enNETTYPE KtActiveNetworkType()
+{
+    return NETTYPE_WIFI;
+}

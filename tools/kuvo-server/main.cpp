@@ -1,0 +1,80 @@
+// kuvo-server: the loopback game server for local play.
+//   kuvo-server [--port N] [--tunnel-port N] [--accounts FILE] [--latest-build N]
+//   kuvo-server --hash-password      reads a password on standard input, prints its hash line
+#include "tools/kuvo-server/game_server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void OnSignal(int)
+{
+    g_stopRequested = 1;
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: kuvo-server [--port N] [--tunnel-port N] [--accounts FILE] [--latest-build N]\n"
+                 "       kuvo-server --hash-password < password\n");
+    return 2;
+}
+
+bool ReadPort(const char* text, std::uint16_t* port)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 0 || value > 65535) return false;
+    *port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    GameServerOptions options;
+    options.port = 8800;
+    options.tunnelPort = 8080;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--hash-password") {
+            std::string password;
+            std::getline(std::cin, password);
+            const std::string hash = CAccountBook::HashPassword(password);
+            if (hash.empty()) return 1;
+            std::printf("%s\n", hash.c_str());
+            return 0;
+        }
+        if (argument == "--port" && hasValue) {
+            if (!ReadPort(argv[++i], &options.port)) return Usage();
+        } else if (argument == "--tunnel-port" && hasValue) {
+            if (!ReadPort(argv[++i], &options.tunnelPort)) return Usage();
+        } else if (argument == "--accounts" && hasValue) {
+            options.accountsPath = argv[++i];
+        } else if (argument == "--latest-build" && hasValue) {
+            options.latestBuild = std::atoi(argv[++i]);
+        } else {
+            return Usage();
+        }
+    }
+
+    CGameServer server;
+    if (!server.Start(options)) return 1;
+    std::printf("kuvo-server: frames and POST on 127.0.0.1:%u, tunnel on 127.0.0.1:%u\n", server.Port(), server.TunnelPort());
+    std::fflush(stdout);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    while (!g_stopRequested)
+        CGameServer::WaitUntil([] { return g_stopRequested != 0; }, 200);
+    server.Stop();
+    return 0;
+}

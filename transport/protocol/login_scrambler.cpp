@@ -1,0 +1,32 @@
+#include "transport/protocol/login_scrambler.h"
+
+void ScrambleLogin(char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char>((static_cast<unsigned char>(text[i]) + i + 1) & 0x7F);
+}
+
+void UnscrambleLogin(char* text, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i)
+        text[i] = static_cast<char>((static_cast<unsigned char>(text[i]) - i - 1) & 0x7F);
+}
+
+std::string ScrambledLogin(std::string text)
+{
+    ScrambleLogin(text.data(), text.size());
+    return text;
+}
+
+std::string UnscrambledLogin(std::string text)
+{
+    UnscrambleLogin(text.data(), text.size());
+    return text;
+}
+
+bool IsSendableLogin(const std::string& text)
+{
+    for (const char character : ScrambledLogin(text))
+        if (character == '\0' || character == '<') return false;
+    return true;
+}

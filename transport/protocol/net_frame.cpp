@@ -1,0 +1,98 @@
+#include "transport/protocol/net_frame.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kFrameOpen = "<g44>";
+constexpr std::string_view kFrameClose = "</g44>";
+constexpr std::string_view kChunkOpen = "<p>";
+constexpr std::string_view kChunkClose = "</p>";
+constexpr std::uint32_t kTypeDigitsReserved = 4;
+
+std::uint32_t TextLength(const NetChunk* chunk)
+{
+    std::uint32_t length = 0;
+    while (length < chunk->length && chunk->data[length] != 0)
+        ++length;
+    return length;
+}
+
+std::uint32_t TypeDigits(std::int32_t type)
+{
+    char digits[16];
+    return static_cast<std::uint32_t>(std::snprintf(digits, sizeof digits, "%d", type));
+}
+
+}  // namespace
+
+std::uint32_t GetFrameLength(const NetMessage& message)
+{
+    // Room for four digits of the type, more when the type needs them, so the bound always holds.
+    const std::uint32_t typeDigits = std::max(kTypeDigitsReserved, TypeDigits(message.GetType()));
+    std::uint32_t length = static_cast<std::uint32_t>(kFrameOpen.size()) + typeDigits;
+    const NetChunkList& chunks = message.GetChunks();
+    for (const NetChunk* chunk = chunks.GetHead(); chunk != nullptr; chunk = chunk->next)
+        length += static_cast<std::uint32_t>(kChunkOpen.size()) + TextLength(chunk) + static_cast<std::uint32_t>(kChunkClose.size());
+    return length + static_cast<std::uint32_t>(kFrameClose.size());
+}
+
+std::uint32_t BuildFrame(char* output, std::uint32_t maximum, const NetMessage& message)
+{
+    std::string text = BuildFrameText(message);
+    if (output == nullptr || text.size() + 1 > maximum) return 0;
+    std::memcpy(output, text.c_str(), text.size() + 1);
+    return static_cast<std::uint32_t>(text.size());
+}
+
+std::string BuildFrameText(const NetMessage& message)
+{
+    std::string text;
+    text.reserve(GetFrameLength(message));
+    text += kFrameOpen;
+    text += std::to_string(message.GetType());
+    const NetChunkList& chunks = message.GetChunks();
+    for (const NetChunk* chunk = chunks.GetHead(); chunk != nullptr; chunk = chunk->next) {
+        text += kChunkOpen;
+        text.append(reinterpret_cast<const char*>(chunk->data), TextLength(chunk));
+        text += kChunkClose;
+    }
+    text += kFrameClose;
+    return text;
+}
+
+bool ParseFrame(NetMessage& message, std::string_view text)
+{
+    // A zero byte ends the text, as it does for the C string the protocol passes around.
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string_view::npos) text = text.substr(0, zero);
+    if (text.size() < 11 || !text.starts_with(kFrameOpen)) return false;
+
+    std::size_t position = kFrameOpen.size();
+    const std::size_t typeEnd = std::min(text.find('<', position), text.size());
+    const long type = ReadDecimal(text.data() + position, typeEnd - position);
+    message.SetType(static_cast<std::int32_t>(type));
+    message.SetPriority(2);
+    position = typeEnd;
+
+    for (;;) {
+        const std::size_t open = text.find(kChunkOpen, position);
+        if (open == std::string_view::npos) break;
+        const std::size_t start = open + kChunkOpen.size();
+        // Searched after the "<p>", so a stray "</p>" in front of it can never give a negative span.
+        const std::size_t close = text.find(kChunkClose, start);
+        if (close == std::string_view::npos) break;
+        std::string chunk(text.substr(start, close - start));
+        message.GetChunks().Add(chunk.c_str(), static_cast<std::uint32_t>(chunk.size() + 1));
+        position = close + kChunkClose.size();
+    }
+    return true;
+}
+
+bool ParseFrame(NetMessage& message, const char* text)
+{
+    if (text == nullptr) return false;
+    return ParseFrame(message, std::string_view(text));
+}

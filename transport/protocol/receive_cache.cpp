@@ -1,0 +1,47 @@
+#include "transport/protocol/receive_cache.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kFrameOpen = "<g44>";
+constexpr std::string_view kFrameClose = "</g44>";
+
+}  // namespace
+
+void CReceiveCache::Append(const char* block, std::size_t count)
+{
+    if (block == nullptr) return;
+    const auto* zero = static_cast<const char*>(std::memchr(block, 0, count));
+    std::size_t length = zero != nullptr ? static_cast<std::size_t>(zero - block) : count;
+    if (m_text.size() + length > m_capacity) m_text.clear();
+    // A block larger than the whole cache keeps only its end, where the next frame would start.
+    if (length > m_capacity) {
+        block += length - m_capacity;
+        length = m_capacity;
+    }
+    m_text.append(block, length);
+}
+
+std::vector<std::string> CReceiveCache::CutFrames()
+{
+    std::vector<std::string> frames;
+    for (;;) {
+        const std::size_t open = m_text.find(kFrameOpen);
+        if (open == std::string::npos) break;
+        const std::size_t close = m_text.find(kFrameClose, open + kFrameOpen.size());
+        if (close == std::string::npos) break;
+        // Resynchronise: a later "<g44>" in front of the close starts the frame.
+        std::size_t start = open;
+        const std::size_t last = m_text.rfind(kFrameOpen, close);
+        if (last != std::string::npos && last > start) start = last;
+        const std::size_t end = close + kFrameClose.size();
+        if (end - start < m_maxFrame)
+            frames.emplace_back(m_text, start, end - start);
+        else
+            ++m_droppedFrames;
+        m_text.erase(0, end);
+    }
+    return frames;
+}
