@@ -260,7 +260,7 @@ bool CGameServer::DetectMode(Session& session)
         if (end == std::string::npos) return false;
         record(EServerMode::Tunnel);
         if (session.head.rfind("CONNECT ", 0) != 0 || script.refusedModes.count(EServerMode::Tunnel) != 0) {
-            session.outbox += "HTTP/1.1 403 Forbidden\r\n\r\n";
+            session.outbox += "HTTP/1.1 403 Forbidden\r\nRetry-After: 200\r\n\r\n";
             session.closing = true;
             return true;
         }

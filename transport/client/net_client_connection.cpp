@@ -240,7 +240,8 @@ void CNetClient::ReConnect(int delayMs, EReconnectLevel level)
     } else {
         IncreaseReconCount();
     }
-    if (m_state != CS_DISCONNECTED) ShutDown();
+    // Also when already disconnected: dropping a socket that is gone anyway is harmless.
+    ShutDown();
     if (!SleepUnlessExit(delayMs)) return;
     m_connectEvent.Set();
 }
@@ -397,7 +398,12 @@ void CNetClient::GetSockError(bool reconnect, int code)
     if (code == ETIMEDOUT) m_attemptCount = 3;
     m_connecting = false;
     m_socketConnected = false;
-    if (reconnect) m_reconnectEvent.Set();
+    if (!reconnect) return;
+    // The connection is gone: a sender waiting for an answer on it stops waiting, and since the
+    // state is no longer logged in, its request stays queued for the next login.
+    SetConnectionState(CS_DISCONNECTED);
+    if (m_waitingForAnswer) Respond();
+    m_reconnectEvent.Set();
 }
 
 void CNetClient::ReportSocketFailure(const std::shared_ptr<SocketSlot>& slot, int code)

@@ -1,0 +1,516 @@
+#include "transport/client/net_client.h"
+
+#include "tests/transport/support/client_harness.h"
+#include "transport/model/net_error.h"
+#include "transport/model/net_information.h"
+#include "transport/protocol/login_scrambler.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <numeric>
+#include <thread>
+
+namespace {
+
+constexpr int kMessage = NetPackage::kMessage;
+constexpr int kInformation = NetPackage::kInformation;
+constexpr int kError = NetPackage::kError;
+
+std::unique_ptr<NetMessage> Request(std::int32_t type, std::int32_t priority, std::initializer_list<const char*> chunks)
+{
+    auto message = std::make_unique<NetMessage>(type, priority);
+    for (const char* chunk : chunks)
+        message->GetChunks().AddText(chunk);
+    return message;
+}
+
+std::vector<ReceivedFrame> FramesOfType(const CGameServer& server, std::int32_t type)
+{
+    std::vector<ReceivedFrame> frames;
+    for (const ReceivedFrame& frame : server.Received())
+        if (frame.type == type) frames.push_back(frame);
+    return frames;
+}
+
+bool WaitForFrames(const CGameServer& server, std::int32_t type, std::size_t count, int timeoutMs = 5000)
+{
+    return CGameServer::WaitUntil([&] { return FramesOfType(server, type).size() >= count; }, timeoutMs);
+}
+
+// Gives a client that misbehaves the chance to: used only where the test checks that something
+// does not happen; a correct client passes whatever the time.
+void Settle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+}  // namespace
+
+TEST(NetClient, GuestLoginKeepsTheAssignedIdentityForAutomaticLogins)
+{
+    CClientHarness harness;
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    EXPECT_EQ(client->GetConnectionState(), CNetClient::CS_LOGGEDIN);
+
+    const std::vector<CPackageLog::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_GE(entries[0].chunks.size(), 2u);
+    EXPECT_EQ(entries[0].chunks[1], "GUEST_1");  // Unscrambled for the game.
+
+    const std::vector<ReceivedFrame> logins = FramesOfType(harness.server, MSG_LOGIN);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].chunks, (std::vector<std::string>{"", "", "", "8", "1", "PPC"}));
+
+    // The server drops the connection: the client logs in again by itself, offering the identity
+    // it was given, and the game hears of no second login reply.
+    harness.server.DropConnections();
+    ASSERT_TRUE(WaitForFrames(harness.server, MSG_LOGIN, 2));
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return client->GetConnectionState() == CNetClient::CS_LOGGEDIN; }, 5000));
+    EXPECT_EQ(UnscrambledLogin(FramesOfType(harness.server, MSG_LOGIN)[1].chunks[1]), "GUEST_1");
+    Settle();
+    EXPECT_EQ(log.Count(kMessage, MSG_LOGIN), 1u);
+    client->Close(false);
+}
+
+TEST(NetClient, RegisteredLoginIsCheckedAgainstTheAccountBook)
+{
+    CClientHarness harness;
+    harness.server.Stop();
+    harness.server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal));
+    GameServerOptions options;
+    ASSERT_TRUE(harness.server.Start(options));
+    harness.settings.serverPort = harness.server.Port();
+    harness.settings.tunnelPort = harness.server.TunnelPort();
+
+    struct Row {
+        const char* password;
+        bool accepted;
+    };
+    for (const Row row : {Row{"s3cret", true}, Row{"wrong", false}}) {
+        SCOPED_TRACE(row.password);
+        CPackageLog log;
+        auto client = harness.MakeClient(log);
+        ASSERT_TRUE(client->Open(harness.params));
+        ASSERT_TRUE(client->Login("alice", row.password, nullptr, 8, "1", "PPC"));
+        if (row.accepted) {
+            ASSERT_TRUE(log.WaitForCount(kMessage, MSG_LOGIN, 1));
+            EXPECT_EQ(log.Entries()[0].chunks[1], "alice");
+        } else {
+            ASSERT_TRUE(log.WaitForCount(kError, 0, 1));  // Wrong login.
+            EXPECT_EQ(client->GetConnectionState(), CNetClient::CS_CLOSED);
+        }
+        client->Close(false);
+    }
+}
+
+TEST(NetClient, RefusesCredentialsThatCannotTravelScrambled)
+{
+    CClientHarness harness;
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    EXPECT_FALSE(client->Login("bob", "pw", nullptr, 8, "1", "PPC"));  // Not opened.
+    ASSERT_TRUE(client->Open(harness.params));
+    EXPECT_FALSE(client->Login("bob", ";", nullptr, 8, "1", "PPC"));
+    EXPECT_FALSE(client->Login(std::string(1, '\x7f').c_str(), "pw", nullptr, 8, "1", "PPC"));
+    Settle();
+    EXPECT_TRUE(harness.server.Received().empty());
+    client->Close(false);
+}
+
+TEST(NetClient, OneRequestInFlightAndPriorityOneOvertakes)
+{
+    ServerScript script;
+    CClientHarness harness(script);
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+
+    script.holdAnswers = true;
+    harness.server.SetScript(script);
+    EXPECT_EQ(client->Send(Request(MSG_TABLE_COMMAND, 2, {"a"}).get()), 1u);
+    ASSERT_TRUE(WaitForFrames(harness.server, MSG_TABLE_COMMAND, 1));
+    client->Send(Request(MSG_TABLE_COMMAND, 2, {"b"}).get());
+    client->Send(Request(MSG_TABLE_COMMAND, 4, {"d"}).get());
+    EXPECT_EQ(client->Send(Request(MSG_TABLE_COMMAND, 1, {"c"}).get()), 4u);
+    Settle();
+    EXPECT_EQ(FramesOfType(harness.server, MSG_TABLE_COMMAND).size(), 1u);
+
+    for (std::size_t answered = 1; answered <= 4; ++answered) {
+        harness.server.ReleaseHeldAnswers();
+        if (answered < 4) {
+            ASSERT_TRUE(WaitForFrames(harness.server, MSG_TABLE_COMMAND, answered + 1));
+        }
+    }
+    ASSERT_TRUE(log.WaitForCount(kInformation, NetInformation::kRequestAccepted, 4));
+    std::vector<std::string> order;
+    for (const ReceivedFrame& frame : FramesOfType(harness.server, MSG_TABLE_COMMAND))
+        order.push_back(frame.chunks.at(0));
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "c", "b", "d"}));
+    EXPECT_EQ(harness.server.MaxUnanswered(), 1);
+
+    // Each acknowledgement carries a copy of the request it answers.
+    std::vector<std::string> acknowledged;
+    for (const CPackageLog::Entry& entry : log.Entries())
+        if (entry.kind == kInformation) acknowledged.push_back(entry.chunks.at(0));
+    EXPECT_EQ(acknowledged, order);
+    client->Close(false);
+}
+
+TEST(NetClient, MessageQueuedOfflineGoesAfterTheLoginReply)
+{
+    CClientHarness harness;
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(client->Open(harness.params));
+    client->Send(Request(MSG_TABLE_LIST, 2, {"0"}).get());
+    ASSERT_TRUE(client->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(WaitForFrames(harness.server, MSG_TABLE_LIST, 1));
+    const std::vector<ReceivedFrame> frames = harness.server.Received();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].type, MSG_LOGIN);
+    EXPECT_EQ(frames[1].type, MSG_TABLE_LIST);
+    client->Close(false);
+}
+
+TEST(NetClient, FallsBackFromDirectToTunnelToPostAndKeepsTheWorkingMode)
+{
+    struct Row {
+        const char* name;
+        std::set<EServerMode> refused;
+        std::vector<EServerMode> attempts;
+        int workingMode;
+    };
+    const Row rows[] = {
+        {"direct", {}, {EServerMode::Direct}, CONNTYPE_DIRECT},
+        {"tunnel", {EServerMode::Direct}, {EServerMode::Direct, EServerMode::Tunnel}, CONNTYPE_TUNNEL},
+        {"post", {EServerMode::Direct, EServerMode::Tunnel}, {EServerMode::Direct, EServerMode::Tunnel, EServerMode::Post},
+         CONNTYPE_HTTPPOST},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ServerScript script;
+        script.refusedModes = row.refused;
+        CClientHarness harness(script);
+        CPackageLog log;
+        auto client = harness.MakeClient(log);
+        ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+        EXPECT_EQ(harness.server.ConnectionModes(), row.attempts);
+        EXPECT_EQ(client->GetLastGoodConnType(), row.workingMode);
+
+        // Requests and keep-alives work in the mode found.
+        client->Send(Request(MSG_TABLE_COMMAND, 2, {"1"}).get());
+        ASSERT_TRUE(log.WaitForCount(kInformation, NetInformation::kRequestAccepted, 1));
+
+        // After a break the working mode and address stay, and the break counts toward the limit.
+        harness.server.DropConnections();
+        ASSERT_TRUE(WaitForFrames(harness.server, MSG_LOGIN, 2));
+        std::vector<EServerMode> expected = row.attempts;
+        expected.push_back(row.attempts.back());
+        EXPECT_EQ(harness.server.ConnectionModes(), expected);
+        client->Close(false);
+    }
+}
+
+TEST(NetClient, WalksModesAndAddressesThenReportsTheReconnectLimit)
+{
+    ServerScript script;
+    script.refusedModes = {EServerMode::Direct, EServerMode::Tunnel, EServerMode::Post};
+    CClientHarness harness(script);
+    harness.params = CClientHarness::Params(1);
+    std::strcpy(harness.params.hostName2, "");  // An empty entry is skipped.
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> attempts;
+    client->SetAttemptObserver([&](int host, int mode) {
+        std::lock_guard lock(mutex);
+        attempts.emplace_back(host, mode);
+    });
+    ASSERT_TRUE(client->Open(harness.params));
+    ASSERT_TRUE(client->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(log.WaitForCount(kError, NetError::kReconnectLimit, 1));
+
+    const std::vector<std::pair<int, int>> expected = {
+        {0, CONNTYPE_DIRECT}, {0, CONNTYPE_TUNNEL}, {0, CONNTYPE_HTTPPOST},
+        {1, CONNTYPE_DIRECT}, {1, CONNTYPE_TUNNEL}, {1, CONNTYPE_HTTPPOST},
+        {3, CONNTYPE_DIRECT}, {3, CONNTYPE_TUNNEL}, {3, CONNTYPE_HTTPPOST},
+        {0, CONNTYPE_DIRECT},  // The full pass cost the one unit of the limit.
+    };
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(attempts, expected);
+    }
+
+    // A message queued after the limit buys one more round of attempts.
+    client->Send(Request(MSG_TABLE_LIST, 2, {"0"}).get());
+    ASSERT_TRUE(log.WaitForCount(kError, NetError::kReconnectLimit, 2));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_GT(attempts.size(), expected.size());
+    }
+    client->Close(false);
+}
+
+TEST(NetClient, OpenNeedsAnAddressAndCloseIsFinal)
+{
+    CClientHarness harness;
+    CPackageLog log;
+    NetClientParams empty = CClientHarness::Params();
+    for (char* entry : {empty.hostName1, empty.address1, empty.hostName2, empty.address2})
+        entry[0] = '\0';
+    auto unconfigured = harness.MakeClient(log);
+    EXPECT_FALSE(unconfigured->Open(empty));
+    EXPECT_FALSE(unconfigured->Login("", "", nullptr, 8, "1", "PPC"));
+
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    EXPECT_TRUE(client->Open(harness.params));  // Already open.
+    EXPECT_TRUE(client->Close(true));
+    // Closing from the logged-in state says goodbye to the server.
+    ASSERT_TRUE(WaitForFrames(harness.server, MSG_SERVER_ERROR, 1));
+    EXPECT_EQ(FramesOfType(harness.server, MSG_SERVER_ERROR)[0].chunks, std::vector<std::string>{"0"});
+    EXPECT_FALSE(client->Open(harness.params));
+    EXPECT_EQ(client->GetConnectionState(), CNetClient::CS_CLOSED);
+}
+
+TEST(NetClient, KeepAliveAfterSilenceAndReconnectionWhenUnanswered)
+{
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "unanswered");
+        ServerScript script;
+        if (!answered) script.withheldTypes = {MSG_KEEP_ALIVE};
+        CClientHarness harness(script);
+        harness.settings.idleKeepAliveMs = 40;
+        harness.settings.responseTimeoutMs = 40;
+        CPackageLog log;
+        auto client = harness.MakeClient(log);
+        ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+        ASSERT_TRUE(WaitForFrames(harness.server, MSG_KEEP_ALIVE, 2));
+        if (answered) {
+            EXPECT_EQ(FramesOfType(harness.server, MSG_LOGIN).size(), 1u);
+        } else {
+            ASSERT_TRUE(WaitForFrames(harness.server, MSG_LOGIN, 2));
+            EXPECT_EQ(harness.server.ConnectionModes().size(), 2u);
+        }
+        EXPECT_EQ(log.Count(kMessage, MSG_KEEP_ALIVE), 0u);  // Keep-alive answers reach nobody.
+        client->Close(false);
+    }
+}
+
+TEST(NetClient, ServerErrorFrameEndsTheClient)
+{
+    CClientHarness harness;
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    harness.server.InjectRaw(0, "<g44>0<p>4</p></g44>");
+    ASSERT_TRUE(log.WaitForCount(kError, 4, 1));
+    EXPECT_EQ(client->GetConnectionState(), CNetClient::CS_CLOSED);
+    client->Close(false);
+}
+
+TEST(NetClient, DispatchesWhatArrivesWhateverTheWritesLookLike)
+{
+    ServerScript script;
+    script.splitWriteBytes = 3;
+    script.junkBeforeWrites = "junk</g44>";
+    CClientHarness harness(script);
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    script.splitWriteBytes = 700;
+    harness.server.SetScript(script);
+
+    const std::string oversize = "<g44>6<p>" + std::string(2600, 'x') + "</p></g44>";
+    harness.server.InjectRaw(0, "<g44>5<p>1</p><p>2</p></g44><g44>6<p>bro" + oversize + "<g44>6<p>2</p><p>1</p><p>hi</p></g44>" +
+                                    "<g44>12<p>Keep-Alive</p></g44><g44>400<p>x</p></g44>");
+    ASSERT_TRUE(log.WaitForCount(kMessage, 400, 1));
+    std::vector<std::int32_t> types;
+    for (const CPackageLog::Entry& entry : log.Entries())
+        types.push_back(entry.code);
+    EXPECT_EQ(types, (std::vector<std::int32_t>{MSG_LOGIN, MSG_TABLE_COMMAND, MSG_TO_SEAT, 400}));
+    EXPECT_EQ(log.Entries()[2].chunks, (std::vector<std::string>{"2", "1", "hi"}));
+    client->Close(false);
+}
+
+TEST(NetClient, MalformedAnswerCompletesTheRequestAsRefused)
+{
+    CClientHarness harness;
+    harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() != MSG_CREATE_TABLE) return false;
+        NetMessage status(MSG_STATUS, 2);  // A status without its chunk.
+        server.SendFrame(session, status);
+        return true;
+    });
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    client->Send(Request(MSG_CREATE_TABLE, 2, {"8,0"}).get());
+    client->Send(Request(MSG_TABLE_COMMAND, 2, {"1"}).get());
+    ASSERT_TRUE(log.WaitForCount(kError, NetError::kRequestRefused, 1));
+    ASSERT_TRUE(log.WaitForCount(kInformation, NetInformation::kRequestAccepted, 1));  // The queue moved on.
+    for (const CPackageLog::Entry& entry : log.Entries())
+        if (entry.kind == kError) {
+            EXPECT_EQ(entry.requestType, MSG_CREATE_TABLE);
+        }
+    client->Close(false);
+}
+
+TEST(NetClient, RefusesMessagesTooLongForAFrame)
+{
+    CClientHarness harness;
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(client->Open(harness.params));
+    const std::string longText(2400, 'x');
+    EXPECT_EQ(client->Send(Request(MSG_TO_SEAT, 2, {"1", "1", longText.c_str()}).get()), 0u);
+    EXPECT_EQ(client->Send(Request(MSG_TO_SEAT, 2, {"1", "1", "short"}).get()), 1u);
+    std::vector<std::uint8_t> huge(kMaxPieces * 1536 + 1, 1);  // 65 pieces.
+    NetMessage seatData(MSG_SEAT_DATA, 2);
+    seatData.GetChunks().AddText("2");
+    seatData.GetChunks().Add(huge.data(), static_cast<std::uint32_t>(huge.size()));
+    EXPECT_EQ(client->Send(&seatData), 0u);
+    client->Close(true);
+}
+
+TEST(NetClient, SeatDataTravelsInPiecesAndIsJoinedPerSender)
+{
+    CClientHarness harness;
+    CPackageLog senderLog;
+    CPackageLog receiverLog;
+    auto sender = harness.MakeClient(senderLog);
+    auto receiver = harness.MakeClient(receiverLog);
+    ASSERT_TRUE(LogInAsGuest(*sender, senderLog, harness.params));  // Seat 1.
+    ASSERT_TRUE(LogInAsGuest(*receiver, receiverLog, harness.params));  // Seat 2.
+
+    struct Row {
+        std::uint32_t bytes;
+        int pieces;
+    };
+    std::size_t joined = 0;
+    for (const Row row : {Row{240, 1}, Row{10264, 7}}) {
+        SCOPED_TRACE(row.bytes);
+        std::vector<std::uint8_t> payload(row.bytes);
+        std::iota(payload.begin(), payload.end(), static_cast<std::uint8_t>(row.bytes));
+        NetMessage seatData(MSG_SEAT_DATA, 1);
+        seatData.GetChunks().AddText("2");
+        seatData.GetChunks().Add(payload.data(), row.bytes);
+        sender->Send(&seatData);
+        ASSERT_TRUE(receiverLog.WaitForCount(kMessage, MSG_SEAT_DATA, ++joined));
+
+        std::vector<std::string> parts;
+        for (const ReceivedFrame& frame : FramesOfType(harness.server, MSG_SEAT_DATA))
+            if (frame.chunks.size() == 3 && frame.chunks[1].ends_with("/" + std::to_string(row.pieces)))
+                parts.push_back(frame.chunks[1]);
+        ASSERT_EQ(parts.size(), static_cast<std::size_t>(row.pieces));
+        EXPECT_EQ(parts.front(), "1/" + std::to_string(row.pieces));
+
+        const CPackageLog::Entry last = receiverLog.Entries().back();
+        EXPECT_EQ(last.chunks.at(0), "1");  // The sender's seat.
+        EXPECT_EQ(last.chunks.at(1), std::to_string(row.pieces) + "/" + std::to_string(row.pieces));
+        // The decoder's count includes the zero bytes the pad characters stand for, then one zero.
+        std::string expected(payload.begin(), payload.end());
+        expected.append((3 - row.bytes % 3) % 3, '\0');
+        expected.push_back('\0');
+        EXPECT_TRUE(last.lastChunkBytes == expected) << last.lastChunkBytes.size() << " bytes";
+    }
+    // Parts 1 to 6 of the seven announced themselves.
+    std::vector<std::pair<int, int>> arrived;
+    for (const CPackageLog::Entry& entry : receiverLog.Entries())
+        if (entry.kind == kInformation && entry.code == NetInformation::kPartArrived) arrived.emplace_back(entry.first, entry.second);
+    EXPECT_EQ(arrived, (std::vector<std::pair<int, int>>{{1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}}));
+    sender->Close(false);
+    receiver->Close(false);
+}
+
+TEST(NetClient, ConnectionManagerRefusalLateConnectionAndLoss)
+{
+    CClientHarness harness;
+    auto manager = std::make_shared<CScriptedConnectionManager>();
+    manager->refuse = true;
+    CPackageLog log;
+    auto refused = harness.MakeClient(log);
+    refused->SetConnectionManager(manager);
+    ASSERT_TRUE(refused->Open(harness.params));
+    ASSERT_TRUE(refused->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 1; }, 5000));
+    Settle();
+    EXPECT_TRUE(harness.server.ConnectionModes().empty());
+    EXPECT_TRUE(log.Entries().empty());  // Nothing is reported; the game's box offers cancel.
+    refused->Close(false);
+
+    manager->refuse = false;
+    manager->initialStatus = CONNMGR_STATUS_WAITINGCONNECTION;
+    auto client = harness.MakeClient(log);
+    client->SetConnectionManager(manager);
+    ASSERT_TRUE(client->Open(harness.params));
+    ASSERT_TRUE(client->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 2; }, 5000));
+    Settle();
+    EXPECT_TRUE(harness.server.ConnectionModes().empty());
+    manager->Latest()->SetStatus(CONNMGR_STATUS_CONNECTED);
+    ASSERT_TRUE(log.WaitForCount(kMessage, MSG_LOGIN, 1));
+
+    // The data link drops: the connection is released and requested again after the delay.
+    const auto first = manager->Latest();
+    manager->initialStatus = CONNMGR_STATUS_CONNECTED;
+    first->SetStatus(CONNMGR_STATUS_DISCONNECTED);
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 3; }, 5000));
+    EXPECT_TRUE(first->IsReleased());
+    // The socket outlived the data link: the client stays logged in on it and checks it with a
+    // keep-alive instead of logging in again.
+    ASSERT_TRUE(WaitForFrames(harness.server, MSG_KEEP_ALIVE, 1));
+    EXPECT_EQ(FramesOfType(harness.server, MSG_LOGIN).size(), 1u);
+    EXPECT_EQ(client->GetConnectionState(), CNetClient::CS_LOGGEDIN);
+    client->Close(false);
+}
+
+TEST(NetClient, CellularLinkIsWokenWithOneBoundedWebRequest)
+{
+    CClientHarness harness;
+    CTcpSocket web;
+    ASSERT_TRUE(web.Listen("127.0.0.1", 0));
+    std::string request;
+    std::thread webServer([&] {
+        const NetWaitItem item{web.Fd(), EWaitFor::Read};
+        if (KtWaitAny(std::span(&item, 1), 5000) != 0) return;
+        CTcpSocket peer = web.Accept();
+        char buffer[2048];
+        for (int i = 0; i < 100 && request.find("\r\n\r\n") == std::string::npos; ++i) {
+            const NetWaitItem readable{peer.Fd(), EWaitFor::Read};
+            if (KtWaitAny(std::span(&readable, 1), 50) != 0) continue;
+            int error = 0;
+            const long count = peer.Receive(buffer, sizeof buffer, &error);
+            if (count <= 0) break;
+            request.append(buffer, static_cast<std::size_t>(count));
+        }
+        const std::string answer = "HTTP/1.0 200 OK\r\n\r\nawake";
+        int error = 0;
+        peer.SendAll(answer.data(), answer.size(), 1000, &error);
+    });
+
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    client->SetNetworkTypeSource([] { return NETTYPE_CELLULAR; });
+    std::snprintf(harness.params.browseAddress, sizeof harness.params.browseAddress, "http://127.0.0.1:%u/wake", web.LocalPort());
+    EXPECT_EQ(client->GetNetworkType(), NETTYPE_CELLULAR);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    webServer.join();
+    EXPECT_TRUE(request.starts_with("GET /wake HTTP/1.0\r\n")) << request;
+    EXPECT_NE(request.find("User-Agent: Mozila/1.0\r\n"), std::string::npos);
+    EXPECT_NE(request.find("Content-Type: text/*\r\n"), std::string::npos);
+    client->Close(false);
+}
+
+TEST(NetClient, CheckConnManagerStatusAcceptsTheConnectedStates)
+{
+    EXPECT_TRUE(CNetClient::CheckConnManagerStatus(0x10, false));
+    EXPECT_TRUE(CNetClient::CheckConnManagerStatus(0x81, false));
+    EXPECT_FALSE(CNetClient::CheckConnManagerStatus(0x20, false));
+    EXPECT_FALSE(CNetClient::CheckConnManagerStatus(0x40, true));
+}
