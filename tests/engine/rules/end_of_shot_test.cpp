@@ -444,3 +444,37 @@ TEST_F(EndOfShot, ServerBotGetsItsTurnAsAPacket)
     game->EndOfShot();
     EXPECT_FALSE(Saw("bot turn packet"));
 }
+
+TEST_F(EndOfShot, TurnTimerRestartsOnlyOnlineWithALimitAndAReadyOpponent)
+{
+    struct Case {
+        const char* name;
+        enGameMode mode;
+        std::int32_t limit;
+        std::int32_t ready;
+        std::int32_t seat;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"online, limit, ready", kModeOnline, 30, 1, 1, true},
+        {"no limit", kModeOnline, 0, 1, 1, false},
+        {"opponent not ready", kModeOnline, 30, 0, 1, false},
+        {"watching", kModeOnline, 30, 1, -1, false},
+        {"against the computer", kModeComputer, 30, 1, 1, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CGameParams params;
+        params.gameType = kGameNineBall;
+        params.turnTimeLimit = row.limit;
+        game = std::make_unique<CBilliardGame>(row.mode, params, host, state);
+        state.gamePhase = kPhaseInPlay;
+        host.opponentReady = row.ready;
+        host.ownSeat = row.seat;
+        host.ClearCalls();
+        LegalShotBy(2);
+        game->EndOfShot();
+        ASSERT_TRUE(Player1().myTurn);
+        EXPECT_EQ(Saw("turn timer"), row.restarts);
+    }
+}
