@@ -1,6 +1,15 @@
 #include "platform/foreign_window.h"
 
-// FIXME: answer through the instance channel (platform/instance_channel.h) once it is in.
-bool IsForeignInstanceRunning(std::u16string_view) { return false; }
+#include "platform/instance_channel.h"
 
-bool SendForeignInstanceRequest(std::u16string_view, std::string_view) { return false; }
+bool IsForeignInstanceRunning(std::u16string_view className)
+{
+    const CInstanceChannel channel(className);
+    return channel.IsHeld();
+}
+
+bool SendForeignInstanceRequest(std::u16string_view className, std::string_view request)
+{
+    const CInstanceChannel channel(className);
+    return channel.Send(request == "close" ? EInstanceRequest::Close : EInstanceRequest::Show);
+}

@@ -3,8 +3,12 @@
 #include "framework/app/framework_messages.h"
 #include "platform/device.h"
 #include "platform/messages.h"
+#include "platform/handle.h"
+#include "platform/registry.h"
+#include "platform/telephony.h"
 
 #include <algorithm>
+#include <cstring>
 
 HWND GetAppWindow() { return GetApp() ? GetApp()->GetWindow() : nullptr; }
 
@@ -82,15 +86,73 @@ int RotationCodeForAngle(DWORD angleDegrees) { return angleDegrees == 90 ? 1 : a
 
 int GetDisplayRotation()
 {
-    // FIXME: read HKEY_LOCAL_MACHINE "\System\GDI\Rotation" "Angle" once the registry is in; until
-    // then the device profile's value stands in for it.
-    return RotationCodeForAngle(DeviceProfile().rotationAngle);
+    // The device comes with its rotation value; a registry that holds none answers the device
+    // profile's angle, so the default landscape device reports its 90 degrees.
+    DWORD angle = DeviceProfile().rotationAngle;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"\\System\\GDI\\Rotation", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        DWORD type = 0;
+        DWORD value = 0;
+        DWORD size = sizeof(value);
+        if (RegQueryValueExW(key, u"Angle", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS &&
+            type == REG_DWORD && size == sizeof(value)) {
+            angle = value;
+        }
+        RegCloseKey(key);
+    }
+    return RotationCodeForAngle(angle);
 }
+
+namespace {
+
+void IgnoreLineEvent(DWORD, DWORD, DWORD_PTR, DWORD_PTR, DWORD_PTR, DWORD_PTR) {}
+
+constexpr DWORD kGeneralInfoBytes = 180;
+constexpr DWORD kSerialBufferBytes = 128;
+
+// Copies the serial number out of the general-information record: at most 128 bytes, never from
+// outside the record, always terminated within the caller's 128 bytes.
+void CopySerialNumber(const BYTE* record, WCHAR* buffer)
+{
+    DWORD size = 0;
+    DWORD offset = 0;
+    std::memcpy(&size, record + 36, sizeof(size));
+    std::memcpy(&offset, record + 40, sizeof(offset));
+    if (offset > kGeneralInfoBytes) {
+        return;
+    }
+    size = std::min({size, kGeneralInfoBytes - offset, kSerialBufferBytes - static_cast<DWORD>(sizeof(WCHAR))});
+    const DWORD characters = size / sizeof(WCHAR);
+    std::memcpy(buffer, record + offset, characters * sizeof(WCHAR));
+    buffer[characters] = 0;
+}
+
+}  // namespace
 
 int GetDeviceSerialNumber(WCHAR* buffer)
 {
     buffer[0] = 0;
     buffer[1] = 0;
-    // FIXME: read the serial-number setting once the registry is in.
-    return 0;
+    HLINEAPP lineApp = nullptr;
+    DWORD devices = 0;
+    if (lineInitialize(&lineApp, GetAppInstance(), IgnoreLineEvent, nullptr, &devices) != 0) {
+        return 0;
+    }
+    DWORD extensionVersion = 0;
+    HLINE line = nullptr;
+    if (lineNegotiateExtVersion(lineApp, 0, 0x10003, 0x20000, 0x20000, &extensionVersion) != 0 ||
+        lineOpen(lineApp, 0, &line, 0x20000, 0, 0, LINECALLPRIVILEGE_NONE, 0, nullptr) != 0) {
+        lineShutdown(lineApp);
+        return 0;
+    }
+    alignas(LINEGENERALINFO) BYTE record[kGeneralInfoBytes] = {};
+    auto* info = reinterpret_cast<LINEGENERALINFO*>(record);
+    info->dwTotalSize = kGeneralInfoBytes;
+    const bool found = lineGetGeneralInfo(line, info) == 0;
+    if (found) {
+        CopySerialNumber(record, buffer);
+    }
+    lineClose(line);
+    lineShutdown(lineApp);
+    return found ? 1 : 0;
 }
