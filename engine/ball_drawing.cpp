@@ -1,6 +1,7 @@
 #include "engine/ball_drawing.h"
 
 #include "engine/ball_renderer.h"
+#include "framework/canvas/canvas.h"
 #include "framework/render/surface.h"
 
 #include <algorithm>
@@ -13,8 +14,15 @@ constexpr int kBallRadius = 6;
 
 PixelRows RowsOf(const CSurface& surface)
 {
-    if (surface.GetBytesPerPixel() != 3 || surface.GetAngle() != 0 || surface.GetRows() == nullptr) return {};
+    // Upright is angle 1 (a surface made with 0 keeps 1); every surface the game draws balls on is.
+    const bool upright = surface.GetAngle() == 1 || surface.GetAngle() == 0;
+    if (surface.GetBytesPerPixel() != 3 || !upright || surface.GetRows() == nullptr) return {};
     return {surface.GetRows(), surface.GetBufferWidth(), surface.GetBufferHeight()};
+}
+
+PixelRows RowsOf(const CKtCanvas& canvas)
+{
+    return canvas.GetSurface() != nullptr ? RowsOf(*canvas.GetSurface()) : PixelRows {};
 }
 
 BallArt ArtOf(const CBallPictures& pictures)

@@ -9,10 +9,12 @@
 
 #include <span>
 
+class CKtCanvas;
 class CSurface;
 
 // The rows of a 24-bit, unturned memory surface; empty rows (nothing is drawn) for any other.
 PixelRows RowsOf(const CSurface& surface);
+PixelRows RowsOf(const CKtCanvas& canvas);
 
 // The pictures a ball was given, as the ghost ball of the aiming guide uses them.
 BallArt ArtOf(const CBallPictures& pictures);

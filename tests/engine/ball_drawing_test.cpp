@@ -1,6 +1,7 @@
 #include "engine/ball_art.h"
 #include "engine/ball_drawing.h"
 
+#include "framework/render/surface.h"
 #include "tests/engine/support/test_picture.h"
 
 #include <gtest/gtest.h>
@@ -67,4 +68,27 @@ TEST(BallDrawing, BallsCoverTheirBoxesAndFramesOnlyTheirBalls)
     DrawFrame(replay.Rows(), frame, 1);
     EXPECT_EQ(replay.At(100, 100)[0], 50);
     EXPECT_EQ(replay.At(150, 100)[0], 0);
+}
+
+TEST(BallDrawing, RowsOfSurfaces)
+{
+    struct Case { const char* name; int bytesPerPixel; int angle; bool drawable; };
+    const Case cases[] = {
+        {"upright 24-bit", 3, 1, true},
+        {"made with angle 0", 3, 0, true},
+        {"turned", 3, 90, false},
+        {"16-bit", 2, 1, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CSurface surface(nullptr, CSurface::KIND_MEMORY, 40, 30, row.bytesPerPixel, row.angle);
+        surface.AllocPixels();
+        const PixelRows rows = RowsOf(surface);
+        EXPECT_EQ(rows.rows != nullptr, row.drawable);
+        if (row.drawable) {
+            EXPECT_EQ(rows.width, 40);
+            EXPECT_EQ(rows.height, 30);
+            EXPECT_EQ(rows.At(2, 5), surface.PixelAddress(2, 5));
+        }
+    }
 }
