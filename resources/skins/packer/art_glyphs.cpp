@@ -1,0 +1,135 @@
+// Pictures whose pixels are read as data: the strip font and the keyboard with its key map.
+#include "resources/skins/packer/art_canvas.h"
+#include "resources/skins/packer/keyboard_layout.h"
+#include "resources/skins/packer/skin_artwork.h"
+#include "resources/skins/packer/strip_font_layout.h"
+
+#include <cmath>
+
+namespace skinpack {
+
+namespace {
+
+using namespace palette;
+
+SRgb FromColorRef(uint32_t colorRef)
+{
+    return {(colorRef & 0xFF) / 255.0, ((colorRef >> 8) & 0xFF) / 255.0, ((colorRef >> 16) & 0xFF) / 255.0};
+}
+
+// Width of each cell: the glyph's advance plus a pixel either side for its outline.
+int CellWidth(CArtCanvas& c, char ch, double size)
+{
+    if (ch == ' ')
+        return 3;
+    std::string text(1, ch);
+    return static_cast<int>(std::ceil(c.TextWidth(text, size, true))) + 2;
+}
+
+// The strip font: light glyphs with a dark outline on the item's key colour, each cell followed
+// by one separator column. The picture's width is whatever the cells need; the manifest's width
+// must match it, which the packer checks.
+bool DrawStripFont(const SManifestItem& item, CArtCanvas& c, std::string& error)
+{
+    cairo_t* cr = c.Cr();
+    double size = item.NumberParam("size", 10);
+    const std::string& cells = StripFontCells();
+    int x = 0;
+    for (char ch : cells) {
+        int width = CellWidth(c, ch, size);
+        if (ch != ' ') {
+            std::string text(1, ch);
+            cairo_save(cr);
+            cairo_rectangle(cr, x, 0, width, c.Height());
+            cairo_clip(cr);
+            double baseline = c.Height() - 3;
+            cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+            cairo_set_font_size(cr, size);
+            cairo_move_to(cr, x + 1, baseline);
+            cairo_text_path(cr, text.c_str());
+            c.SetColor(Hex(0x101010));
+            cairo_set_line_width(cr, 2);
+            cairo_stroke_preserve(cr);
+            c.SetColor(ParseColor(item.Param("color"), kText));
+            cairo_fill(cr);
+            cairo_restore(cr);
+            // The top row belongs to the cell scan: keep it clear of anything but the key.
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_rectangle(cr, x, 0, width, 1);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        x += width;
+        if (x >= c.Width()) {
+            error = "the strip needs more than " + std::to_string(c.Width()) + " columns";
+            return false;
+        }
+        cairo_rectangle(cr, x, 0, 1, c.Height());
+        c.SetColor(FromColorRef(kStripSeparator));
+        cairo_fill(cr);
+        x += 1;
+    }
+    if (x != c.Width()) {
+        error = "the strip is " + std::to_string(x) + " columns wide; set the item's width to that";
+        return false;
+    }
+    return true;
+}
+
+// A keyboard picture: plain or shifted key tops ("caps=1"), all keys up or all pressed
+// ("pressed=1"); the keyboard shows pressed keys by copying them from the pressed picture.
+bool DrawKeyboard(const SManifestItem& item, CArtCanvas& c, std::string&)
+{
+    cairo_t* cr = c.Cr();
+    bool caps = item.Param("caps") == "1";
+    bool pressed = item.Param("pressed") == "1";
+    c.VerticalGradient(0, c.Height(), kWood, kWoodDark);
+    cairo_paint(cr);
+    cairo_rectangle(cr, 0.5, 0.5, c.Width() - 1, c.Height() - 1);
+    c.SetColor(kBrass);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    for (const SKeyboardKey& key : KeyboardLayout(c.Width(), c.Height())) {
+        double x = key.x, y = key.y, w = key.width, h = key.height;
+        c.RoundedRect(x + 0.5, y + 0.5, w - 1, h - 1, 2);
+        if (pressed)
+            c.VerticalGradient(y, y + h, kBrassLight, kBrassDark);
+        else
+            c.VerticalGradient(y, y + h, Hex(0x3C4752), Hex(0x1A2026));
+        cairo_fill_preserve(cr);
+        c.SetColor(pressed ? kBrassLight : Hex(0x55616C));
+        cairo_stroke(cr);
+        std::string label = caps ? key.shifted : key.plain;
+        double size = label.size() > 1 ? 7 : 9;
+        c.Text(label, x + w / 2, y + h / 2, size, pressed ? kTextDark : kText, label.size() == 1);
+    }
+    return true;
+}
+
+// The key map: every key filled with its identifying colour, everything else the item's key.
+bool DrawKeyMask(const SManifestItem&, CArtCanvas& c, std::string&)
+{
+    cairo_t* cr = c.Cr();
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    for (const SKeyboardKey& key : KeyboardLayout(c.Width(), c.Height())) {
+        cairo_rectangle(cr, key.x, key.y, key.width, key.height);
+        c.SetColor(FromColorRef(key.colorRef));
+        cairo_fill(cr);
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::vector<SRecipe>& GlyphRecipes()
+{
+    static const std::vector<SRecipe> recipes = {
+        {"stripfont", DrawStripFont},
+        {"keyboard", DrawKeyboard},
+        {"keymask", DrawKeyMask},
+    };
+    return recipes;
+}
+
+}  // namespace skinpack
