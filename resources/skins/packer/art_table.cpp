@@ -52,7 +52,7 @@ void DrawTableBed(CArtCanvas& c)
     cairo_stroke(cr);
     // cushion rubber: the band between the rail and the cloth
     cairo_rectangle(cr, 14, 14, 292, 146);
-    c.SetColor(kClothDark);
+    c.SetColor(Hex(0x0C3A1A));  // clearly darker than the bed, so the cushion line reads
     cairo_fill(cr);
     // the cloth inside the cushion outline
     OutlinePath(cr);

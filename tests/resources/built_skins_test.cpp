@@ -1,0 +1,313 @@
+// The skin containers linked into the program, read through the game's own skin container: they
+// hold what their manifests say, and the pictures whose pixels the game reads as data are laid
+// out as the game reads them.
+#include "engine/physics/physics_constants.h"
+#include "engine/shot_geometry.h"
+#include "framework/fonts/strip_font.h"
+#include "framework/render/surface.h"
+#include "framework/skins/skin_data.h"
+#include "resources/skins/packer/skin_manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+using namespace skinpack;
+
+namespace {
+
+struct SContainerSource {
+    UINT id;
+    const char* manifest;
+};
+const SContainerSource kContainers[] = {
+    {101, "splash.skin"}, {102, "main.skin"}, {105, "avatars.skin"}, {165, "smileys.skin"}};
+
+SManifest LoadManifest(const char* file)
+{
+    SManifest manifest;
+    std::string error;
+    EXPECT_TRUE(LoadManifestFile(std::string(KUVO_SOURCE_DIR) + "/resources/skins/" + file, manifest, error)) << error;
+    return manifest;
+}
+
+// The blue, green, red bytes of one pixel as a COLORREF.
+COLORREF PixelAt(const BYTE* pixels, int width, int x, int y)
+{
+    const BYTE* p = pixels + 3 * (static_cast<size_t>(y) * width + x);
+    return static_cast<COLORREF>(p[2] | (p[1] << 8) | (p[0] << 16));
+}
+
+class BuiltSkins : public ::testing::Test {
+protected:
+    static CKtSkinData& Main()
+    {
+        static CKtSkinData skin;
+        if (skin.GetCount() == 0) {
+            EXPECT_TRUE(skin.Load(nullptr, 102));
+        }
+        return skin;
+    }
+};
+
+}  // namespace
+
+TEST_F(BuiltSkins, EveryManifestItemIsInItsContainerAsWritten)
+{
+    for (const SContainerSource& source : kContainers) {
+        SCOPED_TRACE(source.manifest);
+        SManifest manifest = LoadManifest(source.manifest);
+        ASSERT_EQ(manifest.resourceId, static_cast<int>(source.id));
+        CKtSkinData skin;
+        ASSERT_TRUE(skin.Load(nullptr, source.id));
+        EXPECT_EQ(skin.GetCount(), static_cast<int>(manifest.items.size()));
+        for (const SManifestItem& item : manifest.items) {
+            SCOPED_TRACE(item.name);
+            int w = 0, h = 0;
+            const BYTE* pixels = skin.GetPixels(item.name, &w, &h);
+            ASSERT_NE(pixels, nullptr);
+            EXPECT_EQ(w, item.width);
+            EXPECT_EQ(h, item.height);
+            COLORREF key = 0;
+            int alpha = 0;
+            POINT position{};
+            ASSERT_TRUE(skin.GetColorKey(item.name, &key));
+            ASSERT_TRUE(skin.GetAlpha(item.name, &alpha));
+            ASSERT_TRUE(skin.GetPosition(item.name, &position));
+            EXPECT_EQ(key, item.colorKey);
+            EXPECT_EQ(alpha, item.alpha);
+            EXPECT_EQ(position.x, item.x);
+            EXPECT_EQ(position.y, item.y);
+            // A keyed picture that is all key would draw nothing at all.
+            if (item.colorKey <= 0xFFFFFF) {
+                int opaque = 0;
+                for (int i = 0; i < w * h; ++i)
+                    opaque += PixelAt(pixels, w, i % w, i / w) != key;
+                EXPECT_GT(opaque, 0) << "nothing visible";
+            }
+        }
+    }
+}
+
+TEST_F(BuiltSkins, ContainersHoldTheItemCountsTheGameExpects)
+{
+    struct Case {
+        UINT id;
+        int count;
+    };
+    for (const Case& row : {Case{101, 6}, Case{105, 24}, Case{165, 15}}) {
+        CKtSkinData skin;
+        ASSERT_TRUE(skin.Load(nullptr, row.id));
+        EXPECT_EQ(skin.GetCount(), row.count) << row.id;
+    }
+    EXPECT_GE(Main().GetCount(), 350);
+}
+
+// Sizes and places that the screens rely on (item, x, y, width, height; -1 where not fixed).
+TEST_F(BuiltSkins, FixedSizesAndPositions)
+{
+    struct Case {
+        const char* name;
+        int x, y, width, height;
+    };
+    const Case kCases[] = {
+        {"wndKuvoGameBoard", 0, 0, 320, 240},
+        {"wndBackground", 0, 0, 320, 240},
+        {"wndLogin", 0, 0, 320, 240},
+        {"wndTurnIndiocatorLeft", 0, 178, -1, -1},
+        {"wndTurnIndiocatorRight", 261, 178, -1, -1},
+        {"wndTGBButtonShoot", 230, 212, -1, -1},
+        {"wndTGBRightArrow", 249, 213, -1, -1},
+        {"wndTGBLeftArrow", 214, 213, -1, -1},
+        {"WndMMButtonRight", 3, 37, -1, -1},
+        {"wndSitDownButton", 276, 195, -1, -1},
+        {"wndSitDownButtonLeft", 7, 195, -1, -1},
+        {"wndPlayBot", 276, 195, -1, -1},
+        {"wndTimerProgressFrame", 37, 3, -1, -1},
+        {"wndDificultyBox", 125, 132, 71, 27},
+        {"wndEnglishCtrl", -1, -1, 7, 7},
+        {"wndEightBallHitArrow", -1, -1, 12, 12},
+        {"wndTGBChat", -1, -1, 199, 13},
+        {"wndPower", -1, -1, 89, 13},
+        {"wndToolBarMainMenu", 16, 0, -1, 13},
+        {"wndToolBarLeave", 16, 13, -1, 13},
+        {"wndToolBarOptions", 16, 13, -1, 13},
+        {"wndToolBarTableInfo", 16, 13, -1, 13},
+        {"wndToolBarChat", 16, 26, -1, 13},
+        {"wndToolBarHint", 16, 39, -1, 13},
+        {"wndToolBarSound", 16, 52, -1, 13},
+        {"wndSoundCheckBox", 85, 53, -1, -1},
+        {"wndHintCheckBox", 85, 40, -1, -1},
+        {"solidBall", -1, -1, 16, 16},
+        {"wndNineBallYellow_stripped", -1, -1, 16, 16},
+        {"Lighting", -1, -1, 12, 12},
+    };
+    for (const Case& row : kCases) {
+        SCOPED_TRACE(row.name);
+        int w = 0, h = 0;
+        ASSERT_NE(Main().GetPixels(row.name, &w, &h), nullptr);
+        POINT position{};
+        ASSERT_TRUE(Main().GetPosition(row.name, &position));
+        if (row.x >= 0) {
+            EXPECT_EQ(position.x, row.x);
+        }
+        if (row.y >= 0) {
+            EXPECT_EQ(position.y, row.y);
+        }
+        if (row.width >= 0) {
+            EXPECT_EQ(w, row.width);
+        }
+        if (row.height >= 0) {
+            EXPECT_EQ(h, row.height);
+        }
+    }
+}
+
+TEST_F(BuiltSkins, AvatarCarouselSpansItsShippedRectangle)
+{
+    // The carousel is the union of its box and its two arrows: (74, 45) to (248, 88).
+    int left = 1000, top = 1000, right = 0, bottom = 0;
+    for (const char* name : {"wndOptionsAvatarBox", "wndOptionsAvatarLeft", "wndOptionsAvatarRight"}) {
+        int w = 0, h = 0;
+        POINT p{};
+        ASSERT_NE(Main().GetPixels(name, &w, &h), nullptr);
+        ASSERT_TRUE(Main().GetPosition(name, &p));
+        left = std::min(left, static_cast<int>(p.x));
+        top = std::min(top, static_cast<int>(p.y));
+        right = std::max(right, static_cast<int>(p.x) + w);
+        bottom = std::max(bottom, static_cast<int>(p.y) + h);
+    }
+    EXPECT_EQ(left, 74);
+    EXPECT_EQ(top, 45);
+    EXPECT_EQ(right, 248);
+    EXPECT_EQ(bottom, 89);
+}
+
+TEST_F(BuiltSkins, StripFontCellsFollowTheMessageBoxOrderAndEndBlank)
+{
+    CSurface* strip = Main().GetBitmap("ABC");
+    ASSERT_NE(strip, nullptr);
+    COLORREF key = 0;
+    ASSERT_TRUE(Main().GetColorKey("ABC", &key));
+    EXPECT_NE(key & 0xFFFFFF, 0x00FC00u);  // the separator colour must not be see-through glyph space
+
+    // Ninety cells in the message box's order plus one blank cell: 91 separators in row 0.
+    int separators = 0;
+    for (int x = 0; x < strip->GetWidth(); ++x)
+        separators += (strip->GetPixel(x, 0) & 0xFFFFFF) == 0x00FC00;
+    EXPECT_EQ(separators, 91);
+
+    CKtStripFont font(strip, kKtAbcStripCells, 0x00FC00, key);
+    for (const char* c = kKtAbcStripCells; *c; ++c) {
+        RECT rect{};
+        ASSERT_TRUE(font.GetCharRect(static_cast<BYTE>(*c), &rect)) << *c;
+        EXPECT_GT(rect.right, rect.left) << "empty cell for " << *c;
+        int ink = 0;
+        for (int y = 0; y < strip->GetHeight(); ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                ink += (strip->GetPixel(x, y) & 0xFFFFFF) != key;
+        if (*c == ' ') {
+            EXPECT_EQ(ink, 0) << "the blank must be blank";
+        } else {
+            EXPECT_GT(ink, 0) << "no glyph drawn for " << *c;
+        }
+    }
+}
+
+TEST_F(BuiltSkins, KeyMapHoldsExactlyTheKeyboardsColours)
+{
+    const std::set<COLORREF> kKeyColours = {
+        0x0000F8, 0x0000E8, 0x0000D8, 0x0000C8, 0x0000B8, 0x0000A8, 0x0000A0, 0x000090, 0x000080, 0x000070, 0x000060,
+        0x000050, 0x00FCF8, 0x00F0F0, 0x00E0E0, 0x00D0D0, 0x00C0C0, 0x00ACA8, 0x00A0A0, 0x009090, 0x007878, 0x006868,
+        0x005C58, 0x004440, 0x003C38, 0xF80000, 0xF00000, 0xD00000, 0xC80000, 0xB80000, 0xA80000, 0x980000, 0x800000,
+        0x700000, 0x600000, 0x480000, 0x380000, 0x00FC00, 0x00F000, 0x00E000, 0x00D000, 0x00C000, 0x00B400, 0x00A400,
+        0x009400, 0x008400, 0x006C00, 0x005C00, 0x004400, 0xF800F8, 0xC800C8, 0x900090, 0x600060};
+    ASSERT_EQ(kKeyColours.size(), 53u);
+    int w = 0, h = 0;
+    const BYTE* mask = Main().GetPixels("wndKeyboardMask", &w, &h);
+    ASSERT_NE(mask, nullptr);
+    COLORREF ignore = 0;
+    ASSERT_TRUE(Main().GetColorKey("wndKeyboardMask", &ignore));
+    EXPECT_EQ(kKeyColours.count(ignore), 0u);
+    std::set<COLORREF> seen;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            COLORREF c = PixelAt(mask, w, x, y);
+            if (c != ignore) {
+                seen.insert(c);
+            }
+        }
+    }
+    EXPECT_EQ(seen, kKeyColours);
+    for (const char* picture : {"wndKeyboardNormal", "wndKeyboardNormalActive", "wndKeyboardCapsLock",
+                                "wndKeyboardCapsLockActive"}) {
+        int pw = 0, ph = 0;
+        ASSERT_NE(Main().GetPixels(picture, &pw, &ph), nullptr) << picture;
+        EXPECT_EQ(pw, w) << picture;
+        EXPECT_EQ(ph, h) << picture;
+    }
+}
+
+TEST_F(BuiltSkins, TablePictureShowsThePocketsWhereThePhysicsHasThem)
+{
+    int w = 0, h = 0;
+    const BYTE* board = Main().GetPixels("wndKuvoGameBoard", &w, &h);
+    ASSERT_NE(board, nullptr);
+    auto brightness = [&](int x, int y) {
+        COLORREF c = PixelAt(board, w, x, y);
+        return (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+    };
+    auto isCloth = [&](int x, int y) {
+        COLORREF c = PixelAt(board, w, x, y);
+        int red = c & 0xFF, green = (c >> 8) & 0xFF, blue = (c >> 16) & 0xFF;
+        return green >= 90 && green > red + 30 && green > blue + 30;
+    };
+    for (const ShotPocket& pocket : kTablePockets) {
+        SCOPED_TRACE(pocket.id);
+        // Dark within the capture radius, on every side of the centre.
+        for (int d : {0, -6, 6}) {
+            EXPECT_LT(brightness(static_cast<int>(pocket.x) + d, static_cast<int>(pocket.y)), 90);
+            EXPECT_LT(brightness(static_cast<int>(pocket.x), static_cast<int>(pocket.y) + d), 90);
+        }
+    }
+    // Cloth where the balls roll: both spots' surroundings and just inside each cushion line.
+    for (auto [x, y] : {std::pair{100, 82}, std::pair{229, 90}, std::pair{31, 82}, std::pair{289, 82},
+                        std::pair{100, 31}, std::pair{100, 143}, std::pair{220, 31}, std::pair{220, 143}})
+        EXPECT_TRUE(isCloth(x, y)) << x << "," << y;
+    // No cloth beyond the cushion lines, away from the pockets.
+    for (auto [x, y] : {std::pair{100, 20}, std::pair{100, 153}, std::pair{20, 82}, std::pair{300, 82}})
+        EXPECT_FALSE(isCloth(x, y)) << x << "," << y;
+    // The return rail is a dark groove along the balls' path.
+    for (int x = static_cast<int>(kRailStartX); x <= kRailEmptyEnd - 6; x += 12)
+        EXPECT_LT(brightness(x, static_cast<int>(kRailStartY)), 150) << x;
+}
+
+TEST_F(BuiltSkins, BallTexturesShareOneSizeAndStripesAreWhiteAtTheEnds)
+{
+    int cueW = 0, cueH = 0;
+    ASSERT_NE(Main().GetPixels("SolidTextureCue", &cueW, &cueH), nullptr);
+    const char* kSolids[] = {"SolidTextureBlack", "SolidTextureY", "SolidTextureB", "SolidTextureR",
+                             "SolidTexturePurp", "SolidTextureOrange", "SolidTextureGreen", "SolidTextureDR"};
+    const char* kStripes[] = {"TextureY", "TextureB", "TextureR", "TexturePurp", "TextureOrange", "TextureGreen",
+                              "TextureDR"};
+    for (const char* name : kSolids) {
+        int w = 0, h = 0;
+        const BYTE* p = Main().GetPixels(name, &w, &h);
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_EQ(w, cueW) << name;
+        EXPECT_EQ(h, cueH) << name;
+        EXPECT_EQ(PixelAt(p, w, 0, 0), PixelAt(p, w, 0, h / 2)) << name;
+    }
+    for (size_t i = 0; i < std::size(kStripes); ++i) {
+        int w = 0, h = 0;
+        const BYTE* stripe = Main().GetPixels(kStripes[i], &w, &h);
+        ASSERT_NE(stripe, nullptr) << kStripes[i];
+        ASSERT_EQ(h, cueH);
+        const BYTE* solid = Main().GetPixels(kSolids[i + 1], &w, &h);
+        EXPECT_EQ(PixelAt(stripe, w, 0, h / 2), PixelAt(solid, w, 0, h / 2)) << kStripes[i];
+        EXPECT_GT(PixelAt(stripe, w, 0, 0) & 0xFF, 0xD0u) << kStripes[i];
+        EXPECT_GT(PixelAt(stripe, w, 0, h - 1) & 0xFF, 0xD0u) << kStripes[i];
+    }
+}
