@@ -161,6 +161,15 @@ void CBilliardGame::CollideOutline(int index)
     CBall& ball = m_state.balls[static_cast<std::size_t>(index)];
     const float x = ball.x;
     const float y = ball.y;
+    const TablePolygon& outline = m_state.tableOutline;
+    // A ball this far inside the cushion rectangle cannot reach an edge with its 7.5 px probe:
+    // the same early end as the free-area test below, before any arithmetic.
+    constexpr float kProbeReach = 10.0f;
+    if (outline.offsetX == 0 && outline.offsetY == 0 && x - kProbeReach > kOutlineFreeArea.left
+        && x + kProbeReach < kOutlineFreeArea.right && y - kProbeReach > kOutlineFreeArea.top
+        && y + kProbeReach < kOutlineFreeArea.bottom) {
+        return;
+    }
     const float dx = (ball.vx + x) - x;
     const float dy = (ball.vy + y) - y;
     const float length = SqrtViaDouble(dy * dy + dx * dx);
@@ -178,7 +187,6 @@ void CBilliardGame::CollideOutline(int index)
     const float probeTop = std::min(y, y + probeY) - kMargin;
     const float probeBottom = std::max(y, y + probeY) + kMargin;
 
-    const TablePolygon& outline = m_state.tableOutline;
     if (outline.offsetX == 0 && outline.offsetY == 0 && probeLeft > kOutlineFreeArea.left
         && probeRight < kOutlineFreeArea.right && probeTop > kOutlineFreeArea.top
         && probeBottom < kOutlineFreeArea.bottom) {
