@@ -1,5 +1,7 @@
 #include "framework/app/display_seam.h"
 
+#include "framework/canvas/canvas.h"
+#include "framework/render/video_buffer.h"
 #include "platform/device.h"
 
 int KtSeamOpenDisplay(HWND window, GXDisplayProperties* display)
@@ -10,11 +12,10 @@ int KtSeamOpenDisplay(HWND window, GXDisplayProperties* display)
     config.height = profile.frameHeight;
     config.rawFrameBuffer = true;
     KtConfigureFrameBuffer(config);
-    *display = GXGetDisplayProperties();
-    return GXOpenDisplay(window, GX_FULLSCREEN) == 1 ? 0 : -1;
+    return OpenDisplay(window, display) != nullptr ? 0 : -1;
 }
 
-void KtSeamCloseDisplay() { GXCloseDisplay(); }
+void KtSeamCloseDisplay() { CloseDisplay(); }
 
 void KtSeamSuspendDisplay() { GXSuspend(); }
 
@@ -28,6 +29,14 @@ void KtSeamFullScreen(DWORD) {}
 
 void KtSeamKeyClick(bool) {}
 
-void KtSeamBeginPaint(CKtCanvas*) {}
+void KtSeamBeginPaint(CKtCanvas* canvas)
+{
+    if (canvas != nullptr)
+        canvas->BeginPaint(nullptr, nullptr);
+}
 
-void KtSeamEndPaint(CKtCanvas*) {}
+void KtSeamEndPaint(CKtCanvas* canvas)
+{
+    if (canvas != nullptr)
+        canvas->EndPaint(nullptr);
+}

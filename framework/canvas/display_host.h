@@ -1,7 +1,7 @@
 // What the display canvas asks of the application: whether drawing is suspended, whether the
-// display is active, the orientation and the logical screen size. The application object answers
-// through the installed host; without one (renderer tests) nothing is suspended, the orientation
-// is 0 and the logical size is the display record's.
+// display is active, the orientation and the logical screen size. An installed host answers
+// (tests and benchmarks); otherwise the running application (GetApp) does; without either nothing
+// is suspended, the orientation is 0 and the logical size is the display record's.
 #pragma once
 
 class IKtDisplayHost {
