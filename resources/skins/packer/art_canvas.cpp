@@ -48,7 +48,8 @@ CArtCanvas::CArtCanvas(int width, int height)
 {
     cairo_set_antialias(m_cr, CAIRO_ANTIALIAS_GOOD);
     cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_set_font_options(m_cr, options);
     cairo_font_options_destroy(options);

@@ -27,16 +27,29 @@ int CellWidth(CArtCanvas& c, char ch, double size)
 }
 
 // The strip font: light glyphs with a dark outline on the item's key colour, each cell followed
-// by one separator column. The picture's width is whatever the cells need; the manifest's width
-// must match it, which the packer checks.
+// by one separator column. The cells take the glyphs' own widths; the last (spare) blank cell
+// takes up whatever the item's width leaves, so font metrics that differ a little between
+// machines never change the item's size.
 bool DrawStripFont(const SManifestItem& item, CArtCanvas& c, std::string& error)
 {
     cairo_t* cr = c.Cr();
     double size = item.NumberParam("size", 10);
     const std::string& cells = StripFontCells();
-    int x = 0;
+    std::vector<int> widths;
+    int total = 0;
     for (char ch : cells) {
-        int width = CellWidth(c, ch, size);
+        widths.push_back(CellWidth(c, ch, size));
+        total += widths.back() + 1;
+    }
+    if (total > c.Width()) {
+        error = "the strip needs " + std::to_string(total) + " columns; widen the item";
+        return false;
+    }
+    widths.back() += c.Width() - total;
+    int x = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        char ch = cells[i];
+        int width = widths[i];
         if (ch != ' ') {
             std::string text(1, ch);
             cairo_save(cr);
@@ -61,18 +74,10 @@ bool DrawStripFont(const SManifestItem& item, CArtCanvas& c, std::string& error)
             cairo_restore(cr);
         }
         x += width;
-        if (x >= c.Width()) {
-            error = "the strip needs more than " + std::to_string(c.Width()) + " columns";
-            return false;
-        }
         cairo_rectangle(cr, x, 0, 1, c.Height());
         c.SetColor(FromColorRef(kStripSeparator));
         cairo_fill(cr);
         x += 1;
-    }
-    if (x != c.Width()) {
-        error = "the strip is " + std::to_string(x) + " columns wide; set the item's width to that";
-        return false;
     }
     return true;
 }
@@ -101,8 +106,9 @@ bool DrawKeyboard(const SManifestItem& item, CArtCanvas& c, std::string&)
         c.SetColor(pressed ? kBrassLight : Hex(0x55616C));
         cairo_stroke(cr);
         std::string label = caps ? key.shifted : key.plain;
-        double size = label.size() > 1 ? 7 : 9;
-        c.Text(label, x + w / 2, y + h / 2, size, pressed ? kTextDark : kText, label.size() == 1);
+        // words (Shift, Caps, space) small and light; single characters and arrows bold
+        bool word = label.size() > 1 && static_cast<unsigned char>(label[0]) < 0x80;
+        c.Text(label, x + w / 2, y + h / 2, word ? 7 : 9, pressed ? kTextDark : kText, !word);
     }
     return true;
 }

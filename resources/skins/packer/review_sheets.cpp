@@ -63,6 +63,13 @@ bool Save(cairo_surface_t* surface, const std::string& path, std::string& error)
 bool WriteContactSheet(const SManifest& manifest, const std::vector<SDrawnItem>& items, const std::string& path,
                        std::string& error)
 {
+    // Small pictures (smileys, icons) are shown enlarged so their pixels can be judged.
+    int zoom = 1;
+    int largest = 0;
+    for (const SDrawnItem& drawn : items)
+        largest = std::max({largest, drawn.item->width, drawn.item->height});
+    if (largest > 0 && largest <= 80)
+        zoom = std::max(1, 80 / largest);
     const int sheetWidth = 1400, gap = 8, label = 12;
     struct SCell {
         const SDrawnItem* drawn;
@@ -77,7 +84,7 @@ bool WriteContactSheet(const SManifest& manifest, const std::vector<SDrawnItem>&
     for (const SDrawnItem& drawn : items) {
         cairo_text_extents_t extents;
         cairo_text_extents(measure, drawn.item->name.c_str(), &extents);
-        int width = std::max(drawn.item->width, static_cast<int>(extents.x_advance) + 2);
+        int width = std::max(drawn.item->width * zoom, static_cast<int>(extents.x_advance) + 2);
         if (x + width + gap > sheetWidth && x > gap) {
             x = gap;
             y += rowHeight + label + gap;
@@ -85,7 +92,7 @@ bool WriteContactSheet(const SManifest& manifest, const std::vector<SDrawnItem>&
         }
         cells.push_back({&drawn, x, y, width});
         x += width + gap;
-        rowHeight = std::max(rowHeight, drawn.item->height);
+        rowHeight = std::max(rowHeight, drawn.item->height * zoom);
     }
     cairo_destroy(measure);
     cairo_surface_destroy(scratch);
@@ -106,13 +113,18 @@ bool WriteContactSheet(const SManifest& manifest, const std::vector<SDrawnItem>&
     cairo_set_font_size(cr, 10);
     for (const SCell& cell : cells) {
         const SManifestItem& item = *cell.drawn->item;
-        Checkerboard(cr, cell.x, cell.y, item.width, item.height);
+        Checkerboard(cr, cell.x, cell.y, item.width * zoom, item.height * zoom);
         cairo_surface_t* picture = ToSurface(*cell.drawn, false);
-        cairo_set_source_surface(cr, picture, cell.x, cell.y);
+        cairo_save(cr);
+        cairo_translate(cr, cell.x, cell.y);
+        cairo_scale(cr, zoom, zoom);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_paint(cr);
+        cairo_restore(cr);
         cairo_surface_destroy(picture);
         cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-        cairo_move_to(cr, cell.x, cell.y + item.height + 10);
+        cairo_move_to(cr, cell.x, cell.y + item.height * zoom + 10);
         cairo_show_text(cr, item.name.c_str());
     }
     cairo_destroy(cr);
@@ -142,7 +154,11 @@ bool WriteScreenLayouts(const std::vector<SDrawnItem>& items, const std::string&
             start = comma + 1;
         }
     }
-    for (const auto& [screen, members] : screens) {
+    for (auto& [screen, members] : screens) {
+        // Whole-screen pictures are what everything else lies on.
+        std::stable_partition(members.begin(), members.end(), [](const SDrawnItem* drawn) {
+            return drawn->item->width >= 320 && drawn->item->height >= 240;
+        });
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 640, 480);
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgb(cr, 0, 0, 0);

@@ -19,7 +19,7 @@ bool WriteContactSheet(const SManifest& manifest, const std::vector<SDrawnItem>&
                        std::string& error);
 
 // One 320 x 240 picture (shown doubled) per value of the items' "screen" parameter: the items of
-// that screen drawn in manifest order at their positions, keyed and blended as the game draws them.
+// that screen drawn in manifest order (whole-screen pictures first) at their positions, keyed and blended as the game draws them.
 // Items with "parent=NAME" sit relative to that item.
 bool WriteScreenLayouts(const std::vector<SDrawnItem>& items, const std::string& directory, std::string& error);
 
