@@ -232,6 +232,10 @@ void CInstanceChannel::AnswerClient(int clientFd)
 {
     if (!PeerIsSameUser(clientFd)) return;  // Another user's process gets no answer at all.
     const std::string line = ReadLine(clientFd, kClientReadTimeoutMs);
+    // A request whose sender has stopped waiting (we were busy, or stopped) is dropped: acting on
+    // it later would surprise someone who has already been told it failed.
+    pollfd peer{clientFd, POLLRDHUP, 0};
+    if (poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return;
     bool taken = false;
     if (line == "show") taken = m_handler && m_handler(EInstanceRequest::Show);
     else if (line == "close") taken = m_handler && m_handler(EInstanceRequest::Close);

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -218,4 +220,47 @@ TEST(InstanceChannel, ProcessOfAnotherUserGetsNoAnswer)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(recorder.Taken().empty());
+}
+
+TEST(InstanceChannel, RequestWhoseSenderGaveUpIsDropped)
+{
+    CTempDir dir;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstArrived = false;
+    bool releaseFirst = false;
+    std::vector<EInstanceRequest> taken;
+    CInstanceChannel running(kClass, dir.Path());
+    ASSERT_TRUE(running.Acquire());
+    ASSERT_TRUE(running.Serve([&](EInstanceRequest request) {
+        std::unique_lock lock(mutex);
+        taken.push_back(request);
+        firstArrived = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return releaseFirst; });  // Busy with the first request.
+        return true;
+    }));
+
+    std::thread first([&] { EXPECT_TRUE(CInstanceChannel(kClass, dir.Path()).Send(EInstanceRequest::Show)); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return firstArrived; });
+    }
+    // While the instance is busy, a second sender asks to close and gives up (hangs up).
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, running.SocketPath().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(fd, "close\n", 6, MSG_NOSIGNAL), 6);
+    close(fd);
+    {
+        std::lock_guard lock(mutex);
+        releaseFirst = true;
+        changed.notify_all();
+    }
+    first.join();
+    EXPECT_TRUE(CInstanceChannel(kClass, dir.Path()).Send(EInstanceRequest::Show)) << "later requests still work";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(taken, (std::vector{EInstanceRequest::Show, EInstanceRequest::Show}));
 }
