@@ -1,6 +1,7 @@
 #include "framework/render/surface.h"
 
 #include "framework/render/pixel.h"
+#include "platform/display.h"
 #include "tests/framework/support/test_surfaces.h"
 
 #include <gtest/gtest.h>
@@ -245,4 +246,52 @@ TEST(Fill, MapsLogicalRectanglesThroughTheAngle)
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(surface->GetPixel(x, y), x == 2 ? RGB(9, 9, 9) : 0u) << x << "," << y;
     EXPECT_EQ(Load24(surface->GetRows()[0]), RGB(9, 9, 9));
+}
+
+TEST(Blit, SixteenBitDestinationsBlendOnWidenedChannels)
+{
+    struct Case {
+        int sourceBytes;
+        bool keyed;
+        int alpha;
+        COLORREF expected;  // Widened result over destination red 96 (0x60).
+    };
+    // Source red 200 reads 200 (24-bit) or 200 & 0xF8 = 200 (16-bit); destination red 96.
+    // Plain: 7-bit weight 64 -> (200 * 64 + 96 * 64) / 128 = 148 -> packed 144.
+    // Keyed: percent -> (200 * 50 + 96 * 50) / 100 = 148 -> packed 144.
+    const Case cases[] = {
+        {3, false, 50, RGB(144, 0, 0)},
+        {2, false, 50, RGB(144, 0, 0)},
+        {3, true, 50, RGB(144, 0, 0)},
+        {2, true, 50, RGB(144, 0, 0)},
+        {2, true, 100, RGB(200, 0, 0)},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(::testing::Message() << row.sourceBytes << (row.keyed ? " keyed " : " plain ") << row.alpha);
+        auto source = MakeSurface(2, 1, row.sourceBytes, RGB(200, 0, 0));
+        source->SetPixel(1, 0, 0x00FC00);
+        source->SetColorKey(0x00FC00);
+        source->SetAlpha(row.alpha);
+        auto destination = MakeSurface(2, 1, 2, RGB(96, 0, 0));
+        if (row.keyed)
+            destination->BltRopKeyed(0, 0, 1, 0, source.get(), KT_ROP_ALPHA, 0, 0, 0, 0, 0);
+        else
+            destination->BltRop(0, 0, 0, 0, source.get(), 0, 0, KT_ROP_ALPHA, 1);
+        EXPECT_EQ(From565(Raw16(*destination, 0, 0)), row.expected);
+        EXPECT_EQ(From565(Raw16(*destination, 1, 0)), RGB(96, 0, 0));  // Keyed, or outside the rectangle.
+    }
+}
+
+TEST(Blit, DisplaySurfacesDrawOnlyWhileTheFrameBufferIsThere)
+{
+    // Without GAPI open and without a raw frame buffer, a display surface has no pixels to draw on.
+    KtConfigureFrameBuffer(KtFrameBufferConfig{4, 4, false});
+    CSurface display(nullptr, CSurface::KIND_DISPLAY, 4, 4, 2, 1);
+    auto source = MakeSurface(4, 4, 3, RGB(255, 0, 0));
+    EXPECT_EQ(display.Blt(0, 0, 3, 3, source.get(), 0, 0, 1), nullptr);
+    KtConfigureFrameBuffer(KtFrameBufferConfig{4, 4, true});
+    EXPECT_NE(display.Blt(0, 0, 3, 3, source.get(), 0, 0, 1), nullptr);
+    EXPECT_EQ(KtFrameBufferPixels()[15], 0xF800);
+    EXPECT_EQ(display.GetPixels(), nullptr);  // Given back after the operation.
+    KtConfigureFrameBuffer(KtFrameBufferConfig{});
 }
