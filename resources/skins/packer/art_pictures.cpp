@@ -475,6 +475,22 @@ bool DrawEndFrame(const SManifestItem& item, CArtCanvas& c, std::string&)
         c.SetColor(Hex(0xF4F0E6));
         cairo_fill(cr);
     }
+    if (grow >= 1.0 && !last) {
+        // sparkles (won) or falling drops (lost) gather frame by frame
+        int count = static_cast<int>(t * 14);
+        for (int i = 0; i < count; ++i) {
+            double sx = w * (0.12 + 0.76 * std::fmod(i * 0.618034, 1.0));
+            double sy = h * (0.15 + 0.7 * std::fmod(i * 0.381966 + 0.2, 1.0));
+            if (won) {
+                c.Star(sx, sy, 3.5, 4);
+                c.SetColor(kBrassLight, 0.9);
+            } else {
+                c.Circle(sx, sy + t * 6, 1.3);
+                c.SetColor(Hex(0x8AA0B8), 0.7);
+            }
+            cairo_fill(cr);
+        }
+    }
     if (last)
         c.Text("Play again?", w / 2, h * 0.52, 12, kText);
     return true;

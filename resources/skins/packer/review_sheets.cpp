@@ -70,13 +70,15 @@ bool WriteContactSheet(const SManifest& manifest, const std::vector<SDrawnItem>&
         largest = std::max({largest, drawn.item->width, drawn.item->height});
     if (largest > 0 && largest <= 80)
         zoom = std::max(1, 80 / largest);
-    const int sheetWidth = 1400, gap = 8, label = 12;
+    // Long containers go on several pages that a picture viewer shows at full size.
+    const int sheetWidth = 1400, pageHeight = 900, gap = 8, label = 12, top = 30;
     struct SCell {
         const SDrawnItem* drawn;
         int x, y, width;
     };
-    std::vector<SCell> cells;
-    int x = gap, y = 30, rowHeight = 0;
+    std::vector<std::vector<SCell>> pages(1);
+    std::vector<int> pageHeights;
+    int x = gap, y = top, rowHeight = 0;
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* measure = cairo_create(scratch);
     cairo_select_font_face(measure, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -85,52 +87,72 @@ bool WriteContactSheet(const SManifest& manifest, const std::vector<SDrawnItem>&
         cairo_text_extents_t extents;
         cairo_text_extents(measure, drawn.item->name.c_str(), &extents);
         int width = std::max(drawn.item->width * zoom, static_cast<int>(extents.x_advance) + 2);
+        int height = drawn.item->height * zoom;
         if (x + width + gap > sheetWidth && x > gap) {
             x = gap;
             y += rowHeight + label + gap;
             rowHeight = 0;
         }
-        cells.push_back({&drawn, x, y, width});
+        if (y + height + label > pageHeight && y > top) {
+            pageHeights.push_back(y);
+            pages.emplace_back();
+            x = gap;
+            y = top;
+            rowHeight = 0;
+        }
+        pages.back().push_back({&drawn, x, y, width});
         x += width + gap;
-        rowHeight = std::max(rowHeight, drawn.item->height * zoom);
+        rowHeight = std::max(rowHeight, height);
     }
+    pageHeights.push_back(y + rowHeight + label + gap);
     cairo_destroy(measure);
     cairo_surface_destroy(scratch);
-    int height = y + rowHeight + label + gap;
 
-    cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sheetWidth, height);
-    cairo_t* cr = cairo_create(sheet);
-    cairo_set_source_rgb(cr, 0.16, 0.16, 0.18);
-    cairo_paint(cr);
-    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 14);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_move_to(cr, gap, 20);
-    std::string title = "Skin container " + std::to_string(manifest.resourceId) + " " + manifest.title + ": " +
-                        std::to_string(items.size()) + " items";
-    cairo_show_text(cr, title.c_str());
-    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 10);
-    for (const SCell& cell : cells) {
-        const SManifestItem& item = *cell.drawn->item;
-        Checkerboard(cr, cell.x, cell.y, item.width * zoom, item.height * zoom);
-        cairo_surface_t* picture = ToSurface(*cell.drawn, false);
-        cairo_save(cr);
-        cairo_translate(cr, cell.x, cell.y);
-        cairo_scale(cr, zoom, zoom);
-        cairo_set_source_surface(cr, picture, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    for (size_t page = 0; page < pages.size(); ++page) {
+        cairo_surface_t* sheet = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sheetWidth, pageHeights[page]);
+        cairo_t* cr = cairo_create(sheet);
+        cairo_set_source_rgb(cr, 0.16, 0.16, 0.18);
         cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_surface_destroy(picture);
-        cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
-        cairo_move_to(cr, cell.x, cell.y + item.height * zoom + 10);
-        cairo_show_text(cr, item.name.c_str());
+        cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+        cairo_set_font_size(cr, 14);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_move_to(cr, gap, 20);
+        std::string title = "Skin container " + std::to_string(manifest.resourceId) + " " + manifest.title + ": " +
+                            std::to_string(items.size()) + " items";
+        if (pages.size() > 1)
+            title += ", page " + std::to_string(page + 1) + " of " + std::to_string(pages.size());
+        cairo_show_text(cr, title.c_str());
+        cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 10);
+        for (const SCell& cell : pages[page]) {
+            const SManifestItem& item = *cell.drawn->item;
+            Checkerboard(cr, cell.x, cell.y, item.width * zoom, item.height * zoom);
+            cairo_surface_t* picture = ToSurface(*cell.drawn, false);
+            cairo_save(cr);
+            cairo_translate(cr, cell.x, cell.y);
+            cairo_scale(cr, zoom, zoom);
+            cairo_set_source_surface(cr, picture, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+            cairo_restore(cr);
+            cairo_surface_destroy(picture);
+            cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
+            cairo_move_to(cr, cell.x, cell.y + item.height * zoom + 10);
+            cairo_show_text(cr, item.name.c_str());
+        }
+        cairo_destroy(cr);
+        std::string pagePath = path;
+        if (pages.size() > 1) {
+            size_t dot = path.rfind('.');
+            std::string suffix = "-" + std::to_string(page + 1);
+            pagePath = dot == std::string::npos ? path + suffix : path.substr(0, dot) + suffix + path.substr(dot);
+        }
+        bool ok = Save(sheet, pagePath, error);
+        cairo_surface_destroy(sheet);
+        if (!ok)
+            return false;
     }
-    cairo_destroy(cr);
-    bool ok = Save(sheet, path, error);
-    cairo_surface_destroy(sheet);
-    return ok;
+    return true;
 }
 
 bool WriteScreenLayouts(const std::vector<SDrawnItem>& items, const std::string& directory, std::string& error)

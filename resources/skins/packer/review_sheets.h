@@ -14,7 +14,8 @@ struct SDrawnItem {
     std::vector<uint16_t> pixels;  // as stored in the container
 };
 
-// Every item at its own size on a checkerboard (so keyed pixels show), labelled with its name.
+// Every item at its own size on a checkerboard (so keyed pixels show), labelled with its name;
+// small pictures enlarged, long containers split into pages "NAME-1.png", "NAME-2.png"...
 bool WriteContactSheet(const SManifest& manifest, const std::vector<SDrawnItem>& items, const std::string& path,
                        std::string& error);
 

@@ -3,6 +3,8 @@
 #include "resources/skins/packer/art_canvas.h"
 #include "resources/skins/packer/skin_container_writer.h"
 
+#include <algorithm>
+
 namespace skinpack {
 
 namespace {
@@ -59,8 +61,17 @@ std::vector<uint16_t> FlattenToRgb565(const SManifestItem& item, const SPicture&
             g = matte.g + (g - matte.g) * t;
             b = matte.b + (b - matte.b) * t;
         }
-        auto channel = [](double v) { return static_cast<uint32_t>(v * 255.0 + 0.5); };
-        uint32_t colorRef = channel(r) | (channel(g) << 8) | (channel(b) << 16);
+        // An ordered dither spreads gradients over the 565 steps instead of banding them; exact
+        // pictures (key maps, font separators) keep their colours untouched.
+        static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+        int x = static_cast<int>(i % static_cast<size_t>(picture.width));
+        int y = static_cast<int>(i / static_cast<size_t>(picture.width));
+        double threshold = exact ? 0.0 : (kBayer[y & 3][x & 3] - 7.5) / 16.0;
+        auto channel = [threshold](double v, double step) {
+            double value = v * 255.0 + threshold * step;
+            return static_cast<uint32_t>(std::clamp(value + 0.5, 0.0, 255.0));
+        };
+        uint32_t colorRef = channel(r, 8) | (channel(g, 4) << 8) | (channel(b, 8) << 16);
         uint16_t value = NarrowToRgb565(colorRef);
         if (hasKey && value == key565)
             value ^= 0x0020;  // one green step: visible as the same colour, never as see-through
