@@ -48,6 +48,14 @@ int Weight(int fraction, int sharpness)
     return weight;
 }
 
+// One destination column's source column and weight, computed once per call.
+struct CColumnStep {
+    int sourceColumn;
+    int weight;
+};
+
+constexpr int kMaxStepColumns = 4096;
+
 template <class S>
 void Bilinear(BYTE* const* destinationRows, int destinationWidth, int destinationHeight, const BYTE* const* sourceRows,
               int sourceWidth, int sourceHeight, int left, int top, int right, int bottom, int sharpness)
@@ -62,8 +70,16 @@ void Bilinear(BYTE* const* destinationRows, int destinationWidth, int destinatio
     const int stepY = 1048576 / ky;
     const int x0 = std::max(0, left * kx / 1024);
     const int y0 = std::max(0, top * ky / 1024);
-    const int x1 = std::min(right * kx / 1024, sourceWidth * kx / 1024 - 1);
+    const int x1 = std::min({right * kx / 1024, sourceWidth * kx / 1024 - 1, destinationWidth - 1});
     const int y1 = std::min(bottom * ky / 1024, sourceHeight * ky / 1024 - 1);
+    if (x1 < x0 || x1 - x0 + 1 > kMaxStepColumns)
+        return;
+    // The columns' source cells and weights are the same on every row.
+    CColumnStep columns[kMaxStepColumns];
+    for (int x = x0; x <= x1; ++x) {
+        const int fx = x * stepX;
+        columns[x - x0] = CColumnStep{fx / 1024, Weight(fx % 1024, sharpness)};
+    }
     for (int y = y0; y < destinationHeight && y <= y1; ++y) {
         const int fy = y * stepY;
         const int iy = fy / 1024;
@@ -73,9 +89,9 @@ void Bilinear(BYTE* const* destinationRows, int destinationWidth, int destinatio
         const BYTE* upper = sourceRows[iy];
         const BYTE* lower = sourceRows[iy + 1];
         BYTE* destinationLine = destinationRows[y];
-        for (int x = x0; x < destinationWidth && x <= x1; ++x) {
-            const int fx = x * stepX;
-            const int ix = fx / 1024;
+        for (int x = x0; x <= x1; ++x) {
+            const CColumnStep& step = columns[x - x0];
+            const int ix = step.sourceColumn;
             if (ix + 1 >= sourceWidth)
                 continue;
             const COLORREF own = S::Read(upper + ix * S::kBytes);
@@ -83,7 +99,7 @@ void Bilinear(BYTE* const* destinationRows, int destinationWidth, int destinatio
                 Store16(destinationLine + x * 2, To565(own));
                 continue;
             }
-            const int wx = Weight(fx % 1024, sharpness);
+            const int wx = step.weight;
             const int weightRight = (1024 - wy) * wx / 1024;
             const int weightBelow = (1024 - wx) * wy / 1024;
             const int weightDiagonal = wx * wy / 1024;
@@ -91,12 +107,13 @@ void Bilinear(BYTE* const* destinationRows, int destinationWidth, int destinatio
             const COLORREF rightPixel = S::Read(upper + (ix + 1) * S::kBytes);
             const COLORREF belowPixel = S::Read(lower + ix * S::kBytes);
             const COLORREF diagonalPixel = S::Read(lower + (ix + 1) * S::kBytes);
+            // Every weight and channel is non-negative, so the division is a shift.
             auto channel = [&](int shift) {
-                const int sum = static_cast<int>((own >> shift) & 0xFF) * weightOwn +
-                                static_cast<int>((rightPixel >> shift) & 0xFF) * weightRight +
-                                static_cast<int>((belowPixel >> shift) & 0xFF) * weightBelow +
-                                static_cast<int>((diagonalPixel >> shift) & 0xFF) * weightDiagonal;
-                return sum / 1024;
+                const unsigned sum = ((own >> shift) & 0xFF) * static_cast<unsigned>(weightOwn) +
+                                     ((rightPixel >> shift) & 0xFF) * static_cast<unsigned>(weightRight) +
+                                     ((belowPixel >> shift) & 0xFF) * static_cast<unsigned>(weightBelow) +
+                                     ((diagonalPixel >> shift) & 0xFF) * static_cast<unsigned>(weightDiagonal);
+                return static_cast<int>(sum >> 10);
             };
             Store16(destinationLine + x * 2, To565(channel(0), channel(8), channel(16)));
         }
