@@ -237,6 +237,7 @@ void CGameServer::ReadFrom(Session& session)
         data = std::exchange(session.head, {});
         if (session.closing) return;
     }
+    if (session.ignoring) return;
     session.cache.Append(data.data(), data.size());
     for (const std::string& frame : session.cache.CutFrames())
         HandleFrame(session, frame);
@@ -264,7 +265,12 @@ bool CGameServer::DetectMode(Session& session)
             session.closing = true;
             return true;
         }
-        session.outbox += "HTTP/1.1 200 Connection established\r\n\r\n";
+        if (!script.tunnelAnswer.empty()) {
+            session.outbox += script.tunnelAnswer;
+            session.ignoring = script.tunnelAnswer.rfind("HTTP/1.1 200", 0) != 0;
+        } else {
+            session.outbox += "HTTP/1.1 200 Connection established\r\n\r\n";
+        }
         session.head.erase(0, end + 4);
         return true;
     }

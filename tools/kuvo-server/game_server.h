@@ -84,6 +84,7 @@ private:
         std::string outbox;
         int unanswered = 0;
         bool closing = false;
+        bool ignoring = false;  // A tunnel that was not opened: its data goes nowhere.
         int seat = 0;
         std::string user;  // Name or guest identity once logged in.
     };

@@ -13,4 +13,7 @@ struct ServerScript {
     bool holdAnswers = false;            // Answers wait until ReleaseHeldAnswers.
     std::size_t splitWriteBytes = 0;     // Write in pieces of this many bytes (0: whole).
     std::string junkBeforeWrites;        // Sent in front of every write.
+    // The proxy's answer to a tunnel request, when not the usual "200 Connection established".
+    // Anything but a 200 status leaves the tunnel shut: what the device sends next is ignored.
+    std::string tunnelAnswer;
 };

@@ -44,6 +44,9 @@ void CNetClient::SendDataThread()
         }
         const int sent = SendData();
         if (sent == 0 && m_state == CS_LOGGEDIN) continue;
+        // A failed write waits for no answer: the message stays queued, and the next connection
+        // wakes the sender again.
+        if (sent < 0) continue;
 
         NetWaitItem answerItems[2] = {{m_responseEvent.Fd(), EWaitFor::Read}, {m_senderStopEvent.Fd(), EWaitFor::Read}};
         if (KtWaitAny(answerItems, kWaitForever) != 0) break;
@@ -126,17 +129,18 @@ bool CNetClient::SendSocket(const std::string& text, std::int32_t messageType)
         std::lock_guard lock(m_socketMutex);
         slot = m_socket;
     }
+    // Set before writing, so a connection lost while the write is under way still wakes a sender
+    // that is about to wait for the answer.
+    m_waitingForAnswer = true;
     int error = 0;
     const bool written =
         slot != nullptr && !slot->connecting && slot->socket.SendAll(text.data(), text.size(), m_settings.writeTimeoutMs, &error);
     if (!written) {
         if (slot != nullptr && m_socketConnected) ReportSocketFailure(slot, error != 0 ? error : ENOTCONN);
-        m_waitingForAnswer = true;
         return false;
     }
     m_bytesSent += text.size();
     m_lastSendTick = Now();
-    m_waitingForAnswer = true;
     if (messageType == MSG_SERVER_ERROR) m_disconnectSentEvent.Set();
     return true;
 }
