@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "setup/running_game.h"
 #include "tests/platform/support/device_root_env.h"
+#include "tests/platform/support/fake_instance.h"
 #include "tests/platform/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,6 @@ namespace {
 constexpr char16_t kPreviousVersionText[] = u"The previous version is running. Please close it and try again";
 constexpr char16_t kExitText[] = u"Please exit Kuvo and try again";
 
-// How a stand-in game answers the close request.
-enum class EFakeGame {
-    Closes,   // Ends at once.
-    Refuses,  // Answers "no" and runs on.
-    Hangs,    // Takes the request and never ends.
-};
-
 std::string BinaryFolder()
 {
     char path[4096] = {};
@@ -46,7 +40,8 @@ std::string BinaryFolder()
 }
 
 // Every test gets its own runtime folder (where the instance lock lives) and device root, a short
-// close time-out, and a headless backend that records message boxes.
+// close time-out, and a headless backend that records message boxes. Processes it starts itself
+// (the program Kuvo) are killed at the end if still running.
 class SetupHooksTest : public testing::Test {
 protected:
     void SetUp() override
@@ -66,34 +61,6 @@ protected:
         InstallBackend(nullptr);
         unsetenv("KUVO_RUNTIME_DIR");
         unsetenv("KUVO_SETUP_CLOSE_TIMEOUT_MS");
-    }
-
-    // A process holding the game's instance lock and answering its channel.
-    pid_t StartFakeGame(EFakeGame mode)
-    {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            std::atomic<bool> closeAsked{false};
-            CInstanceChannel game(kGameWindowClass);
-            const bool ok = game.Acquire() && game.Serve([&](EInstanceRequest request) {
-                if (request != EInstanceRequest::Close) return true;
-                closeAsked = true;
-                return mode != EFakeGame::Refuses;
-            });
-            (void)!write(ready[1], ok ? "1" : "0", 1);
-            while (ok && !(closeAsked && mode == EFakeGame::Closes)) usleep(1000);
-            game.Release();
-            _exit(ok ? 0 : 1);
-        }
-        close(ready[1]);
-        char state = 0;
-        EXPECT_EQ(read(ready[0], &state, 1), 1);
-        close(ready[0]);
-        EXPECT_EQ(state, '1');
-        m_children.push_back(child);
-        return child;
     }
 
     // Waits for the process to end and answers its exit status (-1 when it was killed).
@@ -126,9 +93,10 @@ protected:
 
 TEST_F(SetupHooksTest, FreshInstallationContinuesWithoutLooking)
 {
-    const pid_t game = StartFakeGame(EFakeGame::Closes);
+    CFakeInstance game(kGameWindowClass, EFakeInstance::Closes);
+    ASSERT_TRUE(game.Started());
     EXPECT_EQ(Install_Init(nullptr, TRUE, FALSE, u"\\Program Files\\Kuvo"), 0);
-    EXPECT_TRUE(IsRunning(game)) << "the game was not asked to close";
+    EXPECT_TRUE(game.IsRunning()) << "the game was not asked to close";
     EXPECT_TRUE(m_boxes->ShownMessageBoxes().empty());
 }
 
@@ -148,24 +116,26 @@ TEST_F(SetupHooksTest, ContinueWhenTheGameIsNotRunning)
 
 TEST_F(SetupHooksTest, RunningGameIsAskedToCloseAndBothHooksContinue)
 {
-    const pid_t first = StartFakeGame(EFakeGame::Closes);
+    CFakeInstance first(kGameWindowClass, EFakeInstance::Closes);
+    ASSERT_TRUE(first.Started());
     EXPECT_EQ(Install_Init(nullptr, FALSE, TRUE, nullptr), 0);
-    EXPECT_EQ(ExitStatus(first), 0) << "the game ended by itself";
+    EXPECT_EQ(first.Wait(), 0) << "the game ended by itself";
 
-    const pid_t second = StartFakeGame(EFakeGame::Closes);
+    CFakeInstance second(kGameWindowClass, EFakeInstance::Closes);
+    ASSERT_TRUE(second.Started());
     EXPECT_EQ(Uninstall_Init(nullptr, nullptr), 0);
-    EXPECT_EQ(ExitStatus(second), 0);
+    EXPECT_EQ(second.Wait(), 0);
     EXPECT_TRUE(m_boxes->ShownMessageBoxes().empty());
 }
 
 TEST_F(SetupHooksTest, GameThatDoesNotCloseGetsTheWarningAndCancelsEvenOnOk)
 {
-    struct Case { const char* name; EFakeGame game; bool install; const char16_t* text; };
+    struct Case { const char* name; EFakeInstance game; bool install; const char16_t* text; };
     const Case cases[] = {
-        {"install, game refuses", EFakeGame::Refuses, true, kPreviousVersionText},
-        {"install, game hangs", EFakeGame::Hangs, true, kPreviousVersionText},
-        {"uninstall, game refuses", EFakeGame::Refuses, false, kExitText},
-        {"uninstall, game hangs", EFakeGame::Hangs, false, kExitText},
+        {"install, game refuses", EFakeInstance::Refuses, true, kPreviousVersionText},
+        {"install, game hangs", EFakeInstance::Hangs, true, kPreviousVersionText},
+        {"uninstall, game refuses", EFakeInstance::Refuses, false, kExitText},
+        {"uninstall, game hangs", EFakeInstance::Hangs, false, kExitText},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -173,13 +143,12 @@ TEST_F(SetupHooksTest, GameThatDoesNotCloseGetsTheWarningAndCancelsEvenOnOk)
         m_boxes = backend.get();
         m_boxes->QueueMessageBoxAnswer(IDOK);
         InstallBackend(std::move(backend));
-        const pid_t game = StartFakeGame(row.game);
+        CFakeInstance game(kGameWindowClass, row.game);
+        ASSERT_TRUE(game.Started());
         const int result = row.install ? Install_Init(nullptr, FALSE, TRUE, nullptr) : Uninstall_Init(nullptr, nullptr);
         EXPECT_EQ(result, 1);
         ExpectWarning(row.text);
-        EXPECT_TRUE(IsRunning(game));
-        kill(game, SIGKILL);
-        ExitStatus(game);
+        EXPECT_TRUE(game.IsRunning());
     }
 }
 
