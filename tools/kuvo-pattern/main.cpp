@@ -119,7 +119,9 @@ int main(int argc, char** argv)
         else
             seconds = std::atof(argv[i]);
     }
-    Backend();  // Chooses SDL or headless and connects the frame buffer to it.
+    // Chooses SDL or headless, connects the frame buffer to it, and shows the window as the
+    // program's main window would be shown.
+    Backend().OnWindowShown(true, false);
     const CDeviceProfile& profile = DeviceProfile();
     const int orientation = profile.rotationAngle == 90 ? 1 : (profile.rotationAngle == 270 ? 2 : 0);
     // The game's logical screen, turned to the display as the game's start-up does.
