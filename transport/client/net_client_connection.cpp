@@ -139,6 +139,7 @@ bool CNetClient::Connect()
     }
 
     m_connecting = true;
+    bool created = false;
     bool started = false;
     const bool ran = CallOnSocketThread([&] {
         auto slot = std::make_shared<SocketSlot>();
@@ -146,6 +147,7 @@ bool CNetClient::Connect()
             error = errno;
             return;
         }
+        created = true;
         slot->socket.SetReuseAddress(false);
         slot->socket.SetKeepAlive(true);
         slot->socket.SetNoDelay(true);
@@ -161,7 +163,8 @@ bool CNetClient::Connect()
     });
     if (!ran) return false;
     if (!started) {
-        GetSockError(true, error);
+        // A socket that cannot even be created is not worth another attempt.
+        GetSockError(created, error);
         return false;
     }
     return true;
