@@ -18,7 +18,7 @@ std::unique_ptr<IBackend> DefaultBackend()
 {
     const char* headless = std::getenv("KUVO_HEADLESS");
     if (headless && std::strcmp(headless, "0") != 0 && *headless) {
-        return std::make_unique<CHeadlessBackend>();
+        return std::make_unique<CHeadlessBackend>(/*announce=*/true);
     }
     if (std::unique_ptr<IBackend> sdl = CreateSdlBackend()) {
         return sdl;

@@ -42,6 +42,9 @@ int CHeadlessBackend::ShowMessageBox(std::u16string_view text, std::u16string_vi
 void CHeadlessBackend::OnWindowShown(bool visible, bool minimised)
 {
     std::lock_guard lock(m_mutex);
+    if (m_announce && (visible != m_windowShown || minimised != m_windowMinimised)) {
+        std::fprintf(stderr, "kuvo: window %s\n", !visible ? "hidden" : minimised ? "minimised" : "shown");
+    }
     m_windowShown = visible;
     m_windowMinimised = minimised;
 }
@@ -49,6 +52,9 @@ void CHeadlessBackend::OnWindowShown(bool visible, bool minimised)
 void CHeadlessBackend::OnWindowRaised()
 {
     std::lock_guard lock(m_mutex);
+    if (m_announce) {
+        std::fprintf(stderr, "kuvo: window raised\n");
+    }
     ++m_raiseCount;
 }
 

@@ -20,6 +20,10 @@ struct CShownMessageBox {
 
 class CHeadlessBackend : public IBackend {
 public:
+    // An announcing backend (the program run with KUVO_HEADLESS=1) reports on stderr what happens
+    // to its window, so scripts and tests can follow it.
+    explicit CHeadlessBackend(bool announce = false) : m_announce(announce) {}
+
     void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes) override;
     int ShowMessageBox(std::u16string_view text, std::u16string_view caption, UINT type) override;
     void OnWindowShown(bool visible, bool minimised) override;
@@ -41,6 +45,7 @@ public:
     std::u16string WindowTitle() const;
 
 private:
+    const bool m_announce = false;
     mutable std::mutex m_mutex;  // Guards everything below: the program and a test thread may both look.
     std::vector<std::uint16_t> m_frame;
     int m_frameWidth = 0;

@@ -1,0 +1,165 @@
+// Runs the real program, headless, in its own processes.
+#include "platform/instance_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string ProgramPath()
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Kuvo").string();
+}
+
+// One started Kuvo with its stderr in a pipe.
+class CKuvoProcess {
+public:
+    explicit CKuvoProcess(const std::vector<std::string>& environment)
+    {
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+        const std::string program = ProgramPath();
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        std::vector<char*> envp;
+        for (const std::string& entry : environment) {
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        }
+        envp.push_back(nullptr);
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        m_errFd = pipeFds[0];
+        fcntl(m_errFd, F_SETFL, O_NONBLOCK);
+    }
+
+    ~CKuvoProcess()
+    {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_errFd >= 0) {
+            close(m_errFd);
+        }
+    }
+
+    bool Started() const { return m_pid > 0; }
+
+    // The exit code, or -1 when it did not exit in time.
+    int WaitForExit(std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            char buffer[256];
+            const ssize_t count = read(m_errFd, buffer, sizeof buffer);
+            if (count > 0) {
+                m_output.append(buffer, static_cast<std::size_t>(count));
+            }
+            if (m_output.find(text) != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    const std::string& Output() const { return m_output; }
+
+private:
+    pid_t m_pid = -1;
+    int m_errFd = -1;
+    bool m_exited = false;
+    std::string m_output;
+};
+
+class KuvoInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kuvo-instance-XXXXXX";
+        m_dir = mkdtemp(pattern);
+        std::filesystem::create_directory(m_dir + "/run");
+        std::filesystem::permissions(m_dir + "/run", std::filesystem::perms::owner_all);
+        m_environment = {"KUVO_HEADLESS=1", "KUVO_RUNTIME_DIR=" + m_dir + "/run", "KUVO_DEVICE_ROOT=" + m_dir + "/device",
+                         "HOME=" + m_dir, "PATH=/usr/bin:/bin"};
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+    // Waits until the first instance listens on its channel.
+    bool WaitUntilServing(const CInstanceChannel& channel)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (channel.IsHeld() && std::filesystem::exists(channel.SocketPath())) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    std::string m_dir;
+    std::vector<std::string> m_environment;
+};
+
+TEST_F(KuvoInstanceTest, ASecondStartHandsTheFocusToTheFirstAndTheFirstClosesOnRequest)
+{
+    CKuvoProcess first(m_environment);
+    ASSERT_TRUE(first.Started());
+    const CInstanceChannel channel(u"Kuvo_Velnor.", m_dir + "/run");
+    ASSERT_TRUE(WaitUntilServing(channel)) << first.Output();
+    ASSERT_TRUE(first.WaitForOutput("kuvo: window shown", 10s)) << first.Output();
+
+    CKuvoProcess second(m_environment);
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.WaitForExit(10s), 0) << second.Output();
+    EXPECT_TRUE(first.WaitForOutput("kuvo: window raised", 10s)) << first.Output();
+
+    ASSERT_TRUE(channel.Send(EInstanceRequest::Close));
+    EXPECT_EQ(first.WaitForExit(10s), 0) << first.Output();
+    EXPECT_FALSE(channel.IsHeld());
+}
+
+}  // namespace
