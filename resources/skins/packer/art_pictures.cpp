@@ -375,6 +375,10 @@ bool DrawLogo(const SManifestItem& item, CArtCanvas& c, std::string&)
     cairo_t* cr = c.Cr();
     double w = c.Width(), h = c.Height();
     std::string text = item.Param("text", "Kuvo");
+    std::string sub = item.Param("sub");
+    double full = h;
+    if (!sub.empty())
+        h -= 14;  // the line under the plate
     double size = item.NumberParam("size", h * 0.62);
     if (item.Param("plate", "1") == "1") {
         cairo_save(cr);
@@ -402,9 +406,10 @@ bool DrawLogo(const SManifestItem& item, CArtCanvas& c, std::string&)
     cairo_fill(cr);
     if (ball >= 10)
         c.Text("8", bx, by, ball * 0.32, Hex(0x101010));
-    std::string sub = item.Param("sub");
-    if (!sub.empty())
-        c.Text(sub, w / 2, h - 6, 8, kText, false);
+    if (!sub.empty()) {
+        c.Text(sub, w / 2 + 1, full - 6, 10, Hex(0x000000), true);
+        c.Text(sub, w / 2, full - 7, 10, kBrassLight, true);
+    }
     return true;
 }
 

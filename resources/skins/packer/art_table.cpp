@@ -70,8 +70,8 @@ void DrawTableBed(CArtCanvas& c)
     for (int i = 1; i <= 3; ++i) {
         Diamond(c, 22 + (159 - 22) * i / 4.0, 6);
         Diamond(c, 159 + (299 - 159) * i / 4.0, 6);
-        Diamond(c, 22 + (159 - 22) * i / 4.0, 168);
-        Diamond(c, 159 + (299 - 159) * i / 4.0, 168);
+        Diamond(c, 22 + (159 - 22) * i / 4.0, 170);
+        Diamond(c, 159 + (299 - 159) * i / 4.0, 170);
     }
     for (int i = 1; i <= 3; ++i) {
         Diamond(c, 6, 21 + (155 - 21) * i / 4.0);

@@ -1,7 +1,10 @@
 // kuvo-skinpack: draws every item of a skin manifest and writes the skin container the game
 // loads, and on request a contact sheet and per-screen layout pictures for review.
 //
-//   kuvo-skinpack MANIFEST OUTPUT [--sheet FILE.png] [--layouts DIRECTORY]
+//   kuvo-skinpack MANIFEST OUTPUT [--sheet FILE.png] [--layouts DIRECTORY] [--with MANIFEST]...
+//
+// --with draws another container's items into the layout pictures too (the splash screen lies on
+// the main container's background), without packing them.
 #include "resources/skins/packer/review_sheets.h"
 #include "resources/skins/packer/skin_artwork.h"
 #include "resources/skins/packer/skin_container_writer.h"
@@ -42,6 +45,7 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 int main(int argc, char** argv)
 {
     std::vector<std::string> positional;
+    std::vector<std::string> companions;
     std::string sheetPath, layoutDirectory;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -49,11 +53,13 @@ int main(int argc, char** argv)
             sheetPath = argv[++i];
         else if (arg == "--layouts" && i + 1 < argc)
             layoutDirectory = argv[++i];
+        else if (arg == "--with" && i + 1 < argc)
+            companions.push_back(argv[++i]);
         else
             positional.push_back(arg);
     }
     if (positional.size() != 2)
-        return Fail("usage: kuvo-skinpack MANIFEST OUTPUT [--sheet FILE.png] [--layouts DIRECTORY]");
+        return Fail("usage: kuvo-skinpack MANIFEST OUTPUT [--sheet FILE.png] [--layouts DIRECTORY] [--with MANIFEST]...");
 
     SManifest manifest;
     std::string error;
@@ -82,8 +88,23 @@ int main(int argc, char** argv)
         return Fail("cannot write " + positional[1]);
     if (!sheetPath.empty() && !WriteContactSheet(manifest, drawn, sheetPath, error))
         return Fail(error);
-    if (!layoutDirectory.empty() && !WriteScreenLayouts(drawn, layoutDirectory, error))
-        return Fail(error);
+    if (!layoutDirectory.empty()) {
+        std::vector<SManifest> others(companions.size());
+        std::vector<SDrawnItem> layoutItems;
+        for (size_t i = 0; i < companions.size(); ++i) {
+            if (!LoadManifestFile(companions[i], others[i], error))
+                return Fail(error);
+            for (const SManifestItem& item : others[i].items) {
+                SPicture picture;
+                if (!DrawItem(item, picture, error))
+                    return Fail(companions[i] + ": " + item.name + ": " + error);
+                layoutItems.push_back({&item, FlattenToRgb565(item, picture)});
+            }
+        }
+        layoutItems.insert(layoutItems.end(), drawn.begin(), drawn.end());
+        if (!WriteScreenLayouts(layoutItems, layoutDirectory, error))
+            return Fail(error);
+    }
     std::printf("skin container %d: %zu items, %zu picture blocks, %zu bytes\n", manifest.resourceId, stats.items,
                 stats.blocks, bytes.size());
     return 0;
