@@ -61,8 +61,7 @@ void CSurface::BuildRows()
 BYTE* CSurface::AllocPixels()
 {
     if (m_kind == KIND_MEMORY) {
-        if (m_pixels != nullptr)
-            std::free(m_pixels);
+        // A buffer set before may be borrowed (Attach), so it is not freed here.
         m_pixels = m_size > 0 ? static_cast<BYTE*>(std::malloc(static_cast<std::size_t>(m_size))) : nullptr;
     } else if (m_pixels == nullptr) {
         m_pixels = LockVideoBuffer();
