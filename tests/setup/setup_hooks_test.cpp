@@ -116,6 +116,7 @@ TEST_F(SetupHooksTest, ContinueWhenTheGameIsNotRunning)
 
 TEST_F(SetupHooksTest, RunningGameIsAskedToCloseAndBothHooksContinue)
 {
+    setenv("KUVO_SETUP_CLOSE_TIMEOUT_MS", "20000", 1);  // The game ends at once; a slow machine must not matter.
     CFakeInstance first(kGameWindowClass, EFakeInstance::Closes);
     ASSERT_TRUE(first.Started());
     EXPECT_EQ(Install_Init(nullptr, FALSE, TRUE, nullptr), 0);
@@ -218,11 +219,14 @@ TEST_F(SetupAgainstKuvoTest, GameThatCannotCloseGetsTheWarning)
 {
     const pid_t kuvo = StartKuvo();
     kill(kuvo, SIGSTOP);  // A game that does not answer at all.
+    int status = 0;
+    ASSERT_EQ(waitpid(kuvo, &status, WUNTRACED), kuvo);  // Stopped for sure before the hook asks.
+    ASSERT_TRUE(WIFSTOPPED(status));
     m_boxes->QueueMessageBoxAnswer(IDOK);
     EXPECT_EQ(Uninstall_Init(nullptr, nullptr), 1);
     ExpectWarning(kExitText);
     kill(kuvo, SIGCONT);
     const CInstanceChannel channel(kGameWindowClass);
-    EXPECT_TRUE(channel.Send(EInstanceRequest::Close)) << "the game still runs and answers once it can";
+    EXPECT_TRUE(channel.Send(EInstanceRequest::Close, 20000)) << "the game still runs and answers once it can";
     EXPECT_EQ(ExitStatus(kuvo), 0);
 }

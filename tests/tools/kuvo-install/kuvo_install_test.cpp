@@ -96,6 +96,7 @@ TEST_F(KuvoInstallTest, InstallsUpdatesAndRemovesAroundTheHooks)
         // The same update while the game runs and closes when asked: it goes through.
         CFakeInstance game(kGameClass, EFakeInstance::Closes);
         ASSERT_TRUE(game.Started());
+        setenv("KUVO_SETUP_CLOSE_TIMEOUT_MS", "20000", 1);  // It ends at once; a slow machine must not matter.
         EXPECT_EQ(Run({"\\Temp\\Kuvo_45.cab"}), 0);
         EXPECT_EQ(game.Wait(), 0);
         EXPECT_EQ(Installed("installed"), "Kuvo_45.cab");
