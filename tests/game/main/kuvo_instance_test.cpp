@@ -83,7 +83,8 @@ public:
         return -1;
     }
 
-    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit)
+    // Waits for the text to appear after `from` bytes of output.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit, std::size_t from = 0)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -92,7 +93,7 @@ public:
             if (count > 0) {
                 m_output.append(buffer, static_cast<std::size_t>(count));
             }
-            if (m_output.find(text) != std::string::npos) {
+            if (m_output.size() >= from && m_output.find(text, from) != std::string::npos) {
                 return true;
             }
             std::this_thread::sleep_for(10ms);
@@ -150,12 +151,14 @@ TEST_F(KuvoInstanceTest, ASecondStartHandsTheFocusToTheFirstAndTheFirstClosesOnR
     ASSERT_TRUE(first.Started());
     const CInstanceChannel channel(u"Kuvo_Velnor.", m_dir + "/run");
     ASSERT_TRUE(WaitUntilServing(channel)) << first.Output();
-    ASSERT_TRUE(first.WaitForOutput("kuvo: window shown", 10s)) << first.Output();
+    // Starting up shows the window and raises it once; both happen before the channel serves.
+    ASSERT_TRUE(first.WaitForOutput("kuvo: window raised", 10s)) << first.Output();
+    const std::size_t started = first.Output().size();
 
     CKuvoProcess second(m_environment);
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.WaitForExit(10s), 0) << second.Output();
-    EXPECT_TRUE(first.WaitForOutput("kuvo: window raised", 10s)) << first.Output();
+    EXPECT_TRUE(first.WaitForOutput("kuvo: window raised", 10s, started)) << first.Output();
 
     ASSERT_TRUE(channel.Send(EInstanceRequest::Close));
     EXPECT_EQ(first.WaitForExit(10s), 0) << first.Output();
