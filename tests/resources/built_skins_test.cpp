@@ -1,6 +1,7 @@
 // The skin containers linked into the program, read through the game's own skin container: they
 // hold what their manifests say, and the pictures whose pixels the game reads as data are laid
 // out as the game reads them.
+#include "engine/ball_renderer.h"
 #include "engine/physics/physics_constants.h"
 #include "engine/shot_geometry.h"
 #include "framework/fonts/strip_font.h"
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -309,5 +312,58 @@ TEST_F(BuiltSkins, BallTexturesShareOneSizeAndStripesAreWhiteAtTheEnds)
         EXPECT_EQ(PixelAt(stripe, w, 0, h / 2), PixelAt(solid, w, 0, h / 2)) << kStripes[i];
         EXPECT_GT(PixelAt(stripe, w, 0, 0) & 0xFF, 0xD0u) << kStripes[i];
         EXPECT_GT(PixelAt(stripe, w, 0, h - 1) & 0xFF, 0xD0u) << kStripes[i];
+    }
+}
+
+// The ball renderer reads the textures and the lighting as they are: a ball drawn with them is
+// lit from the upper left, and a striped one shows both its white and its colour.
+TEST_F(BuiltSkins, BallsDrawnByTheRendererShowTheirColoursAndLight)
+{
+    int lw = 0, lh = 0;
+    BYTE* lighting = Main().GetPixels("Lighting", &lw, &lh);
+    ASSERT_NE(lighting, nullptr);
+    std::vector<BYTE> lightingCopy(lighting, lighting + 3 * lw * lh);
+    std::vector<std::uint8_t*> lightingRows;
+    for (int y = 0; y < lh; ++y)
+        lightingRows.push_back(lightingCopy.data() + 3 * y * lw);
+    BuildRimMask(lightingRows.data(), 6);
+
+    struct Case {
+        const char* texture;
+        bool striped;
+    };
+    for (const Case& row : {Case{"SolidTextureR", false}, Case{"TextureB", true}, Case{"SolidTextureCue", false}}) {
+        SCOPED_TRACE(row.texture);
+        int tw = 0, th = 0;
+        BYTE* texture = Main().GetPixels(row.texture, &tw, &th);
+        ASSERT_NE(texture, nullptr);
+        std::vector<const std::uint8_t*> textureRows;
+        for (int y = 0; y < th; ++y)
+            textureRows.push_back(texture + 3 * y * tw);
+        std::vector<std::uint8_t> canvas(3 * 12 * 12, 0);
+        std::vector<std::uint8_t*> canvasRows;
+        for (int y = 0; y < 12; ++y)
+            canvasRows.push_back(canvas.data() + 3 * y * 12);
+        // Orientation (0, 6, 0): the ball's axis points at the viewer, the band runs across.
+        RenderBall(PixelRows{canvasRows.data(), 12, 12}, textureRows.data(), th, 6, 0, 0, 0, 6, 0,
+                   lightingRows.data());
+        auto brightness = [&](int x, int y) { return canvas[3 * (y * 12 + x)] + canvas[3 * (y * 12 + x) + 1] + canvas[3 * (y * 12 + x) + 2]; };
+        EXPECT_GT(brightness(4, 4), brightness(8, 8)) << "upper left lit more than lower right";
+        int white = 0, coloured = 0;
+        for (int y = 1; y < 11; ++y) {
+            for (int x = 1; x < 11; ++x) {
+                const std::uint8_t* p = &canvas[3 * (y * 12 + x)];
+                int spread = std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+                (spread < 40 && brightness(x, y) > 300 ? white : coloured) += 1;
+            }
+        }
+        if (row.striped) {
+            EXPECT_GT(white, 5);
+            EXPECT_GT(coloured, 5);
+        } else if (std::string(row.texture) == "SolidTextureCue") {
+            EXPECT_GT(white, 40);
+        } else {
+            EXPECT_EQ(white, 0);
+        }
     }
 }

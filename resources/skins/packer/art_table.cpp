@@ -3,7 +3,10 @@
 #include "resources/skins/packer/skin_artwork.h"
 #include "resources/skins/packer/table_geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace skinpack {
 
@@ -38,6 +41,37 @@ void Diamond(CArtCanvas& c, double cx, double cy)
     cairo_fill(cr);
 }
 
+// Wood grain running along each rail: streaks parallel to the nearest outer edge, so the four
+// rails read as mitred boards.
+void RailGrain(CArtCanvas& c, int width, int height)
+{
+    cairo_surface_t* surface = cairo_get_target(c.Cr());
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            int across = std::min(std::min(x, width - 1 - x), std::min(y, height - 1 - y));
+            bool horizontal = std::min(y, height - 1 - y) <= std::min(x, width - 1 - x);
+            double along = horizontal ? x : y;
+            double streak = std::sin(across * 1.9 + std::sin(along * 0.07 + across * 0.5) * 1.6) * 0.5 +
+                            std::sin(along * 0.21 + across * 3.1) * 0.15;
+            uint32_t p = row[x];
+            uint32_t a = p >> 24;
+            if (a == 0)
+                continue;
+            auto shade = [&](int channel) {
+                int v = static_cast<int>((p >> channel) & 0xFF);
+                v = static_cast<int>(v * (1.0 + streak * 0.16));
+                return static_cast<uint32_t>(std::clamp(v, 0, static_cast<int>(a))) << channel;
+            };
+            row[x] = (a << 24) | shade(16) | shade(8) | shade(0);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
 void DrawTableBed(CArtCanvas& c)
 {
     cairo_t* cr = c.Cr();
@@ -45,7 +79,7 @@ void DrawTableBed(CArtCanvas& c)
     c.RoundedRect(0, 0, 320, 174, 10);
     c.VerticalGradient(0, 174, kWoodLight, kWood);
     cairo_fill(cr);
-    c.Grain(0.06, 3);
+    RailGrain(c, 320, 174);
     c.RoundedRect(1.5, 1.5, 317, 171, 9);
     c.SetColor(kBrassDark);
     cairo_set_line_width(cr, 1);

@@ -102,7 +102,7 @@ bool DrawBackground(const SManifestItem& item, CArtCanvas& c, std::string&)
     cairo_set_source(cr, glow);
     cairo_paint(cr);
     cairo_pattern_destroy(glow);
-    c.Grain(0.05, 7);
+    c.Grain(style == "hall" ? 0.035 : 0.05, 7);
     // wooden frame with a brass inlay
     double frame = item.NumberParam("frame", 6);
     if (frame > 0) {
