@@ -3,6 +3,7 @@
 #include "resources/skins/packer/skin_artwork.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace skinpack {
 
@@ -149,6 +150,19 @@ bool DrawPanel(const SManifestItem& item, CArtCanvas& c, std::string&)
         c.SetColor(kWoodDark);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
+    }
+    std::string well = item.Param("well");
+    if (!well.empty()) {
+        // a recess for a picture the screen draws there ("well=x,y,w,h")
+        double wx = 0, wy = 0, ww = 0, wh = 0;
+        if (std::sscanf(well.c_str(), "%lf,%lf,%lf,%lf", &wx, &wy, &ww, &wh) == 4) {
+            cairo_rectangle(cr, wx - 1.5, wy - 1.5, ww + 3, wh + 3);
+            c.SetColor(Hex(0x0B0E11));
+            cairo_fill_preserve(cr);
+            c.SetColor(kBrassDark);
+            cairo_set_line_width(cr, 1);
+            cairo_stroke(cr);
+        }
     }
     std::string title = item.Param("title");
     if (!title.empty()) {
