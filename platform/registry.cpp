@@ -1,9 +1,9 @@
 #include "platform/registry.h"
 
 #include "platform/atomic_file.h"
-#include "platform/base/bytes.h"
 #include "platform/device_root.h"
 #include "platform/errors.h"
+#include "platform/registry_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -25,32 +25,8 @@ struct KtRegKey {
 
 namespace {
 
-// File layout, little-endian: magic (8 bytes), key count (u32), then per key: name (u16 length in
-// units, units), value count (u32), then per value: name (as above), type (u32), size (u32), bytes.
-constexpr std::uint8_t kMagic[8] = {'K', 'V', 'R', 'E', 'G', 0, 0, 1};
 constexpr char kRegistryFile[] = "registry";
 constexpr char kLockFile[] = "registry.lock";
-
-struct CValue {
-    std::u16string name;  // As first given.
-    DWORD type = REG_NONE;
-    std::vector<std::uint8_t> data;
-};
-
-struct CKey {
-    std::u16string name;  // The canonical path as first given.
-    std::map<std::u16string, CValue> values;  // By folded name.
-};
-
-using CRegistryData = std::map<std::u16string, CKey>;  // By folded path.
-
-std::u16string Fold(std::u16string_view text)
-{
-    std::u16string folded(text);
-    for (char16_t& c : folded)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return folded;
-}
 
 std::u16string Text(LPCWSTR text)
 {
@@ -112,64 +88,6 @@ HKEY OpenHandle(const std::u16string& path)
     return key;
 }
 
-void WriteText(CByteWriter& out, const std::u16string& text)
-{
-    out.U16(static_cast<std::uint16_t>(text.size()));
-    for (char16_t c : text) out.U16(static_cast<std::uint16_t>(c));
-}
-
-std::u16string ReadText(CByteReader& in)
-{
-    const std::uint16_t length = in.U16();
-    std::u16string text;
-    for (std::uint16_t i = 0; i < length && in.Ok(); ++i) text.push_back(static_cast<char16_t>(in.U16()));
-    return text;
-}
-
-std::vector<std::uint8_t> Serialize(const CRegistryData& data)
-{
-    CByteWriter out;
-    out.Bytes(kMagic);
-    out.U32(static_cast<std::uint32_t>(data.size()));
-    for (const auto& [folded, key] : data) {
-        WriteText(out, key.name);
-        out.U32(static_cast<std::uint32_t>(key.values.size()));
-        for (const auto& [valueFolded, value] : key.values) {
-            WriteText(out, value.name);
-            out.U32(value.type);
-            out.U32(static_cast<std::uint32_t>(value.data.size()));
-            out.Bytes(value.data);
-        }
-    }
-    return out.Take();
-}
-
-std::optional<CRegistryData> Parse(std::span<const std::uint8_t> bytes)
-{
-    CByteReader in(bytes);
-    const auto magic = in.Bytes(sizeof kMagic);
-    if (!in.Ok() || !std::equal(magic.begin(), magic.end(), kMagic)) return std::nullopt;
-    CRegistryData data;
-    const std::uint32_t keyCount = in.U32();
-    for (std::uint32_t k = 0; k < keyCount && in.Ok(); ++k) {
-        CKey key;
-        key.name = ReadText(in);
-        const std::uint32_t valueCount = in.U32();
-        for (std::uint32_t v = 0; v < valueCount && in.Ok(); ++v) {
-            CValue value;
-            value.name = ReadText(in);
-            value.type = in.U32();
-            const std::uint32_t size = in.U32();
-            const auto payload = in.Bytes(size);
-            value.data.assign(payload.begin(), payload.end());
-            key.values[Fold(value.name)] = std::move(value);
-        }
-        data[Fold(key.name)] = std::move(key);
-    }
-    if (!in.Ok() || in.Remaining() != 0) return std::nullopt;
-    return data;
-}
-
 // The registry file with its lock. Every operation opens both afresh: flock locks belong to the
 // open file, so two threads of one process exclude each other just as two processes do.
 class CRegistryFile {
@@ -207,7 +125,7 @@ public:
         } else {
             return {};
         }
-        if (auto data = Parse(bytes)) return std::move(*data);
+        if (auto data = ParseRegistry(bytes)) return std::move(*data);
         std::fprintf(stderr, "kuvo: the registry file %s is damaged; starting a new one\n", path.c_str());
         if (forWriting) {
             const std::string aside = path + ".damaged-" + std::to_string(std::time(nullptr));
@@ -218,7 +136,7 @@ public:
 
     bool Write(const CRegistryData& data)
     {
-        return WriteFileAtomically(m_folder + "/" + kRegistryFile, Serialize(data), 0600);
+        return WriteFileAtomically(m_folder + "/" + kRegistryFile, SerializeRegistry(data), 0600);
     }
 
 private:
@@ -253,7 +171,7 @@ bool AddKeyWithParents(CRegistryData& data, const std::u16string& path)
     for (std::size_t slash = path.find(u'\\'); slash != std::u16string::npos; slash = path.find(u'\\', slash + 1)) {
         const std::size_t end = path.find(u'\\', slash + 1);
         const std::u16string prefix = path.substr(0, end);
-        auto [it, inserted] = data.try_emplace(Fold(prefix));
+        auto [it, inserted] = data.try_emplace(FoldRegistryName(prefix));
         if (inserted) it->second.name = prefix;
         created = inserted;
     }
@@ -262,7 +180,7 @@ bool AddKeyWithParents(CRegistryData& data, const std::u16string& path)
 
 bool KeyExists(const CRegistryData& data, const std::u16string& path)
 {
-    return path.find(u'\\') == std::u16string::npos || data.count(Fold(path)) != 0;
+    return path.find(u'\\') == std::u16string::npos || data.count(FoldRegistryName(path)) != 0;
 }
 
 constexpr LONG Code(DWORD error) { return static_cast<LONG>(error); }
@@ -320,11 +238,11 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
     if (data != nullptr && dataSize == nullptr) return Code(ERROR_INVALID_PARAMETER);
     const auto registry = ReadRegistry();
     if (!registry) return Code(ERROR_ACCESS_DENIED);
-    const auto foundKey = registry->find(Fold(*path));
+    const auto foundKey = registry->find(FoldRegistryName(*path));
     if (foundKey == registry->end()) return Code(ERROR_FILE_NOT_FOUND);
-    const auto foundValue = foundKey->second.values.find(Fold(Text(valueName)));
+    const auto foundValue = foundKey->second.values.find(FoldRegistryName(Text(valueName)));
     if (foundValue == foundKey->second.values.end()) return Code(ERROR_FILE_NOT_FOUND);
-    const CValue& value = foundValue->second;
+    const CRegistryValue& value = foundValue->second;
     if (type != nullptr) *type = value.type;
     const auto size = static_cast<DWORD>(value.data.size());
     if (data != nullptr && *dataSize < size) {
@@ -345,7 +263,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
     return ChangeRegistry([&](CRegistryData& registry, bool& changed) {
         // The key is gone only if a damaged file was set aside meanwhile; the value brings it back.
         AddKeyWithParents(registry, *path);
-        CValue& value = registry[Fold(*path)].values[Fold(Text(valueName))];
+        CRegistryValue& value = registry[FoldRegistryName(*path)].values[FoldRegistryName(Text(valueName))];
         if (value.name.empty()) value.name = Text(valueName);
         value.type = type;
         value.data.assign(data, data + dataSize);
@@ -359,9 +277,9 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName)
     const auto path = KeyPath(key);
     if (!path) return Code(ERROR_INVALID_HANDLE);
     return ChangeRegistry([&](CRegistryData& registry, bool& changed) {
-        auto foundKey = registry.find(Fold(*path));
+        auto foundKey = registry.find(FoldRegistryName(*path));
         if (foundKey == registry.end()) return Code(ERROR_FILE_NOT_FOUND);
-        changed = foundKey->second.values.erase(Fold(Text(valueName))) > 0;
+        changed = foundKey->second.values.erase(FoldRegistryName(Text(valueName))) > 0;
         return changed ? Code(ERROR_SUCCESS) : Code(ERROR_FILE_NOT_FOUND);
     });
 }
