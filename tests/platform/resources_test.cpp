@@ -75,6 +75,10 @@ TEST(Resources, LoadStringCopiesAtMostTheBufferLessOne)
         EXPECT_EQ(std::u16string(buffer.data()), row.text);
         EXPECT_EQ(buffer[static_cast<std::size_t>(row.bufferMax)], u'#') << "nothing written past the buffer";
     }
+    char16_t untouched[2] = {u'#', u'#'};
+    EXPECT_EQ(LoadStringW(nullptr, 60010, untouched + 1, -1), 0) << "a negative size writes nothing, not even before the buffer";
+    EXPECT_EQ(untouched[0], u'#');
+    EXPECT_EQ(untouched[1], u'#');
 }
 
 TEST(Resources, LoadStringWithoutBufferGivesTheTextItself)
