@@ -4,6 +4,7 @@
 #include "resources/skins/packer/table_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -209,6 +210,101 @@ bool DrawBoard(const SManifestItem&, CArtCanvas& c, std::string& error)
     return true;
 }
 
+// Help illustrations: the table (without the deck) shrunk into the item, with a rack, an aimed
+// cue or a called pocket drawn on it in table coordinates.
+void TableBall(CArtCanvas& c, double x, double y, uint32_t colour, bool striped)
+{
+    cairo_t* cr = c.Cr();
+    c.Circle(x, y, table::kBallRadius);
+    c.SetColor(striped ? Hex(0xF4F0E6) : Hex(colour));
+    cairo_fill_preserve(cr);
+    if (striped) {
+        cairo_save(cr);
+        cairo_clip(cr);
+        cairo_rectangle(cr, x - 6, y - 3, 12, 6);
+        c.SetColor(Hex(colour));
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    cairo_new_path(cr);
+    cairo_pattern_t* shade = cairo_pattern_create_radial(x - 2, y - 2, 0.5, x, y, 6);
+    cairo_pattern_add_color_stop_rgba(shade, 0, 1, 1, 1, 0.5);
+    cairo_pattern_add_color_stop_rgba(shade, 0.4, 1, 1, 1, 0);
+    cairo_pattern_add_color_stop_rgba(shade, 1, 0, 0, 0, 0.4);
+    c.Circle(x, y, table::kBallRadius);
+    cairo_set_source(cr, shade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(shade);
+}
+
+bool DrawMiniTable(const SManifestItem& item, CArtCanvas& c, std::string&)
+{
+    CArtCanvas full(320, 174);
+    DrawTableBed(full);
+    cairo_t* cr = full.Cr();
+    // the racks as the match lays them out (colours as the ball textures)
+    struct SRackBall {
+        int x, y;
+        uint32_t colour;
+        bool striped;
+    };
+    static const SRackBall kEight[] = {
+        {229, 82, 0x1E8A3C, true},  {241, 88, 0xD8281E, true},  {241, 76, 0xF2C81E, false}, {253, 94, 0x1E8A3C, false},
+        {253, 82, 0x141414, false}, {253, 70, 0xF07818, true},  {265, 64, 0x6A2A9A, true},  {265, 76, 0x1E4FC8, false},
+        {265, 88, 0x8A1A1A, false}, {265, 100, 0xF2C81E, true}, {277, 58, 0x8A1A1A, true},  {277, 70, 0xF07818, false},
+        {277, 82, 0x1E4FC8, true},  {277, 94, 0x6A2A9A, false}, {277, 106, 0xD8281E, false}};
+    static const SRackBall kNine[] = {
+        {229, 82, 0xF2C81E, false}, {241, 88, 0x1E4FC8, false}, {241, 76, 0xD8281E, false}, {253, 94, 0x6A2A9A, false},
+        {277, 82, 0xF07818, false}, {253, 70, 0x1E8A3C, false}, {265, 76, 0x8A1A1A, false}, {265, 88, 0x141414, false},
+        {253, 82, 0xF2C81E, true}};
+    std::string rack = item.Param("rack");
+    if (rack == "8")
+        for (const SRackBall& b : kEight)
+            TableBall(full, b.x, b.y, b.colour, b.striped);
+    if (rack == "9")
+        for (const SRackBall& b : kNine)
+            TableBall(full, b.x, b.y, b.colour, b.striped);
+    int called = item.IntParam("called", -1);
+    if (called >= 0 && called < 6) {
+        const ShotPocket& pocket = kTablePockets[static_cast<size_t>(called)];
+        full.Circle(pocket.x, pocket.y, 7);
+        full.SetColor(Hex(0xF6E27A));
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        TableBall(full, pocket.x + (160 - pocket.x) * 0.3, pocket.y + (86 - pocket.y) * 0.3, 0x141414, false);
+    }
+    if (item.Param("aim") == "1") {
+        // a dotted guide from the cue ball to a ghost ball at the object ball, the cue behind
+        const double cx = 110, cy = 100, tx = 200, ty = 70;
+        TableBall(full, 212, 66, 0xD8281E, false);
+        cairo_set_dash(cr, std::array<double, 2>{3, 4}.data(), 2, 0);
+        cairo_move_to(cr, cx, cy);
+        cairo_line_to(cr, tx, ty);
+        full.SetColor(Hex(0xFFFFFF), 0.8);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        full.Circle(tx, ty, table::kBallRadius);
+        full.SetColor(Hex(0xFFFFFF), 0.35);
+        cairo_fill(cr);
+        TableBall(full, cx, cy, 0xF4F0E6, false);
+        double dx = cx - tx, dy = cy - ty, len = std::sqrt(dx * dx + dy * dy);
+        cairo_move_to(cr, cx + dx / len * 9, cy + dy / len * 9);
+        cairo_line_to(cr, cx + dx / len * 120, cy + dy / len * 120);
+        full.SetColor(Hex(0xDCC08A));
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+    }
+    cairo_t* out = c.Cr();
+    cairo_save(out);
+    cairo_scale(out, c.Width() / 320.0, c.Height() / 174.0);
+    cairo_set_source_surface(out, cairo_get_target(cr), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(out), CAIRO_FILTER_GOOD);
+    cairo_paint(out);
+    cairo_restore(out);
+    return true;
+}
+
 // A ball texture is a vertical colour strip: the renderer reads the first pixel of each row,
 // top to bottom across the ball. Striped balls are white at both ends and coloured in the middle.
 bool DrawBallTexture(const SManifestItem& item, CArtCanvas& c, std::string&)
@@ -358,7 +454,7 @@ const std::vector<SRecipe>& TableRecipes()
     static const std::vector<SRecipe> recipes = {
         {"board", DrawBoard},         {"balltexture", DrawBallTexture}, {"lighting", DrawLighting},
         {"cue", DrawCue},             {"ballicon", DrawBallIcon},       {"spinmarker", DrawSpinMarker},
-        {"pocketarrow", DrawPocketArrow},
+        {"pocketarrow", DrawPocketArrow}, {"minitable", DrawMiniTable},
     };
     return recipes;
 }
