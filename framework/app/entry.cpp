@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -144,39 +145,49 @@ HWND CreateMainWindow(HINSTANCE instance, const KtCreateParams& params, CKtApp* 
                            instance, app);
 }
 
-int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR, int)
+struct CKtStartup::CChannelHolder {
+    std::unique_ptr<CInstanceChannel> channel;
+};
+
+CKtStartup::CKtStartup() : m_channel(new CChannelHolder) {}
+
+CKtStartup::~CKtStartup()
+{
+    delete m_channel;
+    if (m_mutex) {
+        CloseHandle(m_mutex);
+    }
+}
+
+EStartResult CKtStartup::Start(HINSTANCE instance, HINSTANCE previousInstance)
 {
     g_rotationCode = GetDisplayRotation();
     CKtApp* app = GetApp();
     if (!app) {
-        return 0;
+        return EStartResult::Failed;
     }
     app->SetInstance(instance);
     const KtCreateParams params = PrepareCreateParams(app);
 
-    HANDLE mutex = nullptr;
     if (!params.allowMultipleInstances) {
-        mutex = CreateMutexW(nullptr, FALSE, params.windowClass);
-        if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        m_mutex = CreateMutexW(nullptr, FALSE, params.windowClass);
+        if (m_mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
             if (HWND running = FindWindowW(params.windowClass, params.title)) {
                 BringToFront(running);
             }
-            CloseHandle(mutex);
-            return 0;
+            CloseHandle(std::exchange(m_mutex, nullptr));
+            return EStartResult::AlreadyRunning;
         }
     }
     if (!previousInstance && !RegisterMainWindowClass(instance, params)) {
-        CloseHandle(mutex);
-        return 0;
+        return EStartResult::Failed;
     }
     HWND window = CreateMainWindow(instance, params, app);
     if (!window) {
-        CloseHandle(mutex);
-        return 0;
+        return EStartResult::Failed;
     }
-    std::unique_ptr<CInstanceChannel> channel;
     if (!params.allowMultipleInstances) {
-        channel = ServeInstanceChannel(params, window);
+        m_channel->channel = ServeInstanceChannel(params, window);
     }
 
     app->SetWindow(window);
@@ -199,12 +210,30 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR, int)
     app->OnInit(&display);
 
     std::srand(GetTickCount());
-    app->Run();
-    app->OnExit();
+    return EStartResult::Started;
+}
 
-    channel.reset();
-    app->CloseLog();
-    CloseHandle(mutex);
+void CKtStartup::Finish()
+{
+    if (CKtApp* app = GetApp()) {
+        app->OnExit();
+        m_channel->channel.reset();
+        app->CloseLog();
+    }
+    m_channel->channel.reset();
+    if (m_mutex) {
+        CloseHandle(std::exchange(m_mutex, nullptr));
+    }
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPWSTR, int)
+{
+    CKtStartup startup;
+    if (startup.Start(instance, previousInstance) != EStartResult::Started) {
+        return 0;
+    }
+    GetApp()->Run();
+    startup.Finish();
     return 0;
 }
 
