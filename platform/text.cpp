@@ -104,10 +104,13 @@ public:
         }
         m_ascent = static_cast<LONG>(std::lround(m_cellHeight * ascentUnits / cellUnits));
         // The horizontal size makes the face's average width equal the asked width.
-        const double emPixelsX = logFont.lfWidth > 0 ? logFont.lfWidth * unitsPerEm / averageUnits : emPixels;
+        double emPixelsX = logFont.lfWidth > 0 ? logFont.lfWidth * unitsPerEm / averageUnits : emPixels;
+        // Whole pixels per em: the faces' hinting is made for them, and fractional sizes give
+        // monochrome glyphs of uneven stem widths within one line.
+        emPixels = std::max(1.0, std::round(emPixels));
+        emPixelsX = std::max(1.0, std::round(emPixelsX));
         m_averageWidth = static_cast<LONG>(std::lround(averageUnits * emPixelsX / unitsPerEm));
-        FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(std::lround(emPixelsX * 64)),
-                         static_cast<FT_F26Dot6>(std::lround(emPixels * 64)), 72, 72);
+        FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(emPixelsX * 64), static_cast<FT_F26Dot6>(emPixels * 64), 72, 72);
     }
     ~CSizedFace()
     {
@@ -129,7 +132,7 @@ public:
         if (m_face == nullptr)
             return glyph;
         const FT_UInt index = FT_Get_Char_Index(m_face, character);
-        if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO) != 0)
+        if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT) != 0)
             return glyph;
         FT_GlyphSlot slot = m_face->glyph;
         glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
