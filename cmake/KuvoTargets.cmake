@@ -12,7 +12,8 @@ if(KUVO_SANITIZE)
 endif()
 if(KUVO_FUZZ)
   # Every library is instrumented for coverage, so the fuzz targets explore the code they link.
-  target_compile_options(kuvo_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # Warnings stay on but do not stop this clang build: the GCC builds hold the -Werror line.
+  target_compile_options(kuvo_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -Wno-error)
   target_link_options(kuvo_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(KUVO_TSAN)

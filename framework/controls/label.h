@@ -47,7 +47,6 @@ private:
     void* m_font = nullptr;
     bool m_ownsFont = false;
     CKtBitmapFont* m_bitmapFont = nullptr;
-    BYTE m_flag = 1;
     COLORREF m_textColor = 0;
     COLORREF m_backgroundColor = 0xFFFFFF;
     RECT m_textRect;  // Inclusive, in the parent's coordinates like the label's own rectangle.
