@@ -126,10 +126,15 @@ void NotifyChangedLocked(CUserState& state)
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     CUserState& state = UserState();
-    std::lock_guard lock(state.mutex);
+    std::unique_lock lock(state.mutex);
     if (window != nullptr && !IsLiveWindowLocked(state, window)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
+    }
+    if (window != nullptr && window->foreign) {
+        // Another program's window: only a close request can reach it.
+        lock.unlock();
+        return message == WM_CLOSE ? DestroyWindow(window) : TRUE;
     }
     MSG posted;
     posted.hwnd = window;

@@ -76,3 +76,61 @@ TEST_F(WindowTest, ARunWithNothingLeftToHappenFailsWithADumpInsteadOfHanging)
 }
 
 }  // namespace
+
+#include "platform/instance_channel.h"
+#include "platform/message_box.h"
+#include "tests/platform/support/temp_dir.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+TEST(ForeignWindow, AnotherProgramsWindowIsReachedThroughItsChannel)
+{
+    CHeadlessHarness harness;
+    CTempDir runtime;
+    setenv("KUVO_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    std::atomic<int> shows{0}, closes{0};
+    {
+        CInstanceChannel running(u"Other_Program.");
+        ASSERT_TRUE(running.Acquire());
+        ASSERT_TRUE(running.Serve([&](EInstanceRequest request) {
+            ++(request == EInstanceRequest::Show ? shows : closes);
+            return true;
+        }));
+        EXPECT_EQ(FindWindowW(u"Not_Running.", nullptr), nullptr);
+        HWND proxy = FindWindowW(u"Other_Program.", u"Any title");
+        ASSERT_NE(proxy, nullptr);
+        EXPECT_TRUE(SetForegroundWindow(proxy));
+        EXPECT_TRUE(PostMessageW(proxy, WM_CLOSE, 0, 0));
+        EXPECT_FALSE(IsWindow(proxy));  // The proxy goes with the close request.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((shows == 0 || closes == 0) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    unsetenv("KUVO_RUNTIME_DIR");
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(SystemMessageBox, HeadlessAnswersQueuedThenConfiguredThenDefaultButtons)
+{
+    CHeadlessHarness harness;
+    harness.AnswerMessageBox(IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Quit?", u"Kuvo", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Quit?", u"Kuvo", MB_YESNO), IDYES);
+    setenv("KUVO_MESSAGEBOX_ANSWER", "2", 1);
+    EXPECT_EQ(MessageBoxW(nullptr, u"Retry?", u"Kuvo", MB_RETRYCANCEL), IDCANCEL);
+    unsetenv("KUVO_MESSAGEBOX_ANSWER");
+    const auto shown = harness.Backend().ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, u"Quit?");
+    EXPECT_EQ(shown[0].caption, u"Kuvo");
+    EXPECT_EQ(shown[2].type, MB_RETRYCANCEL);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "platform/device.h"
+#include "platform/headless/harness.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+std::vector<MSG> g_input;
+
+LRESULT RecordInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_KEYDOWN || message == WM_KEYUP ||
+        message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        MSG record;
+        record.message = message;
+        record.wParam = wParam;
+        record.lParam = lParam;
+        g_input.push_back(record);
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The newest SDL window: the backend's.
+Uint32 BackendWindowId()
+{
+    Uint32 newest = 0;
+    for (Uint32 id = 1; id < 64; ++id) {
+        if (SDL_GetWindowFromID(id)) {
+            newest = id;
+        }
+    }
+    return newest;
+}
+
+void PushMouse(Uint32 type, int x, int y, Uint32 window)
+{
+    SDL_Event event{};
+    event.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        event.motion.windowID = window;
+        event.motion.x = x;
+        event.motion.y = y;
+    } else {
+        event.button.windowID = window;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+    }
+    SDL_PushEvent(&event);
+}
+
+// On SDL's dummy driver: the default device's window is 640 x 480 showing the 320 x 240 screen.
+TEST(SdlInput, MouseIsTheStylusKeysAreDeviceKeysAndFocusFollowsTheWindow)
+{
+    CHeadlessHarness harness;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SetDeviceProfileForTesting(FindDeviceProfile("landscape"));
+    std::unique_ptr<IBackend> sdl = CreateSdlBackend();
+    ASSERT_NE(sdl, nullptr);
+    InstallBackend(std::move(sdl));
+    WNDCLASSW windowClass;
+    windowClass.lpfnWndProc = RecordInput;
+    windowClass.lpszClassName = u"SdlMain";
+    RegisterClassW(&windowClass);
+    CreateWindowExW(0, u"SdlMain", u"Kuvo", WS_VISIBLE, 0, 0, 320, 320, nullptr, nullptr, nullptr, nullptr);
+    harness.RunUntilIdle();
+    g_input.clear();
+    const Uint32 window = BackendWindowId();
+
+    PushMouse(SDL_MOUSEMOTION, 100, 100, window);  // A hovering mouse is no pen.
+    PushMouse(SDL_MOUSEBUTTONDOWN, 100, 60, window);
+    PushMouse(SDL_MOUSEMOTION, 120, 80, window);
+    PushMouse(SDL_MOUSEBUTTONUP, 638, 478, window);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F1;
+    SDL_PushEvent(&key);
+    key.type = SDL_KEYUP;
+    SDL_PushEvent(&key);
+    key.key.keysym.sym = SDLK_a;  // Not a device key.
+    SDL_PushEvent(&key);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.windowID = window;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&focus);
+    harness.RunUntilIdle();
+
+    // The focus change is sent at once while the events are turned into messages; the input
+    // reached the queue while the window still had the focus and follows.
+    ASSERT_EQ(g_input.size(), 6u);
+    EXPECT_EQ(g_input[0].message, WM_KILLFOCUS);
+    EXPECT_EQ(g_input[1].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(GET_X_LPARAM(g_input[1].lParam), 50);  // Window pixels halved to screen pixels.
+    EXPECT_EQ(GET_Y_LPARAM(g_input[1].lParam), 30);
+    EXPECT_EQ(g_input[2].message, WM_MOUSEMOVE);
+    EXPECT_EQ(g_input[3].message, WM_LBUTTONUP);
+    EXPECT_EQ(GET_X_LPARAM(g_input[3].lParam), 319);  // Clamped to the screen.
+    EXPECT_EQ(GET_Y_LPARAM(g_input[3].lParam), 239);
+    EXPECT_EQ(g_input[4].message, WM_KEYDOWN);
+    EXPECT_EQ(g_input[4].wParam, VK_F1);
+    EXPECT_EQ(g_input[5].message, WM_KEYUP);
+
+    SetDeviceProfileForTesting(nullptr);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
