@@ -1,25 +1,30 @@
-// The spin pad: the 25 x 25 touch area below the table where the player sets the cue ball's side
-// and top spin. The table screen forwards pen-down and pen-move messages to it and draws the marker
-// when asked; the shot reads the spin and clears it afterwards.
+// The spin pad: the 25 x 25 hot spot below the table where the player sets the cue ball's side and
+// top spin. It follows the pen while it is down; the table screen draws the marker when asked, and
+// the shot reads the spin and clears it afterwards.
 #pragma once
 
+#include "framework/controls/hot_spot.h"
 #include "platform/base/types.h"
 
 #include <functional>
 
-class CEnglishCtrl {
+class CEnglishCtrl : public CKtHotSpot {
 public:
-    CEnglishCtrl() = default;
-    virtual ~CEnglishCtrl() = default;
+    CEnglishCtrl(int id, CKtObject* parent);
 
-    // Left, top, right, bottom; right and bottom exclusive for the pen test.
-    static RECT GetRect() { return {73, 211, 98, 236}; }
+    // Left, top, right, bottom, right and bottom exclusive: the pen test's rectangle. (The widget's
+    // own GetRect stays the inclusive rectangle every widget has.)
+    static RECT PenRect() { return {73, 211, 98, 236}; }
+
+    // Pen down and pen move set the marker and the spin; the message is never reported as handled.
+    LRESULT OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled) override;
 
     // The table screen's drawing of the marker at the pen position.
     void SetRedraw(std::function<void(int x, int y)> redraw) { m_redraw = std::move(redraw); }
+    // Whether the pen is to be ignored now: a popup covers the table, the cue ball is being dragged
+    // or the player aims with the stylus.
+    void SetPenFilter(std::function<bool()> ignorePen) { m_ignorePen = std::move(ignorePen); }
     // The marker follows the pen; inside the pad's inner square the spin follows it too.
-    // `ignorePen` is set while a popup covers the table, the cue ball is dragged or the player aims
-    // with the stylus. The message is never reported as handled.
     void OnPen(int x, int y, bool ignorePen);
     void ResetMarker();
     void ClearSpin()
@@ -38,6 +43,7 @@ private:
     static constexpr int kCentreY = 224;
 
     std::function<void(int x, int y)> m_redraw;
+    std::function<bool()> m_ignorePen;
     int m_markerX = kCentreX;
     int m_markerY = kCentreY;
     int m_spinX = 0;

@@ -64,7 +64,7 @@ TEST(AimHint, TurnsTheStickAndCallsThePocketOnTheEight)
     state.calledPocket = 0;
 
     CCueStick stick;
-    CEnglishCtrl pad;
+    CEnglishCtrl pad(16, nullptr);
     pad.OnPen(90, 220, false);
     ShowAimHint(game, stick, pad);
     EXPECT_TRUE(stick.IsVisible());

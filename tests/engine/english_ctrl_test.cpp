@@ -1,5 +1,7 @@
 #include "engine/english_ctrl.h"
 
+#include "platform/messages.h"
+
 #include <gtest/gtest.h>
 
 TEST(EnglishCtrl, TapsSetTheSpinInsideTheInnerSquare)
@@ -15,7 +17,7 @@ TEST(EnglishCtrl, TapsSetTheSpinInsideTheInnerSquare)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        CEnglishCtrl pad;
+        CEnglishCtrl pad(16, nullptr);
         pad.OnPen(87, 220, false);  // An earlier setting of (2, -3).
         pad.ResetMarker();
         int redraws = 0;
@@ -35,7 +37,7 @@ TEST(EnglishCtrl, TapsSetTheSpinInsideTheInnerSquare)
 
 TEST(EnglishCtrl, ResetMovesTheMarkerButKeepsTheSpin)
 {
-    CEnglishCtrl pad;
+    CEnglishCtrl pad(16, nullptr);
     pad.OnPen(90, 218, false);
     pad.ResetMarker();
     EXPECT_EQ(pad.MarkerX(), 86);
@@ -44,7 +46,34 @@ TEST(EnglishCtrl, ResetMovesTheMarkerButKeepsTheSpin)
     EXPECT_EQ(pad.SpinY(), -5);
     pad.ClearSpin();
     EXPECT_EQ(pad.SpinX(), 0);
-    const RECT rect = CEnglishCtrl::GetRect();
+    const RECT rect = CEnglishCtrl::PenRect();
     EXPECT_EQ(rect.right - rect.left, 25);
     EXPECT_EQ(rect.bottom - rect.top, 25);
+}
+
+TEST(EnglishCtrl, FollowsPenMessagesWithoutHandlingThem)
+{
+    CEnglishCtrl pad(16, nullptr);
+    bool aiming = false;
+    pad.SetPenFilter([&] { return aiming; });
+    EXPECT_EQ(pad.GetRect()->left, 73);
+    EXPECT_EQ(pad.GetRect()->bottom, 235);
+    struct Case { UINT message; int x, y; bool aiming; int spinX, spinY; int markerX; };
+    const Case steps[] = {
+        {WM_LBUTTONDOWN, 91, 229, false, 6, 6, 91},
+        {WM_MOUSEMOVE, 80, 220, false, -5, -3, 80},
+        {WM_MOUSEMOVE, 85, 223, true, -5, -3, 80},   // Aiming with the stylus: ignored.
+        {WM_LBUTTONUP, 85, 223, false, -5, -3, 80},  // Pen up changes nothing.
+        {WM_MOUSEMOVE, 95, 223, false, -5, -3, 95},  // Outside the inner square: the marker only.
+    };
+    for (const Case& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.message << " at " << step.x << "," << step.y);
+        aiming = step.aiming;
+        int handled = 0;
+        pad.OnMessage(nullptr, step.message, 0, static_cast<LPARAM>(MAKELONG(static_cast<WORD>(step.x), static_cast<WORD>(step.y))), &handled);
+        EXPECT_EQ(handled, 0);
+        EXPECT_EQ(pad.SpinX(), step.spinX);
+        EXPECT_EQ(pad.SpinY(), step.spinY);
+        EXPECT_EQ(pad.MarkerX(), step.markerX);
+    }
 }
