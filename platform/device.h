@@ -24,7 +24,8 @@ struct CDeviceProfile {
 
 // KUVO_DEVICE: "landscape" (default: 320 x 240 reported rotated by 90 degrees over a 240 x 320
 // frame buffer), "portrait" (240 x 320, not rotated), "480x640" (pixel doubling) and "480x800"
-// (smooth stretching), both reported rotated by 90 degrees.
+// (smooth stretching): both report the 320 x 240 screen rotated by 90 degrees, as the handheld
+// does for a program not made for its larger display (stylus points scaled by the system).
 const CDeviceProfile& DeviceProfile();
 // The profile of that name, or null.
 const CDeviceProfile* FindDeviceProfile(std::string_view name);

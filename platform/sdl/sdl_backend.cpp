@@ -183,9 +183,14 @@ private:
         SDL_RenderFlush(m_renderer);
     }
 
+    // Window pixels arrive as view pixels (the renderer's logical size); the system reports them
+    // on its own screen, which is smaller than the view on the larger displays.
     void PenAt(UINT message, int x, int y)
     {
-        PostPenMessage(message, std::clamp(x, 0, m_viewWidth - 1), std::clamp(y, 0, m_viewHeight - 1));
+        const CDeviceProfile& profile = DeviceProfile();
+        const int viewX = std::clamp(x, 0, m_viewWidth - 1);
+        const int viewY = std::clamp(y, 0, m_viewHeight - 1);
+        PostPenMessage(message, viewX * profile.screenWidth / m_viewWidth, viewY * profile.screenHeight / m_viewHeight);
     }
 
     void HandleEvent(const SDL_Event& event)

@@ -20,8 +20,8 @@ TEST(DeviceProfile, EachProfileReportsItsScreenAndFrame)
     } rows[] = {
         {"landscape", 320, 240, 240, 320, 90},
         {"portrait", 240, 320, 240, 320, 0},
-        {"480x640", 640, 480, 480, 640, 90},
-        {"480x800", 800, 480, 480, 800, 90},
+        {"480x640", 320, 240, 480, 640, 90},
+        {"480x800", 320, 240, 480, 800, 90},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

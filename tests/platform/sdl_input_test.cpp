@@ -112,3 +112,34 @@ TEST(SdlInput, MouseIsTheStylusKeysAreDeviceKeysAndFocusFollowsTheWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// The 480 x 640 device shows its doubled frame 1:1 in a 640 x 480 window, and the system reports
+// the stylus on its 320 x 240 screen.
+TEST(SdlInput, TheLargerDisplaysReportTheStylusOnTheSmallScreen)
+{
+    CHeadlessHarness harness;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SetDeviceProfileForTesting(FindDeviceProfile("480x640"));
+    std::unique_ptr<IBackend> sdl = CreateSdlBackend();
+    ASSERT_NE(sdl, nullptr);
+    InstallBackend(std::move(sdl));
+    WNDCLASSW windowClass;
+    windowClass.lpfnWndProc = RecordInput;
+    windowClass.lpszClassName = u"SdlMain";
+    RegisterClassW(&windowClass);
+    CreateWindowExW(0, u"SdlMain", u"Kuvo", WS_VISIBLE, 0, 0, 320, 320, nullptr, nullptr, nullptr, nullptr);
+    harness.RunUntilIdle();
+    g_input.clear();
+    PushMouse(SDL_MOUSEBUTTONDOWN, 100, 60, BackendWindowId());
+    harness.RunUntilIdle();
+    ASSERT_FALSE(g_input.empty());
+    EXPECT_EQ(g_input.back().message, WM_LBUTTONDOWN);
+    EXPECT_EQ(GET_X_LPARAM(g_input.back().lParam), 50);
+    EXPECT_EQ(GET_Y_LPARAM(g_input.back().lParam), 30);
+    SetDeviceProfileForTesting(nullptr);
+    unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
