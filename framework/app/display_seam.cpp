@@ -3,6 +3,7 @@
 #include "framework/canvas/canvas.h"
 #include "framework/render/video_buffer.h"
 #include "framework/canvas/canvas.h"
+#include "framework/render/video_buffer.h"
 #include "platform/device.h"
 
 int KtSeamOpenDisplay(HWND window, GXDisplayProperties* display)

@@ -1,6 +1,6 @@
 // The display, input and shell steps of the application's start-up, suspend and resume, and the
-// paint frame of widget drawing. The display code fills these in; until it does they do what the
-// platform's display stand-in offers directly.
+// paint frame of widget drawing: one place where the application meets the display code
+// (framework/render/video_buffer.h, framework/canvas) and the device's shell and key click.
 #pragma once
 
 #include "platform/base/types.h"
