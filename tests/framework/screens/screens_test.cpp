@@ -88,6 +88,29 @@ TEST_F(ScreensTest, ModalRunKeepsTapsFromTheScreenBelowButNotItsTimers)
     EXPECT_EQ(m_screen->Notifications(), (std::vector<std::pair<int, int>>{{5, KTN_CLICKED}}));
 }
 
+TEST_F(ScreensTest, ModelessOverlayTakesTheInputUntilItHides)
+{
+    CRecordingPopup overlay(20, 100, 100, 50, 50, m_screen, &m_log);
+    overlay.Show();
+    EXPECT_EQ(m_screen->GetOverlay(), &overlay);
+    ASSERT_GE(CountFor(20, KTM_ACTIVATE), 1);
+    Harness().Tap(10, 10);    // Outside the overlay: nobody below sees it.
+    Harness().Tap(110, 120);  // Inside: the overlay gets it in its own coordinates.
+    EXPECT_EQ(CountFor(1, WM_LBUTTONDOWN), 0);
+    ASSERT_EQ(CountFor(20, WM_LBUTTONDOWN), 2);
+    const CScreenEvent* last = nullptr;
+    for (const CScreenEvent& event : m_log)
+        if (event.screenId == 20 && event.message == WM_LBUTTONDOWN) last = &event;
+    EXPECT_EQ(GET_X_LPARAM(last->lParam), 10);
+    EXPECT_EQ(GET_Y_LPARAM(last->lParam), 20);
+
+    overlay.Hide();
+    EXPECT_EQ(m_screen->GetOverlay(), nullptr);
+    ASSERT_EQ(CountFor(1, KTM_CHILDCLOSED), 1);
+    Harness().Tap(10, 10);
+    EXPECT_EQ(CountFor(1, WM_LBUTTONDOWN), 1);
+}
+
 TEST_F(ScreensTest, ClosingAllScreensEndsInnerThenOuterRunThenTheWindow)
 {
     CRecordingPopup outer(20, 10, 10, 200, 200, m_screen, &m_log);
