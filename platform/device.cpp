@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -20,6 +21,9 @@ const CDeviceProfile kProfiles[] = {
 };
 
 std::atomic<const CDeviceProfile*> g_testProfile{nullptr};
+std::mutex g_testMemoryMutex;  // Guards the two below.
+bool g_hasTestMemory = false;
+MEMORYSTATUS g_testMemory;
 
 const CDeviceProfile& EnvironmentProfile()
 {
@@ -112,8 +116,24 @@ void ParseMemoryStatus(std::string_view meminfo, MEMORYSTATUS* status)
     status->dwAvailVirtual = 32u * 1024 * 1024;
 }
 
+void SetMemoryStatusForTesting(const MEMORYSTATUS* status)
+{
+    std::lock_guard lock(g_testMemoryMutex);
+    g_hasTestMemory = status != nullptr;
+    if (status) {
+        g_testMemory = *status;
+    }
+}
+
 void GlobalMemoryStatus(MEMORYSTATUS* status)
 {
+    {
+        std::lock_guard lock(g_testMemoryMutex);
+        if (g_hasTestMemory) {
+            *status = g_testMemory;
+            return;
+        }
+    }
     std::ifstream file("/proc/meminfo");
     std::stringstream text;
     text << file.rdbuf();

@@ -49,5 +49,8 @@ struct MEMORYSTATUS {
 
 // Read from /proc/meminfo; byte counts above 32 bits read as 0xFFFFFFFF.
 void GlobalMemoryStatus(MEMORYSTATUS* status);
+// Tests give the device a memory status of their own (a device low on memory); null goes back to
+// /proc/meminfo.
+void SetMemoryStatusForTesting(const MEMORYSTATUS* status);
 // The parser behind it, for tests: fills status from the text of a meminfo file.
 void ParseMemoryStatus(std::string_view meminfo, MEMORYSTATUS* status);

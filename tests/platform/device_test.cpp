@@ -49,6 +49,15 @@ TEST(DeviceProfile, MemoryStatusFromMeminfo)
     EXPECT_EQ(status.dwTotalPhys, 0xFFFFFFFFu);  // More than 32 bits can say.
     GlobalMemoryStatus(&status);
     EXPECT_GT(status.dwTotalPhys, 0u);
+
+    MEMORYSTATUS low;
+    low.dwAvailPhys = 8437183;  // One byte short of what the game needs.
+    SetMemoryStatusForTesting(&low);
+    GlobalMemoryStatus(&status);
+    EXPECT_EQ(status.dwAvailPhys, 8437183u);
+    SetMemoryStatusForTesting(nullptr);
+    GlobalMemoryStatus(&status);
+    EXPECT_NE(status.dwAvailPhys, 8437183u);
 }
 
 // The frame's pixels each hold their own index, so the view shows where each came from.
