@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 TEST(VectorMath, SnapToIntegerOnlyDropsTinyFractions)
 {
@@ -46,6 +47,33 @@ TEST(VectorMath, RollingKeepsTheOrientationOnTheSphere)
         + orientation[2] * orientation[2]);
     EXPECT_NEAR(length, 6.0f, 1e-3f);
     EXPECT_EQ(orientation[3], 1.0f);
+}
+
+TEST(VectorMath, RollingMatchesTheGeneralMatrixProduct)
+{
+    // The roll is formed in closed form for speed; it must give exactly what the two general turns
+    // and the matrix product give, since recorded frames carry the orientation.
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f * 2.0f - 1.0f;
+    };
+    for (int sample = 0; sample < 2000; ++sample) {
+        const float dx = next() * 12.0f;
+        const float dy = next() * 12.0f;
+        Vector4 orientation {next() * 6.0f, next() * 6.0f, next() * 6.0f, 1.0f};
+        Matrix4 z {};
+        Matrix4 x {};
+        Matrix4 roll {};
+        MatrixRotationZ(z, dx / 6.0f);
+        MatrixRotationX(x, dy / 6.0f);
+        MatrixMultiply(roll, z, x);
+        Vector4 expected {};
+        MatrixTransformVec4(expected, roll, orientation);
+        RotateByRolling(orientation, 6.0f, dx, dy);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(orientation[i], expected[i]) << "sample " << sample << " component " << i;
+    }
 }
 
 TEST(VectorMath, RollingAlongXTurnsAboutZ)
