@@ -1,0 +1,77 @@
+// Background music: an endless sequence of segments (millisecond ranges) of one recording, played on
+// a thread of its own. The first segment plays once, then segments drawn at random from the others,
+// never the same one twice in a row. It plays only while the device's volume settings allow music,
+// and stops at once or fades out.
+#pragma once
+
+#include "framework/sound/sound_source.h"
+#include "framework/sound/wave_out.h"
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+struct KtMusicSegment {
+    DWORD startMs = 0;
+    DWORD endMs = 0;
+};
+
+class CKtMusicPlayer {
+public:
+    enum ESourceType : DWORD { kWaveSource = 1, kOggSource = 2 };
+
+    CKtMusicPlayer();
+    virtual ~CKtMusicPlayer();
+    CKtMusicPlayer(const CKtMusicPlayer&) = delete;
+    CKtMusicPlayer& operator=(const CKtMusicPlayer&) = delete;
+
+    // Source type 1 WAVE, 2 Ogg decoded while it plays; answers the source's open result (0 for
+    // another type). Opening again replaces the source (a playing player stops first).
+    virtual BOOL Open(LPCWSTR path, DWORD sourceType);
+    virtual BOOL OpenResource(HMODULE module, UINT id, LPCWSTR typeName, DWORD sourceType);
+
+    BOOL InsertSegment(DWORD startMs, DWORD endMs);
+    BOOL AddSegment(DWORD startMs, DWORD endMs);
+    // 1 when the play thread runs (already or now), 0 when music is not allowed.
+    BOOL Start();
+    // With fade, lowers the volume to silence over 1.7 s first (blocking the caller).
+    BOOL Stop(BOOL fade);
+    BOOL IsStopped() const { return m_stopped.load(); }
+
+    // For tests: the voice, and the generator that draws the next segment.
+    CKtWaveOut& Voice() { return m_voice; }
+    void SeedSegmentChoice(unsigned seed) { m_random.seed(seed); }
+
+private:
+    std::unique_ptr<CKtSoundSource> MakeSource(DWORD sourceType);
+    void ThreadProc();
+    void StopAtOnce();
+    void FadeOut();
+    void JoinThread();
+
+    CKtWaveOut m_voice;
+    std::unique_ptr<CKtSoundSource> m_source;
+    std::vector<KtMusicSegment> m_playlist;
+    std::thread m_thread;
+    std::atomic<bool> m_threadRunning{false};
+    std::atomic<bool> m_stopped{true};
+    std::minstd_rand m_random;
+};
+
+// Whether the device's settings allow music: "Mute" under "\ControlPanel\Volume" has bit 1 set, or
+// the key cannot be opened.
+BOOL IsMusicAllowed();
+
+// The segment after `current` of `count`: from the opening segment 0 any of 1..count-1; after that
+// never the same index twice in a row when three or more segments exist (with two, segment 1 follows
+// itself). `draw` gives uniformly distributed unsigned values.
+template <typename TDraw>
+DWORD NextSegmentIndex(DWORD current, DWORD count, TDraw&& draw)
+{
+    if (count <= 1) return 0;
+    DWORD next = static_cast<DWORD>(draw() % (count - 1)) + 1;
+    while (count >= 3 && next == current) next = static_cast<DWORD>(draw() % (count - 1)) + 1;
+    return next;
+}

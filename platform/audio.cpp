@@ -1,0 +1,468 @@
+#include "platform/audio.h"
+
+#include "platform/audio_sdl_output.h"
+#include "platform/clock.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// One open device. Everything here is guarded by the engine's mutex.
+struct KtWaveOut {
+    WAVEFORMATEX format;
+    LPWAVEOUTPROC callback = nullptr;
+    DWORD_PTR instance = 0;
+    std::deque<WAVEHDR*> queue;      // Written and not yet consumed, in playing order.
+    DWORD volume = 0xFFFFFFFF;
+    int callbacksRunning = 0;        // WOM_DONE calls of this device in progress on the callback thread.
+    // Null sink: when the head buffer will have been consumed, and when the last consumed one ended.
+    std::uint64_t headDueUs = 0;
+    std::uint64_t consumedUntilUs = 0;
+    // SDL sink: the position in the head buffer, in source frames (fractional when resampling).
+    double framePosition = 0.0;
+};
+
+namespace {
+
+constexpr DWORD kFullVolume = 0xFFFFFFFF;
+
+std::uint64_t NowUs() { return CPlatformClock::NowMs() * 1000; }
+
+std::uint64_t DurationUs(const KtWaveOut& device, const WAVEHDR& header)
+{
+    return static_cast<std::uint64_t>(header.dwBufferLength) * 1000000u / device.format.nAvgBytesPerSec;
+}
+
+bool IsPlayableFormat(const WAVEFORMATEX& format)
+{
+    if (format.wFormatTag != WAVE_FORMAT_PCM) return false;
+    if (format.nChannels != 1 && format.nChannels != 2) return false;
+    if (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) return false;
+    if (format.nSamplesPerSec < 4000 || format.nSamplesPerSec > 96000) return false;
+    if (format.nBlockAlign != format.nChannels * format.wBitsPerSample / 8) return false;
+    return format.nAvgBytesPerSec == format.nBlockAlign * format.nSamplesPerSec;
+}
+
+// A sample of the given channel of one frame, as 16-bit signed.
+int SampleAt(const WAVEFORMATEX& format, const BYTE* frame, int channel)
+{
+    if (format.nChannels == 1) channel = 0;
+    if (format.wBitsPerSample == 8) return (static_cast<int>(frame[channel]) - 128) * 256;
+    const BYTE* sample = frame + channel * 2;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(sample[0] | (sample[1] << 8)));
+}
+
+struct SDoneBuffer {
+    KtWaveOut* device = nullptr;
+    WAVEHDR* header = nullptr;
+};
+
+class CAudioEngine {
+public:
+    MMRESULT Open(LPHWAVEOUT result, const WAVEFORMATEX& format, LPWAVEOUTPROC callback, DWORD_PTR instance)
+    {
+        std::lock_guard lifecycle(m_lifecycleMutex);
+        auto device = std::make_unique<KtWaveOut>();
+        device->format = format;
+        device->callback = callback;
+        device->instance = instance;
+        bool first = false;
+        {
+            std::lock_guard lock(m_mutex);
+            first = m_devices.empty();
+        }
+        if (first) StartSink();
+        KtWaveOut* handle = device.get();
+        {
+            std::lock_guard lock(m_mutex);
+            m_devices.push_back(std::move(device));
+        }
+        *result = handle;
+        if (callback) callback(handle, WOM_OPEN, instance, 0, 0);
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Close(HWAVEOUT handle)
+    {
+        std::lock_guard lifecycle(m_lifecycleMutex);
+        std::unique_ptr<KtWaveOut> device;
+        bool last = false;
+        {
+            std::unique_lock lock(m_mutex);
+            auto found = Find(handle);
+            if (found == m_devices.end()) return MMSYSERR_INVALHANDLE;
+            if (!handle->queue.empty() || HasDoneBuffers(handle)) return WAVERR_STILLPLAYING;
+            m_idle.wait(lock, [handle] { return handle->callbacksRunning == 0; });
+            device = std::move(*found);
+            m_devices.erase(found);
+            last = m_devices.empty();
+        }
+        if (device->callback) device->callback(handle, WOM_CLOSE, device->instance, 0, 0);
+        if (last) StopSink();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Prepare(HWAVEOUT handle, LPWAVEHDR header, bool prepare)
+    {
+        std::lock_guard lock(m_mutex);
+        if (Find(handle) == m_devices.end()) return MMSYSERR_INVALHANDLE;
+        if (!header) return MMSYSERR_INVALPARAM;
+        if (prepare) {
+            if (!header->lpData && header->dwBufferLength > 0) return MMSYSERR_INVALPARAM;
+            header->dwFlags |= WHDR_PREPARED;
+            return MMSYSERR_NOERROR;
+        }
+        if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+        header->dwFlags &= ~WHDR_PREPARED;
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Write(HWAVEOUT handle, LPWAVEHDR header)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (Find(handle) == m_devices.end()) return MMSYSERR_INVALHANDLE;
+            if (!header) return MMSYSERR_INVALPARAM;
+            if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+            if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+            header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
+            if (handle->queue.empty()) {
+                handle->framePosition = 0.0;
+                handle->headDueUs = std::max(NowUs(), handle->consumedUntilUs) + DurationUs(*handle, *header);
+            }
+            handle->queue.push_back(header);
+        }
+        m_wake.notify_all();
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Reset(HWAVEOUT handle)
+    {
+        std::vector<WAVEHDR*> returned;
+        LPWAVEOUTPROC callback = nullptr;
+        DWORD_PTR instance = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            if (Find(handle) == m_devices.end()) return MMSYSERR_INVALHANDLE;
+            // Buffers already consumed but not yet handed back come first: they are older.
+            for (auto it = m_done.begin(); it != m_done.end();) {
+                if (it->device == handle) {
+                    returned.push_back(it->header);
+                    it = m_done.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            returned.insert(returned.end(), handle->queue.begin(), handle->queue.end());
+            handle->queue.clear();
+            handle->headDueUs = 0;
+            handle->consumedUntilUs = 0;
+            handle->framePosition = 0.0;
+            for (WAVEHDR* header : returned) header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+            // A WOM_DONE of this device may be running on the callback thread: let it finish, so
+            // that no callback of the device runs after the reset.
+            m_idle.wait(lock, [handle] { return handle->callbacksRunning == 0; });
+            callback = handle->callback;
+            instance = handle->instance;
+        }
+        if (callback) {
+            for (WAVEHDR* header : returned) callback(handle, WOM_DONE, instance, reinterpret_cast<DWORD_PTR>(header), 0);
+        }
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT GetVolume(HWAVEOUT handle, LPDWORD volume)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!volume) return MMSYSERR_INVALPARAM;
+        if (!handle) {
+            *volume = m_systemVolume;
+            return MMSYSERR_NOERROR;
+        }
+        if (Find(handle) == m_devices.end()) return MMSYSERR_INVALHANDLE;
+        *volume = handle->volume;
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT SetVolume(HWAVEOUT handle, DWORD volume)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!handle) {
+            m_systemVolume = volume;
+            return MMSYSERR_NOERROR;
+        }
+        if (Find(handle) == m_devices.end()) return MMSYSERR_INVALHANDLE;
+        handle->volume = volume;
+        return MMSYSERR_NOERROR;
+    }
+
+    bool SetSink(EAudioSink sink)
+    {
+        std::lock_guard lifecycle(m_lifecycleMutex);
+        std::lock_guard lock(m_mutex);
+        if (!m_devices.empty()) return false;
+        m_requested = sink;
+        return true;
+    }
+
+    EAudioSink ActiveSink()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_active;
+    }
+
+    void SetTap(AudioTap tap)
+    {
+        std::lock_guard lock(m_mutex);
+        m_tap = std::make_shared<AudioTap>(std::move(tap));
+    }
+
+private:
+    using DeviceList = std::vector<std::unique_ptr<KtWaveOut>>;
+
+    DeviceList::iterator Find(HWAVEOUT handle)
+    {
+        return std::find_if(m_devices.begin(), m_devices.end(), [handle](const auto& d) { return d.get() == handle; });
+    }
+
+    bool HasDoneBuffers(HWAVEOUT handle) const
+    {
+        return std::any_of(m_done.begin(), m_done.end(), [handle](const SDoneBuffer& d) { return d.device == handle; });
+    }
+
+    // Called with the lifecycle mutex held and no device open.
+    void StartSink()
+    {
+        EAudioSink sink = m_requested;
+        if (sink == EAudioSink::Automatic) {
+            const bool sdlRuns = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+            sink = (sdlRuns && CPlatformClock::Mode() == EClockMode::Real) ? EAudioSink::Sdl : EAudioSink::Null;
+        }
+        if (sink == EAudioSink::Sdl) {
+            m_sdl = CSdlAudioOutput::Open(&CAudioEngine::MixCallback, this);
+            if (!m_sdl) sink = EAudioSink::Null;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_active = sink;
+            m_quit = false;
+        }
+        m_worker = std::thread([this] { RunCallbackThread(); });
+    }
+
+    // Called with the lifecycle mutex held after the last device closed.
+    void StopSink()
+    {
+        m_sdl.reset();
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        if (m_worker.joinable()) m_worker.join();
+        std::lock_guard lock(m_mutex);
+        m_active = EAudioSink::Automatic;
+    }
+
+    // The platform's callback thread: hands consumed buffers back, and in the null sink consumes
+    // them as their time passes.
+    void RunCallbackThread()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            if (m_active == EAudioSink::Null) ConsumeDueBuffers(NowUs());
+            if (!m_done.empty()) {
+                DeliverOne(lock);
+                continue;
+            }
+            WaitForWork(lock);
+        }
+    }
+
+    void ConsumeDueBuffers(std::uint64_t nowUs)
+    {
+        for (auto& device : m_devices) {
+            while (!device->queue.empty() && nowUs >= device->headDueUs) {
+                WAVEHDR* header = device->queue.front();
+                device->queue.pop_front();
+                device->consumedUntilUs = device->headDueUs;
+                m_done.push_back({device.get(), header});
+                // The next buffer plays on without a gap.
+                if (!device->queue.empty()) {
+                    device->headDueUs = device->consumedUntilUs + DurationUs(*device, *device->queue.front());
+                }
+            }
+        }
+    }
+
+    void DeliverOne(std::unique_lock<std::mutex>& lock)
+    {
+        const SDoneBuffer done = m_done.front();
+        m_done.pop_front();
+        done.header->dwFlags = (done.header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
+        ++done.device->callbacksRunning;
+        const std::shared_ptr<AudioTap> tap = (m_active == EAudioSink::Null) ? m_tap : nullptr;
+        lock.unlock();
+        if (tap && *tap) (*tap)(done.device, reinterpret_cast<const BYTE*>(done.header->lpData), done.header->dwBufferLength);
+        if (done.device->callback) {
+            done.device->callback(done.device, WOM_DONE, done.device->instance, reinterpret_cast<DWORD_PTR>(done.header), 0);
+        }
+        lock.lock();
+        --done.device->callbacksRunning;
+        m_idle.notify_all();
+    }
+
+    void WaitForWork(std::unique_lock<std::mutex>& lock)
+    {
+        if (m_active != EAudioSink::Null) {
+            m_wake.wait(lock);
+            return;
+        }
+        if (CPlatformClock::Mode() == EClockMode::Virtual) {
+            // The clock moves only when the program sleeps or waits: look again shortly.
+            m_wake.wait_for(lock, std::chrono::milliseconds(1));
+            return;
+        }
+        std::uint64_t nextUs = NowUs() + 100000;
+        for (const auto& device : m_devices) {
+            if (!device->queue.empty()) nextUs = std::min(nextUs, device->headDueUs);
+        }
+        const std::uint64_t nowUs = NowUs();
+        const std::uint64_t waitUs = nextUs > nowUs ? nextUs - nowUs : 0;
+        m_wake.wait_for(lock, std::chrono::microseconds(std::max<std::uint64_t>(waitUs, 500)));
+    }
+
+    static void MixCallback(void* context, std::int16_t* out, int frames)
+    {
+        static_cast<CAudioEngine*>(context)->Mix(out, frames);
+    }
+
+    // SDL's audio thread: mixes every open device into `frames` stereo frames.
+    void Mix(std::int16_t* out, int frames)
+    {
+        bool consumed = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_mixBuffer.assign(static_cast<std::size_t>(frames) * 2, 0);
+            for (auto& device : m_devices) consumed |= MixDevice(*device, frames);
+            const std::int64_t systemLeft = m_systemVolume & 0xFFFF;
+            const std::int64_t systemRight = m_systemVolume >> 16;
+            for (int i = 0; i < frames * 2; ++i) {
+                const std::int64_t scale = (i % 2 == 0) ? systemLeft : systemRight;
+                const std::int64_t value = static_cast<std::int64_t>(m_mixBuffer[i]) * scale / 0xFFFF;
+                out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
+            }
+        }
+        if (consumed) m_wake.notify_all();
+    }
+
+    // Adds one device's next frames to the mix; true when a buffer was used up.
+    bool MixDevice(KtWaveOut& device, int frames)
+    {
+        const WAVEFORMATEX& format = device.format;
+        const double step = static_cast<double>(format.nSamplesPerSec) / CSdlAudioOutput::kSampleRate;
+        const std::int64_t left = device.volume & 0xFFFF;
+        const std::int64_t right = device.volume >> 16;
+        bool consumed = false;
+        for (int i = 0; i < frames; ++i) {
+            while (!device.queue.empty()) {
+                const WAVEHDR& head = *device.queue.front();
+                const double headFrames = head.dwBufferLength / format.nBlockAlign;
+                if (device.framePosition < headFrames) break;
+                device.framePosition -= headFrames;
+                m_done.push_back({&device, device.queue.front()});
+                device.queue.pop_front();
+                consumed = true;
+            }
+            if (device.queue.empty()) {
+                device.framePosition = 0.0;
+                break;
+            }
+            const WAVEHDR& head = *device.queue.front();
+            const BYTE* frame = reinterpret_cast<const BYTE*>(head.lpData) +
+                                static_cast<std::size_t>(device.framePosition) * format.nBlockAlign;
+            m_mixBuffer[i * 2] += static_cast<std::int32_t>(SampleAt(format, frame, 0) * left / 0xFFFF);
+            m_mixBuffer[i * 2 + 1] += static_cast<std::int32_t>(SampleAt(format, frame, 1) * right / 0xFFFF);
+            device.framePosition += step;
+        }
+        return consumed;
+    }
+
+    std::mutex m_lifecycleMutex;  // Serialises opening and closing (sink start and stop).
+    std::mutex m_mutex;           // Guards everything below.
+    std::condition_variable m_wake;  // Work for the callback thread.
+    std::condition_variable m_idle;  // A device's callback finished.
+    DeviceList m_devices;
+    std::deque<SDoneBuffer> m_done;
+    DWORD m_systemVolume = kFullVolume;
+    EAudioSink m_requested = EAudioSink::Automatic;
+    EAudioSink m_active = EAudioSink::Automatic;
+    bool m_quit = false;
+    std::shared_ptr<AudioTap> m_tap;
+    std::vector<std::int32_t> m_mixBuffer;
+    std::unique_ptr<CSdlAudioOutput> m_sdl;
+    std::thread m_worker;
+};
+
+// Lives for the whole process: voices may still close during static destruction.
+CAudioEngine& Engine()
+{
+    static CAudioEngine* engine = new CAudioEngine;
+    return *engine;
+}
+
+}  // namespace
+
+bool SameWaveFormat(const WAVEFORMATEX& a, const WAVEFORMATEX& b)
+{
+    return a.wFormatTag == b.wFormatTag && a.nChannels == b.nChannels && a.nSamplesPerSec == b.nSamplesPerSec &&
+           a.nAvgBytesPerSec == b.nAvgBytesPerSec && a.nBlockAlign == b.nBlockAlign &&
+           a.wBitsPerSample == b.wBitsPerSample && a.cbSize == b.cbSize;
+}
+
+UINT waveOutGetNumDevs() { return 1; }
+
+MMRESULT waveOutOpen(LPHWAVEOUT device, UINT deviceId, const WAVEFORMATEX* format, DWORD_PTR callback,
+                     DWORD_PTR instance, DWORD flags)
+{
+    if (!device || !format) return MMSYSERR_INVALPARAM;
+    if (deviceId != 0 && deviceId != WAVE_MAPPER) return MMSYSERR_BADDEVICEID;
+    if (flags != CALLBACK_NULL && flags != CALLBACK_FUNCTION) return MMSYSERR_INVALFLAG;
+    if (!IsPlayableFormat(*format)) return WAVERR_BADFORMAT;
+    const auto proc = flags == CALLBACK_FUNCTION ? reinterpret_cast<LPWAVEOUTPROC>(callback) : nullptr;
+    return Engine().Open(device, *format, proc, instance);
+}
+
+MMRESULT waveOutClose(HWAVEOUT device) { return Engine().Close(device); }
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT)
+{
+    return Engine().Prepare(device, header, true);
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT device, LPWAVEHDR header, UINT)
+{
+    return Engine().Prepare(device, header, false);
+}
+
+MMRESULT waveOutWrite(HWAVEOUT device, LPWAVEHDR header, UINT) { return Engine().Write(device, header); }
+
+MMRESULT waveOutReset(HWAVEOUT device) { return Engine().Reset(device); }
+
+MMRESULT waveOutGetVolume(HWAVEOUT device, LPDWORD volume) { return Engine().GetVolume(device, volume); }
+
+MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume) { return Engine().SetVolume(device, volume); }
+
+bool SetAudioSink(EAudioSink sink) { return Engine().SetSink(sink); }
+
+EAudioSink ActiveAudioSink() { return Engine().ActiveSink(); }
+
+void SetAudioTap(AudioTap tap) { Engine().SetTap(std::move(tap)); }

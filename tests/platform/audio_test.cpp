@@ -1,0 +1,262 @@
+#include "platform/audio.h"
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits)
+{
+    WAVEFORMATEX format;
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = channels;
+    format.nSamplesPerSec = rate;
+    format.wBitsPerSample = bits;
+    format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+    format.nAvgBytesPerSec = format.nBlockAlign * rate;
+    return format;
+}
+
+// What came back through a device's callback, in order.
+struct SDoneLog {
+    std::mutex mutex;
+    std::vector<WAVEHDR*> done;
+    std::vector<std::thread::id> threads;
+
+    std::size_t Count()
+    {
+        std::lock_guard lock(mutex);
+        return done.size();
+    }
+};
+
+void DoneProc(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR header, DWORD_PTR)
+{
+    if (message != WOM_DONE) return;
+    auto* log = reinterpret_cast<SDoneLog*>(instance);
+    std::lock_guard lock(log->mutex);
+    log->done.push_back(reinterpret_cast<WAVEHDR*>(header));
+    log->threads.push_back(std::this_thread::get_id());
+}
+
+// Waits (real time, bounded) for a condition that another thread makes true.
+bool Eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CPlatformClock::SetMode(EClockMode::Virtual);
+        ASSERT_TRUE(SetAudioSink(EAudioSink::Null));
+    }
+    void TearDown() override
+    {
+        SetAudioTap({});
+        SetAudioSink(EAudioSink::Automatic);
+        CPlatformClock::SetMode(EClockMode::Real);
+    }
+
+    HWAVEOUT OpenDevice(const WAVEFORMATEX& format, SDoneLog& log)
+    {
+        HWAVEOUT device = nullptr;
+        EXPECT_EQ(waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&DoneProc),
+                              reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+        return device;
+    }
+};
+
+TEST_F(AudioTest, RefusesFormatsTheOutputCannotPlay)
+{
+    struct Case {
+        const char* name;
+        WAVEFORMATEX format;
+        MMRESULT expected;
+    };
+    WAVEFORMATEX compressed = Pcm(2, 44100, 16);
+    compressed.wFormatTag = 2;
+    WAVEFORMATEX wrongAlign = Pcm(2, 44100, 16);
+    wrongAlign.nBlockAlign = 3;
+    WAVEFORMATEX wrongRate = Pcm(2, 44100, 16);
+    wrongRate.nAvgBytesPerSec = 0;
+    const Case cases[] = {
+        {"stereo 16-bit", Pcm(2, 44100, 16), MMSYSERR_NOERROR},
+        {"mono 8-bit", Pcm(1, 8000, 8), MMSYSERR_NOERROR},
+        {"not PCM", compressed, WAVERR_BADFORMAT},
+        {"24 bits", Pcm(2, 44100, 24), WAVERR_BADFORMAT},
+        {"six channels", Pcm(6, 44100, 16), WAVERR_BADFORMAT},
+        {"no rate", Pcm(2, 0, 16), WAVERR_BADFORMAT},
+        {"block alignment off", wrongAlign, WAVERR_BADFORMAT},
+        {"no byte rate", wrongRate, WAVERR_BADFORMAT},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        HWAVEOUT device = nullptr;
+        EXPECT_EQ(waveOutOpen(&device, 0, &row.format, 0, 0, CALLBACK_NULL), row.expected);
+        if (row.expected == MMSYSERR_NOERROR) {
+            EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+        }
+    }
+    HWAVEOUT device = nullptr;
+    const WAVEFORMATEX good = Pcm(2, 44100, 16);
+    EXPECT_EQ(waveOutOpen(&device, 1, &good, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
+}
+
+TEST_F(AudioTest, NullSinkHandsBuffersBackInOrderAsTheirTimePasses)
+{
+    SDoneLog log;
+    const WAVEFORMATEX format = Pcm(2, 44100, 16);
+    HWAVEOUT device = OpenDevice(format, log);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(ActiveAudioSink(), EAudioSink::Null);
+
+    // Two buffers of 100 ms each.
+    std::vector<char> data(17640 * 2, 1);
+    WAVEHDR headers[2];
+    for (int i = 0; i < 2; ++i) {
+        headers[i].lpData = data.data() + i * 17640;
+        headers[i].dwBufferLength = 17640;
+        ASSERT_EQ(waveOutPrepareHeader(device, &headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+        ASSERT_EQ(waveOutWrite(device, &headers[i], sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    EXPECT_EQ(waveOutUnprepareHeader(device, &headers[0], sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutClose(device), WAVERR_STILLPLAYING);
+
+    // The virtual clock stands still: nothing is consumed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(log.Count(), 0u);
+
+    CPlatformClock::AdvanceBy(100);
+    ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(log.Count(), 1u) << "the second buffer plays after the first";
+
+    CPlatformClock::AdvanceBy(100);
+    ASSERT_TRUE(Eventually([&] { return log.Count() == 2; }));
+    EXPECT_EQ(log.done[0], &headers[0]);
+    EXPECT_EQ(log.done[1], &headers[1]);
+    EXPECT_NE(log.threads[0], std::this_thread::get_id());
+    for (WAVEHDR& header : headers) {
+        EXPECT_TRUE(header.dwFlags & WHDR_DONE);
+        EXPECT_FALSE(header.dwFlags & WHDR_INQUEUE);
+        EXPECT_EQ(waveOutUnprepareHeader(device, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    }
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    EXPECT_EQ(ActiveAudioSink(), EAudioSink::Automatic);
+}
+
+TEST_F(AudioTest, ResetHandsEveryQueuedBufferBackBeforeItReturns)
+{
+    SDoneLog log;
+    HWAVEOUT device = OpenDevice(Pcm(1, 22050, 16), log);
+    ASSERT_NE(device, nullptr);
+    std::vector<char> data(4410 * 3);
+    WAVEHDR headers[3];
+    for (int i = 0; i < 3; ++i) {
+        headers[i].lpData = data.data() + i * 4410;
+        headers[i].dwBufferLength = 4410;
+        waveOutPrepareHeader(device, &headers[i], sizeof(WAVEHDR));
+        waveOutWrite(device, &headers[i], sizeof(WAVEHDR));
+    }
+    ASSERT_EQ(waveOutReset(device), MMSYSERR_NOERROR);
+    ASSERT_EQ(log.Count(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(log.done[i], &headers[i]);
+
+    // Nothing more arrives later, and the device closes at once.
+    CPlatformClock::AdvanceBy(1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(log.Count(), 3u);
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    EXPECT_EQ(waveOutWrite(device, &headers[0], sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);
+}
+
+TEST_F(AudioTest, TapSeesTheBytesPlayedAndVolumesAreKeptPerDevice)
+{
+    std::mutex mutex;
+    std::vector<BYTE> played;
+    SetAudioTap([&](HWAVEOUT, const BYTE* data, DWORD size) {
+        std::lock_guard lock(mutex);
+        played.insert(played.end(), data, data + size);
+    });
+    SDoneLog log;
+    HWAVEOUT device = OpenDevice(Pcm(1, 8000, 8), log);
+    ASSERT_NE(device, nullptr);
+
+    DWORD volume = 0;
+    EXPECT_EQ(waveOutGetVolume(device, &volume), MMSYSERR_NOERROR);
+    EXPECT_EQ(volume, 0xFFFFFFFFu);
+    EXPECT_EQ(waveOutSetVolume(device, 0x80004000), MMSYSERR_NOERROR);
+    waveOutGetVolume(device, &volume);
+    EXPECT_EQ(volume, 0x80004000u);
+
+    DWORD systemBefore = 0;
+    waveOutGetVolume(nullptr, &systemBefore);
+    waveOutSetVolume(nullptr, 0x12345678);
+    DWORD system = 0;
+    waveOutGetVolume(nullptr, &system);
+    EXPECT_EQ(system, 0x12345678u);
+    waveOutGetVolume(device, &volume);
+    EXPECT_EQ(volume, 0x80004000u) << "the system volume is not the device's";
+    waveOutSetVolume(nullptr, systemBefore);
+
+    std::vector<char> data = {1, 2, 3, 4, 5, 6, 7, 8};
+    WAVEHDR header;
+    header.lpData = data.data();
+    header.dwBufferLength = 8;
+    waveOutPrepareHeader(device, &header, sizeof(WAVEHDR));
+    waveOutWrite(device, &header, sizeof(WAVEHDR));
+    CPlatformClock::AdvanceBy(10);
+    ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(played, (std::vector<BYTE>{1, 2, 3, 4, 5, 6, 7, 8}));
+    }
+    waveOutUnprepareHeader(device, &header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+}
+
+// SDL's dummy driver consumes the mixed output in real time without a sound card.
+TEST(AudioSdl, DummyDriverPlaysBuffersThrough)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(SetAudioSink(EAudioSink::Sdl));
+    SDoneLog log;
+    const WAVEFORMATEX format = Pcm(1, 22050, 16);
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&DoneProc), reinterpret_cast<DWORD_PTR>(&log),
+                          CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    if (ActiveAudioSink() != EAudioSink::Sdl) {
+        waveOutClose(device);
+        SetAudioSink(EAudioSink::Automatic);
+        GTEST_SKIP() << "SDL's dummy audio driver is not available here";
+    }
+    std::vector<std::int16_t> samples(2205, 1000);  // 100 ms.
+    WAVEHDR header;
+    header.lpData = reinterpret_cast<LPSTR>(samples.data());
+    header.dwBufferLength = static_cast<DWORD>(samples.size() * 2);
+    waveOutPrepareHeader(device, &header, sizeof(WAVEHDR));
+    waveOutWrite(device, &header, sizeof(WAVEHDR));
+    EXPECT_TRUE(Eventually([&] { return log.Count() == 1; }));
+    waveOutReset(device);
+    waveOutUnprepareHeader(device, &header, sizeof(WAVEHDR));
+    EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    SetAudioSink(EAudioSink::Automatic);
+}
+
+}  // namespace
