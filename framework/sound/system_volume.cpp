@@ -14,8 +14,11 @@ constexpr DWORD kKeyClickWhileFocused = 7;
 
 // Presses of volume-up that found the left channel at its maximum.
 std::atomic<DWORD> g_maxVolumePresses{0};
-// The user's key-click value before the program changed it; 0 = nothing saved.
+// The user's key-click value before the program changed it. Whether one is saved is kept apart from
+// the value: a user's 0 (no clicks) must come back as 0, not be taken for "nothing saved" and
+// replaced by the program's own 7 at the next focus change.
 std::atomic<DWORD> g_savedKeyClick{0};
+std::atomic<bool> g_isKeyClickSaved{false};
 
 DWORD SystemVolume()
 {
@@ -80,7 +83,10 @@ LONG SetKeyClickMode(bool focused)
         type != REG_DWORD || size != sizeof(value)) {
         value = 0;
     }
-    if (g_savedKeyClick == 0 && value != 0) g_savedKeyClick = value;
+    if (!g_isKeyClickSaved) {
+        g_savedKeyClick = value;
+        g_isKeyClickSaved = true;
+    }
     const DWORD written = focused ? kKeyClickWhileFocused : g_savedKeyClick.load();
     const LONG result =
         RegSetValueExW(key, u"BeepMode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&written), sizeof(written));
@@ -92,4 +98,5 @@ void ResetSystemVolumeState()
 {
     g_maxVolumePresses = 0;
     g_savedKeyClick = 0;
+    g_isKeyClickSaved = false;
 }

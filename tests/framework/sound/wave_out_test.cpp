@@ -1,0 +1,144 @@
+#include "framework/sound/wave_out.h"
+
+#include "tests/framework/sound/sound_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+constexpr DWORD kBufferSize = 4096;
+constexpr DWORD kBufferCount = 4;
+
+const WAVEFORMATEX kStereo = PcmFormat(2, 44100, 16);
+
+class WaveOutTest : public CSoundTest {};
+
+TEST_F(WaveOutTest, PlaysAClipWholeAndInOrder)
+{
+    // Two seconds; the clip 100..600 ms is 88,200 bytes: many times the ring.
+    CMemorySource source(kStereo, CountingBytes(352800));
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kClosed);
+    ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayWait, 100, 600));
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kDone);
+    EXPECT_EQ(voice.FreeCount(), kBufferCount);
+    EXPECT_EQ(Played(), CountingBytes(88200, 17640));
+}
+
+TEST_F(WaveOutTest, AShortClipLeavesBuffersPendingUntilTheDeviceIsDone)
+{
+    CMemorySource source(kStereo, CountingBytes(176400));
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+    const std::uint64_t before = CPlatformClock::NowMs();
+    ASSERT_TRUE(voice.Play(&source, 0, 5, 10));
+    // The whole range went into one buffer; the virtual clock has not moved, so it still plays.
+    EXPECT_EQ(CPlatformClock::NowMs(), before);
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kBuffersPending);
+    EXPECT_EQ(voice.FreeCount(), kBufferCount - 1);
+    EXPECT_TRUE(SleepUntil([&] { return voice.GetState() == CKtWaveOut::kDone; }));
+    EXPECT_EQ(voice.FreeCount(), kBufferCount);
+    EXPECT_EQ(Played(), CountingBytes(880, 884));
+}
+
+TEST_F(WaveOutTest, ANewPlayCutsPendingBuffersAndAQueuedOneFollowsWithoutAGap)
+{
+    CMemorySource source(kStereo, CountingBytes(176400));
+    {
+        CKtWaveOut voice(kBufferSize, kBufferCount);
+        ASSERT_TRUE(voice.Play(&source, 0, 0, 10));
+        ASSERT_EQ(voice.GetState(), CKtWaveOut::kBuffersPending);
+        ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayWait, 500, 510));
+        EXPECT_EQ(Played(), CountingBytes(1764, 88200)) << "the first clip was cut before it was heard";
+    }
+    const std::size_t cutSize = PlayedSize();
+    {
+        CKtWaveOut voice(kBufferSize, kBufferCount);
+        ASSERT_TRUE(voice.Play(&source, 0, 0, 10));
+        ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayQueue | CKtWaveOut::kPlayWait, 10, 20));
+        const std::vector<BYTE> played = Played();
+        EXPECT_EQ(std::vector<BYTE>(played.begin() + static_cast<std::ptrdiff_t>(cutSize), played.end()),
+                  CountingBytes(3528, 0))
+            << "both clips, back to back";
+    }
+}
+
+TEST_F(WaveOutTest, ThreadedPlaysCanBeRefusedWaitedForOrStopped)
+{
+    CMemorySource longSound(kStereo, CountingBytes(176400 * 5));
+    CMemorySource shortSound(kStereo, CountingBytes(17640));
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+
+    // Hold the long sound after its second read, so the voice is certainly playing.
+    longSound.CloseGate(2);
+    ASSERT_TRUE(voice.Play(&longSound, CKtWaveOut::kPlayOwnThread, 0, 5000));
+    longSound.WaitAtGate();
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kPlaying);
+
+    EXPECT_FALSE(voice.Play(&shortSound, CKtWaveOut::kPlayOwnThread | CKtWaveOut::kPlayNoInterrupt, 0, 50));
+    EXPECT_EQ(shortSound.Reads(), 0);
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kPlaying);
+
+    // A stop from another thread ends the play once the read returns.
+    std::thread stopper([&] { voice.Stop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    longSound.OpenGate();
+    stopper.join();
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kDone);
+    EXPECT_EQ(voice.FreeCount(), kBufferCount);
+    EXPECT_LT(PlayedSize(), 176400u * 5);
+
+    // The voice plays again afterwards, to the end.
+    ASSERT_TRUE(voice.Play(&shortSound, CKtWaveOut::kPlayOwnThread, 0, 100));
+    EXPECT_TRUE(SleepUntil([&] { return voice.GetState() == CKtWaveOut::kDone; }));
+    const std::vector<BYTE> played = Played();
+    ASSERT_GE(played.size(), 17640u);
+    EXPECT_EQ(std::vector<BYTE>(played.end() - 17640, played.end()), CountingBytes(17640));
+}
+
+TEST_F(WaveOutTest, FormatChangesReopenAndUnplayableFormatsAreRefusedUnread)
+{
+    CMemorySource stereo(kStereo, CountingBytes(17640));
+    CMemorySource mono(PcmFormat(1, 22050, 8), CountingBytes(22050));
+    CMemorySource wide(PcmFormat(2, 44100, 24), CountingBytes(26460));
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+
+    ASSERT_TRUE(voice.Play(&stereo, CKtWaveOut::kPlayWait, 0, 100));
+    ASSERT_TRUE(voice.Play(&mono, CKtWaveOut::kPlayWait, 0, 100));
+    EXPECT_EQ(PlayedSize(), 17640u + 2205u);
+
+    EXPECT_FALSE(voice.Play(&wide, CKtWaveOut::kPlayWait, 0, 100));
+    EXPECT_EQ(wide.Reads(), 0);
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kClosed);
+    EXPECT_FALSE(voice.Play(nullptr, 0, 0, 100));
+}
+
+TEST_F(WaveOutTest, VolumeIsTheVoicesOwnAndOutlivesItsDevice)
+{
+    CMemorySource source(kStereo, CountingBytes(17640));
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+    DWORD system = 0;
+    waveOutGetVolume(nullptr, &system);
+
+    voice.SetVolume(0x40008000);
+    EXPECT_EQ(voice.GetVolume(), 0x40008000u);
+    ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayWait, 0, 10));
+    EXPECT_EQ(voice.GetVolume(), 0x40008000u);
+    voice.Close(TRUE);
+    voice.SetVolume(0x1000);
+    EXPECT_EQ(voice.GetVolume(), 0x1000u);
+
+    DWORD systemAfter = 0;
+    waveOutGetVolume(nullptr, &systemAfter);
+    EXPECT_EQ(systemAfter, system) << "a closed voice never changes the system volume";
+}
+
+TEST_F(WaveOutTest, StopOnAnIdleVoiceLeavesItClosed)
+{
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+    voice.Stop();
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kClosed);
+}
+
+}  // namespace
