@@ -43,12 +43,16 @@ CKtWaveOut::~CKtWaveOut()
 BOOL CKtWaveOut::Open(const WAVEFORMATEX* format)
 {
     if (!format) return FALSE;
-    m_freeCount = m_bufferCount;
-    m_ringIndex = 0;
-    m_format = *format;
-    for (DWORD i = 0; i < m_bufferCount; ++i) {
-        m_headers[i] = WAVEHDR{};
-        m_headers[i].lpData = reinterpret_cast<LPSTR>(m_data.data() + static_cast<std::size_t>(i) * m_bufferSize);
+    {
+        // A stop on another thread may reset the ring at the same time.
+        CSectionLock lock(m_section);
+        m_freeCount = m_bufferCount;
+        m_ringIndex = 0;
+        m_format = *format;
+        for (DWORD i = 0; i < m_bufferCount; ++i) {
+            m_headers[i] = WAVEHDR{};
+            m_headers[i].lpData = reinterpret_cast<LPSTR>(m_data.data() + static_cast<std::size_t>(i) * m_bufferSize);
+        }
     }
     const UINT devices = waveOutGetNumDevs();
     for (UINT id = 0; id < devices; ++id) {
