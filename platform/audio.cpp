@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -466,3 +467,24 @@ bool SetAudioSink(EAudioSink sink) { return Engine().SetSink(sink); }
 EAudioSink ActiveAudioSink() { return Engine().ActiveSink(); }
 
 void SetAudioTap(AudioTap tap) { Engine().SetTap(std::move(tap)); }
+
+BOOL sndPlaySoundW(LPCWSTR name, UINT)
+{
+    if (!name) return FALSE;
+    const char16_t empty[] = u"Empty";
+    for (std::size_t i = 0;; ++i) {
+        const char16_t a = name[i] < 0x80 ? static_cast<char16_t>(std::tolower(name[i])) : name[i];
+        const char16_t b = static_cast<char16_t>(std::tolower(empty[i]));
+        if (a != b) return FALSE;
+        if (a == 0) return TRUE;
+    }
+}
+
+BOOL PlaySoundW(LPCWSTR name, HMODULE, DWORD flags)
+{
+    if ((flags & SND_RESOURCE) == SND_RESOURCE) {
+        // FIXME: no "WAVE" resource exists in the program; play one here if one is ever added.
+        return FALSE;
+    }
+    return sndPlaySoundW(name, flags);
+}

@@ -110,3 +110,23 @@ EAudioSink ActiveAudioSink();
 // the buffer comes back (tests check what a voice played). Empty function: none.
 using AudioTap = std::function<void(HWAVEOUT device, const BYTE* data, DWORD size)>;
 void SetAudioTap(AudioTap tap);
+
+// System sounds.
+inline constexpr UINT SND_SYNC = 0x0000;
+inline constexpr UINT SND_ASYNC = 0x0001;
+inline constexpr UINT SND_NODEFAULT = 0x0002;
+inline constexpr UINT SND_MEMORY = 0x0004;
+inline constexpr UINT SND_LOOP = 0x0008;
+inline constexpr UINT SND_NOSTOP = 0x0010;
+inline constexpr UINT SND_NOWAIT = 0x2000;
+inline constexpr UINT SND_ALIAS = 0x10000;
+inline constexpr UINT SND_FILENAME = 0x20000;
+inline constexpr UINT SND_RESOURCE = 0x40004;
+
+// Plays a named system sound. The only one the program names is "Empty", which the device plays
+// after a volume change so the new level takes effect: it is silent here and answers TRUE. Any
+// other name answers FALSE and plays nothing.
+BOOL sndPlaySoundW(LPCWSTR name, UINT flags);
+// With SND_RESOURCE, plays a "WAVE" resource of the program. The program ships none, so this
+// answers FALSE and plays nothing; other forms are handled as sndPlaySoundW.
+BOOL PlaySoundW(LPCWSTR name, HMODULE module, DWORD flags);

@@ -230,6 +230,16 @@ TEST_F(AudioTest, TapSeesTheBytesPlayedAndVolumesAreKeptPerDevice)
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }
 
+TEST(SystemSounds, EmptyIsKnownAndSilentOthersAreNot)
+{
+    EXPECT_TRUE(sndPlaySoundW(u"Empty", SND_ASYNC | SND_NOSTOP));
+    EXPECT_TRUE(sndPlaySoundW(u"empty", SND_ASYNC));
+    EXPECT_FALSE(sndPlaySoundW(u"Emptier", SND_ASYNC));
+    EXPECT_FALSE(sndPlaySoundW(u"Empt", SND_ASYNC));
+    EXPECT_FALSE(sndPlaySoundW(nullptr, SND_ASYNC));
+    EXPECT_FALSE(PlaySoundW(reinterpret_cast<LPCWSTR>(145), nullptr, SND_RESOURCE | SND_ASYNC | SND_NODEFAULT));
+}
+
 // SDL's dummy driver consumes the mixed output in real time without a sound card.
 TEST(AudioSdl, DummyDriverPlaysBuffersThrough)
 {
