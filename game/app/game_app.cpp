@@ -1,0 +1,155 @@
+#include "game/app/game_app.h"
+
+#include "engine/billiard_game.h"
+#include "engine/game_params.h"
+#include "framework/app/app_globals.h"
+#include "framework/canvas/display_canvas.h"
+#include "framework/skins/skin_data.h"
+#include "game/app/app_screen.h"
+#include "game/avatars/avatar_store.h"
+#include "game/chat/chat_history.h"
+#include "game/menu/main_menu_screen.h"
+#include "game/menu/splash_screen.h"
+#include "game/sound/sound_hooks.h"
+#include "platform/message_box.h"
+#include "platform/resources.h"
+#include "platform/window.h"
+
+namespace {
+
+// The title and the window class, loaded from the string table.
+WCHAR s_title[128];
+WCHAR s_windowClass[128];
+
+constexpr UINT kSkinMain = 102;
+constexpr UINT kSkinAvatars = 105;
+constexpr UINT kSkinSmileys = 165;
+constexpr UINT kSoundBank = 192;
+constexpr DWORD kSourceOgg = 2;
+
+CKtSkinData* LoadSkin(HINSTANCE module, UINT id)
+{
+    auto* skin = new CKtSkinData;
+    skin->Load(module, id);  // A missing container stays empty.
+    return skin;
+}
+
+template <class T>
+void DeleteField(T*& field)
+{
+    delete field;
+    field = nullptr;
+}
+
+}  // namespace
+
+CGameApp* GetGameApp() { return dynamic_cast<CGameApp*>(GetApp()); }
+
+CGameApp::CGameApp() : m_SoundPlayer(&m_Settings) {}
+
+CGameApp::~CGameApp() = default;
+
+void CGameApp::GetCreateParams(KtCreateParams* params)
+{
+    LoadStringW(GetInstance(), 1, s_title, 128);
+    LoadStringW(GetInstance(), 2, s_windowClass, 128);
+    params->title = s_title;
+    params->windowClass = s_windowClass;
+    params->x = 0;
+    params->y = 0;
+    params->width = 320;
+    params->height = 240;
+    params->allowMultipleInstances = FALSE;
+    const int rotation = GetDisplayRotation();
+    params->orientation = rotation == 0 ? 1 : rotation;
+}
+
+DWORD CGameApp::AvailablePhysicalMemory() const
+{
+    DWORD status[7] = {};
+    GetMemoryStatus(status);
+    return status[2];
+}
+
+int CGameApp::OnInit(GXDisplayProperties* display)
+{
+    if (AvailablePhysicalMemory() < kMinimumFreeMemory) {
+        MessageBoxW(GetWindow(),
+                    u"There is not enough memory to launch the application!\r\nNeeds at lease 9Mb to run\r\nPlease, free "
+                    u"storage and try again.",
+                    u"Kuvo", 0x10);
+        DestroyWindow(GetWindow());
+        return 0;
+    }
+    SetCanvas<CKtDisplayCanvas>(new CKtDisplayCanvas(display));
+    m_pSkinMain = LoadSkin(GetInstance(), kSkinMain);
+    m_pSplash = new CSplashScreen;
+    m_pSplash->Show();
+    m_pSkinAvatars = LoadSkin(GetInstance(), kSkinAvatars);
+    m_pAvatarStore = new CAvatarStore(m_pSkinAvatars);
+    m_pSkinSmileys = LoadSkin(GetInstance(), kSkinSmileys);
+    m_SoundPlayer.LoadResource(GetInstance(), kSoundBank, u"SOUND", kSourceOgg);
+    m_Settings.Serialize(false);
+    m_started = true;
+    m_bSound = m_Settings.GetSound();
+    m_bShowTimer = m_Settings.GetShowTimer();
+    m_bAimHint = m_Settings.GetAimHint();
+    m_nAiLevel = m_Settings.GetAdvanced() ? 1 : 0;
+    return 1;
+}
+
+template <class TScreen>
+void CGameApp::DeleteHeldScreen(TScreen*& screen)
+{
+    if (screen != nullptr && GetCurrentScreenObject() != screen) delete screen;
+    screen = nullptr;
+}
+
+int CGameApp::OnExit()
+{
+    // After a refused start nothing is written, so the stored settings survive.
+    if (m_started) {
+        m_Settings.SetSound(m_bSound);
+        m_Settings.SetShowTimer(m_bShowTimer);
+        m_Settings.SetAimHint(m_bAimHint);
+        m_Settings.SetAdvanced(m_nAiLevel == 1 ? 1 : 0);
+        m_Settings.Serialize(true);
+    }
+    // The screens go before the skins and the avatar store whose pictures they show.
+    DeleteHeldScreen(m_pMainMenu);
+    DeleteHeldScreen(m_pSplash);
+    StopMusic(0);
+    DeleteHeldScreen(m_pBoard);  // The table screen ends its match with it.
+    DeleteHeldScreen(m_pOptions);
+    DeleteField(m_pChatHistory);
+    DeleteHeldScreen(m_pJoinScreen);
+    DeleteField(m_pGame);
+    DeleteHeldScreen(m_pChatScreen);
+    DeleteField(m_pGameParams);
+    DeleteField(m_pAvatarStore);  // Writes the storage file.
+    DeleteField(m_pSkinMain);
+    DeleteField(m_pSkinAvatars);
+    DeleteField(m_pSkinSmileys);
+    return 0;
+}
+
+void CGameApp::StopMusic(int fade)
+{
+    if (m_pMenuMusic == nullptr) return;
+    if (!m_pMenuMusic->IsStopped()) {
+        m_pMenuMusic->Stop(fade != 0);
+    }
+    delete m_pMenuMusic;
+    m_pMenuMusic = nullptr;
+}
+
+void CGameApp::StartMusic()
+{
+    if (m_pMenuMusic != nullptr || GameSoundHooks().startMenuMusic == nullptr) return;
+    m_pMenuMusic = GameSoundHooks().startMenuMusic().release();
+}
+
+void CGameApp::Click(int effect)
+{
+    if (m_bSound) m_SoundPlayer.Play(effect);
+}

@@ -1,0 +1,85 @@
+// The game's application: one static instance for the whole program. It supplies the create
+// parameters, refuses to start with too little free memory, loads the skins, the avatar store, the
+// sound-effect bank and the settings at start, writes the settings back at exit, and holds every
+// long-lived screen, service and flag of the game. Screens reach it with GetGameApp() and read or
+// write its fields directly on the user-interface thread.
+#pragma once
+
+#include "framework/app/app.h"
+#include "game/settings/settings.h"
+#include "game/sound/sound_player.h"
+
+class CAppScreen;
+class CAvatarStore;
+class CBilliardGame;
+class CChatHistory;
+class CGameLink;
+class CGameParams;
+class CKtSkinData;
+class CMainMenuScreen;
+class CSplashScreen;
+class CUpdateDownloader;
+class IMenuMusic;
+
+// Free physical memory the game needs to start (the message speaks of 9 MB).
+inline constexpr DWORD kMinimumFreeMemory = 8437184;
+
+class CGameApp : public CKtApp {
+public:
+    CGameApp();
+    ~CGameApp() override;
+
+    void GetCreateParams(KtCreateParams* params) override;
+    int OnInit(GXDisplayProperties* display) override;
+    int OnExit() override;
+
+    // Stops and deletes the menu music when it plays (waiting; with a fade when fade is non-zero).
+    void StopMusic(int fade);
+    // Starts the menu music when none plays.
+    void StartMusic();
+    // Plays an effect when sound is on.
+    void Click(int effect);
+
+    // The available physical memory the start-up test compares (the platform's memory status).
+    virtual DWORD AvailablePhysicalMemory() const;
+
+    // Whether start-up went past the memory test (the settings were loaded).
+    bool IsStarted() const { return m_started; }
+
+    CKtSkinData* m_pSkinMain = nullptr;
+    CKtSkinData* m_pSkinAvatars = nullptr;
+    CKtSkinData* m_pSkinSmileys = nullptr;
+    CSplashScreen* m_pSplash = nullptr;
+    CMainMenuScreen* m_pMainMenu = nullptr;
+    CAppScreen* m_pBoard = nullptr;  // The table screen while a game is shown.
+    CAppScreen* m_pOptions = nullptr;
+    IMenuMusic* m_pMenuMusic = nullptr;
+    CAvatarStore* m_pAvatarStore = nullptr;
+    CSettings m_Settings;
+    CGameLink* m_pNetLink = nullptr;  // Made and deleted by the online screens.
+    CAppScreen* m_pJoinScreen = nullptr;
+    BYTE m_bSound = 1;
+    BYTE m_bShowTimer = 1;
+    CBilliardGame* m_pGame = nullptr;  // Deleted with the table screen that shows it.
+    CChatHistory* m_pChatHistory = nullptr;
+    BYTE m_bMenuMusic = 1;
+    int m_nSeatAvatar[2] = {0, 0};
+    int m_nAiLevel = 0;
+    int m_nOwnSeat = 0;
+    BYTE m_bAimHint = 1;
+    CGameParams* m_pGameParams = nullptr;
+    CSoundPlayer m_SoundPlayer;
+    CUpdateDownloader* m_pUpdateDownloader = nullptr;  // Made and deleted by the update screens.
+    CAppScreen* m_pChatScreen = nullptr;
+
+private:
+    // Deletes a held screen unless it is the application's current screen (the application base
+    // deletes that one).
+    template <class TScreen>
+    void DeleteHeldScreen(TScreen*& screen);
+
+    bool m_started = false;
+};
+
+// The running game application, or null.
+CGameApp* GetGameApp();

@@ -1,0 +1,7 @@
+#include "game/app/screen_factories.h"
+
+KtScreenFactories& ScreenFactories()
+{
+    static KtScreenFactories factories;
+    return factories;
+}

@@ -1,0 +1,29 @@
+// Screens of the game that are built apart from the shell: the table screen, options, help, login
+// and the network link. Each registers its entry here; an empty entry means the screen is not in
+// this build, and the shell then tells the player so or does nothing.
+#pragma once
+
+#include "platform/base/types.h"
+
+class CAppScreen;
+class CGameApp;
+
+struct KtScreenFactories {
+    // Makes the match against the computer (CGameApp::m_pGame, from CGameApp::m_pGameParams) and its
+    // table screen, which it answers (not yet shown); null when it cannot.
+    CAppScreen* (*createStandaloneTable)(CGameApp* app) = nullptr;
+    // Runs the options screen modally over the parent; answers the modal result.
+    int (*runOptions)(CGameApp* app, CAppScreen* parent) = nullptr;
+    // Runs the help screen modally over the parent.
+    int (*runHelp)(CGameApp* app, CAppScreen* parent) = nullptr;
+    // Creates and shows the login screen.
+    void (*showLogin)(CGameApp* app) = nullptr;
+    // Hands the network link's next queued package to the current listener.
+    void (*dispatchNetPackage)(CGameApp* app) = nullptr;
+    // Sends the leave-table command of an online match.
+    void (*leaveTable)(CGameApp* app) = nullptr;
+    // Closes and deletes the network link (CGameApp::m_pNetLink is cleared).
+    void (*closeNetLink)(CGameApp* app) = nullptr;
+};
+
+KtScreenFactories& ScreenFactories();

@@ -1,0 +1,153 @@
+#include "game/avatars/avatar_store.h"
+
+#include "framework/render/surface.h"
+#include "framework/skins/skin_data.h"
+#include "platform/atomic_file.h"
+#include "platform/files.h"
+#include "platform/handle.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+CSurface* NewPicture(int width, int height)
+{
+    auto* picture = new CSurface(nullptr, CSurface::KIND_MEMORY, width, height, 3, 0);
+    picture->AllocPixels();
+    std::memset(picture->GetPixels(), 0, static_cast<std::size_t>(picture->GetSize()));
+    return picture;
+}
+
+}  // namespace
+
+CAvatarStore::CAvatarStore(CKtSkinData* avatarSkin)
+{
+    char name[16];
+    for (int i = 0; i < kBuiltInCount; ++i) {
+        std::snprintf(name, sizeof name, "avatar%.2d", i);
+        m_small.push_back(avatarSkin != nullptr ? avatarSkin->GetBitmap(name) : nullptr);
+    }
+    for (int i = 0; i < kBuiltInCount; ++i) {
+        std::snprintf(name, sizeof name, "avatar%.2dL", i);
+        m_large.push_back(avatarSkin != nullptr ? avatarSkin->GetBitmap(name) : nullptr);
+    }
+    Load();
+}
+
+CAvatarStore::~CAvatarStore()
+{
+    Save();
+    for (std::size_t i = kBuiltInCount; i < m_small.size(); ++i)
+        delete m_small[i];
+    for (std::size_t i = kBuiltInCount; i < m_large.size(); ++i)
+        delete m_large[i];
+}
+
+int CAvatarStore::AddSmall(CSurface* picture)
+{
+    m_small.push_back(picture);
+    return static_cast<int>(m_small.size());
+}
+
+int CAvatarStore::AddLarge(CSurface* picture)
+{
+    m_large.push_back(picture);
+    return static_cast<int>(m_large.size());
+}
+
+int CAvatarStore::SetOnlineSmall(CSurface* picture, int slot)
+{
+    if (slot >= 0 && slot < kOnlineSlots) m_onlineSmall[static_cast<std::size_t>(slot)] = picture;
+    return kOnlineSlots;
+}
+
+int CAvatarStore::SetOnlineLarge(CSurface* picture, int slot)
+{
+    if (slot >= 0 && slot < kOnlineSlots) m_onlineLarge[static_cast<std::size_t>(slot)] = picture;
+    return kOnlineSlots;
+}
+
+CSurface* CAvatarStore::GetSmall(int index) const
+{
+    if (m_small.empty()) return nullptr;
+    if (index < 0 || index >= static_cast<int>(m_small.size())) index = 0;
+    return m_small[static_cast<std::size_t>(index)];
+}
+
+CSurface* CAvatarStore::GetLarge(int index) const
+{
+    if (m_large.empty()) return nullptr;
+    if (index < 0 || index >= static_cast<int>(m_large.size())) index = 0;
+    return m_large[static_cast<std::size_t>(index)];
+}
+
+CSurface* CAvatarStore::GetOnlineSmall(int slot) const
+{
+    return slot >= 0 && slot < kOnlineSlots ? m_onlineSmall[static_cast<std::size_t>(slot)] : nullptr;
+}
+
+CSurface* CAvatarStore::GetOnlineLarge(int slot) const
+{
+    return slot >= 0 && slot < kOnlineSlots ? m_onlineLarge[static_cast<std::size_t>(slot)] : nullptr;
+}
+
+bool CAvatarStore::DeleteUserAvatar(int index)
+{
+    if (index < kBuiltInCount || index >= GetCount() || index >= static_cast<int>(m_large.size())) return false;
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    delete m_small[static_cast<std::size_t>(index)];
+    delete m_large[static_cast<std::size_t>(index)];
+    m_small.erase(m_small.begin() + at);
+    m_large.erase(m_large.begin() + at);
+    return true;
+}
+
+bool CAvatarStore::Save()
+{
+    const auto recordSize = static_cast<std::size_t>(GetRecordSize());
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = kBuiltInCount; i < m_large.size(); ++i) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + recordSize, 0);
+        const CSurface* large = m_large[i];
+        if (large == nullptr || large->GetPixels() == nullptr) continue;
+        // Row by row: a picture of another size is cut or padded to the record's 68 x 50.
+        const int rows = std::min(large->GetBufferHeight(), kLargeHeight);
+        const int rowBytes = std::min(large->GetBufferWidth(), kLargeWidth) * 3;
+        for (int row = 0; row < rows && large->GetBytesPerPixel() == 3; ++row)
+            std::memcpy(&bytes[at + static_cast<std::size_t>(row) * kLargeWidth * 3], large->GetRows()[row],
+                        static_cast<std::size_t>(rowBytes));
+    }
+    CreateDirectoryW(u"\\My Documents", nullptr);
+    return WriteDeviceFileAtomically(kAvatarStorageFile, bytes);
+}
+
+bool CAvatarStore::Load()
+{
+    CreateDirectoryW(u"\\My Documents", nullptr);
+    HANDLE file = CreateFileW(kAvatarStorageFile, GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const DWORD size = GetFileSize(file, nullptr);
+    const auto recordSize = static_cast<DWORD>(GetRecordSize());
+    // Whole records only: a trailing part of a record, or a read that fails, ends the reading.
+    for (DWORD done = 0; size != INVALID_FILE_SIZE && size - done >= recordSize; done += recordSize) {
+        CSurface* large = NewPicture(kLargeWidth, kLargeHeight);
+        DWORD read = 0;
+        if (!ReadFile(file, large->GetPixels(), recordSize, &read, nullptr) || read != recordSize) {
+            delete large;
+            break;
+        }
+        AddLarge(large);
+        AddSmall(MakeSmallFrom(large));
+    }
+    CloseHandle(file);
+    return true;
+}
+
+CSurface* CAvatarStore::MakeSmallFrom(CSurface* large)
+{
+    CSurface* small = NewPicture(kSmallWidth, kSmallHeight);
+    small->BltStretch(0, 0, kSmallWidth - 2, kSmallHeight - 2, large, 0, 0, kLargeWidth - 2, kLargeHeight - 2);
+    return small;
+}

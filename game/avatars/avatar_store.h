@@ -1,0 +1,69 @@
+// Every picture that can stand for a player, each in a small and a large size: the twelve built-in
+// avatars (skin container 105), the user's own pictures (kept in the storage file), and two online
+// slots for the pictures received from the seats of an online table. An avatar index is a position
+// in the lists: 0 to 11 built-in, 12 and above the user's pictures.
+//
+// The storage file "\My Documents\Kuvoavatar.storage" has no header: one 10,200-byte record per
+// user picture in store order, the large picture's 68 x 50 pixels (blue, green, red, top row first).
+// The small pictures are rebuilt from the large ones when it is read.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <array>
+#include <vector>
+
+class CKtSkinData;
+class CSurface;
+
+inline constexpr const char16_t* kAvatarStorageFile = u"\\My Documents\\Kuvoavatar.storage";
+
+class CAvatarStore {
+public:
+    static constexpr int kBuiltInCount = 12;
+    static constexpr int kLargeWidth = 68;
+    static constexpr int kLargeHeight = 50;
+    static constexpr int kSmallWidth = 39;
+    static constexpr int kSmallHeight = 29;
+    static constexpr int kOnlineSlots = 2;
+
+    // Takes the built-in pictures from the avatar skin container (the container keeps them) and
+    // reads the storage file.
+    explicit CAvatarStore(CKtSkinData* avatarSkin);
+    // Writes the storage file, then frees the user's pictures.
+    virtual ~CAvatarStore();
+    CAvatarStore(const CAvatarStore&) = delete;
+    CAvatarStore& operator=(const CAvatarStore&) = delete;
+
+    // Append and take ownership; answer the new length of the list.
+    int AddSmall(CSurface* picture);
+    int AddLarge(CSurface* picture);
+    // Store the picture in slot 0 (seat 1) or 1 (seat 2); the caller frees a slot's previous picture.
+    int SetOnlineSmall(CSurface* picture, int slot);
+    int SetOnlineLarge(CSurface* picture, int slot);
+    // An index outside the list gives the first picture.
+    CSurface* GetSmall(int index) const;
+    CSurface* GetLarge(int index) const;
+    // A slot outside 0 to 1 gives none.
+    CSurface* GetOnlineSmall(int slot) const;
+    CSurface* GetOnlineLarge(int slot) const;
+    // Refuses (false) a built-in or missing index; otherwise frees and removes both pictures.
+    bool DeleteUserAvatar(int index);
+    int GetCount() const { return static_cast<int>(m_small.size()); }
+    int GetOnlineCount() const { return kOnlineSlots; }
+    bool SaveOrLoad(bool save) { return save ? Save() : Load(); }
+    // Replaces the storage file as a whole (written beside, flushed, renamed); false when it cannot.
+    bool Save();
+    // Appends the stored pictures; false when the file can be neither opened nor created.
+    bool Load();
+    static int GetRecordSize() { return kLargeWidth * kLargeHeight * 3; }
+
+    // The small picture made from a large one (a nearest-pixel stretch).
+    static CSurface* MakeSmallFrom(CSurface* large);
+
+private:
+    std::vector<CSurface*> m_small;
+    std::vector<CSurface*> m_large;
+    std::array<CSurface*, kOnlineSlots> m_onlineSmall{};
+    std::array<CSurface*, kOnlineSlots> m_onlineLarge{};
+};

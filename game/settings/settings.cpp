@@ -1,0 +1,270 @@
+#include "game/settings/settings.h"
+
+#include "game/settings/server_defaults.h"
+#include "game/text/code_page.h"
+#include "platform/crypto.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+#include "platform/utf8.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char16_t* kDefaultPhrases[kPhraseCount] = {
+    u"Hello",        u"Nice try",       u"We will do better next time", u"Play again?",
+    u"Good job",     u"Good game",      u"Oops!",                       u"Ouch!",
+    u"Not again!",   u"It's your turn", u"Are you still there?",        u"Sorry, I have to go now",
+    u"Yes",          u"No",             u"Goodbye",                     u"Thank you",
+    u"You're welcome", u"It was luck",  u"Be right back...",            u"OK, I'm back",
+};
+
+struct SmileyDefault {
+    const char16_t* code;
+    const char* picture;
+};
+constexpr SmileyDefault kSmileys[] = {
+    {u":)", "1.Smile"},        {u":o", "2.Surprised"},     {u"(y)", "3.Thumbs up"},     {u"(n)", "4.Thumbs down"},
+    {u"(f)", "5.Red rose"},    {u":d", "6.Open-mouthed"},  {u":p", "7.Tongue out"},     {u":(", "8.Sad"},
+    {u":|", "9.Disappointed"}, {u":$", "10.Embarrassed"},  {u":@", "11.Angry"},         {u"(6)", "12.Devilish"},
+    {u"8o|", "13.Baring teeth"}, {u"+o(", "14.Sick"},      {u"(i)", "15.Litght bulb"},
+};
+
+// Copies at most size - 1 characters, terminates, and zeroes the rest of the field.
+void CopyField(char16_t* field, std::size_t size, const WCHAR* text)
+{
+    std::fill_n(field, size, u'\0');
+    if (text == nullptr) return;
+    const std::size_t length = std::min(WideLength(text), size - 1);
+    std::copy_n(text, length, field);
+}
+
+void CopyNarrow(char* field, std::size_t size, const char* text)
+{
+    std::memset(field, 0, size);
+    std::strncpy(field, text, size - 1);
+}
+
+// Opens the key, creating it when it cannot be opened.
+HKEY OpenOrCreate(const char16_t* path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) return key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS)
+        return key;
+    return nullptr;
+}
+
+void WriteText(HKEY key, const char16_t* name, const char* value)
+{
+    const std::u16string wide = CodePageToWide(value);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                   static_cast<DWORD>((wide.size() + 1) * sizeof(char16_t)));
+}
+
+void WriteNumber(HKEY key, const char16_t* name, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    WriteText(key, name, text);
+}
+
+// The value as text when it is there and fits the 256-unit buffer.
+bool ReadText(HKEY key, const char16_t* name, std::u16string* out)
+{
+    char16_t buffer[256] = {};
+    DWORD size = sizeof buffer;
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) return false;
+    const std::size_t units = std::min<std::size_t>(size / sizeof(char16_t), 255);
+    buffer[units] = 0;
+    out->assign(buffer, WideLength(buffer));
+    return true;
+}
+
+// Decimal text-to-long rules: leading blanks, an optional sign, digits; anything else reads as 0.
+int ParseNumber(const std::u16string& text)
+{
+    const std::string narrow = WideToCodePage(text);
+    const long value = std::strtol(narrow.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+CSettings::CSettings()
+{
+    m_net = NetClientParams{};
+    CopyNarrow(m_net.hostName1, sizeof m_net.hostName1, kDefaultServerHost);
+    CopyNarrow(m_net.address1, sizeof m_net.address1, kDefaultServerAddress);
+    CopyNarrow(m_net.address2, sizeof m_net.address2, kDefaultSecondServerAddress);
+    CopyNarrow(m_net.browseAddress, sizeof m_net.browseAddress, kDefaultBrowseAddress);
+    m_net.port = kDefaultServerPort;
+    m_net.reconnectLimit = kDefaultReconnectLimit;
+    m_net.reconnectDelayMs = kDefaultReconnectDelayMs;
+
+    for (std::size_t i = 0; i < kPhraseCount; ++i)
+        CopyField(m_record.phrases[i], kPhraseUnits, kDefaultPhrases[i]);
+    for (const SmileyDefault& smiley : kSmileys)
+        m_smileys.AddTail(SmileyEntry{smiley.code, smiley.picture});
+}
+
+CSettings::~CSettings()
+{
+    m_smileys.RemoveAll();
+    std::fill(std::begin(m_password), std::end(m_password), u'\0');
+}
+
+const WCHAR* CSettings::GetDisplayName() const { return m_record.guest ? u"Guest" : m_record.userName; }
+
+void CSettings::SetUserName(const WCHAR* name) { CopyField(m_record.userName, kNameFieldUnits, name); }
+
+void CSettings::SetPassword(const WCHAR* password) { CopyField(m_password, kNameFieldUnits, password); }
+
+void CSettings::SetGuestName(const WCHAR* name) { CopyField(m_record.guestName, kNameFieldUnits, name); }
+
+const WCHAR* CSettings::GetMyText(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(kPhraseCount)) return u"";
+    return m_record.phrases[index];
+}
+
+void CSettings::SetMyText(int index, const WCHAR* text)
+{
+    if (index < 0 || index >= static_cast<int>(kPhraseCount)) return;
+    CopyField(m_record.phrases[index], kPhraseUnits, text);
+}
+
+const SmileyEntry* CSettings::GetSmiley(int index) const
+{
+    if (index < 0) return nullptr;
+    CSmileyList::Position position = m_smileys.GetHeadPosition();
+    for (int i = 0; i < index && position != nullptr; ++i)
+        m_smileys.GetNext(position);
+    return position != nullptr ? &m_smileys.GetAt(position) : nullptr;
+}
+
+bool CSettings::Serialize(bool save)
+{
+    if (save) {
+        SaveOptions();
+        SaveNetwork();
+    } else {
+        LoadOptions();
+        LoadNetwork();
+    }
+    return true;
+}
+
+void CSettings::SaveOptions()
+{
+    HKEY key = OpenOrCreate(kGameRegistryKey);
+    if (key == nullptr) return;
+    OptionsRecord stored = m_record;
+    std::fill(std::begin(stored.password), std::end(stored.password), u'\0');
+    const std::vector<std::uint8_t> bytes = WriteOptionsRecord(stored);
+    RegSetValueExW(key, kOptionsValue, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+
+    bool sealed = false;
+    if (m_record.rememberMe && m_password[0] != 0) {
+        DATA_BLOB in;
+        in.cbData = static_cast<DWORD>(WideLength(m_password) * sizeof(char16_t));
+        in.pbData = reinterpret_cast<BYTE*>(m_password);
+        DATA_BLOB out;
+        if (CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+            sealed = RegSetValueExW(key, kSavedPasswordValue, 0, REG_BINARY, out.pbData, out.cbData) == ERROR_SUCCESS;
+            LocalFree(out.pbData);
+        }
+    }
+    // Without a sealed copy nothing of the password may stay behind (an older one included).
+    if (!sealed) RegDeleteValueW(key, kSavedPasswordValue);
+    RegCloseKey(key);
+}
+
+void CSettings::LoadOptions()
+{
+    HKEY key = OpenOrCreate(kGameRegistryKey);
+    if (key == nullptr) return;
+    std::vector<std::uint8_t> bytes(kOptionsRecordSize);
+    DWORD size = static_cast<DWORD>(bytes.size());
+    DWORD type = 0;
+    if (RegQueryValueExW(key, kOptionsValue, nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS)
+        ReadOptionsRecord(std::span(bytes.data(), std::min<std::size_t>(size, bytes.size())), m_record);
+
+    // A record written before the protected form existed may hold the password in clear; it is
+    // taken over (while remember-me is set) and leaves the record at the next save.
+    WCHAR clear[kNameFieldUnits];
+    std::copy(std::begin(m_record.password), std::end(m_record.password), clear);
+    std::fill(std::begin(m_record.password), std::end(m_record.password), u'\0');
+    std::fill(std::begin(m_password), std::end(m_password), u'\0');
+
+    bool restored = false;
+    DWORD sealedSize = 0;
+    if (RegQueryValueExW(key, kSavedPasswordValue, nullptr, &type, nullptr, &sealedSize) == ERROR_SUCCESS && sealedSize > 0) {
+        std::vector<BYTE> sealedBytes(sealedSize);
+        if (RegQueryValueExW(key, kSavedPasswordValue, nullptr, &type, sealedBytes.data(), &sealedSize) == ERROR_SUCCESS) {
+            DATA_BLOB in;
+            in.cbData = sealedSize;
+            in.pbData = sealedBytes.data();
+            DATA_BLOB out;
+            if (CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
+                std::u16string text(out.cbData / sizeof(char16_t), u'\0');
+                std::memcpy(text.data(), out.pbData, text.size() * sizeof(char16_t));
+                std::memset(out.pbData, 0, out.cbData);
+                LocalFree(out.pbData);
+                CopyField(m_password, kNameFieldUnits, text.c_str());
+                std::fill(text.begin(), text.end(), u'\0');
+                restored = true;
+            }
+        }
+    }
+    if (!restored && m_record.rememberMe && clear[0] != 0) CopyField(m_password, kNameFieldUnits, clear);
+    std::fill(std::begin(clear), std::end(clear), u'\0');
+    RegCloseKey(key);
+}
+
+void CSettings::SaveNetwork()
+{
+    HKEY key = OpenOrCreate(kNetRegistryKey);
+    if (key == nullptr) return;
+    WriteText(key, u"DNS", m_net.hostName1);
+    WriteText(key, u"IP", m_net.address1);
+    WriteText(key, u"DefaultDNS", m_net.hostName2);
+    WriteText(key, u"DefaultIP", m_net.address2);
+    WriteText(key, u"BrowseURL", m_net.browseAddress);
+    WriteNumber(key, u"Port", m_net.port);
+    WriteNumber(key, u"Reconnect count", m_net.reconnectLimit);
+    WriteNumber(key, u"Reconnect delay", m_net.reconnectDelayMs);
+    RegCloseKey(key);
+}
+
+void CSettings::LoadNetwork()
+{
+    HKEY key = OpenOrCreate(kNetRegistryKey);
+    if (key == nullptr) return;
+    struct TextValue {
+        const char16_t* name;
+        char* field;
+        std::size_t size;
+    };
+    const TextValue texts[] = {
+        {u"DNS", m_net.hostName1, sizeof m_net.hostName1},
+        {u"IP", m_net.address1, sizeof m_net.address1},
+        {u"DefaultDNS", m_net.hostName2, sizeof m_net.hostName2},
+        {u"DefaultIP", m_net.address2, sizeof m_net.address2},
+        {u"BrowseURL", m_net.browseAddress, sizeof m_net.browseAddress},
+    };
+    std::u16string text;
+    for (const TextValue& value : texts) {
+        // A text longer than its field is cut to fit.
+        if (ReadText(key, value.name, &text)) WideToCodePageField(text, value.field, value.size);
+    }
+    if (ReadText(key, u"Port", &text)) m_net.port = ParseNumber(text);
+    if (ReadText(key, u"Reconnect count", &text)) m_net.reconnectLimit = ParseNumber(text);
+    if (ReadText(key, u"Reconnect delay", &text)) m_net.reconnectDelayMs = ParseNumber(text);
+    RegCloseKey(key);
+}

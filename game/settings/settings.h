@@ -1,0 +1,83 @@
+// Everything the game remembers between runs: preferences, the remembered login, the stand-alone
+// game's choices, the chosen avatar, the twenty chat phrases and the connection settings; plus the
+// built-in smiley table (not stored). Loaded once at start and saved once at exit by the
+// application; in between the screens read and change it in memory on the user-interface thread.
+//
+// The password is kept in memory for the run. It is never stored in clear: the record's password
+// field is always written as zeros, and while "remember me" is set the password is stored as the
+// value "SavedPassword" sealed by the platform's data protection.
+#pragma once
+
+#include "game/settings/options_record.h"
+#include "game/settings/smiley_list.h"
+#include "platform/base/types.h"
+#include "transport/client/net_client_params.h"
+
+// The game's registry key (under HKEY_LOCAL_MACHINE) and its network subkey.
+inline constexpr const char16_t* kGameRegistryKey = u"Software\\Velnor\u2122\\Kuvo";
+inline constexpr const char16_t* kNetRegistryKey = u"Software\\Velnor\u2122\\Kuvo\\TM";
+inline constexpr const char16_t* kOptionsValue = u"Options";
+inline constexpr const char16_t* kSavedPasswordValue = u"SavedPassword";
+
+class CSettings {
+public:
+    CSettings();
+    virtual ~CSettings();
+    CSettings(const CSettings&) = delete;
+    CSettings& operator=(const CSettings&) = delete;
+
+    // true saves everything, false loads everything; always answers true (nothing is reported).
+    bool Serialize(bool save);
+
+    BYTE GetSound() const { return m_record.sound; }
+    void SetSound(int on) { m_record.sound = static_cast<BYTE>(on); }
+    BYTE GetShowTimer() const { return m_record.showTimer; }
+    void SetShowTimer(int on) { m_record.showTimer = static_cast<BYTE>(on); }
+    // "Guest" while the guest flag is set, else the stored user name.
+    const WCHAR* GetDisplayName() const;
+    const WCHAR* GetUserName() const { return m_record.userName; }
+    void SetUserName(const WCHAR* name);
+    const WCHAR* GetPassword() const { return m_password; }
+    void SetPassword(const WCHAR* password);
+    BYTE GetRememberMe() const { return m_record.rememberMe; }
+    void SetRememberMe(int on) { m_record.rememberMe = static_cast<BYTE>(on); }
+    const WCHAR* GetGuestName() const { return m_record.guestName; }
+    void SetGuestName(const WCHAR* name);
+    BYTE IsGuest() const { return m_record.guest; }
+    void SetGuest(int on) { m_record.guest = static_cast<BYTE>(on); }
+    BYTE GetAimHint() const { return m_record.aimHint; }
+    void SetAimHint(int on) { m_record.aimHint = static_cast<BYTE>(on); }
+    BYTE GetAdvanced() const { return m_record.advanced; }
+    void SetAdvanced(int on) { m_record.advanced = static_cast<BYTE>(on); }
+    BYTE GetNineBall() const { return m_record.nineBall; }
+    void SetNineBall(int on) { m_record.nineBall = static_cast<BYTE>(on); }
+    BYTE GetChatOn() const { return m_record.chatOn; }
+    void SetChatOn(int on) { m_record.chatOn = static_cast<BYTE>(on); }
+    BYTE GetSharePicture() const { return m_record.sharePicture; }
+    void SetSharePicture(int on) { m_record.sharePicture = static_cast<BYTE>(on); }
+    std::int32_t GetAvatarIndex() const { return m_record.avatarIndex; }
+    void SetAvatarIndex(std::int32_t index) { m_record.avatarIndex = index; }
+    // Phrase 0 to 19; another index answers an empty text (get) or changes nothing (set).
+    const WCHAR* GetMyText(int index) const;
+    void SetMyText(int index, const WCHAR* text);
+
+    NetClientParams* GetNetClientParams() { return &m_net; }
+
+    int GetSmileyCount() const { return m_smileys.GetCount(); }
+    // The i-th smiley from the head, or null past the end (or for a negative index).
+    const SmileyEntry* GetSmiley(int index) const;
+    const CSmileyList& Smileys() const { return m_smileys; }
+
+    const OptionsRecord& Record() const { return m_record; }
+
+private:
+    void SaveOptions();
+    void LoadOptions();
+    void SaveNetwork();
+    void LoadNetwork();
+
+    NetClientParams m_net;
+    OptionsRecord m_record;
+    CSmileyList m_smileys;
+    WCHAR m_password[kNameFieldUnits] = {};
+};
