@@ -220,6 +220,16 @@ public:
         return m_active;
     }
 
+    bool MixPulled(std::int16_t* out, int frames)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_active != EAudioSink::Pull) return false;
+        }
+        Mix(out, frames);
+        return true;
+    }
+
     void SetTap(AudioTap tap)
     {
         std::lock_guard lock(m_mutex);
@@ -372,29 +382,34 @@ private:
         const double step = static_cast<double>(format.nSamplesPerSec) / CSdlAudioOutput::kSampleRate;
         const std::int64_t left = device.volume & 0xFFFF;
         const std::int64_t right = device.volume >> 16;
-        bool consumed = false;
-        for (int i = 0; i < frames; ++i) {
-            while (!device.queue.empty()) {
-                const WAVEHDR& head = *device.queue.front();
-                const double headFrames = head.dwBufferLength / format.nBlockAlign;
-                if (device.framePosition < headFrames) break;
-                device.framePosition -= headFrames;
-                m_done.push_back({&device, device.queue.front()});
-                device.queue.pop_front();
-                consumed = true;
-            }
-            if (device.queue.empty()) {
-                device.framePosition = 0.0;
-                break;
-            }
+        bool consumed = ReturnUsedBuffers(device);
+        for (int i = 0; i < frames && !device.queue.empty(); ++i) {
             const WAVEHDR& head = *device.queue.front();
             const BYTE* frame = reinterpret_cast<const BYTE*>(head.lpData) +
                                 static_cast<std::size_t>(device.framePosition) * format.nBlockAlign;
             m_mixBuffer[i * 2] += static_cast<std::int32_t>(SampleAt(format, frame, 0) * left / 0xFFFF);
             m_mixBuffer[i * 2 + 1] += static_cast<std::int32_t>(SampleAt(format, frame, 1) * right / 0xFFFF);
             device.framePosition += step;
+            // A buffer goes back as soon as its last frame is out, not at the next mix.
+            consumed |= ReturnUsedBuffers(device);
         }
         return consumed;
+    }
+
+    // Hands back the head buffers the play position has passed (and empty ones).
+    bool ReturnUsedBuffers(KtWaveOut& device)
+    {
+        bool returned = false;
+        while (!device.queue.empty()) {
+            const double headFrames = device.queue.front()->dwBufferLength / device.format.nBlockAlign;
+            if (device.framePosition < headFrames) break;
+            device.framePosition -= headFrames;
+            m_done.push_back({&device, device.queue.front()});
+            device.queue.pop_front();
+            returned = true;
+        }
+        if (device.queue.empty()) device.framePosition = 0.0;
+        return returned;
     }
 
     std::mutex m_lifecycleMutex;  // Serialises opening and closing (sink start and stop).
@@ -463,6 +478,8 @@ MMRESULT waveOutGetVolume(HWAVEOUT device, LPDWORD volume) { return Engine().Get
 MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume) { return Engine().SetVolume(device, volume); }
 
 bool SetAudioSink(EAudioSink sink) { return Engine().SetSink(sink); }
+
+bool MixAudioOutput(std::int16_t* out, int frames) { return out && frames > 0 && Engine().MixPulled(out, frames); }
 
 EAudioSink ActiveAudioSink() { return Engine().ActiveSink(); }
 

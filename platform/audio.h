@@ -100,12 +100,17 @@ MMRESULT waveOutGetVolume(HWAVEOUT device, LPDWORD volume);
 MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume);
 
 // Control for the backends and tests.
-enum class EAudioSink { Automatic, Null, Sdl };
+// Pull: the voices are mixed as for SDL, but only when MixAudioOutput is called (tests of the mix).
+enum class EAudioSink { Automatic, Null, Sdl, Pull };
 // Takes effect for the next device opened while none is open; false (nothing changes) while a
 // device is open.
 bool SetAudioSink(EAudioSink sink);
 // The sink in use while devices are open (Automatic when none is open).
 EAudioSink ActiveAudioSink();
+// Mixes the next `frames` stereo frames at 44.1 kHz of every open voice into `out` (interleaved
+// left, right), as the SDL output does; buffers used up come back through their callbacks. Only
+// with the Pull sink (else `out` is left alone and false is answered).
+bool MixAudioOutput(std::int16_t* out, int frames);
 // Called on the callback thread with the bytes of every buffer as the null sink consumes it, before
 // the buffer comes back (tests check what a voice played). Empty function: none.
 using AudioTap = std::function<void(HWAVEOUT device, const BYTE* data, DWORD size)>;

@@ -230,6 +230,122 @@ TEST_F(AudioTest, TapSeesTheBytesPlayedAndVolumesAreKeptPerDevice)
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }
 
+// The mix the SDL output plays, pulled by the test.
+class AudioMixTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SetAudioSink(EAudioSink::Pull));
+        waveOutGetVolume(nullptr, &m_systemVolume);
+    }
+    void TearDown() override
+    {
+        waveOutSetVolume(nullptr, m_systemVolume);
+        SetAudioSink(EAudioSink::Automatic);
+    }
+
+    static HWAVEOUT Open(const WAVEFORMATEX& format, SDoneLog& log)
+    {
+        HWAVEOUT device = nullptr;
+        EXPECT_EQ(waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&DoneProc),
+                              reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR);
+        return device;
+    }
+    static void Queue(HWAVEOUT device, WAVEHDR& header, std::vector<BYTE>& bytes)
+    {
+        header.lpData = reinterpret_cast<LPSTR>(bytes.data());
+        header.dwBufferLength = static_cast<DWORD>(bytes.size());
+        waveOutPrepareHeader(device, &header, sizeof(WAVEHDR));
+        waveOutWrite(device, &header, sizeof(WAVEHDR));
+    }
+    static void Finish(HWAVEOUT device, WAVEHDR& header)
+    {
+        waveOutReset(device);
+        waveOutUnprepareHeader(device, &header, sizeof(WAVEHDR));
+        EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+    }
+
+private:
+    DWORD m_systemVolume = 0;
+};
+
+std::vector<BYTE> Stereo16(int frames, std::int16_t left, std::int16_t right)
+{
+    std::vector<BYTE> bytes;
+    for (int i = 0; i < frames; ++i) {
+        for (std::int16_t v : {left, right}) {
+            bytes.push_back(static_cast<BYTE>(v & 0xFF));
+            bytes.push_back(static_cast<BYTE>((v >> 8) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+TEST_F(AudioMixTest, ScalesEachChannelByTheVoiceAndSystemVolumes)
+{
+    SDoneLog log;
+    HWAVEOUT device = Open(Pcm(2, 44100, 16), log);
+    ASSERT_EQ(ActiveAudioSink(), EAudioSink::Pull);
+    waveOutSetVolume(device, 0xFFFF8000);  // Left at half.
+    std::vector<BYTE> bytes = Stereo16(100, 1000, -2000);
+    WAVEHDR header;
+    Queue(device, header, bytes);
+
+    std::vector<std::int16_t> out(300, 77);
+    ASSERT_TRUE(MixAudioOutput(out.data(), 150));
+    EXPECT_EQ(out[0], 500);
+    EXPECT_EQ(out[1], -2000);
+    EXPECT_EQ(out[198], 500);
+    EXPECT_EQ(out[199], -2000);
+    EXPECT_EQ(out[200], 0) << "silence once the buffer is used up";
+    EXPECT_EQ(out[299], 0);
+    ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
+
+    waveOutSetVolume(nullptr, 0x80008000);
+    std::vector<BYTE> again = Stereo16(10, 1000, -2000);
+    WAVEHDR second;
+    Queue(device, second, again);
+    ASSERT_TRUE(MixAudioOutput(out.data(), 10));
+    EXPECT_EQ(out[0], 250);
+    EXPECT_EQ(out[1], -1000);
+    ASSERT_TRUE(Eventually([&] { return log.Count() == 2; }));
+    waveOutUnprepareHeader(device, &header, sizeof(WAVEHDR));
+    Finish(device, second);
+}
+
+TEST_F(AudioMixTest, ConvertsMonoEightBitAndOtherRatesAndAddsVoicesUpToTheLimit)
+{
+    SDoneLog monoLog;
+    SDoneLog loudLog;
+    HWAVEOUT mono = Open(Pcm(1, 22050, 8), monoLog);
+    HWAVEOUT loud = Open(Pcm(2, 44100, 16), loudLog);
+    std::vector<BYTE> monoBytes(10, 192);  // +64 of 8-bit: 16384 in 16 bits.
+    std::vector<BYTE> loudBytes = Stereo16(40, 30000, -30000);
+    WAVEHDR monoHeader;
+    WAVEHDR loudHeader;
+    Queue(mono, monoHeader, monoBytes);
+    Queue(loud, loudHeader, loudBytes);
+
+    std::vector<std::int16_t> out(100);
+    ASSERT_TRUE(MixAudioOutput(out.data(), 50));
+    // Half the rate: each mono frame lasts two output frames, on both channels; with the loud voice
+    // the sum is held at the 16-bit limits.
+    for (int frame = 0; frame < 20; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(out[frame * 2], 32767);
+        EXPECT_EQ(out[frame * 2 + 1], -13616);
+    }
+    for (int frame = 20; frame < 40; ++frame) {
+        EXPECT_EQ(out[frame * 2], 30000);
+        EXPECT_EQ(out[frame * 2 + 1], -30000);
+    }
+    EXPECT_EQ(out[80], 0);
+    ASSERT_TRUE(Eventually([&] { return monoLog.Count() == 1 && loudLog.Count() == 1; }));
+    Finish(mono, monoHeader);
+    Finish(loud, loudHeader);
+}
+
 TEST(SystemSounds, EmptyIsKnownAndSilentOthersAreNot)
 {
     EXPECT_TRUE(sndPlaySoundW(u"Empty", SND_ASYNC | SND_NOSTOP));
