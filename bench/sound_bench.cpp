@@ -1,0 +1,74 @@
+// The sound paths that have a time budget: decoding the whole effect bank at start, decoding the
+// menu music while it plays (one 4,096-byte read at a time), and mixing voices for the output.
+#include "framework/sound/ogg_source.h"
+#include "platform/audio.h"
+#include "resources/sounds/sound_layout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+// Opening the effect bank decodes all of it (the program does this once at start).
+static void BM_DecodeEffectBank(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CKtOggSource bank(TRUE);
+        benchmark::DoNotOptimize(bank.OpenResource(nullptr, kEffectBankId, u"SOUND"));
+    }
+}
+BENCHMARK(BM_DecodeEffectBank)->Unit(benchmark::kMillisecond);
+
+// One second of menu music decoded on demand, in the music voice's reads.
+static void BM_DecodeMusicSecond(benchmark::State& state)
+{
+    CKtOggSource music(FALSE);
+    music.OpenResource(nullptr, kMenuMusicId, u"SOUND");
+    std::vector<BYTE> buffer(4096);
+    for (auto _ : state) {
+        KtPlayRequest request;
+        request.buffer = buffer.data();
+        request.startMs = 8000;
+        request.endMs = 9000;
+        for (;;) {
+            request.size = 4096;
+            const DWORD n = music.Read(&request);
+            if (n == 0) break;
+            request.position += n;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+BENCHMARK(BM_DecodeMusicSecond)->Unit(benchmark::kMillisecond);
+
+// Mixing three effect voices and the music voice into one SDL block (1,024 frames).
+static void BM_MixFourVoices(benchmark::State& state)
+{
+    SetAudioSink(EAudioSink::Pull);
+    WAVEFORMATEX format;
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = 176400;
+    std::vector<HWAVEOUT> devices(4);
+    for (HWAVEOUT& device : devices) waveOutOpen(&device, 0, &format, 0, 0, CALLBACK_NULL);
+    std::vector<char> samples(4096 * 4, 3);
+    std::vector<WAVEHDR> headers(devices.size());
+    std::vector<std::int16_t> out(2048);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            headers[i] = WAVEHDR{};
+            headers[i].lpData = samples.data();
+            headers[i].dwBufferLength = 4096;
+            waveOutPrepareHeader(devices[i], &headers[i], sizeof(WAVEHDR));
+            waveOutWrite(devices[i], &headers[i], sizeof(WAVEHDR));
+        }
+        MixAudioOutput(out.data(), 1024);
+        benchmark::DoNotOptimize(out.data());
+        for (HWAVEOUT device : devices) waveOutReset(device);
+    }
+    for (HWAVEOUT device : devices) waveOutClose(device);
+    SetAudioSink(EAudioSink::Automatic);
+}
+BENCHMARK(BM_MixFourVoices);
