@@ -1,0 +1,151 @@
+// The game's start and exit on the headless device: the memory test, the loaded pieces, the
+// settings copied in and written back, and the hand-over from the splash to the main menu.
+#include "framework/app/app_globals.h"
+#include "framework/skins/skin_data.h"
+#include "game/avatars/avatar_store.h"
+#include "game/menu/main_menu_screen.h"
+#include "game/menu/splash_screen.h"
+#include "game/settings/options_record.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/window.h"
+#include "tests/game/support/game_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(GameAppStart, RefusesToStartBelowTheMemoryNeededAndLeavesTheStoredSettingsAlone)
+{
+    struct Case {
+        DWORD freeMemory;
+        bool starts;
+    };
+    for (const Case& c : {Case{kMinimumFreeMemory - 1, false}, Case{kMinimumFreeMemory, true}}) {
+        SCOPED_TRACE(c.freeMemory);
+        CGameFixture game;
+        OptionsRecord stored;
+        stored.sound = 0;
+        const std::vector<std::uint8_t> before = WriteOptionsRecord(stored);
+        WriteGameValue(kOptionsValue, before);
+        game.App().m_freeMemory = c.freeMemory;
+        game.Start();
+
+        const auto boxes = game.Harness().Backend().ShownMessageBoxes();
+        EXPECT_EQ(IsWindow(game.App().GetWindow()) != FALSE, c.starts);
+        EXPECT_EQ(game.App().IsStarted(), c.starts);
+        if (!c.starts) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find(u"There is not enough memory"), std::u16string::npos);
+            EXPECT_EQ(game.App().m_pSkinMain, nullptr);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        game.Close();
+        // Only a started game writes the settings back (here unchanged but for the flags it holds).
+        EXPECT_EQ(ReadGameValue(kOptionsValue) == before, true);
+    }
+}
+
+TEST(GameAppStart, CopiesTheStoredFlagsAndWritesTheWorkingCopiesBackAtExit)
+{
+    CGameFixture game;
+    OptionsRecord stored;
+    stored.sound = 0;
+    stored.aimHint = 0;
+    stored.advanced = 1;
+    stored.showTimer = 0;
+    WriteGameValue(kOptionsValue, WriteOptionsRecord(stored));
+    ASSERT_TRUE(game.Start());
+    EXPECT_EQ(game.App().m_bSound, 0);
+    EXPECT_EQ(game.App().m_bAimHint, 0);
+    EXPECT_EQ(game.App().m_bShowTimer, 0);
+    EXPECT_EQ(game.App().m_nAiLevel, 1);
+
+    game.App().m_bSound = 1;
+    game.App().m_nAiLevel = 0;
+    game.App().m_bAimHint = 1;
+    game.Close();
+
+    OptionsRecord saved;
+    ReadOptionsRecord(ReadGameValue(kOptionsValue), saved);
+    EXPECT_EQ(saved.sound, 1);
+    EXPECT_EQ(saved.advanced, 0);
+    EXPECT_EQ(saved.aimHint, 1);
+    EXPECT_EQ(saved.showTimer, 0);
+}
+
+TEST(GameAppStart, LoadsTheSkinsTheAvatarsAndTheSoundBankThenShowsTheSplash)
+{
+    CGameFixture game;
+    ASSERT_TRUE(game.Start());
+    CTestGameApp& app = game.App();
+    ASSERT_NE(app.m_pSkinMain, nullptr);
+    EXPECT_GT(app.m_pSkinMain->GetCount(), 0);
+    ASSERT_NE(app.m_pSkinAvatars, nullptr);
+    EXPECT_NE(app.m_pSkinAvatars->GetBitmap("avatar00"), nullptr);
+    ASSERT_NE(app.m_pSkinSmileys, nullptr);
+    EXPECT_NE(app.m_pSkinSmileys->GetBitmap("1.Smile"), nullptr);
+    ASSERT_NE(app.m_pAvatarStore, nullptr);
+    EXPECT_EQ(app.m_pAvatarStore->GetCount(), 12);
+    EXPECT_EQ(game.Effects().m_loadedId, 192u);
+    ASSERT_NE(app.m_pSplash, nullptr);
+    EXPECT_EQ(app.GetCurrentScreenObject(), app.m_pSplash);
+    EXPECT_EQ(app.m_pSplash->GetProgress(), 100);
+    game.Close();
+    // The avatar store's file is there after the first run, empty.
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(game.Root().Root() + "/My Documents/Kuvoavatar.storage", error), 0u);
+}
+
+TEST(GameAppStart, TheSplashHandsOverToTheMainMenuAfterFiveSecondsOrAtAKey)
+{
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey);
+        CGameFixture game;
+        ASSERT_TRUE(game.Start());
+        game.Harness().AdvanceTime(1000);
+        ASSERT_NE(game.App().m_pSplash, nullptr);
+        // The volume keys never leave the splash.
+        game.Harness().PressKey(117);
+        ASSERT_NE(game.App().m_pSplash, nullptr);
+        if (byKey) {
+            game.Harness().PressKey(13);
+        } else {
+            game.Harness().AdvanceTime(4100);
+        }
+        EXPECT_EQ(game.App().m_pSplash, nullptr);
+        ASSERT_NE(game.App().m_pMainMenu, nullptr);
+        EXPECT_EQ(game.App().GetCurrentScreenObject(), game.App().m_pMainMenu);
+        game.Close();
+    }
+}
+
+TEST(GameAppStart, TheOrientationFollowsTheDisplayRotation)
+{
+    struct Case {
+        DWORD angle;
+        int orientation;
+    };
+    for (const Case& c : {Case{0, 1}, Case{90, 1}, Case{270, 2}}) {
+        SCOPED_TRACE(c.angle);
+        CGameFixture game;
+        HKEY key = nullptr;
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"System\\GDI\\Rotation", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegSetValueExW(key, u"Angle", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.angle), sizeof c.angle);
+        RegCloseKey(key);
+        KtCreateParams params;
+        game.App().GetCreateParams(&params);
+        EXPECT_EQ(params.orientation, c.orientation);
+        EXPECT_EQ(std::u16string(params.title), u"Kuvo");
+        EXPECT_EQ(std::u16string(params.windowClass), u"Kuvo_Velnor.");
+        EXPECT_EQ(params.width, 320);
+        EXPECT_EQ(params.height, 240);
+        EXPECT_FALSE(params.allowMultipleInstances);
+    }
+}
+
+}  // namespace

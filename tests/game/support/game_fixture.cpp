@@ -1,0 +1,90 @@
+#include "tests/game/support/game_fixture.h"
+
+#include "framework/app/framework_messages.h"
+#include "game/menu/splash_screen.h"
+#include "game/sound/sound_hooks.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+#include "platform/window.h"
+
+#include <cstdlib>
+
+namespace {
+
+int s_moduleMarker = 0;
+CRecordingEffectOutput* s_nextOutput = nullptr;
+
+std::unique_ptr<IEffectOutput> MakeRecordingOutput()
+{
+    auto output = std::make_unique<CRecordingEffectOutput>();
+    s_nextOutput = output.get();
+    return output;
+}
+
+}  // namespace
+
+CGameFixture::CGameFixture()
+{
+    setenv("KUVO_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+    GameSoundHooks() = KtGameSoundHooks{};
+    GameSoundHooks().makeEffectOutput = &MakeRecordingOutput;
+    CSplashScreen::ResetFirstDraw();
+}
+
+CGameFixture::~CGameFixture()
+{
+    if (m_started && !m_finished) Close();
+    GameSoundHooks() = KtGameSoundHooks{};
+    unsetenv("KUVO_RUNTIME_DIR");
+}
+
+bool CGameFixture::Start()
+{
+    s_nextOutput = nullptr;
+    m_started = m_startup.Start(&s_moduleMarker, nullptr) == EStartResult::Started;
+    m_effects = s_nextOutput;
+    if (m_effects == nullptr) {
+        static CRecordingEffectOutput unused;
+        m_effects = &unused;
+    }
+    return m_started && IsWindow(m_app.GetWindow());
+}
+
+void CGameFixture::Close()
+{
+    if (IsWindow(m_app.GetWindow())) PostMessageW(m_app.GetWindow(), WM_CLOSE, 0, 0);
+    m_harness.RunUntilIdle();
+    m_startup.Finish();
+    m_finished = true;
+}
+
+void CGameFixture::RunToMainMenu()
+{
+    m_harness.RunUntil([this] { return m_app.m_pSplash == nullptr && m_app.m_pMainMenu != nullptr; });
+}
+
+std::vector<std::uint8_t> ReadGameValue(const char16_t* name, bool* exists)
+{
+    std::vector<std::uint8_t> bytes;
+    HKEY key = nullptr;
+    bool found = false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        DWORD size = 0;
+        DWORD type = 0;
+        if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+            bytes.resize(size);
+            found = RegQueryValueExW(key, name, nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS;
+        }
+        RegCloseKey(key);
+    }
+    if (exists != nullptr) *exists = found;
+    return bytes;
+}
+
+void WriteGameValue(const char16_t* name, const std::vector<std::uint8_t>& bytes)
+{
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExW(key, name, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+    RegCloseKey(key);
+}

@@ -1,0 +1,78 @@
+// The game on the headless device: a fresh device root and runtime folder, the headless harness
+// on the virtual clock, and a CGameApp started and ended through the entry's own steps.
+#pragma once
+
+#include "framework/app/entry.h"
+#include "game/app/game_app.h"
+#include "game/sound/effect_output.h"
+#include "platform/headless/harness.h"
+#include "tests/platform/support/device_root_env.h"
+#include "tests/platform/support/temp_dir.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// An effect output that records what it is asked to play; voice states are set by the test.
+class CRecordingEffectOutput : public IEffectOutput {
+public:
+    struct CPlayed {
+        int voice;
+        DWORD startMs;
+        DWORD endMs;
+    };
+    BOOL LoadFile(LPCWSTR, DWORD) override { return 1; }
+    BOOL LoadResource(HMODULE, UINT id, LPCWSTR, DWORD) override
+    {
+        m_loadedId = id;
+        return 1;
+    }
+    DWORD GetVoiceState(int voice) const override { return m_states[voice]; }
+    void PlayClip(int voice, DWORD startMs, DWORD endMs) override { m_played.push_back({voice, startMs, endMs}); }
+
+    DWORD m_states[3] = {0, 0, 0};
+    std::vector<CPlayed> m_played;
+    UINT m_loadedId = 0;
+};
+
+// The game application with the memory figure of the start-up test under the test's control.
+class CTestGameApp : public CGameApp {
+public:
+    DWORD AvailablePhysicalMemory() const override { return m_freeMemory; }
+    DWORD m_freeMemory = 64u << 20;
+};
+
+class CGameFixture {
+public:
+    CGameFixture();
+    ~CGameFixture();
+    CGameFixture(const CGameFixture&) = delete;
+    CGameFixture& operator=(const CGameFixture&) = delete;
+
+    // Starts the game as the program does (up to OnInit); false when it did not start.
+    bool Start();
+    // Closes the main window as the instance channel's "close" does and runs the game's exit.
+    void Close();
+    // Lets the splash's time run out so the main menu is current.
+    void RunToMainMenu();
+
+    CHeadlessHarness& Harness() { return m_harness; }
+    CTestGameApp& App() { return m_app; }
+    // The effects played since the game started (the application's sound player records them).
+    CRecordingEffectOutput& Effects() { return *m_effects; }
+    const CDeviceRootEnv& Root() const { return m_root; }
+
+private:
+    CHeadlessHarness m_harness;
+    CDeviceRootEnv m_root;
+    CTempDir m_runtime;
+    CTestGameApp m_app;
+    CKtStartup m_startup;
+    CRecordingEffectOutput* m_effects = nullptr;
+    bool m_started = false;
+    bool m_finished = false;
+};
+
+// Registry helpers of the game key.
+std::vector<std::uint8_t> ReadGameValue(const char16_t* name, bool* exists = nullptr);
+void WriteGameValue(const char16_t* name, const std::vector<std::uint8_t>& bytes);
