@@ -239,8 +239,19 @@ void CGameServer::ReadFrom(Session& session)
     }
     if (session.ignoring) return;
     session.cache.Append(data.data(), data.size());
-    for (const std::string& frame : session.cache.CutFrames())
-        HandleFrame(session, frame);
+    if (session.mode == EServerMode::Post) session.sinceLastFrame += data;
+    for (const std::string& frame : session.cache.CutFrames()) {
+        bool wrapped = false;
+        if (session.mode == EServerMode::Post) {
+            // Frames come out in stream order, so the first occurrence is this frame.
+            const std::size_t at = session.sinceLastFrame.find(frame);
+            const std::size_t before = at == std::string::npos ? session.sinceLastFrame.size() : at;
+            wrapped = session.sinceLastFrame.rfind("POST ", before) != std::string::npos;
+            session.sinceLastFrame.erase(0, at == std::string::npos ? session.sinceLastFrame.size() : at + frame.size());
+        }
+        HandleFrame(session, frame, wrapped);
+    }
+    if (session.sinceLastFrame.size() > kMaxHead * 16) session.sinceLastFrame.clear();
 }
 
 bool CGameServer::DetectMode(Session& session)
@@ -281,7 +292,7 @@ bool CGameServer::DetectMode(Session& session)
     return true;
 }
 
-void CGameServer::HandleFrame(Session& session, const std::string& frame)
+void CGameServer::HandleFrame(Session& session, const std::string& frame, bool wrappedInPost)
 {
     NetMessage message;
     if (!ParseFrame(message, frame)) return;
@@ -294,6 +305,7 @@ void CGameServer::HandleFrame(Session& session, const std::string& frame)
     for (std::uint32_t i = 0; i < message.ChunkCount(); ++i)
         received.chunks.push_back(message.ChunkText(i));
     received.unansweredBefore = session.unanswered;
+    received.wrappedInPost = wrappedInPost;
     ServerScript script;
     RequestHandler handler;
     {

@@ -35,6 +35,7 @@ struct ReceivedFrame {
     std::int32_t type = 0;
     std::vector<std::string> chunks;
     int unansweredBefore = 0;  // Requests of this session still unanswered when it arrived.
+    bool wrappedInPost = false;  // An HTTP POST request line came in front of it.
 };
 
 class CGameServer {
@@ -80,6 +81,7 @@ private:
         bool modeKnown = false;
         EServerMode mode = EServerMode::Direct;
         std::string head;  // Bytes read before the mode was known.
+        std::string sinceLastFrame;  // POST sessions: what came after the last frame cut.
         CReceiveCache cache{1 << 16, 2500};
         std::string outbox;
         int unanswered = 0;
@@ -94,7 +96,7 @@ private:
     void Accept(CTcpSocket& listener, bool tunnelPort);
     void ReadFrom(Session& session);
     bool DetectMode(Session& session);
-    void HandleFrame(Session& session, const std::string& frame);
+    void HandleFrame(Session& session, const std::string& frame, bool wrappedInPost);
     void HandleLogin(Session& session, const NetMessage& login);
     void Answer(Session& session, const std::string& frame);
     void Relay(Session& from, const NetMessage& message);

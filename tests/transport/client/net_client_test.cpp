@@ -616,3 +616,23 @@ TEST(NetClient, Base64PackagesAndUpdateChunksAreDecodedForTheGame)
     EXPECT_EQ(sent[0].chunks.at(0), "/wA8cA==");
     client->Close(false);
 }
+
+TEST(NetClient, KeepAlivesGoUnwrappedInPostMode)
+{
+    ServerScript script;
+    script.refusedModes = {EServerMode::Direct, EServerMode::Tunnel};
+    CClientHarness harness(script);
+    harness.settings.idleKeepAliveMs = 40;
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    ASSERT_TRUE(WaitForFrames(harness.server, MSG_KEEP_ALIVE, 1));
+    client->Send(Request(MSG_TABLE_COMMAND, 2, {"1"}).get());
+    ASSERT_TRUE(WaitForFrames(harness.server, MSG_TABLE_COMMAND, 1));
+    for (const ReceivedFrame& frame : harness.server.Received()) {
+        SCOPED_TRACE(frame.type);
+        EXPECT_EQ(frame.mode, EServerMode::Post);
+        EXPECT_EQ(frame.wrappedInPost, frame.type != MSG_KEEP_ALIVE);
+    }
+    client->Close(false);
+}
