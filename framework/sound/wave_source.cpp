@@ -1,8 +1,7 @@
 #include "framework/sound/wave_source.h"
 
-#include "framework/io/file.h"
 #include "framework/sound/clip_read.h"
-#include "platform/files.h"
+#include "framework/sound/read_whole_file.h"
 #include "platform/resources.h"
 
 #include <algorithm>
@@ -35,13 +34,13 @@ CKtWaveSource::~CKtWaveSource()
 
 BOOL CKtWaveSource::OpenFile(LPCWSTR path)
 {
-    CKtFile file;
-    if (!file.Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0)) return FALSE;
-    const DWORD size = file.GetSize();
-    if (size == 0) return FALSE;
-    std::vector<BYTE> bytes(size);
-    if (file.Read(bytes.data(), 1, size) != size) return FALSE;
-    file.Close();
+    // The voice plays nothing from a source whose last open failed.
+    std::vector<BYTE> bytes;
+    if (!ReadWholeFile(path, &bytes)) {
+        CKtSourceLock lock(*this);
+        DropData();
+        return FALSE;
+    }
 
     CKtSourceLock lock(*this);
     DropData();
@@ -58,7 +57,11 @@ BOOL CKtWaveSource::OpenFile(LPCWSTR path)
 BOOL CKtWaveSource::OpenResource(HMODULE module, UINT id, LPCWSTR typeName)
 {
     HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(static_cast<WORD>(id)), typeName);
-    if (!resource) return FALSE;
+    if (!resource) {
+        CKtSourceLock lock(*this);
+        DropData();
+        return FALSE;
+    }
     const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
     const DWORD size = SizeofResource(module, resource);
 

@@ -1,5 +1,8 @@
 #include "framework/sound/ogg_source.h"
+#include "framework/sound/music_player.h"
 #include "resources/sounds/sound_layout.h"
+#include "tests/framework/sound/sound_test_support.h"
+#include "tests/platform/support/device_root_env.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,33 @@ TEST(SoundBanks, MenuMusicPlaysItsThreeSegmentsOnDemand)
         const SClipLevel level = MeasureClip(music, start, start + kMenuMusicSegmentMs);
         EXPECT_NEAR(static_cast<double>(level.bytes), kMenuMusicSegmentMs * 176.4, 180.0);
         EXPECT_GT(level.peak, 4000);
+    }
+}
+
+class MenuMusicPlayerTest : public CSoundTest {};
+
+TEST_F(MenuMusicPlayerTest, PlaysTheBankAsTheMenuLaysItOut)
+{
+    CDeviceRootEnv root;
+    CKtMusicPlayer player;
+    ASSERT_TRUE(player.OpenResource(nullptr, kMenuMusicId, u"SOUND", CKtMusicPlayer::kOggSource));
+    player.InsertSegment(0, kMenuMusicSegmentMs);
+    for (int segment = 0; segment < kMenuMusicSegments; ++segment) {
+        player.AddSegment(segment * kMenuMusicSegmentMs, (segment + 1) * kMenuMusicSegmentMs);
+    }
+    ASSERT_TRUE(player.Start());
+    // The opening and the first drawn segment: about 16 s of stereo at 44.1 kHz, with sound in both.
+    constexpr std::size_t kSegmentBytes = kMenuMusicSegmentMs * 1764 / 10;
+    ASSERT_TRUE(SleepUntil([&] { return PlayedSize() >= 2 * kSegmentBytes; }));
+    EXPECT_TRUE(player.Stop(FALSE));
+    const std::vector<BYTE> played = Played();
+    for (std::size_t segment = 0; segment < 2; ++segment) {
+        SCOPED_TRACE(segment);
+        int peak = 0;
+        for (std::size_t i = segment * kSegmentBytes; i + 1 < (segment + 1) * kSegmentBytes - 8000; i += 2) {
+            peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(played[i] | (played[i + 1] << 8)))));
+        }
+        EXPECT_GT(peak, 4000);
     }
 }
 

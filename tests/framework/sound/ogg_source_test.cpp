@@ -6,9 +6,13 @@
 #include "tests/framework/sound/ogg_test_stream.h"
 #include "tests/framework/sound/sound_test_support.h"
 
+#include "tests/platform/support/device_root_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -167,6 +171,24 @@ TEST(OggSource, RefusesWhatIsNotAVorbisStream)
     }
     CKtOggSource missing(TRUE);
     EXPECT_FALSE(missing.OpenResource(nullptr, 914, u"SOUND"));
+}
+
+TEST(OggSource, OpensDeviceFiles)
+{
+    const std::vector<std::uint8_t>& ogg = TestOggStream();
+    CDeviceRootEnv root;
+    std::filesystem::create_directories(root.Root() + "/My Documents");
+    std::ofstream(root.Root() + "/My Documents/tone.ogg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
+    for (BOOL decodeAll : {TRUE, FALSE}) {
+        SCOPED_TRACE(decodeAll);
+        CKtOggSource source(decodeAll);
+        ASSERT_TRUE(source.OpenFile(u"\\My Documents\\tone.ogg"));
+        EXPECT_EQ(source.GetLengthMs(), 1000u);
+        EXPECT_NEAR(static_cast<double>(ReadClip(source, 100, 200).total), 17640.0, 180.0);
+        EXPECT_FALSE(source.OpenFile(u"\\My Documents\\missing.ogg"));
+        EXPECT_EQ(ReadClip(source, 100, 200).total, 0u) << "a failed open leaves nothing to read";
+    }
 }
 
 TEST(OggDecoder, ReportsTheStreamFormat)

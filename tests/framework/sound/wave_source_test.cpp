@@ -63,7 +63,10 @@ TEST(WaveSource, OpensDeviceFilesAndRefusesMissingOrEmptyOnes)
     EXPECT_EQ(source.GetLengthMs(), 1000u);
     EXPECT_EQ(ReadClip(source, 0, 100, nullptr), 8820u);
     EXPECT_FALSE(source.OpenFile(u"\\My Documents\\missing.wav"));
+    EXPECT_EQ(ReadClip(source, 0, 100, nullptr), 0u) << "a failed open leaves nothing to play";
+    ASSERT_TRUE(source.OpenFile(u"\\My Documents\\tone.wav"));
     EXPECT_FALSE(source.OpenFile(u"\\My Documents\\empty.wav"));
+    EXPECT_EQ(ReadClip(source, 0, 100, nullptr), 0u);
 }
 
 TEST(WaveSource, DamagedHeadersNeverReadOutsideTheData)
