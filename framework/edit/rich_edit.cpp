@@ -439,7 +439,7 @@ void CKtRichEdit::DrawSelection(CKtCanvas* canvas, const RECT& area, int start, 
             glyph->SetStyle(own);
         } else {
             element->Draw(canvas, elementX, area.bottom);
-            canvas->FillRect(elementX, area.bottom - height, width - 1, height - 1, m_selectionColor, m_selectionColor, 60);
+            canvas->FillRect(elementX, area.bottom - height, width, height, m_selectionColor, m_selectionColor, 60);
         }
         elementX += width;
     }
