@@ -1,0 +1,127 @@
+// What the table shows and does when a game ends: the game-over status, the statistics, the win or
+// lose animation, the play-again panel, and then a new rack or the way back to the main menu.
+#include "engine/match_state.h"
+#include "framework/app/app.h"
+#include "framework/app/app_globals.h"
+#include "framework/render/surface.h"
+#include "framework/skins/skin_data.h"
+#include "game/table/frame_animation.h"
+#include "game/table/game_board_screen.h"
+#include "game/table/soft_panel.h"
+#include "game/table/table_shell.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string FrameItem(bool won, int index)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), won ? "wndAnimGameWin%02d" : "wndAnimGameLose%02d", index);
+    return name;
+}
+
+}  // namespace
+
+void CGameBoardScreen::RunGameEnd(bool won)
+{
+    CMatchState& state = g_match;
+    SetStatus(43, 44, true);
+    m_nPocketedOpponent = 0;
+    m_nPocketedLocal = 0;
+    if (OwnSeat() == -1) {
+        // A watcher only learns who won.
+        const CPlayer* winner = won ? state.player1.get() : state.player2.get();
+        std::u16string name = winner != nullptr ? std::u16string(winner->GetName()).substr(0, 8) : std::u16string();
+        const std::u16string line = name + u" won the game";
+        m_szStatus1 = won ? std::u16string() : line;
+        m_szStatus2 = won ? line : std::u16string();
+        Redraw();
+        return;
+    }
+    if (!IsOnline()) m_shell.RecordComputerGame(won, m_shell.AiLevel());
+    if (IsToolbarShown()) {
+        ResetMenuButton();
+        HideToolbar();
+        Redraw();
+    }
+
+    CKtSkinData* skin = m_shell.MainSkin();
+    const std::string first = FrameItem(won, 1);
+    const std::string last = FrameItem(won, 11);
+    POINT at{};
+    int width = 0;
+    int height = 0;
+    COLORREF key = 0xFFFFFFFF;
+    if (skin != nullptr) {
+        skin->GetPosition(first, &at);
+        skin->GetPixels(first, &width, &height);
+        skin->GetColorKey(first, &key);
+    }
+    auto animation = std::make_unique<CFrameAnimation>(598, at.x, at.y, width + 1, height + 1, this);
+    for (int index = 1; index <= 11 && skin != nullptr; ++index)
+        if (CSurface* frame = skin->GetBitmap(FrameItem(won, index))) animation->AddFrame(frame);
+    animation->m_colorKey = key;
+    animation->SetMode(CFrameAnimation::MODE_LOOP);
+    animation->m_interval = 400;
+    animation->PlayBlocking();
+
+    POINT panelAt{};
+    int panelWidth = 0;
+    int panelHeight = 0;
+    COLORREF panelKey = 0xFFFFFFFF;
+    if (skin != nullptr) {
+        skin->GetPosition(last, &panelAt);
+        skin->GetPixels(last, &panelWidth, &panelHeight);
+        skin->GetColorKey(last, &panelKey);
+    }
+    auto panel = std::make_unique<CSoftPanel>(567, panelAt.x, panelAt.y, panelWidth, panelHeight, nullptr, this);
+    int answer = 0;
+    if (skin != nullptr) {
+        panel->AddSkinPicture(skin, last);
+        panel->SetOption(panelKey);
+        POINT no{};
+        POINT yes{};
+        skin->GetPosition("wndMessageboxButtonNo", &no);
+        skin->GetPosition("wndMessageboxButtonYes", &yes);
+        panel->AddSkinButton(7, no.x, no.y, skin, "wndMessageboxButtonNo", "wndMessageboxButtonNoActive", 0);
+        panel->AddSkinButton(6, yes.x, yes.y, skin, "wndMessageboxButtonYes", "wndMessageboxButtonYesActive", 0);
+    }
+    panel->SetBackdropAlpha(0);
+    answer = panel->DoModalTimeout(-1);
+    panel.reset();
+    animation.reset();
+
+    if (answer != 6) {
+        Hide();
+        m_shell.ShowMainMenu();
+        return;
+    }
+    m_pGame->FreeObjects();
+    m_pGame->Init(m_pGame->Mode(), m_pGame->Params());
+    m_pGame->ClearFrames();
+    if (!won) {
+        state.ballInHand = false;
+    } else {
+        // The winner breaks with the ball in hand.
+        state.ballInHand = true;
+        state.cueBallPlaced = true;
+    }
+    if (won || IsOnline()) {
+        Redraw();
+        return;
+    }
+    // Against the computer after a loss: it breaks now.
+    state.cueBallPlaced = true;
+    m_pGame->StampTick();
+    m_pGame->WaitSinceStamp(200);
+    Redraw();
+    PlanComputerShot();
+    if (state.gamePhase == kPhaseBeforeFirstShot) state.gamePhase = kPhaseInPlay;
+    state.balls[0].atRest = false;
+    StartShotTimer();
+    state.player1->shooter = false;
+    state.player2->shooter = true;
+}

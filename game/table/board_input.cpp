@@ -1,0 +1,416 @@
+// The table screen's input: aiming with the stylus, placing the cue ball by hand, calling a
+// pocket for the 8, the menu button and the toolbar's commands, and the turn time-out.
+#include "engine/ball_drawing.h"
+#include "engine/english_ctrl.h"
+#include "engine/match_state.h"
+#include "framework/app/app.h"
+#include "framework/app/app_globals.h"
+#include "framework/app/framework_messages.h"
+#include "framework/canvas/canvas.h"
+#include "framework/controls/button.h"
+#include "framework/controls/pen_buttons.h"
+#include "framework/skins/skin_data.h"
+#include "framework/widgets/layer.h"
+#include "game/table/frame_animation.h"
+#include "game/table/game_board_screen.h"
+#include "game/table/game_toolbar.h"
+#include "game/table/power_bar.h"
+#include "game/table/table_shell.h"
+#include "game/table/turn_timer.h"
+#include "platform/clock.h"
+#include "platform/rect.h"
+#include "platform/window.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr RECT kTableArea{31, 31, 289, 143};
+constexpr RECT kAimReportArea{1, 1, 318, 193};
+constexpr std::int32_t kEffectClick = 11;
+constexpr std::int32_t kEffectMenu = 13;
+
+bool Inside(const RECT& rect, int x, int y) { return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom; }
+
+RECT PocketRect(const CPocket& pocket)
+{
+    return {static_cast<LONG>(pocket.x - pocket.radius), static_cast<LONG>(pocket.y - pocket.radius),
+        static_cast<LONG>(pocket.x + pocket.radius), static_cast<LONG>(pocket.y + pocket.radius)};
+}
+
+bool InAnyPocket(int x, int y)
+{
+    for (const CPocket& pocket : g_match.pockets)
+        if (Inside(PocketRect(pocket), x, y)) return true;
+    return false;
+}
+
+}  // namespace
+
+LRESULT CGameBoardScreen::OnMessage(CKtApp*, UINT message, WPARAM, LPARAM lParam, int* handled)
+{
+    int local = 0;
+    if (handled == nullptr) handled = &local;
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    switch (message) {
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+        Draw(GetAppCanvas());
+        ValidateRect(GetAppWindow(), nullptr);
+        *handled = 1;
+        return 0;
+    case WM_LBUTTONDOWN: {
+        const LRESULT result = OnPenDown(x, y);
+        if (result != 0) *handled = 1;
+        return result;
+    }
+    case WM_MOUSEMOVE:
+        return OnPenMove(x, y);
+    case WM_LBUTTONUP:
+        return OnPenUp(x, y);
+    case WM_TURN_TIMEOUT:
+        OnTurnTimeout();
+        *handled = 1;
+        return 0;
+    case KTM_ACTIVATE:
+        OnActivate();
+        return 0;
+    case KTM_DEACTIVATE:
+        KillAppTimer(kShotTimerId);
+        return 0;
+    case KTM_KILLFOCUS:
+    case KTM_SETFOCUS:
+        if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(message == KTM_KILLFOCUS);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CGameBoardScreen::OnActivate()
+{
+    if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(false);
+    if (!IsOnline()) {
+        SetAvatars(m_shell.OwnAvatarIndex(), 100);
+    } else if (!m_bOpponentSeated) {
+        SetAvatars(OwnSeat() == -1 ? 0 : m_shell.OwnAvatarIndex(), 0);
+    } else {
+        SetAvatars(m_shell.OwnAvatarIndex(), -1);
+    }
+    if (m_pGame != nullptr && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(false);
+    DrawButtons();
+}
+
+const CBall* CGameBoardScreen::BallAtPoint(int x, int y) const
+{
+    const std::span<const CBall> balls = Balls();
+    for (std::size_t i = 1; i < balls.size(); ++i) {
+        const CBall& ball = balls[i];
+        const RECT box{static_cast<LONG>(static_cast<double>(ball.x) - 13.8), static_cast<LONG>(static_cast<double>(ball.y) - 13.8),
+            static_cast<LONG>(static_cast<double>(ball.x) + 13.8), static_cast<LONG>(static_cast<double>(ball.y) + 13.8)};
+        if (Inside(box, x, y)) return &ball;
+    }
+    return nullptr;
+}
+
+RECT CGameBoardScreen::HandArea(bool press) const
+{
+    switch (g_match.gamePhase) {
+    case kPhaseBeforeFirstShot: return press ? RECT{31, 31, 92, 143} : RECT{31, 31, 90, 143};
+    case kPhaseInPlay: return kTableArea;
+    default: return RECT{0, 0, 0, 0};
+    }
+}
+
+bool CGameBoardScreen::AnimationRuns() const { return m_pAnimation != nullptr && m_pAnimation->m_running; }
+
+void CGameBoardScreen::StopAnimation()
+{
+    if (AnimationRuns()) m_pAnimation->Stop();
+}
+
+void CGameBoardScreen::RedrawAimingPicture(const POINT* point)
+{
+    CKtCanvas* canvas = GetAppCanvas();
+    if (canvas == nullptr || g_match.balls.empty()) return;
+    canvas->BeginPaint(nullptr, nullptr);
+    const CBall& cue = g_match.balls[0];
+    m_cueStick.SetCueBallCentre(cue.x, cue.y);
+    m_cueStick.PlaceAtCueBall();
+    CopyBackBuffer(canvas, false);
+    DrawTurnIndicator(canvas);
+    DrawBallsOn(canvas);
+    DrawGroupIndicators(canvas);
+    DrawStatus(canvas);
+    DrawOverlay(canvas);
+    float angle = m_cueStick.Angle();
+    if (point != nullptr && !InAnyPocket(point->x, point->y)) angle = m_cueStick.AngleTo({point->x, point->y});
+    m_cueStick.SetAngle(angle, TableView().Balls());
+    m_cueStick.ShiftSideways(m_pEnglish->SpinX());
+    DrawStick(canvas, IsAimHintOn());
+    DrawAnimation(canvas);
+    DrawCalledPocketIfOnEight(canvas);
+    DrawTurnTimerIfRunning(canvas);
+    canvas->EndPaint(nullptr);
+}
+
+LRESULT CGameBoardScreen::OnPenDown(int x, int y)
+{
+    if (AnimationRuns() || NoOpponent() || OwnSeat() == -1 || m_pGame == nullptr) return 0;
+    if (IsToolbarShown() || IsPopupShown()) return 1;
+    CMatchState& state = g_match;
+    if (LocalTurn()) {
+        if (state.ballInHand && Inside(HandArea(true), x, y) && BallAtPoint(x, y) == nullptr) {
+            const CBall& cue = state.balls[0];
+            const RECT cueBox{static_cast<LONG>(cue.x - 9), static_cast<LONG>(cue.y - 9), static_cast<LONG>(cue.x + 9),
+                static_cast<LONG>(cue.y + 9)};
+            m_bDragging = Inside(cueBox, x, y) ? 1 : 0;
+            m_freeSpotX = cue.x;
+            m_freeSpotY = cue.y;
+        }
+        if (m_cueStick.IsVisible() && Inside(kTableArea, x, y)) {
+            m_cueStick.SetStylusAiming(true);
+            const POINT point{x, y};
+            RedrawAimingPicture(&point);
+        }
+    }
+    if (state.onEightBall && LocalTurn() && state.player1->target == 4) {
+        for (const CPocket& pocket : state.pockets) {
+            if (Inside(PocketRect(pocket), x, y)) {
+                state.calledPocket = pocket.id;
+                Redraw();
+                break;
+            }
+        }
+    }
+    if (state.gamePhase == kPhaseOver) return 0;
+    if (AllBallsAtRest() && LocalTurn() && state.scratch) {
+        CBall& cue = state.balls[0];
+        cue.x = static_cast<float>(x);
+        cue.y = static_cast<float>(y);
+        cue.Stop();
+        cue.onTable = true;
+        state.scratch = false;
+        state.cueBallPlaced = true;
+    }
+    return 0;
+}
+
+LRESULT CGameBoardScreen::OnPenMove(int x, int y)
+{
+    if (AnimationRuns() || OwnSeat() == -1 || NoOpponent() || m_pGame == nullptr) return 0;
+    if (IsToolbarShown() || IsPopupShown()) return 0;
+    if (!AllBallsAtRest() || !LocalTurn()) return 0;
+    CMatchState& state = g_match;
+    CBall& cue = state.balls[0];
+    if (!m_bDragging) {
+        const RECT window{static_cast<LONG>(cue.x - 86), static_cast<LONG>(cue.y - 86), static_cast<LONG>(cue.x + 86),
+            static_cast<LONG>(cue.y + 86)};
+        if (!Inside(window, x, y)) return 0;
+        m_cueStick.SetCueBallCentre(cue.x, cue.y);
+        if (!m_cueStick.IsVisible() || !m_cueStick.IsStylusAiming() || !Inside(kAimReportArea, x, y)) return 0;
+        const POINT point{x, y};
+        RedrawAimingPicture(&point);
+        return 0;
+    }
+    if (!Inside(HandArea(false), x, y)) return 0;
+    cue.x = static_cast<float>(x);
+    cue.y = static_cast<float>(y);
+    if (BallAtPoint(x, y) != nullptr) return 0;
+    m_cueStick.SetCueBallCentre(cue.x, cue.y);
+    m_freeSpotX = cue.x;
+    m_freeSpotY = cue.y;
+    if (!cue.onTable) {
+        cue.onTable = true;
+        state.scratch = false;
+    }
+    m_cueStick.SetVisible(false);
+    if (CKtCanvas* canvas = GetAppCanvas()) {
+        canvas->BeginPaint(nullptr, nullptr);
+        CopyBackBuffer(canvas, false);
+        DrawBallsOn(canvas);
+        DrawCalledPocketIfOnEight(canvas);
+        DrawTurnIndicator(canvas);
+        DrawGroupIndicators(canvas);
+        DrawTurnTimerIfRunning(canvas);
+        DrawStatus(canvas);
+        DrawOverlay(canvas);
+        canvas->EndPaint(nullptr);
+    }
+    state.cueBallPlaced = true;
+    return 0;
+}
+
+LRESULT CGameBoardScreen::OnPenUp(int x, int y)
+{
+    if (AnimationRuns() || OwnSeat() == -1 || m_pGame == nullptr) return 0;
+    CMatchState& state = g_match;
+    CBall& cue = state.balls[0];
+    if (m_bDragging) {
+        m_bDragging = 0;
+        // Back to the last free spot: always when released over the table, and also when the last
+        // move left the cue ball lying on an object ball.
+        if (Inside(kTableArea, x, y) || BallAtPoint(static_cast<int>(cue.x), static_cast<int>(cue.y)) != nullptr) {
+            cue.x = m_freeSpotX;
+            cue.y = m_freeSpotY;
+        }
+    }
+    if (IsToolbarShown() || IsPopupShown()) return 0;
+    m_cueStick.SetStylusAiming(false);
+    if (AllBallsAtRest() && LocalTurn()) {
+        if (NoOpponent()) return 0;
+        if (state.ballInHand && !m_cueStick.IsVisible()) {
+            m_cueStick.SetCueBallCentre(cue.x, cue.y);
+            m_cueStick.SetVisible(true);
+            RedrawAimingPicture(nullptr);
+            // Online the placement goes to the other device through the network link (not built here).
+        }
+    }
+    return 0;
+}
+
+void CGameBoardScreen::OnTurnTimeout()
+{
+    if (OwnSeat() == -1 || m_pGame == nullptr) return;
+    CMatchState& state = g_match;
+    if (LocalTurn()) {
+        SetStatus(37, 42, false);
+    } else {
+        SetStatus(36, 44, false);
+    }
+    state.player1->myTurn = !state.player1->myTurn;
+    state.player2->myTurn = !state.player2->myTurn;
+    // Online the time-out (or the bot's turn) goes to the other device through the network link.
+    StopTurnTimer();
+    Redraw();
+}
+
+// Menu button and toolbar ------------------------------------------------------------------------
+
+void CGameBoardScreen::SetMenuButtonPictures(bool open)
+{
+    auto* menu = static_cast<CKtButton*>(FindChild(ID_MENU));
+    CKtSkinData* skin = m_shell.MainSkin();
+    if (menu == nullptr || skin == nullptr) return;
+    menu->SetImage(skin->GetBitmap(open ? "WndMMButtonLeft" : "WndMMButtonRight"));
+    menu->SetActiveImage(skin->GetBitmap(open ? "WndMMButtonLeftActive" : "WndMMButtonRightActive"));
+    menu->Draw(m_pBackBuffer.get());
+}
+
+void CGameBoardScreen::ResetMenuButton() { SetMenuButtonPictures(false); }
+
+void CGameBoardScreen::HideToolbar()
+{
+    if (m_pToolbar != nullptr) m_pToolbar->SetVisible(false);
+}
+
+void CGameBoardScreen::Wait(DWORD ms)
+{
+    if (m_pGame == nullptr) return;
+    m_pGame->StampTick();
+    m_pGame->WaitSinceStamp(ms);
+}
+
+void CGameBoardScreen::RunDeferredRules()
+{
+    if (m_pGame != nullptr && AllBallsAtRest() && !m_bRulesDone) {
+        m_pGame->EndOfShot();
+        m_bRulesDone = 1;
+    }
+}
+
+int CGameBoardScreen::OnMenuButton()
+{
+    if (IsPopupShown()) return 0;
+    StopAnimation();
+    if (AllBallsAtRest() || g_match.gamePhase == kPhaseOver) {
+        const bool open = !IsToolbarShown();
+        m_pToolbar->SetVisible(open);
+        Redraw();
+        SetMenuButtonPictures(open);
+        if (auto* menu = FindChild(ID_MENU)) menu->Draw(GetAppCanvas());
+        PlaySound(kEffectMenu);
+    }
+    return 1;
+}
+
+int CGameBoardScreen::OnToolbarCommand(int code)
+{
+    switch (code) {
+    case CGameToolBar::CMD_MAIN_MENU:
+        StopAnimation();
+        PlaySound(kEffectClick);
+        ResetMenuButton();
+        if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(true);
+        HideToolbar();
+        Hide();
+        m_shell.ShowMainMenu();
+        break;
+    case CGameToolBar::CMD_OPTIONS:
+        StopAnimation();
+        PlaySound(kEffectClick);
+        ResetMenuButton();
+        if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(true);
+        HideToolbar();
+        m_shell.RunOptions(this);
+        if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(false);
+        RunDeferredRules();
+        if (!IsOnline()) {
+            SetAvatars(m_shell.OwnAvatarIndex(), 100);
+        } else if (OwnSeat() > 0) {
+            SetAvatars(m_shell.OwnAvatarIndex(), -1);
+        }
+        for (int id : {ID_LEFT_AVATAR, ID_RIGHT_AVATAR})
+            if (CKtControl* avatar = FindChild(id); avatar != nullptr && avatar->IsVisible()) avatar->Draw(m_pBackBuffer.get());
+        Redraw();
+        break;
+    case CGameToolBar::CMD_SOUND:
+        m_shell.SetSoundOn(!m_shell.IsSoundOn());
+        PlaySound(kEffectClick);
+        Redraw();
+        Wait(200);
+        HideToolbar();
+        ResetMenuButton();
+        Redraw();
+        break;
+    case CGameToolBar::CMD_HINT:
+        PlaySound(kEffectClick);
+        m_shell.SetAimHintOn(!m_shell.IsAimHintOn());
+        Redraw();
+        Wait(200);
+        HideToolbar();
+        ResetMenuButton();
+        Redraw();
+        break;
+    case CGameToolBar::CMD_TABLE_INFO:
+        PlaySound(kEffectClick);
+        ResetMenuButton();
+        Redraw();
+        Wait(200);
+        HideToolbar();
+        // The table information popup is the statistics screen's; it is not shown here yet.
+        Redraw();
+        break;
+    default:
+        // Leave and chat belong to online play.
+        HideToolbar();
+        ResetMenuButton();
+        Redraw();
+        break;
+    }
+    return 1;
+}
+
+int CGameBoardScreen::OnAvatarTap(bool)
+{
+    if (m_bDragging || m_cueStick.IsStylusAiming() || IsPopupShown()) return 0;
+    StopAnimation();
+    if (IsOnline() && OwnSeat() > 0 && !m_bOpponentSeated) return 0;
+    ResetMenuButton();
+    HideToolbar();
+    PlaySound(kEffectClick);
+    // The player information popup is the statistics screen's; it is not shown here yet.
+    Redraw();
+    return 1;
+}

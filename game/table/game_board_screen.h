@@ -1,0 +1,263 @@
+// The table screen: the full-screen screen on which a match is shown and played, stand-alone
+// against the device's computer opponent or online at a server table. It owns the running match
+// and is the engine's host: the engine reaches the status lines, the power bar, the sounds, the
+// boxes, the shot timer and the game-end sequences through it. At most one exists.
+#pragma once
+
+#include "engine/ball_art.h"
+#include "engine/billiard_game.h"
+#include "engine/billiard_host.h"
+#include "engine/computer_turn.h"
+#include "engine/cue_stick.h"
+#include "framework/screens/screen.h"
+#include "framework/widgets/control.h"
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <span>
+#include <string>
+
+class CBallArtCache;
+class CEnglishCtrl;
+class CFrameAnimation;
+class CGameToolBar;
+class CKtButton;
+class CKtCanvas;
+class CKtLabel;
+class CKtPicture;
+class CKtStripFont;
+class CPowerBar;
+class CTurnTimer;
+class ITableShell;
+
+// The cue ball's speed in pixels per step for a power level (1-89) and the spin pad's offsets.
+float ShotSpeed(int power, int spinX, int spinY);
+
+// The game window message of the turn time-out, posted by the turn timer's drawing.
+inline constexpr UINT WM_TURN_TIMEOUT = 0x464;
+
+class CGameBoardScreen : public CKtScreen, public IBilliardHost, public IComputerShotView {
+public:
+    // Child ids (each in the layer of the same number).
+    enum : int {
+        ID_BACKGROUND = 2,
+        ID_SHOOT = 3,
+        ID_AIM_RIGHT = 4,
+        ID_AIM_LEFT = 5,
+        ID_MENU = 6,
+        ID_LEFT_AVATAR = 7,
+        ID_RIGHT_AVATAR = 8,
+        ID_SIT_LEFT = 9,
+        ID_SIT_RIGHT = 10,
+        ID_STATUS = 11,
+        ID_POWER = 15,
+        ID_SPIN = 16,
+        ID_TOOLBAR = 18,
+        ID_TURN_LEFT = 20,
+        ID_TURN_RIGHT = 21,
+        ID_TURN_TIMER = 23,
+        ID_LEFT_AVATAR_SPOT = 29,
+        ID_RIGHT_AVATAR_SPOT = 30,
+        ID_PLAY_BOT = 31,
+    };
+    static constexpr UINT kShotTimerId = 1;
+    static constexpr UINT kShotTimerMs = 3;
+    static constexpr UINT kBotRequestTimerId = 28;
+    static constexpr int kTableRows = 215;
+    static constexpr std::size_t kStatusLength = 100;
+    static constexpr std::size_t kNameLength = 80;
+
+    // Makes the screen and the match of the given mode (1 stand-alone, 2 online) and parameters.
+    CGameBoardScreen(ITableShell& shell, enGameMode mode, const CGameParams& params, CKtObject* parent = nullptr);
+    ~CGameBoardScreen() override;
+
+    // The living table screen, or null.
+    static CGameBoardScreen* Current() { return s_board; }
+
+    CBilliardGame* Game() const { return m_pGame.get(); }
+    CCueStick& CueStick() { return m_cueStick; }
+    ITableShell& Shell() { return m_shell; }
+    bool IsOnline() const;
+
+    // --- Screen.
+    int Draw(CKtCanvas* canvas) override;
+    LRESULT OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled) override;
+
+    // --- The shot.
+    int OnShoot();
+    static void OnShotTimer(CKtApp* app, UINT id, DWORD tick);
+    void RunShot();
+    void PlayCueStrokeAnimation(CKtCanvas* canvas, int power);
+    int OnAim(float delta);
+    void StopTurnTimer();
+
+    // --- Input handlers of the buttons, toolbar and hot spots.
+    int OnMenuButton();
+    int OnToolbarCommand(int code);
+    int OnAvatarTap(bool right);
+
+    // --- Drawing and status lines.
+    void SetStatus(std::int32_t id1, std::int32_t id2, bool sticky);
+    void DrawStatus(CKtCanvas* canvas);
+    void DrawButtons();
+    void UpdateShotButtons(CKtCanvas* canvas);
+    int SetPower(CKtCanvas* canvas, std::int32_t level);
+    int DrawEnglish(CKtCanvas* canvas, int x, int y);
+    void DrawCalledPocket(CKtCanvas* canvas, std::int32_t pocketId);
+    void DrawBallIcon(CKtCanvas* canvas, const char* item, int x, int y, int r);
+    void DrawGroupIndicators(CKtCanvas* canvas);
+    void DrawPlayerNames(CKtCanvas* canvas);
+    int DrawTurnTimer(CKtCanvas* canvas);
+    void DrawAnimation(CKtCanvas* canvas);
+    void DrawOverlay(CKtCanvas*) {}
+    void SetAvatars(std::int32_t left, std::int32_t right);
+    void Redraw();
+
+    // --- Game end.
+    void RunGameEnd(bool won);
+
+    // --- IBilliardHost.
+    bool HasTableScreen() const override { return true; }
+    bool IsSoundOn() const override;
+    bool IsAimHintOn() const override;
+    std::int32_t OwnSeat() const override;
+    std::int32_t LastWinner() const override { return m_nLastWinner; }
+    void SetLastWinner(std::int32_t winner) override { m_nLastWinner = winner; }
+    std::int32_t OpponentReady() const override { return m_nOpponentReady; }
+    void SetOpponentReady(std::int32_t ready) override { m_nOpponentReady = ready; }
+    std::u16string OpponentName() const override { return m_szOpponentName; }
+    std::u16string DisplayName() const override;
+    DWORD TickCount() override;
+    void SetStatus(std::int32_t line1, std::int32_t line2) override { SetStatus(line1, line2, false); }
+    void CountPocketed(EPlayerSide side) override;
+    void SetPowerLevel(std::int32_t level) override;
+    void RedrawTable() override { Redraw(); }
+    void RestartTurnTimer() override;
+    void PlaySound(std::int32_t effectId) override;
+    void LoadBallPictures(CBall& ball) override;
+    void ShowSecondFoulWarning() override;
+    std::int32_t AskGroup() override;
+    void StartShotTimer() override;
+    void KillShotTimer() override;
+    void SendGroupPacket(std::int32_t) override {}
+    void SendBotTurnPacket() override {}
+    void OnGameWon() override { RunGameEnd(true); }
+    void OnGameLost() override { RunGameEnd(false); }
+    void ResetCueStick() override;
+    void ShowCueStickAtCueBall() override;
+    void HideCueStick() override;
+    void ShowAimHint() override;
+    void PlanComputerShot() override;
+
+    // --- IComputerShotView.
+    void ShowStick(const CCueStick& stick, int power) override;
+    void ResetSpinMarker() override;
+
+    // --- State, for the widgets and tests.
+    const std::u16string& StatusLine1() const { return m_szStatus1; }
+    const std::u16string& StatusLine2() const { return m_szStatus2; }
+    bool IsDragging() const { return m_bDragging != 0; }
+    bool IsToolbarShown() const;
+    bool IsPopupShown() const { return false; }
+    bool RulesDone() const { return m_bRulesDone != 0; }
+    CPowerBar* PowerBar() const { return m_pPowerBar; }
+    CEnglishCtrl* SpinPad() const { return m_pEnglish; }
+    CKtCanvas* BackBuffer() const { return m_pBackBuffer.get(); }
+    CFrameAnimation* Animation() const { return m_pAnimation; }
+    std::int32_t PocketedLocal() const { return m_nPocketedLocal; }
+    std::int32_t PocketedOpponent() const { return m_nPocketedOpponent; }
+
+    // Turn stopwatch: seconds of the day (UTC).
+    static std::int32_t SecondOfDay();
+
+private:
+    void CreateChildren();
+    CKtButton* AddSkinButton(int id, const char* normal, const char* active, const char* disabled,
+        const char* keyItem, KtNotifyHandler handler);
+    void AddSkinPicture(int id, const char* item);
+
+    // Pen input.
+    LRESULT OnPenDown(int x, int y);
+    LRESULT OnPenMove(int x, int y);
+    LRESULT OnPenUp(int x, int y);
+    void OnTurnTimeout();
+    void OnActivate();
+    const CBall* BallAtPoint(int x, int y) const;
+    RECT HandArea(bool press) const;
+    bool LocalTurn() const;
+    bool OpponentTurnNow() const;
+    bool NoOpponent() const;
+    bool AnimationRuns() const;
+    void StopAnimation();
+    void HideToolbar();
+    void ResetMenuButton();
+    void SetMenuButtonPictures(bool open);
+    void RunDeferredRules();
+    void Wait(DWORD ms);
+
+    // Drawing pieces.
+    void CopyBackBuffer(CKtCanvas* canvas, bool wholeCanvas);
+    void DrawTurnIndicator(CKtCanvas* canvas);
+    void DrawBallsOn(CKtCanvas* canvas);
+    void DrawStick(CKtCanvas* canvas, bool guide);
+    void PlaceTurnShift(float angle);
+    void DrawCalledPocketIfOnEight(CKtCanvas* canvas);
+    void DrawTurnTimerIfRunning(CKtCanvas* canvas);
+    void RedrawAimingPicture(const POINT* point);
+    bool OnEightCallable() const;
+    std::span<const CBall> Balls() const;
+    CShotTableView TableView() const;
+    bool AllBallsAtRest() const;
+
+    static LRESULT NotifyShoot(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifyAimRight(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifyAimLeft(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifyMenu(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifyToolbar(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifyLeftAvatar(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifyRightAvatar(void* target, CKtApp*, CKtControl*, int code);
+
+    static CGameBoardScreen* s_board;
+
+    ITableShell& m_shell;
+    CCueStick m_cueStick;
+    std::unique_ptr<CBallArtCache> m_pArt;
+    std::unique_ptr<CBilliardGame> m_pGame;
+
+    std::int32_t m_nTurnClockStart = 0;
+    bool m_bTurnClock = false;
+    std::int32_t m_nPocketedOpponent = 0;
+    std::int32_t m_nPocketedLocal = 0;
+    bool m_bStatusSticky = false;
+    std::u16string m_szStatus1;
+    std::u16string m_szStatus2;
+    CTurnTimer* m_pTurnTimer = nullptr;
+    std::unique_ptr<CKtStripFont> m_pFont;
+    CPowerBar* m_pPowerBar = nullptr;
+    CEnglishCtrl* m_pEnglish = nullptr;
+    std::unique_ptr<CKtCanvas> m_pBackBuffer;
+    std::unique_ptr<CKtCanvas> m_pChatStrip;
+    int m_bDragging = 0;
+    float m_freeSpotX = 0.0f;  // The last spot of a drag where the cue ball lay on no object ball.
+    float m_freeSpotY = 0.0f;
+    int m_bOpponentSeated = 0;
+    std::int32_t m_nOpponentReady = -1;
+    int m_bChatOpen = 0;
+    CFrameAnimation* m_pAnimation = nullptr;
+    std::int32_t m_nSendSeat = 0;
+    std::int32_t m_nRequestedSeat = 0;
+    std::int32_t m_nLastWinner = -1;
+    std::int32_t m_nSeatedPlayers = 0;
+    std::int32_t m_nWatchers = 0;
+    std::list<std::int32_t> m_WatcherIds;
+    std::u16string m_szSeat1Name;
+    std::u16string m_szOpponentName;
+    std::int32_t m_nTableNumber = 0;
+    int m_bStateKnown = 0;
+    int m_bRulesDone = 1;
+    bool m_bBoardDrawEnabled = true;
+    CGameToolBar* m_pToolbar = nullptr;
+    CKtLabel* m_pStatusLabel = nullptr;
+};

@@ -1,0 +1,47 @@
+// What the table screen needs from the game's application: the main skin, the player's settings,
+// the sound effects, the statistics and the way back to the main menu. The game's application
+// implements it; tests give a small stand-in.
+#pragma once
+
+#include "platform/base/types.h"
+
+#include <cstdint>
+#include <string>
+
+class CKtSkinData;
+class CKtScreen;
+class CSurface;
+
+class ITableShell {
+public:
+    virtual ~ITableShell() = default;
+
+    virtual CKtSkinData* MainSkin() = 0;
+
+    // Settings and flags every screen reads.
+    virtual bool IsSoundOn() const = 0;
+    virtual void SetSoundOn(bool on) = 0;  // Also stores the setting.
+    virtual bool IsAimHintOn() const = 0;
+    virtual void SetAimHintOn(bool on) = 0;
+    virtual std::int32_t AiLevel() const = 0;  // 0 Beginner, 1 Advanced.
+    // 0 stand-alone, -1 watching, 1 or 2 seated at an online table.
+    virtual std::int32_t OwnSeat() const = 0;
+    virtual bool ShowsTurnTimerBar() const = 0;
+    virtual std::u16string DisplayName() const = 0;
+    virtual std::int32_t OwnAvatarIndex() const = 0;
+    // The small picture of a built-in avatar, or null.
+    virtual CSurface* SmallAvatar(std::int32_t index) = 0;
+
+    // Sound-effect identifiers 1 to 16.
+    virtual void PlayEffect(std::int32_t id) = 0;
+
+    // Statistics against the device's computer opponent at the given level, saved at once.
+    virtual void RecordComputerGame(bool localWon, std::int32_t aiLevel) = 0;
+    // One finished local turn for the average turn time.
+    virtual void AddTurnTime(std::int32_t seconds) = 0;
+
+    // The table screen has hidden itself: the main menu comes to the front.
+    virtual void ShowMainMenu() = 0;
+    // The options screen, run modally over the table screen.
+    virtual void RunOptions(CKtScreen* tableScreen) = 0;
+};

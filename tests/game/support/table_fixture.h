@@ -1,0 +1,88 @@
+// A headless device running one table screen: a fresh device root, the headless harness on the
+// virtual clock, a small application with its main window and a 320 x 240 memory canvas, and a
+// stand-in for the game's application that records what the table asks of it.
+#pragma once
+
+#include "engine/billiard_game.h"
+#include "framework/app/app.h"
+#include "framework/skins/skin_data.h"
+#include "game/table/game_board_screen.h"
+#include "game/table/table_shell.h"
+#include "platform/headless/harness.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTableTestApp : public CKtApp {
+public:
+    void GetCreateParams(KtCreateParams* params) override;
+    int OnInit(GXDisplayProperties*) override { return 1; }
+    int OnExit() override { return 0; }
+};
+
+class CFakeTableShell : public ITableShell {
+public:
+    CFakeTableShell();
+
+    CKtSkinData* MainSkin() override { return &m_skin; }
+    bool IsSoundOn() const override { return m_sound; }
+    void SetSoundOn(bool on) override { m_sound = on; }
+    bool IsAimHintOn() const override { return m_hint; }
+    void SetAimHintOn(bool on) override { m_hint = on; }
+    std::int32_t AiLevel() const override { return m_aiLevel; }
+    std::int32_t OwnSeat() const override { return m_seat; }
+    bool ShowsTurnTimerBar() const override { return true; }
+    std::u16string DisplayName() const override { return u"Tester"; }
+    std::int32_t OwnAvatarIndex() const override { return 0; }
+    CSurface* SmallAvatar(std::int32_t) override { return nullptr; }
+    void PlayEffect(std::int32_t id) override { effects.push_back(id); }
+    void RecordComputerGame(bool localWon, std::int32_t level) override { games.push_back({localWon, level}); }
+    void AddTurnTime(std::int32_t seconds) override { turnTimes.push_back(seconds); }
+    void ShowMainMenu() override { ++mainMenuShown; }
+    void RunOptions(CKtScreen*) override { ++optionsRun; }
+
+    struct Game {
+        bool localWon;
+        std::int32_t level;
+    };
+    CKtSkinData m_skin;
+    bool m_sound = false;
+    bool m_hint = false;
+    std::int32_t m_aiLevel = 0;
+    std::int32_t m_seat = 0;
+    std::vector<std::int32_t> effects;
+    std::vector<Game> games;
+    std::vector<std::int32_t> turnTimes;
+    int mainMenuShown = 0;
+    int optionsRun = 0;
+};
+
+class CTableFixture {
+public:
+    CTableFixture();
+    ~CTableFixture();
+
+    CHeadlessHarness& Harness() { return m_harness; }
+    CTableTestApp& App() { return m_app; }
+    CFakeTableShell& Shell() { return m_shell; }
+    CKtCanvas* Canvas() const;
+    // Makes the table screen of a stand-alone game and shows it.
+    CGameBoardScreen& StartGame(enGameType type = kGameEightBall);
+    CGameBoardScreen* Board() const { return m_board.get(); }
+
+    // The canvas pixel as 0xRRGGBB.
+    std::uint32_t Pixel(int x, int y) const;
+    // Answers every modal box over the table screen with this button id (polled on an application
+    // timer, so it acts inside the box's own message loop).
+    void AnswerBoxesWith(std::function<int(int boxId)> answer);
+
+private:
+    std::string m_root;
+    CHeadlessHarness m_harness;
+    CTableTestApp m_app;
+    HWND m_window = nullptr;
+    CFakeTableShell m_shell;
+    std::unique_ptr<CGameBoardScreen> m_board;
+};

@@ -1,0 +1,157 @@
+// The table screen playing stand-alone against the computer on the headless device: drawing the
+// table, aiming, placing the cue ball, shooting, the computer's turns, and the game's end.
+#include "engine/match_state.h"
+#include "framework/app/app_globals.h"
+#include "framework/canvas/canvas.h"
+#include "framework/controls/button.h"
+#include "framework/render/surface.h"
+#include "game/table/game_board_screen.h"
+#include "game/table/power_bar.h"
+#include "tests/game/support/table_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kShootX = 239;
+constexpr int kShootY = 221;
+
+bool ShotTimerArmed(CTableFixture& fixture) { return fixture.App().AppTimers().contains(1); }
+
+// Runs until the local player may shoot again, or the game has gone back to the main menu.
+bool RunUntilLocalTurn(CTableFixture& fixture)
+{
+    return fixture.Harness().RunUntil(
+        [&] {
+            CGameBoardScreen* board = fixture.Board();
+            return fixture.Shell().mainMenuShown > 0 ||
+                (board->Game()->AllBallsAtRest() && !ShotTimerArmed(fixture) && g_match.player1 && g_match.player1->myTurn);
+        },
+        600000);
+}
+
+TEST(TableScreen, DrawsTheRackWithTheStickAndTheStatusOnTheFirstTurn)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    ASSERT_NE(board.Game(), nullptr);
+    EXPECT_EQ(board.StatusLine1(), u"Your turn. Ball in hand.");
+    EXPECT_EQ(board.StatusLine2(), u"  ");
+    EXPECT_TRUE(board.CueStick().IsVisible());
+    // The cue ball is drawn over the table: its centre differs from the back buffer's table there.
+    const CBall& cue = g_match.balls[0];
+    const int cx = static_cast<int>(cue.x);
+    const int cy = static_cast<int>(cue.y);
+    EXPECT_NE(fixture.Pixel(cx, cy), [&] {
+        const COLORREF c = board.BackBuffer()->GetSurface()->GetPixel(cx, cy);
+        return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }());
+    // Power 0: Shoot is disabled until the bar reaches 4.
+    auto* shoot = static_cast<CKtButton*>(board.FindChild(CGameBoardScreen::ID_SHOOT));
+    EXPECT_TRUE(shoot->IsDisabled());
+    fixture.Harness().Tap(CPowerBar::kLeft + 3, 220);
+    EXPECT_TRUE(shoot->IsDisabled());
+    fixture.Harness().Tap(CPowerBar::kLeft + 4, 220);
+    EXPECT_FALSE(shoot->IsDisabled());
+}
+
+TEST(TableScreen, AimsWithTheStylusButKeepsTheAngleOverAPocket)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    const CBall& cue = g_match.balls[0];
+    // Below the cue ball: the stick turns there.
+    fixture.Harness().Tap(static_cast<int>(cue.x), static_cast<int>(cue.y) + 40);
+    const float aimed = board.CueStick().Angle();
+    EXPECT_NEAR(std::abs(aimed), 3.14159f / 2, 0.05f);
+    // A press inside a pocket's rectangle leaves the angle.
+    const CPocket& pocket = g_match.pockets[0];
+    fixture.Harness().Tap(static_cast<int>(pocket.x), static_cast<int>(pocket.y));
+    EXPECT_FLOAT_EQ(board.CueStick().Angle(), aimed);
+    // The arrows turn by 0.0174 rad a click.
+    fixture.Harness().Tap(255, 220);
+    EXPECT_NEAR(board.CueStick().Angle(), aimed + 0.0174f, 1e-5f);
+}
+
+TEST(TableScreen, DragsTheCueBallInTheKitchenAndNeverLeavesItOnABall)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    CBall& cue = g_match.balls[0];
+    ASSERT_TRUE(g_match.ballInHand);
+    const int x0 = static_cast<int>(cue.x);
+    const int y0 = static_cast<int>(cue.y);
+    fixture.Harness().PenDown(x0, y0);
+    EXPECT_TRUE(board.IsDragging());
+    fixture.Harness().PenMove(60, 50);
+    EXPECT_FLOAT_EQ(cue.x, 60.0f);
+    EXPECT_FALSE(board.CueStick().IsVisible());
+    // Past the kitchen's line (x 90 while moving) the ball stays.
+    fixture.Harness().PenMove(95, 50);
+    EXPECT_FLOAT_EQ(cue.x, 60.0f);
+    fixture.Harness().PenUp(95, 50);
+    EXPECT_FALSE(board.IsDragging());
+    EXPECT_FLOAT_EQ(cue.x, 60.0f);
+    EXPECT_TRUE(board.CueStick().IsVisible());
+
+    // Moved onto an object ball, then released off the table: back to the last free spot.
+    CBall& object = g_match.balls[1];
+    object.x = 70.0f;
+    object.y = 100.0f;
+    fixture.Harness().PenDown(60, 50);
+    fixture.Harness().PenMove(50, 60);
+    fixture.Harness().PenMove(70, 100);
+    EXPECT_FLOAT_EQ(cue.x, 70.0f);
+    fixture.Harness().PenUp(10, 200);
+    EXPECT_FLOAT_EQ(cue.x, 50.0f);
+    EXPECT_FLOAT_EQ(cue.y, 60.0f);
+}
+
+TEST(TableScreen, AShotThatEndsUnderTheOptionsScreenWaitsForItsRules)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    board.PowerBar()->SetLevel(40);
+    ASSERT_EQ(board.OnShoot(), 1);
+    struct CCover : CKtScreen {
+        CCover(CKtObject* parent) : CKtScreen(99, 0, 0, 320, 240, parent) {}
+        LRESULT OnMessage(CKtApp*, UINT, WPARAM, LPARAM, int*) override { return 0; }
+    } cover(&board);
+    board.SetOverlay(&cover);
+    CGameBoardScreen::OnShotTimer(&fixture.App(), 1, 0);
+    EXPECT_FALSE(board.RulesDone());
+    EXPECT_EQ(g_match.gamePhase, 1);
+    board.SetOverlay(nullptr);
+}
+
+TEST(TableScreen, PlaysAWholeGameAgainstTheComputerAndGoesBackToTheMainMenu)
+{
+    CTableFixture fixture;
+    fixture.Shell().m_hint = true;   // The aim hint aims every local shot after the break.
+    fixture.Shell().m_aiLevel = 1;
+    CGameBoardScreen& board = fixture.StartGame();
+    int rounds = 0;
+    fixture.AnswerBoxesWith([&](int) { return ++rounds == 1 ? 6 : 7; });  // Play again once, then stop.
+    // Any group choice: stripes; the play-again panel: first Yes, then No.
+    fixture.Harness().Tap(CPowerBar::kLeft + 80, 220);
+    int shots = 0;
+    while (fixture.Shell().mainMenuShown == 0 && shots < 400) {
+        ASSERT_TRUE(RunUntilLocalTurn(fixture)) << fixture.Harness().LastFailure();
+        if (fixture.Shell().mainMenuShown > 0) break;
+        if (g_match.gamePhase == 2) break;
+        if (!board.CueStick().IsVisible()) {
+            // Ball in hand: put the stick back by a press and release on the cue ball.
+            const CBall& cue = g_match.balls[0];
+            fixture.Harness().Tap(static_cast<int>(cue.x), static_cast<int>(cue.y));
+        }
+        if (board.PowerBar()->Level() < 4) fixture.Harness().Tap(CPowerBar::kLeft + 60, 220);
+        fixture.Harness().Tap(kShootX, kShootY);
+        ++shots;
+    }
+    EXPECT_EQ(fixture.Shell().mainMenuShown, 1);
+    ASSERT_EQ(fixture.Shell().games.size(), 2u);
+    EXPECT_EQ(fixture.Shell().games[0].level, 1);
+    EXPECT_FALSE(board.IsShown());
+}
+
+}  // namespace
