@@ -1,0 +1,6 @@
+#include "game/help/help_page.h"
+
+CHelpPage::~CHelpPage()
+{
+    if (headerFont != nullptr) DeleteObject(headerFont);
+}

@@ -1,0 +1,207 @@
+#include "game/help/help_book.h"
+
+#include "framework/render/surface.h"
+#include "framework/skins/skin_data.h"
+#include "game/help/markup_reader.h"
+#include "platform/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::u16string kFirstPage =
+    u"<page><header X=\"10\" Y=\"30\" Width=\"200\" Height=\"16\"><font FaceName=\"Arial\" Height=\"14\" "
+    u"Weight=\"FW_BOLD\">Title </font> </header><body X=\"20\" Y=\"50\" Width=\"120\" Height=\"100\">";
+
+// The first row holding anything but the body background, or -1.
+int FirstDrawnRow(const CKtCanvas& picture)
+{
+    const CSurface* surface = picture.GetSurface();
+    for (int y = 0; y < surface->GetHeight(); ++y) {
+        for (int x = 0; x < surface->GetWidth(); ++x) {
+            if (surface->GetPixel(x, y) != CHelpBook::kBodyBackground) return y;
+        }
+    }
+    return -1;
+}
+
+// The first column holding anything but the body background, or -1.
+int FirstDrawnColumn(const CKtCanvas& picture)
+{
+    const CSurface* surface = picture.GetSurface();
+    for (int x = 0; x < surface->GetWidth(); ++x) {
+        for (int y = 0; y < surface->GetHeight(); ++y) {
+            if (surface->GetPixel(x, y) != CHelpBook::kBodyBackground) return x;
+        }
+    }
+    return -1;
+}
+
+const CHelpPage& ParseOnePage(CHelpBook& book, const std::u16string& body)
+{
+    const std::u16string text = kFirstPage + body + u" </body></page>";
+    book.Parse(text.data(), static_cast<int>(text.size()));
+    EXPECT_EQ(book.PageCount(), 1);
+    return *book.Page(0);
+}
+
+TEST(HelpBook, HeaderTakesTextAndFontButNotThePicture)
+{
+    CHelpBook book(nullptr);
+    // A body holding only an unknown element: a container, so its area is read.
+    const CHelpPage& page = ParseOnePage(book, u"<x/>");
+    EXPECT_EQ(page.headerText, u"Title ");
+    EXPECT_NE(page.headerFont, nullptr);
+    EXPECT_EQ(page.headerRect.left, 10);
+    EXPECT_EQ(page.headerRect.bottom, 45);
+    EXPECT_EQ(page.bodyRect.right, 139);
+    EXPECT_EQ(page.bodyPicture, nullptr);
+    EXPECT_EQ(book.FontDescription().lfWeight, FW_BOLD);
+}
+
+TEST(HelpBook, MissingAreaValuesTakeThePreviousPages)
+{
+    // The second page's header lacks its height; its body gives none at all.
+    const std::u16string text = kFirstPage +
+                                u"<font>a </font></body></page><page><header X=\"1\" Y=\"2\" Width=\"3\">"
+                                u"<font>Two </font></header><body><font>b </font></body></page>";
+    CHelpBook book(nullptr);
+    book.Parse(text.data(), static_cast<int>(text.size()));
+    ASSERT_EQ(book.PageCount(), 2);
+    const CHelpPage& first = *book.Page(0);
+    const CHelpPage& second = *book.Page(1);
+    EXPECT_EQ(second.headerRect.left, first.headerRect.left);
+    EXPECT_EQ(second.headerRect.bottom, first.headerRect.bottom);
+    EXPECT_EQ(second.bodyRect.top, first.bodyRect.top);
+    EXPECT_EQ(second.bodyRect.right, first.bodyRect.right);
+    EXPECT_EQ(second.headerText, u"Two ");
+    // Each page owns its own header font.
+    EXPECT_NE(second.headerFont, first.headerFont);
+}
+
+TEST(HelpBook, BodyTextWrapsIntoTheBodyWidth)
+{
+    CHelpBook oneLine(nullptr);
+    const CHelpPage& shortPage = ParseOnePage(oneLine, u"<font FaceName=\"Arial\" Height=\"12\">One line </font>");
+    CHelpBook manyLines(nullptr);
+    const CHelpPage& longPage = ParseOnePage(
+        manyLines, u"<font FaceName=\"Arial\" Height=\"12\">These words will never fit on one line of a body that is "
+                   u"only one hundred and twenty pixels wide </font>");
+    ASSERT_NE(shortPage.bodyPicture, nullptr);
+    ASSERT_NE(longPage.bodyPicture, nullptr);
+    EXPECT_EQ(shortPage.bodyPicture->GetWidth(), 120);
+    EXPECT_GE(longPage.bodyPicture->GetHeight(), 4 * shortPage.bodyPicture->GetHeight());
+    EXPECT_EQ(FirstDrawnRow(*shortPage.bodyPicture), FirstDrawnRow(*longPage.bodyPicture));
+    EXPECT_GE(longPage.lineHeight, CHelpPage::kMinimumLineHeight);
+}
+
+TEST(HelpBook, LeadingSpaceMarkIndentsAndEmptyFontAddsALine)
+{
+    CHelpBook plain(nullptr);
+    const CHelpPage& plainPage = ParseOnePage(plain, u"<font FaceName=\"Arial\" Height=\"12\">-&spItem </font>");
+    CHelpBook indented(nullptr);
+    const CHelpPage& indentedPage =
+        ParseOnePage(indented, u"<font FaceName=\"Arial\" Height=\"12\">&sp-&spItem </font><font></font>");
+    ASSERT_NE(plainPage.bodyPicture, nullptr);
+    ASSERT_NE(indentedPage.bodyPicture, nullptr);
+    EXPECT_GT(FirstDrawnColumn(*indentedPage.bodyPicture), FirstDrawnColumn(*plainPage.bodyPicture));
+    EXPECT_GT(indentedPage.bodyPicture->GetHeight(), plainPage.bodyPicture->GetHeight());
+}
+
+TEST(HelpBook, TextWithoutTrailingBlankDropsItsLastWord)
+{
+    CHelpBook closed(nullptr);
+    const CHelpPage& closedPage = ParseOnePage(closed, u"<font FaceName=\"Arial\" Height=\"12\">Word </font>");
+    CHelpBook open(nullptr);
+    const CHelpPage& openPage = ParseOnePage(open, u"<font FaceName=\"Arial\" Height=\"12\">Word Lost</font>");
+    ASSERT_NE(closedPage.bodyPicture, nullptr);
+    ASSERT_NE(openPage.bodyPicture, nullptr);
+    const CSurface* a = closedPage.bodyPicture->GetSurface();
+    const CSurface* b = openPage.bodyPicture->GetSurface();
+    ASSERT_EQ(a->GetHeight(), b->GetHeight());
+    for (int y = 0; y < a->GetHeight(); ++y) {
+        for (int x = 0; x < a->GetWidth(); ++x)
+            ASSERT_EQ(a->GetPixel(x, y), b->GetPixel(x, y)) << x << "," << y;
+    }
+}
+
+TEST(HelpBook, PicturesTakeWholeLinesAndSitCentredInThem)
+{
+    CKtSkinData avatars;
+    ASSERT_TRUE(avatars.Load(nullptr, 105));
+    struct SCase {
+        const char* name;
+        int height;
+        int growth;  // Rows added: whole lines of 14 plus one.
+        int top;     // First drawn row.
+    };
+    const SCase kCases[] = {{"avatar00", 28, 29, 0}, {"avatar00L", 50, 57, 3}};
+    for (const SCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        CHelpBook book(&avatars);
+        const std::u16string src(row.name, row.name + std::char_traits<char>::length(row.name));
+        const CHelpPage& page = ParseOnePage(book, u"<img Src=\"" + src + u"\"/>");
+        ASSERT_NE(page.bodyPicture, nullptr);
+        EXPECT_EQ(page.bodyPicture->GetHeight(), row.growth);
+        EXPECT_EQ(FirstDrawnRow(*page.bodyPicture), row.top);
+    }
+    // A picture the skin lacks takes no room.
+    CHelpBook book(&avatars);
+    EXPECT_EQ(ParseOnePage(book, u"<img Src=\"noSuchPicture\"/>").bodyPicture, nullptr);
+}
+
+// Collects the picture names of "img" elements.
+class CImageNames : public IMarkupVisitor {
+public:
+    void OnContainer(const CMarkupReader&) override {}
+    void OnLeaf(const CMarkupReader& element) override
+    {
+        if (element.GetName() == u"img") m_names.push_back(CMarkupReader::GetAttribute(element.GetAttributes(), u"Src"));
+    }
+    std::vector<std::u16string> m_names;
+};
+
+TEST(HelpBook, ShippedHelpTextMakesCompletePages)
+{
+    CKtSkinData skin;
+    ASSERT_TRUE(skin.Load(nullptr, 102));
+    CHelpBook book(&skin);
+    ASSERT_TRUE(book.LoadHelp());
+    ASSERT_GE(book.PageCount(), 5);
+    for (int i = 0; i < book.PageCount(); ++i) {
+        SCOPED_TRACE(i);
+        const CHelpPage& page = *book.Page(i);
+        EXPECT_FALSE(page.headerText.empty());
+        EXPECT_NE(page.headerFont, nullptr);
+        ASSERT_NE(page.bodyPicture, nullptr);
+        EXPECT_EQ(page.bodyPicture->GetWidth(), page.bodyRect.right - page.bodyRect.left + 1);
+        EXPECT_GE(page.bodyRect.left, 0);
+        EXPECT_LT(page.bodyRect.right, 290);  // Clear of the scroll arrows.
+        EXPECT_LT(page.bodyRect.bottom, 214); // Clear of the page arrows.
+        EXPECT_LT(page.headerRect.bottom, page.bodyRect.top);
+    }
+
+    // Every illustration the text asks for is in the main skin.
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(kHelpTextResourceId), u"TEXT");
+    ASSERT_NE(resource, nullptr);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, resource)));
+    const DWORD size = SizeofResource(nullptr, resource);
+    ASSERT_GE(size, 2u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xFE);
+    std::u16string text(size / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    CImageNames images;
+    WalkMarkup(text.data(), static_cast<int>(text.size()), images);
+    EXPECT_FALSE(images.m_names.empty());
+    for (const std::u16string& name : images.m_names) {
+        const std::string narrow(name.begin(), name.end());
+        EXPECT_NE(skin.GetBitmap(narrow), nullptr) << narrow;
+    }
+}
+
+}  // namespace
