@@ -1,6 +1,7 @@
 #include "framework/sound/music_player.h"
 
 #include "framework/sound/ogg_source.h"
+#include "framework/sound/sound_thread.h"
 #include "framework/sound/wave_source.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
@@ -77,7 +78,10 @@ BOOL CKtMusicPlayer::Start()
     JoinThread();
     m_threadRunning = true;
     try {
-        m_thread = std::thread([this] { ThreadProc(); });
+        m_thread = std::thread([this] {
+            MarkSoundThread();
+            ThreadProc();
+        });
     } catch (const std::system_error&) {
         m_threadRunning = false;
         m_stopped = true;
@@ -114,9 +118,9 @@ void CKtMusicPlayer::ThreadProc()
             // Nothing to hear (no device takes the format): let the segment's time pass in silence
             // instead of spinning.
             const DWORD lengthMs = segment.endMs > segment.startMs ? segment.endMs - segment.startMs : kPollMs;
-            for (DWORD waited = 0; waited < lengthMs && !m_stopped; waited += kPollMs) Sleep(kPollMs);
+            for (DWORD waited = 0; waited < lengthMs && !m_stopped; waited += kPollMs) SoundPollWait(kPollMs);
         } else if (m_voice.GetState() == CKtWaveOut::kDone) {
-            Sleep(kPollMs);  // The segment gave no bytes (or the play was stopped): do not spin.
+            SoundPollWait(kPollMs);  // The segment gave no bytes (or the play was stopped): do not spin.
         }
         index = NextSegmentIndex(index, count, m_random);
     }
@@ -131,7 +135,7 @@ void CKtMusicPlayer::StopAtOnce()
     // voice until the thread has seen the flag.
     m_voice.Stop();
     while (m_threadRunning) {
-        Sleep(kPollMs);
+        SoundPollWait(kPollMs);
         m_voice.Stop();
     }
     JoinThread();

@@ -1,5 +1,6 @@
 #include "framework/sound/wave_out.h"
 
+#include "framework/sound/sound_thread.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ void CKtWaveOut::Close(BOOL noWait)
 {
     if (!m_device) return;
     if (!noWait && m_state != kOpen) {
-        while (m_state != kDone && m_state != kOpen) Sleep(kPollMs);
+        while (m_state != kDone && m_state != kOpen) SoundPollWait(kPollMs);
     }
     waveOutReset(m_device);
     UnprepareAll();
@@ -91,7 +92,7 @@ BOOL CKtWaveOut::Play(CKtSoundSource* source, DWORD flags, DWORD startMs, DWORD 
     const bool queueOrKeep = (flags & (kPlayQueue | kPlayNoInterrupt)) != 0;
     if (m_state == kPlaying && ownThread && (flags & kPlayNoInterrupt)) return FALSE;
     if (queueOrKeep) {
-        while (m_state == kPlaying) Sleep(kPollMs);
+        while (m_state == kPlaying) SoundPollWait(kPollMs);
     } else if (m_state == kPlaying || m_state == kBuffersPending) {
         Stop();
     }
@@ -119,7 +120,7 @@ BOOL CKtWaveOut::Play(CKtSoundSource* source, DWORD flags, DWORD startMs, DWORD 
 
     std::lock_guard threadLock(m_threadMutex);
     // An earlier play thread may still be draining its last buffers.
-    while (m_threadRunning) Sleep(kPollMs);
+    while (m_threadRunning) SoundPollWait(kPollMs);
     if (m_playThread.joinable()) m_playThread.join();
     ResetEvent(m_startEvent);
     {
@@ -129,6 +130,7 @@ BOOL CKtWaveOut::Play(CKtSoundSource* source, DWORD flags, DWORD startMs, DWORD 
     m_threadRunning = true;
     try {
         m_playThread = std::thread([this] {
+            MarkSoundThread();
             SetEvent(m_startEvent);
             PlayLoop(true);
             m_threadRunning = false;
@@ -204,7 +206,7 @@ void CKtWaveOut::PlayLoop(bool drain)
     while (!m_stop && source) {
         const DWORD n = source->Read(&request);
         if (n == 0) break;
-        while (m_freeCount == 0 && !m_stop) Sleep(kPollMs);
+        while (m_freeCount == 0 && !m_stop) SoundPollWait(kPollMs);
         if (!m_stop) {
             Submit(scratch.data(), std::min(n, m_bufferSize));
             request.position += n;
@@ -218,7 +220,7 @@ void CKtWaveOut::PlayLoop(bool drain)
         else m_state = m_freeCount < m_bufferCount ? kBuffersPending : kDone;
     }
     if (!drain) return;
-    while (m_freeCount != m_bufferCount && !m_stop) Sleep(kPollMs);
+    while (m_freeCount != m_bufferCount && !m_stop) SoundPollWait(kPollMs);
     CSectionLock lock(m_section);
     // A play queued behind this one may have started meanwhile: it owns the state now.
     if (m_state == kBuffersPending) m_state = kDone;

@@ -97,6 +97,24 @@ TEST_F(WaveOutTest, ThreadedPlaysCanBeRefusedWaitedForOrStopped)
     EXPECT_EQ(std::vector<BYTE>(played.end() - 17640, played.end()), CountingBytes(17640));
 }
 
+TEST_F(WaveOutTest, PlayThreadsLeaveTheVirtualClockToTheProgram)
+{
+    // Two seconds: far more than the ring holds, so the play thread must wait for the device.
+    CMemorySource source(kStereo, CountingBytes(352800));
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+    const std::uint64_t before = CPlatformClock::NowMs();
+    ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayOwnThread, 0, 2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(CPlatformClock::NowMs(), before);
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kPlaying);
+    EXPECT_EQ(PlayedSize(), 0u);
+
+    // As the program's own thread lets time pass, the sound plays on, whole.
+    ASSERT_TRUE(SleepUntil([&] { return voice.GetState() == CKtWaveOut::kDone; }));
+    EXPECT_GE(CPlatformClock::NowMs() - before, 2000u);
+    EXPECT_EQ(Played(), CountingBytes(352800));
+}
+
 TEST_F(WaveOutTest, FormatChangesReopenAndUnplayableFormatsAreRefusedUnread)
 {
     CMemorySource stereo(kStereo, CountingBytes(17640));
