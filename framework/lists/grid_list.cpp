@@ -170,9 +170,11 @@ int CKtGridList::ScrollDown(int n)
 
 void CKtGridList::Select(const WCHAR* key)
 {
-    m_selection = KeyOf(key);
+    // The key may point into the selection itself (Select(GetSelection())): copy it first.
+    const std::u16string wanted = KeyOf(key);
+    m_selection = wanted;
     if (m_columns <= 0 || m_rows <= 0) return;
-    int index = FindIndex(key);
+    int index = FindIndex(wanted.c_str());
     if (index < 0) index = GetItemCount();
     const int row = index / m_columns;
     int firstRow = m_topIndex / m_columns;

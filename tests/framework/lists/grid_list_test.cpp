@@ -123,6 +123,15 @@ TEST(GridList, SelectingScrollsTheItemsRowIntoView)
         else
             EXPECT_EQ(std::u16string(grid->GetSelection()), row.selection);
     }
+    // The key may be the list's own selection (long enough to live outside the string).
+    grid->AddItem(u"a rather long item key", 0);
+    grid->Select(u"a rather long item key");
+    grid->Select(grid->GetSelection());
+    EXPECT_EQ(std::u16string(grid->GetSelection()), u"a rather long item key");
+    EXPECT_EQ(grid->GetTopIndex(), 9);
+    grid->Remove(grid->GetFirstKey());
+    EXPECT_EQ(std::u16string(grid->GetFirstKey()), u"k1");
+
     std::unique_ptr<CRecordingGrid> empty(MakeGrid(1, 4, 0));
     empty->SelectNth(1);
     EXPECT_EQ(empty->GetSelection(), nullptr);
