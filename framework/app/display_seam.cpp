@@ -4,6 +4,7 @@
 #include "framework/render/video_buffer.h"
 #include "framework/canvas/canvas.h"
 #include "framework/render/video_buffer.h"
+#include "framework/sound/system_volume.h"
 #include "platform/device.h"
 
 int KtSeamOpenDisplay(HWND window, GXDisplayProperties* display)
@@ -29,7 +30,7 @@ void KtSeamCloseInput() {}
 
 void KtSeamFullScreen(DWORD) {}
 
-void KtSeamKeyClick(bool) {}
+void KtSeamKeyClick(bool gameSetting) { SetKeyClickMode(gameSetting); }
 
 void KtSeamBeginPaint(CKtCanvas* canvas)
 {
