@@ -66,11 +66,12 @@ void CMessageBox::AddProgress(const char* colour)
     if (skin == nullptr) return;
     POINT position{0, 0};
     skin->GetPosition("wndConnectionProgressGreen1", &position);
+    // The box's items are placed relative to the box.
     char frames[4][40];
     const int order[4] = {4, 2, 3, 1};
     for (int i = 0; i < 4; ++i)
         std::snprintf(frames[i], sizeof frames[i], "wndConnectionProgress%s%d", colour, order[i]);
-    AddAnimation(position.x - m_rect.left, position.y - m_rect.top, skin, kAnimationLayer,
+    AddAnimation(position.x, position.y, skin, kAnimationLayer,
                  {frames[0], frames[1], frames[2], frames[3]});
 }
 
@@ -100,10 +101,10 @@ void CMessageBox::Activate()
         if (type >= 0 && type < 5) {
             for (const ButtonSpec& button : kButtons[type]) {
                 if (button.item == nullptr) continue;
-                POINT position{0, 0};
+                POINT position{0, 0};  // Relative to the box.
                 skin->GetPosition(button.item, &position);
                 const std::string active = std::string(button.item) + "Active";
-                AddSkinButton(button.id, position.x - m_rect.left, position.y - m_rect.top, skin, button.item, active, 0);
+                AddSkinButton(button.id, position.x, position.y, skin, button.item, active, 0);
             }
         }
     }
