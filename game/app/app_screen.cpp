@@ -4,10 +4,10 @@
 #include "engine/players/player.h"
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
-#include "framework/app/display_seam.h"
 #include "game/app/game_app.h"
 #include "game/app/screen_factories.h"
 #include "game/chat/chat_history.h"
+#include "game/sound/sound_hooks.h"
 #include "game/text/code_page.h"
 #include "platform/window.h"
 #include "transport/model/net_message.h"
@@ -68,10 +68,8 @@ LRESULT CAppScreen::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM l
         CloseAllScreens();
         break;
     case KTM_SETFOCUS:
-        KtSeamKeyClick(true);
-        break;
     case KTM_KILLFOCUS:
-        KtSeamKeyClick(false);
+        if (GameSoundHooks().setKeyClick != nullptr) GameSoundHooks().setKeyClick(message == KTM_SETFOCUS);
         break;
     case KTM_NETPACKAGE: {
         // A package that arrives after the link is gone is dropped.

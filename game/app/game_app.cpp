@@ -130,6 +130,8 @@ int CGameApp::OnExit()
     DeleteField(m_pSkinMain);
     DeleteField(m_pSkinAvatars);
     DeleteField(m_pSkinSmileys);
+    // The voices end while the audio device is still there (not at static destruction).
+    m_SoundPlayer.Close();
     return 0;
 }
 

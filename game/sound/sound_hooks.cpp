@@ -1,7 +1,9 @@
 #include "game/sound/sound_hooks.h"
 
+#include "game/sound/device_sound.h"
+
 KtGameSoundHooks& GameSoundHooks()
 {
-    static KtGameSoundHooks hooks;
+    static KtGameSoundHooks hooks = DeviceSoundHooks();
     return hooks;
 }

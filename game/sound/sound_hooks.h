@@ -1,6 +1,7 @@
 // The device sound services the game shell uses: effect output, the menu's background music, the
-// volume keys and the system sound that confirms a volume change. Each is a hook that stays empty
-// (silent, nothing changes) until the device's audio is plugged in, so the game runs without sound.
+// volume keys, the system sound that confirms a volume change and the key click. They start as the
+// device's own (game/sound/device_sound.h); an empty hook is silent and changes nothing, so tests
+// replace them and the game still runs where the device has no audio.
 #pragma once
 
 #include "game/sound/effect_output.h"
@@ -25,6 +26,8 @@ struct KtGameSoundHooks {
     BOOL (*volumeDown)(DWORD step) = nullptr;
     // Plays a named system sound asynchronously.
     void (*playSystemSound)(LPCWSTR name) = nullptr;
+    // The key click: the game's setting while it has the focus (true), the user's own otherwise.
+    LONG (*setKeyClick)(bool focused) = nullptr;
 };
 
 KtGameSoundHooks& GameSoundHooks();

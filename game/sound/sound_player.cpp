@@ -41,6 +41,8 @@ IEffectOutput& CSoundPlayer::Output()
 
 CSoundPlayer::~CSoundPlayer() = default;
 
+void CSoundPlayer::Close() { m_output = std::make_unique<CNullEffectOutput>(); }
+
 BOOL CSoundPlayer::LoadFile(LPCWSTR path, DWORD sourceType)
 {
     if (sourceType != 1 && sourceType != 2) return 0;

@@ -51,6 +51,9 @@ public:
     virtual int PlayEffect(int id) { return Play(id); }
 
     IEffectOutput& Output();
+    // Stops every voice and lets go of the bank (the game's exit, while the device is still there);
+    // afterwards nothing plays.
+    void Close();
 
 private:
     const CSettings* m_settings;

@@ -87,7 +87,9 @@ TEST(SoundPlayer, LoadsOnlyWaveAndOggSourcesAndStaysSilentWithoutAnOutput)
     EXPECT_EQ(made.output->m_loadedId, 192u);
 
     CSettings settings;
-    CSoundPlayer silent(&settings);  // No device audio: the null output.
+    CSoundPlayer device(&settings);  // The device's audio decodes the game's own bank.
+    EXPECT_EQ(device.LoadResource(nullptr, 192, u"SOUND", 2), 1);
+    CSoundPlayer silent(&settings, std::make_unique<CNullEffectOutput>());
     EXPECT_EQ(silent.LoadResource(nullptr, 192, u"SOUND", 2), 0);
     EXPECT_EQ(silent.Play(SOUND_CUSHION), 1);
 }

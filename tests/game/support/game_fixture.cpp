@@ -2,12 +2,14 @@
 
 #include "framework/app/framework_messages.h"
 #include "game/menu/splash_screen.h"
+#include "game/sound/device_sound.h"
 #include "game/sound/sound_hooks.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -21,20 +23,93 @@ std::unique_ptr<IEffectOutput> MakeRecordingOutput()
     return output;
 }
 
+class CFakeMenuMusic : public IMenuMusic {
+public:
+    CFakeMenuMusic() { ++CGameFixture::Music().alive; }
+    ~CFakeMenuMusic() override { --CGameFixture::Music().alive; }
+    BOOL Stop(BOOL fade) override
+    {
+        CGameFixture::Music().stops.push_back(fade != 0);
+        m_stopped = true;
+        return 1;
+    }
+    BOOL IsStopped() const override { return m_stopped; }
+
+private:
+    bool m_stopped = false;
+};
+
+std::unique_ptr<IMenuMusic> StartFakeMusic()
+{
+    ++CGameFixture::Music().starts;
+    return std::make_unique<CFakeMenuMusic>();
+}
+
+std::map<UINT, std::function<void()>>& Actions()
+{
+    static std::map<UINT, std::function<void()>> actions;
+    return actions;
+}
+
+void RunAction(CKtApp* app, UINT id, DWORD)
+{
+    app->KillTimer(id);
+    auto found = Actions().find(id);
+    if (found == Actions().end()) return;
+    std::function<void()> action = std::move(found->second);
+    Actions().erase(found);
+    action();
+}
+
 }  // namespace
+
+void RunLater(std::uint64_t afterMs, std::function<void()> action)
+{
+    UINT id = 200;
+    while (Actions().contains(id))
+        ++id;
+    Actions()[id] = std::move(action);
+    GetApp()->SetTimer(id, static_cast<UINT>(afterMs), &RunAction);
+}
+
+void TapAt(CHeadlessHarness& harness, const POINT& position, int width, int height)
+{
+    harness.Tap(position.x + width / 2, position.y + height / 2);
+}
+
+CMusicLog& CGameFixture::Music()
+{
+    static CMusicLog log;
+    return log;
+}
+
+CDeviceLog& CGameFixture::Device()
+{
+    static CDeviceLog log;
+    return log;
+}
 
 CGameFixture::CGameFixture()
 {
     setenv("KUVO_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
-    GameSoundHooks() = KtGameSoundHooks{};
-    GameSoundHooks().makeEffectOutput = &MakeRecordingOutput;
+    Music() = CMusicLog{};
+    Device() = CDeviceLog{};
+    KtGameSoundHooks& hooks = GameSoundHooks();
+    hooks = KtGameSoundHooks{};
+    hooks.makeEffectOutput = &MakeRecordingOutput;
+    hooks.startMenuMusic = &StartFakeMusic;
+    hooks.volumeUp = [](DWORD) -> BOOL { return ++Device().volumeUps, 1; };
+    hooks.volumeDown = [](DWORD) -> BOOL { return ++Device().volumeDowns, 1; };
+    hooks.playSystemSound = [](LPCWSTR) { ++Device().systemSounds; };
+    hooks.setKeyClick = [](bool focused) -> LONG { return Device().keyClicks.push_back(focused), 0; };
     CSplashScreen::ResetFirstDraw();
 }
 
 CGameFixture::~CGameFixture()
 {
     if (m_started && !m_finished) Close();
-    GameSoundHooks() = KtGameSoundHooks{};
+    Actions().clear();
+    GameSoundHooks() = DeviceSoundHooks();
     unsetenv("KUVO_RUNTIME_DIR");
 }
 

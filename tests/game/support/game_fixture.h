@@ -9,6 +9,7 @@
 #include "tests/platform/support/device_root_env.h"
 #include "tests/platform/support/temp_dir.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,21 @@ public:
     DWORD m_states[3] = {0, 0, 0};
     std::vector<CPlayed> m_played;
     UINT m_loadedId = 0;
+};
+
+// What happened to the menu music: starts, and the stops with their fade flag.
+struct CMusicLog {
+    int starts = 0;
+    std::vector<bool> stops;  // Fade flag of each stop.
+    int alive = 0;            // Players not yet deleted.
+};
+
+// Key clicks and volume steps the screens asked for.
+struct CDeviceLog {
+    std::vector<bool> keyClicks;
+    int volumeUps = 0;
+    int volumeDowns = 0;
+    int systemSounds = 0;
 };
 
 // The game application with the memory figure of the start-up test under the test's control.
@@ -61,6 +77,8 @@ public:
     // The effects played since the game started (the application's sound player records them).
     CRecordingEffectOutput& Effects() { return *m_effects; }
     const CDeviceRootEnv& Root() const { return m_root; }
+    static CMusicLog& Music();
+    static CDeviceLog& Device();
 
 private:
     CHeadlessHarness m_harness;
@@ -72,6 +90,12 @@ private:
     bool m_started = false;
     bool m_finished = false;
 };
+
+// Runs the action once, afterMs from now, from whatever message loop runs then (a modal box's
+// included), so a test can act while a box waits.
+void RunLater(std::uint64_t afterMs, std::function<void()> action);
+// Taps the middle of a widget given by its screen position and size.
+void TapAt(CHeadlessHarness& harness, const POINT& position, int width, int height);
 
 // Registry helpers of the game key.
 std::vector<std::uint8_t> ReadGameValue(const char16_t* name, bool* exists = nullptr);

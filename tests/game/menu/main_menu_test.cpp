@@ -1,0 +1,200 @@
+// The main menu's actions with the message boxes answered by taps, a stand-in table screen and
+// the menu music recorded.
+#include "engine/billiard_game.h"
+#include "engine/game_params.h"
+#include "engine/headless_host.h"
+#include "engine/match_state.h"
+#include "framework/controls/button.h"
+#include "framework/controls/check_box.h"
+#include "game/app/message_box.h"
+#include "game/app/screen_factories.h"
+#include "game/menu/main_menu_screen.h"
+#include "game/settings/options_record.h"
+#include "platform/window.h"
+#include "tests/game/support/game_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CHeadlessHost s_host;
+int s_tablesMade = 0;
+
+// The table screen's stand-in: it ends its match when it goes, as the table screen does.
+class CStandInTable : public CAppScreen {
+public:
+    CStandInTable() : CAppScreen(1, 0, 0, 320, 240, nullptr) {}
+    ~CStandInTable() override
+    {
+        if (CGameApp* game = GetGameApp()) {
+            delete game->m_pGame;
+            game->m_pGame = nullptr;
+        }
+    }
+};
+
+CAppScreen* MakeStandInTable(CGameApp* game)
+{
+    ++s_tablesMade;
+    game->m_pGame = new CBilliardGame(kModeComputer, *game->m_pGameParams, s_host);
+    return new CStandInTable;
+}
+
+class MainMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s_tablesMade = 0;
+        ScreenFactories().createStandaloneTable = &MakeStandInTable;
+        ASSERT_TRUE(m_game.Start());
+        m_game.RunToMainMenu();
+        m_game.Harness().RunUntilIdle();
+    }
+    void TearDown() override { ScreenFactories() = KtScreenFactories{}; }
+
+    CMainMenuScreen* Menu() { return m_game.App().m_pMainMenu; }
+    CKtControl* Child(int id) { return Menu()->FindChild(id); }
+    void Tap(int id)
+    {
+        CKtControl* control = Child(id);
+        ASSERT_NE(control, nullptr);
+        POINT position;
+        control->GetScreenPos(&position);
+        TapAt(m_game.Harness(), position, control->GetWidth(), control->GetHeight());
+    }
+    // Answers the next message box by tapping its button.
+    void AnswerBoxWith(int button)
+    {
+        RunLater(20, [this, button] {
+            auto* box = dynamic_cast<CMessageBox*>(Menu()->GetOverlay());
+            ASSERT_NE(box, nullptr);
+            m_lastBoxText = box->Text();
+            CKtControl* control = box->FindChild(button);
+            ASSERT_NE(control, nullptr);
+            POINT position;
+            control->GetScreenPos(&position);
+            TapAt(m_game.Harness(), position, control->GetWidth(), control->GetHeight());
+        });
+    }
+    void StartMatchFromMenu()
+    {
+        Tap(CMainMenuScreen::ID_STANDALONE);
+        ASSERT_NE(m_game.App().m_pBoard, nullptr);
+        Menu()->Show();
+        m_game.Harness().RunUntilIdle();
+    }
+
+    CGameFixture m_game;
+    std::u16string m_lastBoxText;
+};
+
+TEST_F(MainMenuTest, MusicPlaysOnTheMenuUntilItIsFirstLeft)
+{
+    EXPECT_EQ(CGameFixture::Music().starts, 1);
+    EXPECT_NE(m_game.App().m_pMenuMusic, nullptr);
+    // The Back key is swallowed here, and stops the music.
+    int handled = 0;
+    Menu()->ProcessMessage(&m_game.App(), WM_KEYDOWN, KEY_BACK, 0, &handled);
+    EXPECT_EQ(handled, 1);
+    EXPECT_EQ(m_game.App().m_pMenuMusic, nullptr);
+    EXPECT_TRUE(IsWindow(m_game.App().GetWindow()));
+}
+
+TEST_F(MainMenuTest, SwitchingSoundOffStopsTheMusicAtOnceAndOnRestartsItOnlyBeforeTheMenuWasLeft)
+{
+    Tap(CMainMenuScreen::ID_SOUND);
+    EXPECT_EQ(m_game.App().m_bSound, 0);
+    EXPECT_EQ(m_game.App().m_Settings.GetSound(), 0);
+    EXPECT_EQ(CGameFixture::Music().stops, std::vector<bool>{false});
+    EXPECT_FALSE(dynamic_cast<CKtCheckBox*>(Child(CMainMenuScreen::ID_SOUND))->IsChecked());
+    Tap(CMainMenuScreen::ID_SOUND);
+    EXPECT_EQ(m_game.App().m_bSound, 1);
+    EXPECT_EQ(CGameFixture::Music().starts, 2);
+
+    m_game.App().m_bMenuMusic = 0;
+    Tap(CMainMenuScreen::ID_SOUND);
+    m_game.Effects().m_played.clear();
+    Tap(CMainMenuScreen::ID_SOUND);
+    EXPECT_EQ(CGameFixture::Music().starts, 2);
+    ASSERT_EQ(m_game.Effects().m_played.size(), 1u);  // A click instead.
+    EXPECT_EQ(m_game.Effects().m_played[0].startMs, EffectClipOf(SOUND_BUTTON).startMs);
+}
+
+TEST_F(MainMenuTest, StandAloneStartsAMatchOnTheTableScreenAndResumeFollowsTheMatch)
+{
+    EXPECT_FALSE(Child(CMainMenuScreen::ID_RESUME)->IsVisible());
+    m_game.App().m_Settings.SetNineBall(1);
+    StartMatchFromMenu();
+    EXPECT_EQ(s_tablesMade, 1);
+    EXPECT_EQ(m_game.App().m_bMenuMusic, 0);
+    EXPECT_EQ(m_game.App().m_pMenuMusic, nullptr);
+    ASSERT_NE(m_game.App().m_pGameParams, nullptr);
+    EXPECT_EQ(m_game.App().m_pGameParams->gameType, kGameNineBall);
+    EXPECT_EQ(m_game.App().m_pGameParams->turnTimeLimit, 0);
+    EXPECT_TRUE(Child(CMainMenuScreen::ID_RESUME)->IsVisible());
+    EXPECT_EQ(CGameFixture::Music().starts, 1);  // Not again once the menu was left.
+
+    Tap(CMainMenuScreen::ID_RESUME);
+    EXPECT_EQ(m_game.App().GetCurrentScreenObject(), m_game.App().m_pBoard);
+
+    m_game.App().m_pGame->State().gamePhase = kPhaseOver;
+    Menu()->Show();
+    m_game.Harness().RunUntilIdle();
+    EXPECT_FALSE(Child(CMainMenuScreen::ID_RESUME)->IsVisible());
+}
+
+TEST_F(MainMenuTest, ANewGameDuringAMatchAsksAndNoKeepsTheOldMatch)
+{
+    StartMatchFromMenu();
+    CAppScreen* board = m_game.App().m_pBoard;
+    CBilliardGame* match = m_game.App().m_pGame;
+
+    AnswerBoxWith(IDNO);
+    Tap(CMainMenuScreen::ID_STANDALONE);
+    EXPECT_EQ(m_lastBoxText, u"Starting a new game will end the current game. Are you sure you want to continue?");
+    EXPECT_EQ(m_game.App().m_pBoard, board);
+    EXPECT_EQ(m_game.App().m_pGame, match);
+    EXPECT_EQ(s_tablesMade, 1);
+
+    AnswerBoxWith(IDYES);
+    Tap(CMainMenuScreen::ID_STANDALONE);
+    EXPECT_EQ(s_tablesMade, 2);
+    EXPECT_NE(m_game.App().m_pGame, nullptr);
+    EXPECT_EQ(m_game.App().GetCurrentScreenObject(), m_game.App().m_pBoard);
+}
+
+TEST_F(MainMenuTest, ExitAsksAndNoKeepsTheGameRunningWithItsMusic)
+{
+    AnswerBoxWith(IDNO);
+    Tap(CMainMenuScreen::ID_EXIT);
+    EXPECT_EQ(m_lastBoxText, u"Are you sure you want to exit?");
+    EXPECT_TRUE(IsWindow(m_game.App().GetWindow()));
+    EXPECT_EQ(CGameFixture::Music().stops, std::vector<bool>{false});
+    EXPECT_EQ(CGameFixture::Music().starts, 2);
+}
+
+TEST_F(MainMenuTest, ExitDuringAMatchAsksWithItsOwnQuestionAndYesEndsTheProgramWithTheSettingsSaved)
+{
+    StartMatchFromMenu();
+    m_game.App().m_nAiLevel = 1;
+    AnswerBoxWith(IDYES);
+    Tap(CMainMenuScreen::ID_EXIT);
+    EXPECT_EQ(m_lastBoxText, u"A game is in progress. Are you sure \nyou want to exit?");
+    EXPECT_FALSE(IsWindow(m_game.App().GetWindow()));
+    EXPECT_TRUE(m_game.Harness().QuitReceived());
+    m_game.Close();
+    OptionsRecord saved;
+    ReadOptionsRecord(ReadGameValue(kOptionsValue), saved);
+    EXPECT_EQ(saved.advanced, 1);
+}
+
+TEST_F(MainMenuTest, OnlineWithoutTheOnlineScreensSaysSoAndStaysOnTheMenu)
+{
+    AnswerBoxWith(IDOK);
+    Tap(CMainMenuScreen::ID_ONLINE);
+    EXPECT_EQ(m_lastBoxText, u"Connection not available.  \nPlease try again.");
+    EXPECT_EQ(m_game.App().GetCurrentScreenObject(), Menu());
+    EXPECT_EQ(m_game.App().m_bMenuMusic, 0);
+}
+
+}  // namespace
