@@ -60,7 +60,6 @@ protected:
         m_screen->Show();  // The menu stays held by the application.
         m_game.Harness().RunUntilIdle();
     }
-    void TearDown() override { ScreenFactories() = KtScreenFactories{}; }
 
     // Plays menu music the way the main menu starts it.
     void StartMusic()

@@ -50,7 +50,6 @@ protected:
         m_game.RunToMainMenu();
         m_game.Harness().RunUntilIdle();
     }
-    void TearDown() override { ScreenFactories() = KtScreenFactories{}; }
 
     CMainMenuScreen* Menu() { return m_game.App().m_pMainMenu; }
     CKtControl* Child(int id) { return Menu()->FindChild(id); }

@@ -89,7 +89,7 @@ CDeviceLog& CGameFixture::Device()
     return log;
 }
 
-CGameFixture::CGameFixture()
+CGameFixture::CGameFixture() : m_savedFactories(ScreenFactories())
 {
     setenv("KUVO_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
     Music() = CMusicLog{};
@@ -109,6 +109,7 @@ CGameFixture::~CGameFixture()
 {
     if (m_started && !m_finished) Close();
     Actions().clear();
+    ScreenFactories() = m_savedFactories;
     GameSoundHooks() = DeviceSoundHooks();
     unsetenv("KUVO_RUNTIME_DIR");
 }

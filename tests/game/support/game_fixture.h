@@ -4,6 +4,7 @@
 
 #include "framework/app/entry.h"
 #include "game/app/game_app.h"
+#include "game/app/screen_factories.h"
 #include "game/sound/effect_output.h"
 #include "platform/headless/harness.h"
 #include "tests/platform/support/device_root_env.h"
@@ -87,6 +88,7 @@ private:
     CTestGameApp m_app;
     CKtStartup m_startup;
     CRecordingEffectOutput* m_effects = nullptr;
+    KtScreenFactories m_savedFactories;  // As registered by the program's screens; put back at the end.
     bool m_started = false;
     bool m_finished = false;
 };
