@@ -6,12 +6,11 @@
 
 #include <poll.h>
 
-#include <utility>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
