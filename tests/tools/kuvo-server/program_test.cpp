@@ -1,0 +1,166 @@
+// The kuvo-server program as a person starts it: it prints where it listens, serves a guest login,
+// hashes a password for the accounts file, and stops cleanly on SIGTERM.
+#include "tools/kuvo-server/account_book.h"
+
+#include "platform/net.h"
+#include "transport/protocol/login_scrambler.h"
+#include "transport/protocol/net_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string ServerProgram()
+{
+    char path[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    const std::string self(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return self.substr(0, self.rfind('/') + 1) + "kuvo-server";
+}
+
+// Starts the program with its standard input and output on pipes.
+struct CChild {
+    pid_t pid = -1;
+    int input = -1;
+    int output = -1;
+
+    explicit CChild(std::vector<std::string> arguments)
+    {
+        int in[2];
+        int out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string program = ServerProgram();
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        input = in[1];
+        output = out[0];
+    }
+    ~CChild()
+    {
+        if (input >= 0) close(input);
+        if (output >= 0) close(output);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // One line of output, waiting at most timeoutMs.
+    std::string ReadLine(int timeoutMs)
+    {
+        std::string line;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const NetWaitItem item{output, EWaitFor::Read};
+            if (KtWaitAny(std::span(&item, 1), 50) != 0) continue;
+            char character = 0;
+            if (read(output, &character, 1) != 1) break;
+            if (character == '\n') return line;
+            line.push_back(character);
+        }
+        return line;
+    }
+
+    int WaitForExit()
+    {
+        for (int i = 0; i < 500; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(10000);
+        }
+        return -2;
+    }
+};
+
+}  // namespace
+
+TEST(KuvoServerProgram, ServesAGuestAndStopsOnRequest)
+{
+    CChild server({"--port", "0", "--tunnel-port", "0"});
+    ASSERT_GT(server.pid, 0);
+    const std::string banner = server.ReadLine(5000);
+    unsigned port = 0;
+    unsigned tunnelPort = 0;
+    ASSERT_EQ(std::sscanf(banner.c_str(), "kuvo-server: frames and POST on 127.0.0.1:%u, tunnel on 127.0.0.1:%u", &port,
+                          &tunnelPort),
+              2)
+        << banner;
+
+    int error = 0;
+    const auto address = KtResolveIPv4("127.0.0.1", static_cast<std::uint16_t>(port), &error);
+    CTcpSocket socket;
+    ASSERT_TRUE(socket.Open());
+    if (socket.StartConnect(*address, &error) == EConnectStart::InProgress) {
+        const NetWaitItem item{socket.Fd(), EWaitFor::Write};
+        ASSERT_EQ(KtWaitAny(std::span(&item, 1), 5000), 0);
+    }
+    NetMessage login(1, 2);
+    for (const char* chunk : {"", "", "", "8", "1", "PPC"})
+        login.GetChunks().AddText(chunk);
+    const std::string frame = BuildFrameText(login);
+    ASSERT_TRUE(socket.SendAll(frame.data(), frame.size(), 2000, &error));
+    std::string answer;
+    for (int i = 0; i < 100 && answer.find("</g44>") == std::string::npos; ++i) {
+        const NetWaitItem item{socket.Fd(), EWaitFor::Read};
+        if (KtWaitAny(std::span(&item, 1), 50) != 0) continue;
+        char block[512];
+        const long count = socket.Receive(block, sizeof block, &error);
+        if (count <= 0) break;
+        answer.append(block, static_cast<std::size_t>(count));
+    }
+    NetMessage reply;
+    ASSERT_TRUE(ParseFrame(reply, answer)) << answer;
+    EXPECT_EQ(reply.GetType(), 1);
+    EXPECT_EQ(UnscrambledLogin(reply.ChunkText(1)), "GUEST_1");
+
+    kill(server.pid, SIGTERM);
+    EXPECT_EQ(server.WaitForExit(), 0);
+}
+
+TEST(KuvoServerProgram, HashesAPasswordForTheAccountsFile)
+{
+    CChild hasher({"--hash-password"});
+    ASSERT_GT(hasher.pid, 0);
+    const std::string password = "correct horse\n";
+    ASSERT_EQ(write(hasher.input, password.data(), password.size()), static_cast<ssize_t>(password.size()));
+    close(hasher.input);
+    hasher.input = -1;
+    const std::string hash = hasher.ReadLine(20000);
+    EXPECT_EQ(hasher.WaitForExit(), 0);
+    EXPECT_EQ(hash.find("correct"), std::string::npos);
+    CAccountBook book;
+    book.Add("carol", hash);
+    EXPECT_TRUE(book.Verify("carol", "correct horse"));
+    EXPECT_FALSE(book.Verify("carol", "correct horse "));
+
+    CChild wrongUse({"--port"});
+    EXPECT_EQ(wrongUse.WaitForExit(), 2);
+}
