@@ -17,7 +17,12 @@
 
 namespace {
 
-constexpr COLORREF kNoBackground = 0xFFFFFF;
+// Transparent text is drawn over a background colour given alpha 0, and the renderer tells glyph
+// pixels from background pixels by that colour: white text needs another background colour.
+COLORREF TransparentBackgroundFor(COLORREF textColour)
+{
+    return (textColour & 0xFFFFFF) == 0xFFFFFF ? 0x000000 : 0xFFFFFF;
+}
 
 }  // namespace
 
@@ -308,8 +313,9 @@ int CKtEdit::Draw(CKtCanvas* canvas)
     const RECT area = TextArea(origin);
     const int first = std::min(m_firstVisible, static_cast<int>(shown.size()));
     const std::u16string visible = shown.substr(static_cast<std::size_t>(first));
+    const COLORREF transparent = TransparentBackgroundFor(m_textColor);
     if (m_selectionStart == m_caret) {
-        canvas->DrawTextDefaultFont(visible.c_str(), &area, m_textFormat, m_textColor, 100, kNoBackground, 0);
+        canvas->DrawTextDefaultFont(visible.c_str(), &area, m_textFormat, m_textColor, 100, transparent, 0);
         DrawLastCharMark(canvas);
     } else {
         const int start = std::min(m_selectionStart, m_caret);
@@ -318,7 +324,7 @@ int CKtEdit::Draw(CKtCanvas* canvas)
         const int selected = Width(shown, start, end);
         if (before > 0) {
             const RECT head{area.left, area.top, area.left + before - 1, area.bottom};
-            canvas->DrawTextDefaultFont(visible.c_str(), &head, m_textFormat, m_textColor, 100, kNoBackground, 0);
+            canvas->DrawTextDefaultFont(visible.c_str(), &head, m_textFormat, m_textColor, 100, transparent, 0);
         }
         const std::u16string fromStart = shown.substr(static_cast<std::size_t>(std::clamp(start, 0, static_cast<int>(shown.size()))));
         const RECT middle{area.left + before, area.top + 2, std::min<LONG>(area.left + before + selected - 1, area.right),
@@ -329,7 +335,7 @@ int CKtEdit::Draw(CKtCanvas* canvas)
         const std::u16string fromEnd = shown.substr(static_cast<std::size_t>(std::clamp(end, 0, static_cast<int>(shown.size()))));
         const RECT tail{area.left + before + selected, area.top, area.right, area.bottom};
         if (tail.right >= tail.left)
-            canvas->DrawTextDefaultFont(fromEnd.c_str(), &tail, m_textFormat, m_textColor, 100, kNoBackground, 0);
+            canvas->DrawTextDefaultFont(fromEnd.c_str(), &tail, m_textFormat, m_textColor, 100, transparent, 0);
     }
     DrawCaret(canvas);
     canvas->EndPaint(&saved);

@@ -87,7 +87,9 @@ private:
     int m_alpha = 100;
     COLORREF m_textColor = 0;
     COLORREF m_selectedTextColor = 0xFFFFFF;
-    UINT m_textFormat = 0x804;
+    // Vertically centred, no prefix, and one line: the canvas always adds word breaks, which
+    // would otherwise wrap a scrolled text at its blanks and hide the rest.
+    UINT m_textFormat = 0x824;
     int m_firstVisible = 0;
     BYTE m_editing = 0;
     BYTE m_penDown = 0;

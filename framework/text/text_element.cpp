@@ -9,7 +9,14 @@
 namespace {
 
 constexpr UINT kGlyphFormat = DT_SINGLELINE | DT_NOPREFIX;
-constexpr COLORREF kNoBackground = 0xFFFFFF;
+
+// Transparent text is drawn over a background colour given alpha 0, and the renderer tells glyph
+// pixels from background pixels by that colour: white text needs another background colour, or
+// every one of its pixels would count as background and nothing would show.
+COLORREF TransparentBackgroundFor(COLORREF textColour)
+{
+    return (textColour & 0xFFFFFF) == 0xFFFFFF ? 0x000000 : 0xFFFFFF;
+}
 
 }  // namespace
 
@@ -41,7 +48,8 @@ void CKtGlyph::Draw(CKtCanvas* canvas, int x, int baselineY) const
     if (canvas == nullptr || m_style == nullptr) return;
     const WCHAR text[2] = {m_character, 0};
     const RECT rect{x, baselineY - m_height + 1, x + m_width - 1, baselineY};
-    canvas->DrawText(text, &rect, kGlyphFormat, m_style->GetFontHandle(), m_style->GetColor(), 100, kNoBackground, 0);
+    canvas->DrawText(text, &rect, kGlyphFormat, m_style->GetFontHandle(), m_style->GetColor(), 100,
+                     TransparentBackgroundFor(m_style->GetColor()), 0);
 }
 
 CPictureItem::CPictureItem(CSurface* picture, COLORREF colorKey, int alpha)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,39 @@ TEST_F(EditTest, DrawsThePictureOfItsStateAndTheCaret)
     edit->SetDisabled(true);
     edit->Draw(Canvas());
     EXPECT_EQ(PixelAt(139, 49), 0x808080u);
+}
+
+TEST_F(EditTest, TextStaysOnOneCentredLineInAnyColour)
+{
+    CSkinContainerWriter writer;
+    writer.AddItem("dark", writer.AddSolidImage(120, 40, 0x0000));
+    CKtSkinData skin;
+    ASSERT_TRUE(skin.LoadFromMemory(writer.Build()));
+    auto* edit = Add(10, new CKtEdit(4, 20, 30, 120, 40, 0, m_screen));
+    edit->SetImage(&skin, "dark");
+    for (COLORREF colour : {0xFFFFFFu, 0x00FF00u}) {
+        SCOPED_TRACE(colour);
+        edit->SetTextColor(colour);
+        // Blanks in a text wider than the box: it scrolls on one line instead of wrapping.
+        edit->SetText(u"one two three four five six seven eight");
+        ClearCanvas();
+        edit->Draw(Canvas());
+        int top = 1000;
+        int bottom = -1;
+        int right = -1;
+        for (int y = 30; y < 70; ++y) {
+            for (int x = 20; x < 140; ++x) {
+                if (PixelAt(x, y) != colour) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                right = std::max(right, x);
+            }
+        }
+        ASSERT_GE(bottom, 0);  // White text shows too.
+        EXPECT_LE(bottom - top, 16);
+        EXPECT_GT(top, 30 + 8);  // Centred in the 36-pixel text area, not at its top.
+        EXPECT_GT(right, 120);   // The end of the text is shown at the right.
+    }
 }
 
 }  // namespace

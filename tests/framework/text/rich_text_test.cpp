@@ -263,6 +263,20 @@ TEST_F(RichTextDrawing, MarginsWidenTheLineAndThePictureStandsOnTheBaseline)
     EXPECT_EQ(At(16, 20), kPaper);
 }
 
+TEST_F(RichTextDrawing, WhiteGlyphsShowOnADarkBackground)
+{
+    m_canvas.FillRect(0, 0, 119, 59, kBlack, kBlack, 100);
+    CKtRichText text;
+    text.AppendText(u"WW", 0xFFFFFF, kFont);
+    const RECT rect{0, 0, 119, 40};
+    text.Draw(&m_canvas, 0, 2, &rect, 0);
+    int white = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            white += At(x, y) == 0xFFFFFFu ? 1 : 0;
+    EXPECT_GT(white, 10);
+}
+
 TEST_F(RichTextDrawing, GlyphsDrawInTheirOwnColours)
 {
     CKtRichText text;
