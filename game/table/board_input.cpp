@@ -47,48 +47,43 @@ bool InAnyPocket(int x, int y)
 
 }  // namespace
 
-LRESULT CGameBoardScreen::OnMessage(CKtApp*, UINT message, WPARAM, LPARAM lParam, int* handled)
+LRESULT CGameBoardScreen::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled)
 {
     int local = 0;
     if (handled == nullptr) handled = &local;
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
     switch (message) {
-    case WM_PAINT:
-    case WM_ERASEBKGND:
-        Draw(GetAppCanvas());
-        ValidateRect(GetAppWindow(), nullptr);
-        *handled = 1;
-        return 0;
-    case WM_LBUTTONDOWN: {
-        const LRESULT result = OnPenDown(x, y);
-        if (result != 0) *handled = 1;
-        return result;
-    }
+    case WM_LBUTTONDOWN:
+        if (OnPenDown(x, y) != 0) {
+            *handled = 1;
+            return 1;
+        }
+        break;
     case WM_MOUSEMOVE:
-        return OnPenMove(x, y);
+        OnPenMove(x, y);
+        break;
     case WM_LBUTTONUP:
-        return OnPenUp(x, y);
+        OnPenUp(x, y);
+        break;
     case WM_TURN_TIMEOUT:
         OnTurnTimeout();
         *handled = 1;
         return 0;
-    case KTM_ACTIVATE:
-        OnActivate();
-        return 0;
     case KTM_DEACTIVATE:
         KillAppTimer(kShotTimerId);
-        return 0;
+        break;
     case KTM_KILLFOCUS:
     case KTM_SETFOCUS:
         if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(message == KTM_KILLFOCUS);
-        return 0;
+        break;
     default:
-        return 0;
+        break;
     }
+    return CAppScreen::OnMessage(app, message, wParam, lParam, handled);
 }
 
-void CGameBoardScreen::OnActivate()
+LRESULT CGameBoardScreen::OnActivate(CKtApp*)
 {
     if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(false);
     if (!IsOnline()) {
@@ -100,6 +95,7 @@ void CGameBoardScreen::OnActivate()
     }
     if (m_pGame != nullptr && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(false);
     DrawButtons();
+    return 0;
 }
 
 const CBall* CGameBoardScreen::BallAtPoint(int x, int y) const

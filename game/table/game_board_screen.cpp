@@ -15,6 +15,7 @@
 #include "framework/fonts/strip_font.h"
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
+#include "game/app/game_app.h"
 #include "game/table/ball_selector_box.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_toolbar.h"
@@ -27,6 +28,24 @@
 CGameBoardScreen* CGameBoardScreen::s_board = nullptr;
 
 namespace {
+
+// The screen's match tells the screen when someone else deletes it (the application's exit may
+// free the match of a table screen that is still its current screen).
+class CTableMatch : public CBilliardGame {
+public:
+    CTableMatch(enGameMode mode, const CGameParams& params, CGameBoardScreen& board)
+        : CBilliardGame(mode, params, board), m_board(&board)
+    {
+    }
+    ~CTableMatch() override
+    {
+        if (m_board != nullptr) m_board->OnMatchDeleted(this);
+    }
+    void Detach() { m_board = nullptr; }
+
+private:
+    CGameBoardScreen* m_board;
+};
 
 // The player-name font's characters, in the order its glyphs are taken.
 constexpr const char* kNameCharacters =
@@ -58,7 +77,7 @@ COLORREF SkinKey(CKtSkinData* skin, const char* item)
 }  // namespace
 
 CGameBoardScreen::CGameBoardScreen(ITableShell& shell, enGameMode mode, const CGameParams& params, CKtObject* parent)
-    : CKtScreen(1, 0, 0, 320, 240, parent), m_shell(shell)
+    : CAppScreen(1, 0, 0, 320, 240, parent), m_shell(shell)
 {
     s_board = this;
     CKtSkinData* skin = shell.MainSkin();
@@ -118,7 +137,7 @@ CGameBoardScreen::CGameBoardScreen(ITableShell& shell, enGameMode mode, const CG
     SetStatus(online ? 44 : 36, 44, false);
 
     // The match: its set-up already reports to this screen (status, ball pictures, the stick).
-    m_pGame = std::make_unique<CBilliardGame>(mode, params, *this);
+    m_pGame = std::make_unique<CTableMatch>(mode, params, *this);
     m_pGame->m_turnTimerRunning = false;
     m_pGame->ClearFrames();
     g_match.currentGame = m_pGame.get();
@@ -133,8 +152,23 @@ CGameBoardScreen::~CGameBoardScreen()
         delete m_pAnimation;
         m_pAnimation = nullptr;
     }
-    m_pGame.reset();
+    // The application's pointers to this screen and its match go with them.
+    if (CGameApp* app = GetGameApp()) {
+        if (app->m_pGame == m_pGame.get()) app->m_pGame = nullptr;
+        if (app->m_pBoard == this) app->m_pBoard = nullptr;
+    }
+    if (m_pGame != nullptr) {
+        static_cast<CTableMatch*>(m_pGame.get())->Detach();
+        m_pGame.reset();
+    }
     if (s_board == this) s_board = nullptr;
+}
+
+void CGameBoardScreen::OnMatchDeleted(CBilliardGame* match)
+{
+    if (m_pGame.get() != match) return;
+    (void)m_pGame.release();
+    KillAppTimer(kShotTimerId);
 }
 
 void CGameBoardScreen::CreateChildren()

@@ -10,6 +10,7 @@
 #include "engine/computer_turn.h"
 #include "engine/cue_stick.h"
 #include "framework/screens/screen.h"
+#include "game/app/app_screen.h"
 #include "framework/widgets/control.h"
 
 #include <array>
@@ -38,7 +39,7 @@ float ShotSpeed(int power, int spinX, int spinY);
 // The game window message of the turn time-out, posted by the turn timer's drawing.
 inline constexpr UINT WM_TURN_TIMEOUT = 0x464;
 
-class CGameBoardScreen : public CKtScreen, public IBilliardHost, public IComputerShotView {
+class CGameBoardScreen : public CAppScreen, public IBilliardHost, public IComputerShotView {
 public:
     // Child ids (each in the layer of the same number).
     enum : int {
@@ -77,6 +78,8 @@ public:
     static CGameBoardScreen* Current() { return s_board; }
 
     CBilliardGame* Game() const { return m_pGame.get(); }
+    // The match was deleted by someone else: the screen forgets it.
+    void OnMatchDeleted(CBilliardGame* match);
     CCueStick& CueStick() { return m_cueStick; }
     ITableShell& Shell() { return m_shell; }
     bool IsOnline() const;
@@ -84,6 +87,7 @@ public:
     // --- Screen.
     int Draw(CKtCanvas* canvas) override;
     LRESULT OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled) override;
+    LRESULT OnActivate(CKtApp* app) override;
 
     // --- The shot.
     int OnShoot();
@@ -183,7 +187,6 @@ private:
     LRESULT OnPenMove(int x, int y);
     LRESULT OnPenUp(int x, int y);
     void OnTurnTimeout();
-    void OnActivate();
     const CBall* BallAtPoint(int x, int y) const;
     RECT HandArea(bool press) const;
     bool LocalTurn() const;

@@ -64,8 +64,7 @@ CTableFixture::CTableFixture()
 
 CTableFixture::~CTableFixture()
 {
-    s_answer = nullptr;
-    m_app.KillTimer(90);
+    StopAnsweringTableBoxes(m_app);
     m_board.reset();
     g_match.ResetToLoadValues();
     SetDeviceProfileForTesting(nullptr);
@@ -92,8 +91,16 @@ std::uint32_t CTableFixture::Pixel(int x, int y) const
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-void CTableFixture::AnswerBoxesWith(std::function<int(int boxId)> answer)
+void CTableFixture::AnswerBoxesWith(std::function<int(int boxId)> answer) { AnswerTableBoxesWith(m_app, std::move(answer)); }
+
+void AnswerTableBoxesWith(CKtApp& app, std::function<int(int boxId)> answer)
 {
     s_answer = std::move(answer);
-    m_app.SetTimer(90, 100, &AnswerTimer);
+    app.SetTimer(90, 100, &AnswerTimer);
+}
+
+void StopAnsweringTableBoxes(CKtApp& app)
+{
+    app.KillTimer(90);
+    s_answer = nullptr;
 }

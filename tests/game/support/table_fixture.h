@@ -59,6 +59,11 @@ public:
     int optionsRun = 0;
 };
 
+// Answers every modal box over the living table screen with the button the function names for the
+// box's id, polled on application timer 90 (so it acts inside the box's own message loop).
+void AnswerTableBoxesWith(CKtApp& app, std::function<int(int boxId)> answer);
+void StopAnsweringTableBoxes(CKtApp& app);
+
 class CTableFixture {
 public:
     CTableFixture();
