@@ -18,6 +18,17 @@
 namespace {
 
 constexpr std::int32_t kEffectCueStrike = 3;
+// The replay shows a drawn step at most this often: a handheld needed about this long to draw one,
+// and a desktop would otherwise show the whole shot in a blink.
+constexpr DWORD kReplayFrameMs = 15;
+
+void PaceReplayFrame(DWORD& lastFrame)
+{
+    const DWORD now = GetTickCount();
+    const DWORD spent = now - lastFrame;
+    if (spent < kReplayFrameMs) Sleep(kReplayFrameMs - spent);
+    lastFrame = GetTickCount();
+}
 
 }  // namespace
 
@@ -97,7 +108,9 @@ void CGameBoardScreen::RunShot()
                 for (std::int32_t id : frames[static_cast<std::size_t>(k)].balls[static_cast<std::size_t>(i)].events)
                     m_pGame->PlaySoundEvent(id);
         };
+        DWORD lastFrame = GetTickCount();
         for (int k = 0; k < count; k += 3) {
+            PaceReplayFrame(lastFrame);
             if (IsSoundOn()) {
                 if (k == 0) {
                     playEvents(0);

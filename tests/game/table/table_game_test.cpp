@@ -155,3 +155,116 @@ TEST(TableScreen, PlaysAWholeGameAgainstTheComputerAndGoesBackToTheMainMenu)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableScreen, StatusLinesFollowTheEightAndTheComputerNeverWaits)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    struct Case {
+        std::int32_t target;
+        std::int32_t id1, id2;
+        const char16_t* line1;
+        const char16_t* line2;
+    };
+    const Case cases[] = {
+        {4, 36, 44, u"Ball in hand. Call a pocket.", u"  "},
+        {4, 41, 44, u"Please call a pocket.", u"  "},
+        {0, 36, 44, u"Your turn. Ball in hand.", u"  "},
+        {0, 41, 42, u"Your turn.", u"  "},  // No "waiting" text against the computer.
+        {0, 38, 42, u"Foul.", u"  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id1);
+        g_match.player1->target = c.target;
+        board.SetStatus(c.id1, c.id2, false);
+        EXPECT_EQ(board.StatusLine1(), c.line1);
+        EXPECT_EQ(board.StatusLine2(), c.line2);
+    }
+}
+
+TEST(TableScreen, AScratchPutsTheCueBallWhereThePenPresses)
+{
+    CTableFixture fixture;
+    fixture.StartGame();
+    g_match.gamePhase = 1;
+    g_match.ballInHand = false;
+    g_match.scratch = true;
+    g_match.balls[0].onTable = false;
+    fixture.Harness().Tap(150, 120);
+    EXPECT_TRUE(g_match.balls[0].onTable);
+    EXPECT_FLOAT_EQ(g_match.balls[0].x, 150.0f);
+    EXPECT_FLOAT_EQ(g_match.balls[0].y, 120.0f);
+    EXPECT_FALSE(g_match.scratch);
+    EXPECT_TRUE(g_match.cueBallPlaced);
+}
+
+TEST(TableScreen, ToolbarTogglesSoundAndHintAndSwallowsTableTaps)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    fixture.Harness().Tap(10, 48);  // The menu tab.
+    ASSERT_TRUE(board.IsToolbarShown());
+    const float angle = board.CueStick().Angle();
+    fixture.Harness().Tap(200, 120);  // On the table: swallowed while the menu is open.
+    EXPECT_FLOAT_EQ(board.CueStick().Angle(), angle);
+    fixture.Harness().Tap(40, 58 + 4 * 13);  // Sound, the fifth row of the stand-alone column.
+    EXPECT_TRUE(fixture.Shell().m_sound);
+    EXPECT_FALSE(board.IsToolbarShown());
+    fixture.Harness().Tap(10, 48);
+    fixture.Harness().Tap(40, 58 + 3 * 13);  // Aim hint.
+    EXPECT_TRUE(fixture.Shell().m_hint);
+    fixture.Harness().Tap(10, 48);
+    fixture.Harness().Tap(40, 58 + 13);  // Options: run, then the toolbar closes.
+    EXPECT_EQ(fixture.Shell().optionsRun, 1);
+    EXPECT_FALSE(board.IsToolbarShown());
+}
+
+TEST(TableScreen, WinningRecordsTheLevelAndTheWinnerBreaksWithTheBallInHand)
+{
+    CTableFixture fixture;
+    fixture.Shell().m_aiLevel = 1;
+    CGameBoardScreen& board = fixture.StartGame();
+    fixture.AnswerBoxesWith([](int) { return 6; });  // Play again.
+    board.SetLastWinner(1);
+    board.OnGameWon();
+    ASSERT_EQ(fixture.Shell().games.size(), 1u);
+    EXPECT_TRUE(fixture.Shell().games[0].localWon);
+    EXPECT_EQ(fixture.Shell().games[0].level, 1);
+    EXPECT_EQ(g_match.gamePhase, 0);
+    EXPECT_TRUE(g_match.player1->myTurn);
+    EXPECT_TRUE(g_match.ballInHand);
+    EXPECT_FALSE(fixture.App().AppTimers().contains(CGameBoardScreen::kShotTimerId));
+    EXPECT_EQ(fixture.Shell().mainMenuShown, 0);
+}
+
+TEST(TableScreen, AfterALossAndPlayAgainTheComputerBreaksAtOnce)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    fixture.AnswerBoxesWith([](int) { return 6; });
+    board.SetLastWinner(0);
+    board.OnGameLost();
+    ASSERT_EQ(fixture.Shell().games.size(), 1u);
+    EXPECT_FALSE(fixture.Shell().games[0].localWon);
+    EXPECT_TRUE(g_match.player2->myTurn);
+    EXPECT_TRUE(g_match.player2->shooter);
+    EXPECT_EQ(g_match.gamePhase, 1);
+    EXPECT_FALSE(g_match.balls[0].atRest);
+    EXPECT_TRUE(fixture.App().AppTimers().contains(CGameBoardScreen::kShotTimerId));
+}
+
+TEST(TableScreen, AnsweringNoAtTheGameEndGoesBackToTheMainMenu)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    fixture.AnswerBoxesWith([](int) { return 7; });
+    board.SetLastWinner(1);
+    board.OnGameWon();
+    EXPECT_EQ(fixture.Shell().mainMenuShown, 1);
+    EXPECT_FALSE(board.IsShown());
+    EXPECT_EQ(board.StatusLine1(), u"Game Over.");
+}
+
+}  // namespace
