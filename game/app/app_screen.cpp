@@ -97,8 +97,8 @@ LRESULT CAppScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
     if (game == nullptr || game->m_pChatHistory == nullptr) return 0;
 
     std::u16string name;
-    if (game->m_pGame != nullptr) {
-        if (const CParticipant* player = game->m_pGame->GetSeatPlayer(seat)) {
+    if (CBilliardGame* match = game->Game()) {
+        if (const CParticipant* player = match->GetSeatPlayer(seat)) {
             if (const char16_t* seatName = player->GetNameText()) name = seatName;
         }
     }

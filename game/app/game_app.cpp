@@ -11,6 +11,9 @@
 #include "game/menu/main_menu_screen.h"
 #include "game/menu/splash_screen.h"
 #include "game/sound/sound_hooks.h"
+#include "game/app/screen_factories.h"
+#include "game/stats/player_stats.h"
+#include "game/table/game_board_screen.h"
 #include "platform/message_box.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -123,7 +126,6 @@ int CGameApp::OnExit()
     DeleteHeldScreen(m_pOptions);
     DeleteField(m_pChatHistory);
     DeleteHeldScreen(m_pJoinScreen);
-    DeleteField(m_pGame);
     DeleteHeldScreen(m_pChatScreen);
     DeleteField(m_pGameParams);
     DeleteField(m_pAvatarStore);  // Writes the storage file.
@@ -154,4 +156,62 @@ void CGameApp::StartMusic()
 void CGameApp::Click(int effect)
 {
     if (m_bSound) m_SoundPlayer.Play(effect);
+}
+
+CBilliardGame* CGameApp::Game() const
+{
+    CGameBoardScreen* board = CGameBoardScreen::Current();
+    return board != nullptr ? board->Game() : nullptr;
+}
+
+void CGameApp::DeleteBoard()
+{
+    if (m_pBoard != nullptr && GetCurrentScreenObject() == m_pBoard) SetCurrentScreen(nullptr);
+    delete m_pBoard;
+    m_pBoard = nullptr;
+}
+
+void CGameApp::SetSoundOn(bool on)
+{
+    m_bSound = on ? 1 : 0;
+    m_Settings.SetSound(m_bSound);
+}
+
+void CGameApp::SetAimHintOn(bool on)
+{
+    m_bAimHint = on ? 1 : 0;
+    m_Settings.SetAimHint(m_bAimHint);
+}
+
+std::u16string CGameApp::DisplayName() const { return m_Settings.GetDisplayName(); }
+
+CSurface* CGameApp::SmallAvatar(std::int32_t index)
+{
+    return m_pAvatarStore != nullptr ? m_pAvatarStore->GetSmall(index) : nullptr;
+}
+
+void CGameApp::RecordComputerGame(bool localWon, std::int32_t aiLevel)
+{
+    CPlayerStats stats;
+    stats.LoadSave(false);
+    stats.CountComputerGame(localWon, aiLevel == 1);
+    stats.LoadSave(true);
+}
+
+void CGameApp::AddTurnTime(std::int32_t seconds)
+{
+    if (m_nOwnSeat == -1) return;  // A watcher's turns are not the player's.
+    CPlayerStats stats;
+    stats.LoadSave(false);
+    stats.AddTurnTime(seconds);
+}
+
+void CGameApp::ShowMainMenu()
+{
+    if (m_pMainMenu != nullptr) m_pMainMenu->Show();
+}
+
+void CGameApp::RunOptions(CKtScreen* tableScreen)
+{
+    if (ScreenFactories().runOptions != nullptr) ScreenFactories().runOptions(this, tableScreen);
 }

@@ -8,9 +8,11 @@
 #include "framework/app/app.h"
 #include "game/settings/settings.h"
 #include "game/sound/sound_player.h"
+#include "game/table/table_shell.h"
 
 class CAppScreen;
 class CAvatarStore;
+class CKtScreen;
 class CBilliardGame;
 class CChatHistory;
 class CGameLink;
@@ -24,7 +26,7 @@ class IMenuMusic;
 // Free physical memory the game needs to start (the message speaks of 9 MB).
 inline constexpr DWORD kMinimumFreeMemory = 8437184;
 
-class CGameApp : public CKtApp {
+class CGameApp : public CKtApp, public ITableShell {
 public:
     CGameApp();
     ~CGameApp() override;
@@ -43,6 +45,29 @@ public:
     // The available physical memory the start-up test compares (the platform's memory status).
     virtual DWORD AvailablePhysicalMemory() const;
 
+    // The running match: the one of the table screen, which owns it (null without a table screen).
+    CBilliardGame* Game() const;
+    // Deletes the table screen and its match.
+    void DeleteBoard();
+
+    // What the table screen asks of the game.
+    CKtSkinData* MainSkin() override { return m_pSkinMain; }
+    bool IsSoundOn() const override { return m_bSound != 0; }
+    void SetSoundOn(bool on) override;
+    bool IsAimHintOn() const override { return m_bAimHint != 0; }
+    void SetAimHintOn(bool on) override;
+    std::int32_t AiLevel() const override { return m_nAiLevel; }
+    std::int32_t OwnSeat() const override { return m_nOwnSeat; }
+    bool ShowsTurnTimerBar() const override { return m_bShowTimer != 0; }
+    std::u16string DisplayName() const override;
+    std::int32_t OwnAvatarIndex() const override { return m_Settings.GetAvatarIndex(); }
+    CSurface* SmallAvatar(std::int32_t index) override;
+    void PlayEffect(std::int32_t id) override { m_SoundPlayer.Play(id); }
+    void RecordComputerGame(bool localWon, std::int32_t aiLevel) override;
+    void AddTurnTime(std::int32_t seconds) override;
+    void ShowMainMenu() override;
+    void RunOptions(CKtScreen* tableScreen) override;
+
     // Whether start-up went past the memory test (the settings were loaded).
     bool IsStarted() const { return m_started; }
 
@@ -51,7 +76,7 @@ public:
     CKtSkinData* m_pSkinSmileys = nullptr;
     CSplashScreen* m_pSplash = nullptr;
     CMainMenuScreen* m_pMainMenu = nullptr;
-    CAppScreen* m_pBoard = nullptr;  // The table screen while a game is shown.
+    CKtScreen* m_pBoard = nullptr;  // The table screen while a game is shown; it owns the match.
     CAppScreen* m_pOptions = nullptr;
     IMenuMusic* m_pMenuMusic = nullptr;
     CAvatarStore* m_pAvatarStore = nullptr;
@@ -60,7 +85,6 @@ public:
     CAppScreen* m_pJoinScreen = nullptr;
     BYTE m_bSound = 1;
     BYTE m_bShowTimer = 1;
-    CBilliardGame* m_pGame = nullptr;  // Deleted with the table screen that shows it.
     CChatHistory* m_pChatHistory = nullptr;
     BYTE m_bMenuMusic = 1;
     int m_nSeatAvatar[2] = {0, 0};

@@ -1,5 +1,5 @@
-// Screens of the game that are built apart from the shell: the table screen, options, help, login
-// and the network link. Each registers its entry here; an empty entry means the screen is not in
+// Screens of the game that are built apart from the shell: options, help, login and the network
+// link. Each registers its entry here; an empty entry means the screen is not in
 // this build, and the shell then tells the player so or does nothing.
 #pragma once
 
@@ -7,13 +7,11 @@
 
 class CAppScreen;
 class CGameApp;
+class CKtScreen;
 
 struct KtScreenFactories {
-    // Makes the match against the computer (CGameApp::m_pGame, from CGameApp::m_pGameParams) and its
-    // table screen, which it answers (not yet shown); null when it cannot.
-    CAppScreen* (*createStandaloneTable)(CGameApp* app) = nullptr;
     // Runs the options screen modally over the parent; answers the modal result.
-    int (*runOptions)(CGameApp* app, CAppScreen* parent) = nullptr;
+    int (*runOptions)(CGameApp* app, CKtScreen* parent) = nullptr;
     // Runs the help screen modally over the parent.
     int (*runHelp)(CGameApp* app, CAppScreen* parent) = nullptr;
     // Creates and shows the login screen.

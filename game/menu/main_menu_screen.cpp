@@ -13,6 +13,7 @@
 #include "game/app/screen_factories.h"
 #include "game/menu/skin_widgets.h"
 #include "game/sound/sound_player.h"
+#include "game/table/game_board_screen.h"
 #include "platform/clock.h"
 
 namespace {
@@ -28,7 +29,8 @@ CMainMenuScreen* Menu(void* target) { return static_cast<CMainMenuScreen*>(targe
 
 bool IsMatchRunning(const CGameApp* game)
 {
-    return game != nullptr && game->m_pGame != nullptr && game->m_pGame->State().gamePhase != kPhaseOver;
+    const CBilliardGame* match = game != nullptr ? game->Game() : nullptr;
+    return match != nullptr && match->State().gamePhase != kPhaseOver;
 }
 
 CMainMenuScreen::CMainMenuScreen() : CAppScreen(1, 0, 0, 320, 240, nullptr)
@@ -130,15 +132,10 @@ void CMainMenuScreen::StartStandalone()
         game->m_pGameParams->gameType = game->m_Settings.GetNineBall() ? kGameNineBall : kGameEightBall;
         game->m_pGameParams->turnTimeLimit = 0;
     }
-    if (ScreenFactories().createStandaloneTable == nullptr) {
-        ShowMessageBox(this, MSGBOX_OK, u"The game table is not available in this build.");
-        return;
-    }
-    // The old table screen ends its match with it.
-    delete game->m_pBoard;
-    game->m_pBoard = nullptr;
-    game->m_pBoard = ScreenFactories().createStandaloneTable(game);
-    if (game->m_pBoard != nullptr) game->m_pBoard->Show();
+    // The old table screen ends its match with it; the new one makes the match against the computer.
+    game->DeleteBoard();
+    game->m_pBoard = new CGameBoardScreen(*game, kModeComputer, *game->m_pGameParams);
+    game->m_pBoard->Show();
 }
 
 void CMainMenuScreen::GoOnline()
@@ -150,7 +147,7 @@ void CMainMenuScreen::GoOnline()
     if (IsMatchRunning(game)) {
         if (!Ask(kStringNewGame)) return;
         if (game->m_pNetLink != nullptr && ScreenFactories().closeNetLink != nullptr) ScreenFactories().closeNetLink(game);
-        game->m_pGame->State().gamePhase = kPhaseOver;
+        game->Game()->State().gamePhase = kPhaseOver;
     }
     game->StopMusic(1);
     if (ScreenFactories().showLogin != nullptr) {
@@ -204,10 +201,10 @@ void CMainMenuScreen::Exit()
     const bool running = IsMatchRunning(game);
     if (!running) game->StopMusic(0);
     if (!Ask(running ? kStringExitDuringGame : kStringExit)) {
-        if (game->m_pGame == nullptr) StartMusicIfAllowed();
+        if (game->Game() == nullptr) StartMusicIfAllowed();
         return;
     }
-    if (game->m_pGame != nullptr && game->m_pGame->Mode() == kModeOnline && game->m_pNetLink != nullptr &&
+    if (game->Game() != nullptr && game->Game()->Mode() == kModeOnline && game->m_pNetLink != nullptr &&
         ScreenFactories().leaveTable != nullptr)
         ScreenFactories().leaveTable(game);
     game->StopMusic(0);

@@ -1,13 +1,13 @@
-// The main menu's actions with the message boxes answered by taps, a stand-in table screen and
-// the menu music recorded.
+// The main menu's actions with the message boxes answered by taps, the real table screen and the
+// menu music recorded.
 #include "engine/billiard_game.h"
 #include "engine/game_params.h"
-#include "engine/headless_host.h"
 #include "engine/match_state.h"
 #include "framework/controls/button.h"
 #include "framework/controls/check_box.h"
 #include "game/app/message_box.h"
 #include "game/app/screen_factories.h"
+#include "game/table/game_board_screen.h"
 #include "game/menu/main_menu_screen.h"
 #include "game/settings/options_record.h"
 #include "platform/window.h"
@@ -17,35 +17,10 @@
 
 namespace {
 
-CHeadlessHost s_host;
-int s_tablesMade = 0;
-
-// The table screen's stand-in: it ends its match when it goes, as the table screen does.
-class CStandInTable : public CAppScreen {
-public:
-    CStandInTable() : CAppScreen(1, 0, 0, 320, 240, nullptr) {}
-    ~CStandInTable() override
-    {
-        if (CGameApp* game = GetGameApp()) {
-            delete game->m_pGame;
-            game->m_pGame = nullptr;
-        }
-    }
-};
-
-CAppScreen* MakeStandInTable(CGameApp* game)
-{
-    ++s_tablesMade;
-    game->m_pGame = new CBilliardGame(kModeComputer, *game->m_pGameParams, s_host);
-    return new CStandInTable;
-}
-
 class MainMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        s_tablesMade = 0;
-        ScreenFactories().createStandaloneTable = &MakeStandInTable;
         ASSERT_TRUE(m_game.Start());
         m_game.RunToMainMenu();
         m_game.Harness().RunUntilIdle();
@@ -124,7 +99,10 @@ TEST_F(MainMenuTest, StandAloneStartsAMatchOnTheTableScreenAndResumeFollowsTheMa
     EXPECT_FALSE(Child(CMainMenuScreen::ID_RESUME)->IsVisible());
     m_game.App().m_Settings.SetNineBall(1);
     StartMatchFromMenu();
-    EXPECT_EQ(s_tablesMade, 1);
+    EXPECT_EQ(CGameBoardScreen::Current(), m_game.App().m_pBoard);
+    ASSERT_NE(m_game.App().Game(), nullptr);
+    EXPECT_EQ(m_game.App().Game()->Mode(), kModeComputer);
+    EXPECT_FALSE(m_game.App().Game()->IsEightBall());
     EXPECT_EQ(m_game.App().m_bMenuMusic, 0);
     EXPECT_EQ(m_game.App().m_pMenuMusic, nullptr);
     ASSERT_NE(m_game.App().m_pGameParams, nullptr);
@@ -136,7 +114,7 @@ TEST_F(MainMenuTest, StandAloneStartsAMatchOnTheTableScreenAndResumeFollowsTheMa
     Tap(CMainMenuScreen::ID_RESUME);
     EXPECT_EQ(m_game.App().GetCurrentScreenObject(), m_game.App().m_pBoard);
 
-    m_game.App().m_pGame->State().gamePhase = kPhaseOver;
+    m_game.App().Game()->State().gamePhase = kPhaseOver;
     Menu()->Show();
     m_game.Harness().RunUntilIdle();
     EXPECT_FALSE(Child(CMainMenuScreen::ID_RESUME)->IsVisible());
@@ -145,20 +123,19 @@ TEST_F(MainMenuTest, StandAloneStartsAMatchOnTheTableScreenAndResumeFollowsTheMa
 TEST_F(MainMenuTest, ANewGameDuringAMatchAsksAndNoKeepsTheOldMatch)
 {
     StartMatchFromMenu();
-    CAppScreen* board = m_game.App().m_pBoard;
-    CBilliardGame* match = m_game.App().m_pGame;
+    CKtScreen* board = m_game.App().m_pBoard;
+    CBilliardGame* match = m_game.App().Game();
 
     AnswerBoxWith(IDNO);
     Tap(CMainMenuScreen::ID_STANDALONE);
     EXPECT_EQ(m_lastBoxText, u"Starting a new game will end the current game. Are you sure you want to continue?");
     EXPECT_EQ(m_game.App().m_pBoard, board);
-    EXPECT_EQ(m_game.App().m_pGame, match);
-    EXPECT_EQ(s_tablesMade, 1);
+    EXPECT_EQ(m_game.App().Game(), match);
 
     AnswerBoxWith(IDYES);
     Tap(CMainMenuScreen::ID_STANDALONE);
-    EXPECT_EQ(s_tablesMade, 2);
-    EXPECT_NE(m_game.App().m_pGame, nullptr);
+    ASSERT_NE(m_game.App().Game(), nullptr);
+    EXPECT_EQ(m_game.App().Game()->State().gamePhase, kPhaseBeforeFirstShot);
     EXPECT_EQ(m_game.App().GetCurrentScreenObject(), m_game.App().m_pBoard);
 }
 

@@ -1,0 +1,70 @@
+#include "game/stats/player_stats.h"
+
+#include "game/settings/settings.h"
+#include "platform/base/bytes.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+
+#include <algorithm>
+
+std::vector<std::uint8_t> WritePlayerStats(const PlayerStats& stats)
+{
+    CByteWriter writer;
+    for (std::uint32_t value : {stats.wins, stats.losses, stats.averageTurn, stats.turns, stats.beginnerWins,
+                                stats.beginnerLosses, stats.advancedWins, stats.advancedLosses})
+        writer.U32(value);
+    return writer.Take();
+}
+
+void ReadPlayerStats(std::span<const std::uint8_t> bytes, PlayerStats& stats)
+{
+    std::vector<std::uint8_t> merged = WritePlayerStats(stats);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), merged.size()), merged.begin());
+    CByteReader reader(merged);
+    for (std::uint32_t* value : {&stats.wins, &stats.losses, &stats.averageTurn, &stats.turns, &stats.beginnerWins,
+                                 &stats.beginnerLosses, &stats.advancedWins, &stats.advancedLosses})
+        *value = reader.U32();
+}
+
+static_assert(sizeof(PlayerStats) == kPlayerStatsSize);
+
+bool CPlayerStats::LoadSave(bool save)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS &&
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+        return false;
+    if (save) {
+        const std::vector<std::uint8_t> bytes = WritePlayerStats(m_record);
+        RegSetValueExW(key, kPlayerStatsValue, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+    } else {
+        std::vector<std::uint8_t> bytes(kPlayerStatsSize);
+        DWORD size = static_cast<DWORD>(bytes.size());
+        DWORD type = 0;
+        if (RegQueryValueExW(key, kPlayerStatsValue, nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS)
+            ReadPlayerStats(std::span(bytes.data(), std::min<std::size_t>(size, bytes.size())), m_record);
+    }
+    RegCloseKey(key);
+    return true;
+}
+
+void CPlayerStats::AddTurnTime(std::uint32_t seconds)
+{
+    const std::uint64_t count = m_record.turns;
+    const std::uint64_t total = seconds + static_cast<std::uint64_t>(m_record.averageTurn) * count;
+    m_record.turns = static_cast<std::uint32_t>(count + 1);
+    m_record.averageTurn = static_cast<std::uint32_t>(total / (count + 1));
+    LoadSave(true);
+}
+
+void CPlayerStats::CountComputerGame(bool playerWon, bool advanced)
+{
+    if (playerWon) {
+        ++m_record.wins;
+        ++(advanced ? m_record.advancedLosses : m_record.beginnerLosses);
+    } else {
+        ++m_record.losses;
+        ++(advanced ? m_record.advancedWins : m_record.beginnerWins);
+    }
+}
