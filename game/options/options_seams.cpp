@@ -1,0 +1,7 @@
+#include "game/options/options_seams.h"
+
+KtOptionsSeams& OptionsSeams()
+{
+    static KtOptionsSeams seams;
+    return seams;
+}
