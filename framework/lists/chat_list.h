@@ -39,6 +39,8 @@ public:
     // Restyles every line's text when the font differs from the current one.
     void SetFont(const WCHAR* face, int height, int width, int weight, BYTE italic, BYTE underline);
     void SetSelectionColor(COLORREF colour) { m_selectionColor = colour; }
+    int GetLineHeight() const { return m_lineHeight; }
+    int GetMargin() const { return m_margin; }
 
 protected:
     void DrawItem(CKtCanvas* canvas, const RECT* cell, const WCHAR* key, KtGridData data, bool selected,
