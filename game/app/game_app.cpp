@@ -122,7 +122,8 @@ int CGameApp::OnExit()
     DeleteHeldScreen(m_pMainMenu);
     DeleteHeldScreen(m_pSplash);
     StopMusic(0);
-    DeleteHeldScreen(m_pBoard);  // The table screen ends its match with it.
+    DeleteHeldScreen(m_pBoard);  // The table screen ends its match with it (also when it is current).
+    m_pGame = nullptr;
     DeleteHeldScreen(m_pOptions);
     DeleteField(m_pChatHistory);
     DeleteHeldScreen(m_pJoinScreen);
@@ -169,6 +170,7 @@ void CGameApp::DeleteBoard()
     if (m_pBoard != nullptr && GetCurrentScreenObject() == m_pBoard) SetCurrentScreen(nullptr);
     delete m_pBoard;
     m_pBoard = nullptr;
+    m_pGame = nullptr;  // It went with the table screen.
 }
 
 void CGameApp::SetSoundOn(bool on)

@@ -85,6 +85,7 @@ public:
     CAppScreen* m_pJoinScreen = nullptr;
     BYTE m_bSound = 1;
     BYTE m_bShowTimer = 1;
+    CBilliardGame* m_pGame = nullptr;  // The table screen's match (the table screen owns and clears it).
     CChatHistory* m_pChatHistory = nullptr;
     BYTE m_bMenuMusic = 1;
     int m_nSeatAvatar[2] = {0, 0};

@@ -10,6 +10,9 @@ class CGameApp;
 class CKtScreen;
 
 struct KtScreenFactories {
+    // Makes the stand-alone table screen with its match (from CGameApp::m_pGameParams), not yet
+    // shown; without it the main menu makes the table screen itself.
+    CAppScreen* (*createStandaloneTable)(CGameApp* app) = nullptr;
     // Runs the options screen modally over the parent; answers the modal result.
     int (*runOptions)(CGameApp* app, CKtScreen* parent) = nullptr;
     // Runs the help screen modally over the parent.

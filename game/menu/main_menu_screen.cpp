@@ -134,8 +134,13 @@ void CMainMenuScreen::StartStandalone()
     }
     // The old table screen ends its match with it; the new one makes the match against the computer.
     game->DeleteBoard();
-    game->m_pBoard = new CGameBoardScreen(*game, kModeComputer, *game->m_pGameParams);
-    game->m_pBoard->Show();
+    if (ScreenFactories().createStandaloneTable != nullptr) {
+        game->m_pBoard = ScreenFactories().createStandaloneTable(game);
+    } else {
+        game->m_pBoard = new CGameBoardScreen(*game, kModeComputer, *game->m_pGameParams);
+        game->m_pGame = static_cast<CGameBoardScreen*>(game->m_pBoard)->Game();
+    }
+    if (game->m_pBoard != nullptr) game->m_pBoard->Show();
 }
 
 void CMainMenuScreen::GoOnline()
