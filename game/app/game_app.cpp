@@ -215,5 +215,5 @@ void CGameApp::ShowMainMenu()
 
 void CGameApp::RunOptions(CKtScreen* tableScreen)
 {
-    if (ScreenFactories().runOptions != nullptr) ScreenFactories().runOptions(this, tableScreen);
+    if (ScreenFactories().runOptions != nullptr) ScreenFactories().runOptions(this, dynamic_cast<CAppScreen*>(tableScreen));
 }

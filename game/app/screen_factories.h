@@ -14,7 +14,7 @@ struct KtScreenFactories {
     // shown; without it the main menu makes the table screen itself.
     CAppScreen* (*createStandaloneTable)(CGameApp* app) = nullptr;
     // Runs the options screen modally over the parent; answers the modal result.
-    int (*runOptions)(CGameApp* app, CKtScreen* parent) = nullptr;
+    int (*runOptions)(CGameApp* app, CAppScreen* parent) = nullptr;
     // Runs the help screen modally over the parent.
     int (*runHelp)(CGameApp* app, CAppScreen* parent) = nullptr;
     // Creates and shows the login screen.
