@@ -1,6 +1,7 @@
 #include "framework/keyboard/keyboard.h"
 
 #include "framework/app/framework_messages.h"
+#include "framework/edit/edit.h"
 #include "tests/framework/lists/text_controls_fixture.h"
 #include "tests/framework/support/test_surfaces.h"
 
@@ -141,6 +142,40 @@ TEST_F(KeyboardTest, DrawsPressedKeysAndActiveModifiersFromThePressedPictures)
     ClearCanvas();
     m_keyboard->Draw(Canvas());
     EXPECT_EQ(PixelAt(KeyX(Caps), kKeyY), kBackground);
+}
+
+// A screen that hands the keyboard's characters to its focused child, as the login and chat
+// screens do.
+class CForwardingScreen : public CKtScreen {
+public:
+    CForwardingScreen() : CKtScreen(2, 0, 0, 320, 240, nullptr) {}
+    LRESULT OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled) override
+    {
+        if (message == KTM_CHAR) {
+            if (CKtControl* focused = FindChild(m_focusedId)) return SendToWidget(focused, message, wParam, lParam, handled);
+        }
+        return 0;
+    }
+};
+
+TEST_F(KeyboardTest, TypesIntoTheFocusedEditBoxWithoutTakingItsFocus)
+{
+    auto* screen = new CForwardingScreen;
+    screen->Show();  // Replaces the recording screen as the current screen; that one is ours to free.
+    delete m_screen;
+    m_screen = nullptr;
+    m_keyboard = nullptr;
+    auto* edit = new CKtEdit(4, 10, 10, 150, 20, 0, screen);
+    screen->AddChild(10, edit);
+    auto* keyboard = new CKtKeyboard(30, 0, 200, 70, 20, m_normal.get(), m_normalPressed.get(), m_caps.get(),
+                                     m_capsPressed.get(), m_map.get(), kIgnore, screen);
+    screen->AddChild(20, keyboard);
+    Harness().Tap(50, 20);
+    ASSERT_TRUE(edit->IsEditing());
+    for (EKey key : {Shift, A, A, Space, Back, A})
+        Press(key);
+    EXPECT_EQ(edit->Text(), u"Aaa");
+    EXPECT_TRUE(edit->IsEditing());
 }
 
 TEST(KeyboardKeys, PlainModeReadsTheKeyMapColoursAsTheirCharacters)
