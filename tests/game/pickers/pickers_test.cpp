@@ -1,0 +1,113 @@
+// The phrase and smiley pickers over the main menu on the headless device: what they list, and
+// what they answer for a pick or Back.
+#include "game/pickers/my_text_screen.h"
+#include "game/pickers/smileys_screen.h"
+
+#include "framework/app/app_globals.h"
+#include "framework/lists/chat_list.h"
+#include "framework/lists/image_grid.h"
+#include "framework/text/rich_text.h"
+#include "game/menu/main_menu_screen.h"
+#include "game/settings/options_record.h"
+#include "game/settings/smiley_list.h"
+#include "tests/game/support/game_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class PickersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_game.Start());
+        m_game.RunToMainMenu();
+        ASSERT_NE(m_game.App().m_pMainMenu, nullptr);
+    }
+    void TearDown() override { m_game.Close(); }
+
+    CSettings& Settings() { return m_game.App().m_Settings; }
+    static int PicturesIn(const CKtRichText& text)
+    {
+        int pictures = 0;
+        for (auto at = text.GetHeadPosition(); at != nullptr; at = text.GetNext(at))
+            pictures += text.GetPicture(at) != nullptr ? 1 : 0;
+        return pictures;
+    }
+
+    CGameFixture m_game;
+};
+
+TEST_F(PickersTest, MyTextListsThePhrasesWithSmileysAndAnswersTheIndex)
+{
+    Settings().SetMyText(5, u"Nice shot :)");
+    CMyTextScreen screen(m_game.App().m_pMainMenu);
+    CKtChatList& list = *screen.List();
+    ASSERT_EQ(list.GetItemCount(), static_cast<int>(kPhraseCount));
+    const WCHAR* fifth = list.GetKeyAt(5);
+    ASSERT_NE(fifth, nullptr);
+    WCHAR text[100] = {};
+    list.GetLineText(fifth, text, 100);
+    EXPECT_EQ(std::u16string(text), u"Nice shot :)");
+    EXPECT_EQ(PicturesIn(*list.GetLine(fifth)), 1);
+    EXPECT_EQ(PicturesIn(*list.GetLine(list.GetKeyAt(0))), 0);
+
+    // Nothing picked yet: the pick answers -1.
+    screen.OnPick();
+    EXPECT_EQ(screen.GetModalResult(), CMyTextScreen::kResultBack);
+    list.Select(fifth);
+    screen.OnPick();
+    EXPECT_EQ(screen.GetModalResult(), 5);
+    screen.OnBack();
+    EXPECT_EQ(screen.GetModalResult(), CMyTextScreen::kResultBack);
+}
+
+TEST_F(PickersTest, SmileysGridAnswersTheSmileyIndex)
+{
+    CSmileysScreen screen(m_game.App().m_pMainMenu);
+    CKtImageGrid& grid = *screen.Grid();
+    ASSERT_EQ(grid.GetItemCount(), Settings().GetSmileyCount());
+    ASSERT_EQ(grid.GetItemCount(), 15);
+    const WCHAR* thirteenth = grid.GetKeyAt(12);
+    ASSERT_NE(thirteenth, nullptr);
+    EXPECT_EQ(std::u16string(thirteenth), u"8o|");
+    grid.Select(thirteenth);
+    screen.OnPick();
+    EXPECT_EQ(screen.GetModalResult(), 12);
+    EXPECT_EQ(Settings().GetSmiley(screen.GetModalResult())->code, u"8o|");
+    screen.OnBack();
+    EXPECT_EQ(screen.GetModalResult(), CSmileysScreen::kResultBack);
+}
+
+TEST_F(PickersTest, TappingAnItemEndsTheModalRunWithIt)
+{
+    struct SCase {
+        const char* name;
+        bool smileys;
+        POINT tap;
+    };
+    // The first line of the phrase list and the first cell of the smiley grid, then their Back.
+    const SCase kCases[] = {
+        {"phrase", false, {100, 38}},
+        {"smiley", true, {126, 78}},
+        {"phrase back", false, {160, 194}},
+        {"smiley back", true, {160, 140}},
+    };
+    for (const SCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        PostAppMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(row.tap.x, row.tap.y));
+        PostAppMessage(WM_LBUTTONUP, 0, MAKELPARAM(row.tap.x, row.tap.y));
+        const bool back = std::string(row.name).find("back") != std::string::npos;
+        if (row.smileys) {
+            CSmileysScreen screen(m_game.App().m_pMainMenu);
+            EXPECT_EQ(screen.DoModal(), back ? -1 : 0);
+        } else {
+            CMyTextScreen screen(m_game.App().m_pMainMenu);
+            EXPECT_EQ(screen.DoModal(), back ? -1 : 0);
+        }
+    }
+}
+
+}  // namespace
