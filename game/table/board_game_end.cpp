@@ -8,6 +8,7 @@
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/soft_panel.h"
+#include "game/table/table_link.h"
 #include "game/table/table_shell.h"
 
 #include <cstdio>
@@ -90,14 +91,28 @@ void CGameBoardScreen::RunGameEnd(bool won)
         panel->AddSkinButton(6, yes.x, yes.y, skin, "wndMessageboxButtonYes", "wndMessageboxButtonYesActive", 0);
     }
     panel->SetBackdropAlpha(0);
+    const std::int32_t otherSeat = OwnSeat() == 1 ? 2 : 1;
+    if (IsOnline() && m_pLink != nullptr) m_pLink->SendGameResult(won ? 1 : 0);
     answer = panel->DoModalTimeout(-1);
     panel.reset();
     animation.reset();
 
     if (answer != 6) {
+        if (IsOnline() && m_pLink != nullptr) {
+            m_pLink->SendGameNumber(otherSeat, 0);
+            m_pLink->LeaveTable();
+        }
         Hide();
         m_shell.ShowMainMenu();
         return;
+    }
+    const bool againstBot = OpponentIsBot();
+    if (IsOnline()) {
+        if (againstBot) {
+            if (won) m_nOpponentReady = 1;
+        } else if (m_pLink != nullptr) {
+            m_pLink->SendGameNumber(otherSeat, 1);
+        }
     }
     m_pGame->FreeObjects();
     m_pGame->Init(m_pGame->Mode(), m_pGame->Params());
@@ -109,7 +124,20 @@ void CGameBoardScreen::RunGameEnd(bool won)
         state.ballInHand = true;
         state.cueBallPlaced = true;
     }
-    if (won || IsOnline()) {
+    if (IsOnline()) {
+        if (!won && againstBot) {
+            state.balls[0].atRest = false;
+            SendBotTurnPacket();
+            m_nOpponentReady = 1;
+        }
+        if (OwnSeat() == 1 && m_nWatchers > 0 && m_bOpponentSeated)
+            for (std::int32_t id : m_WatcherIds) SendTableState(id);
+        if (won && m_nOpponentReady == 1 && LocalTurn()) RestartTurnTimer();
+        if (m_nOpponentReady == 0) SetStatus(50, 42, false);
+        Redraw();
+        return;
+    }
+    if (won) {
         Redraw();
         return;
     }

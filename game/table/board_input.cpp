@@ -175,6 +175,12 @@ LRESULT CGameBoardScreen::OnPenDown(int x, int y)
         for (const CPocket& pocket : state.pockets) {
             if (Inside(PocketRect(pocket), x, y)) {
                 state.calledPocket = pocket.id;
+                if (IsOnline() && !OpponentIsBot()) {
+                    GamePacket packet;
+                    packet.pocket = true;
+                    packet.calledPocket = pocket.id;
+                    SendPacket(0, packet);
+                }
                 Redraw();
                 break;
             }
@@ -260,7 +266,22 @@ LRESULT CGameBoardScreen::OnPenUp(int x, int y)
             m_cueStick.SetCueBallCentre(cue.x, cue.y);
             m_cueStick.SetVisible(true);
             RedrawAimingPicture(nullptr);
-            // Online the placement goes to the other device through the network link (not built here).
+            if (IsOnline() && !OpponentIsBot()) {
+                GamePacket packet;
+                packet.cuePlaced = true;
+                packet.cueBallX = cue.x;
+                packet.cueBallY = cue.y;
+                packet.stickTipX = m_cueStick.TipX();
+                packet.stickTipY = m_cueStick.TipY();
+                packet.aimAngleRad = m_cueStick.Angle();
+                SendPacket(m_nSendSeat, packet);
+            }
+        }
+        if (m_bOpponentSeated && IsOnline() && !OpponentIsBot() && Inside(kAimReportArea, x, y)) {
+            GamePacket packet;
+            packet.aim = true;
+            packet.aimAngleRad = m_cueStick.Angle();
+            SendPacket(m_nSendSeat, packet);
         }
     }
     return 0;
@@ -277,7 +298,16 @@ void CGameBoardScreen::OnTurnTimeout()
     }
     state.player1->myTurn = !state.player1->myTurn;
     state.player2->myTurn = !state.player2->myTurn;
-    // Online the time-out (or the bot's turn) goes to the other device through the network link.
+    if (IsOnline()) {
+        if (!OpponentIsBot()) {
+            GamePacket packet;
+            packet.timeOut = true;
+            SendPacket(m_nSendSeat, packet);
+        } else {
+            state.balls[0].atRest = false;  // Input waits until the bot's shot has run.
+            SendBotTurnPacket();
+        }
+    }
     StopTurnTimer();
     Redraw();
 }

@@ -9,6 +9,7 @@
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
+#include "game/table/table_link.h"
 #include "game/table/table_shell.h"
 #include "game/table/turn_timer.h"
 #include "platform/clock.h"
@@ -65,7 +66,15 @@ int CGameBoardScreen::OnShoot()
     if (IsOnline()) {
         StopTurnTimer();
         m_pTurnTimer->SetVisible(false);
-        // The shot packet to the other device goes out through the network link (not built here).
+        if (!OpponentIsBot()) {
+            GamePacket packet;
+            packet.shot = true;
+            packet.cueVelocityX = state.balls[0].vx;
+            packet.cueVelocityY = state.balls[0].vy;
+            packet.cueBallX = state.balls[0].x;
+            packet.cueBallY = state.balls[0].y;
+            SendPacket(0, packet);
+        }
     }
     StartShotTimer();
     state.player1->shooter = true;
@@ -96,6 +105,8 @@ void CGameBoardScreen::RunShot()
         snapshot.orientation = ball.orientation;
         snapshot.pictures = ball.pictures;
     }
+    const bool held = m_pLink != nullptr && !m_pLink->HoldsPackages();
+    if (held) m_pLink->HoldPackages();
     m_pGame->SimulateShot();
 
     CKtCanvas* canvas = GetAppCanvas();
@@ -134,6 +145,8 @@ void CGameBoardScreen::RunShot()
         }
         m_pGame->ClearFrames();
     }
+    if (IsOnline() && m_pLink != nullptr && m_pLink->HoldsPackages()) m_pLink->ReleasePackages();
+    (void)held;
     m_pEnglish->ClearSpin();
     if (GetOverlay() == nullptr) {
         m_pGame->EndOfShot();

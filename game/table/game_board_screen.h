@@ -9,6 +9,7 @@
 #include "engine/billiard_host.h"
 #include "engine/computer_turn.h"
 #include "engine/cue_stick.h"
+#include "engine/game_packet.h"
 #include "framework/screens/screen.h"
 #include "game/app/app_screen.h"
 #include "framework/widgets/control.h"
@@ -31,7 +32,9 @@ class CKtPicture;
 class CKtStripFont;
 class CPowerBar;
 class CTurnTimer;
+class ITableLink;
 class ITableShell;
+struct GamePacket;
 
 // The cue ball's speed in pixels per step for a power level (1-89) and the spin pad's offsets.
 float ShotSpeed(int power, int spinX, int spinY);
@@ -119,6 +122,24 @@ public:
     void SetAvatars(std::int32_t left, std::int32_t right);
     void Redraw();
 
+    // --- Online table.
+    // The network link the table sends through (not owned); null stand-alone.
+    void SetLink(ITableLink* link) { m_pLink = link; }
+    LRESULT OnNetPackage(CKtNetLink* link, NetMessage* message) override;
+    LRESULT OnNetError(CKtNetLink* link, NetError* error) override;
+    LRESULT OnNetReply(CKtNetLink* link, NetInformation* information) override;
+    void OnGamePacket(const GamePacket& packet, std::int32_t sender);
+    void OnPlayerJoined(std::int32_t seat, std::u16string name);
+    void OnPlayerLeft(std::int32_t seat);
+    void OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name);
+    void OnReadyNumber(std::int32_t number);
+    void OnAvatarNumber(std::int32_t seat, std::int32_t number);
+    void SendTableState(std::int32_t seat);
+    bool IsOpponentSeated() const { return m_bOpponentSeated != 0; }
+    void SetOpponentSeated(bool seated) { m_bOpponentSeated = seated ? 1 : 0; }
+    bool IsStateKnown() const { return m_bStateKnown != 0; }
+    void SetStateKnown(bool known) { m_bStateKnown = known ? 1 : 0; }
+
     // --- Game end.
     void RunGameEnd(bool won);
 
@@ -145,8 +166,8 @@ public:
     std::int32_t AskGroup() override;
     void StartShotTimer() override;
     void KillShotTimer() override;
-    void SendGroupPacket(std::int32_t) override {}
-    void SendBotTurnPacket() override {}
+    void SendGroupPacket(std::int32_t group) override;
+    void SendBotTurnPacket() override;
     void OnGameWon() override { RunGameEnd(true); }
     void OnGameLost() override { RunGameEnd(false); }
     void ResetCueStick() override;
@@ -213,6 +234,10 @@ private:
     std::span<const CBall> Balls() const;
     CShotTableView TableView() const;
     bool AllBallsAtRest() const;
+    bool OpponentIsBot() const;
+    void SendPacket(std::int32_t seat, const GamePacket& packet);
+    GamePacket TablePacket() const;
+    void OnFullState(const GamePacket& packet, bool watcher, bool shown);
 
     static LRESULT NotifyShoot(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyAimRight(void* target, CKtApp*, CKtControl*, int code);
@@ -263,4 +288,5 @@ private:
     bool m_bBoardDrawEnabled = true;
     CGameToolBar* m_pToolbar = nullptr;
     CKtLabel* m_pStatusLabel = nullptr;
+    ITableLink* m_pLink = nullptr;
 };

@@ -85,6 +85,17 @@ CGameBoardScreen& CTableFixture::StartGame(enGameType type)
     return *m_board;
 }
 
+CGameBoardScreen& CTableFixture::StartOnlineGame(enGameType type, std::int32_t turnLimit)
+{
+    CGameParams params;
+    params.gameType = type;
+    params.turnTimeLimit = turnLimit;
+    m_board = std::make_unique<CGameBoardScreen>(m_shell, kModeOnline, params);
+    m_board->Show();
+    m_harness.RunUntilIdle();
+    return *m_board;
+}
+
 std::uint32_t CTableFixture::Pixel(int x, int y) const
 {
     const COLORREF c = Canvas()->GetSurface()->GetPixel(x, y);

@@ -75,6 +75,8 @@ public:
     CKtCanvas* Canvas() const;
     // Makes the table screen of a stand-alone game and shows it.
     CGameBoardScreen& StartGame(enGameType type = kGameEightBall);
+    // Makes the table screen of an online game (the shell's own seat decides the side) and shows it.
+    CGameBoardScreen& StartOnlineGame(enGameType type = kGameEightBall, std::int32_t turnLimit = 0);
     CGameBoardScreen* Board() const { return m_board.get(); }
 
     // The canvas pixel as 0xRRGGBB.

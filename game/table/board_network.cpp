@@ -1,0 +1,494 @@
+// The table screen at an online table: what it does with the server's table events (players and
+// watchers joining, leaving and taking seats), with the other device's messages (ready numbers,
+// avatar numbers, requests and game packets), and the packets it sends itself.
+#include "engine/ball_drawing.h"
+#include "engine/english_ctrl.h"
+#include "engine/match_state.h"
+#include "framework/app/app.h"
+#include "framework/app/app_globals.h"
+#include "framework/canvas/canvas.h"
+#include "framework/widgets/layer.h"
+#include "game/table/frame_animation.h"
+#include "game/table/game_board_screen.h"
+#include "game/table/power_bar.h"
+#include "game/table/table_link.h"
+#include "game/table/table_shell.h"
+#include "game/table/turn_timer.h"
+#include "transport/model/net_error.h"
+#include "transport/model/net_message.h"
+#include "transport/protocol/message_types.h"
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr std::int32_t kRailEmptyEnd = 261;
+constexpr float kRailBallStep = 12.0f;
+constexpr std::int32_t kReceivedStrokePower = 65;
+
+// Sub-commands of a message to a seat.
+constexpr long kSeatReady = 0;
+constexpr long kSeatChat = 1;
+constexpr long kSeatAvatarNumber = 2;
+constexpr long kSeatAvatarRequest = 18;
+constexpr long kSeatStateRequest = 19;
+
+std::u16string NameFromChunk(const std::string& bytes)
+{
+    // Names travel in the system code page; the table keeps at most 79 characters of them.
+    std::u16string name;
+    for (unsigned char c : bytes) {
+        if (c == 0) break;
+        name.push_back(static_cast<char16_t>(c));
+    }
+    if (name.size() > CGameBoardScreen::kNameLength - 1) name.resize(CGameBoardScreen::kNameLength - 1);
+    return name;
+}
+
+std::u16string FixedName(std::u16string name)
+{
+    if (name.find(u"GUEST_") != std::u16string::npos) return u"Guest";
+    if (name.find(u"BOT_") != std::u16string::npos) return u"Bot_";
+    return name;
+}
+
+}  // namespace
+
+bool CGameBoardScreen::OpponentIsBot() const
+{
+    return g_match.player2 != nullptr && IsServerBotName(g_match.player2->GetName());
+}
+
+void CGameBoardScreen::SendPacket(std::int32_t seat, const GamePacket& packet)
+{
+    if (m_pLink != nullptr) m_pLink->SendGamePacket(seat, packet);
+}
+
+GamePacket CGameBoardScreen::TablePacket() const
+{
+    GamePacket packet;
+    const std::span<const CBall> balls = Balls();
+    for (std::size_t i = 0; i < balls.size() && i < packet.balls.size(); ++i) {
+        packet.balls[i] = {balls[i].x, balls[i].y};
+        packet.onTable[i] = balls[i].onTable;
+    }
+    if (g_match.player1 != nullptr) packet.senderTarget = g_match.player1->target;
+    if (g_match.player2 != nullptr) packet.otherTarget = g_match.player2->target;
+    return packet;
+}
+
+void CGameBoardScreen::SendGroupPacket(std::int32_t group)
+{
+    if (!IsOnline() || OpponentIsBot()) return;
+    GamePacket packet;
+    packet.group = true;
+    packet.chosenGroup = group;
+    SendPacket(0, packet);
+}
+
+void CGameBoardScreen::SendBotTurnPacket()
+{
+    GamePacket packet = TablePacket();
+    packet.botTurn = true;
+    SendPacket(2, packet);
+}
+
+void CGameBoardScreen::SendTableState(std::int32_t seat)
+{
+    const CMatchState& state = g_match;
+    GamePacket packet = TablePacket();
+    packet.fullState = true;
+    packet.phase = state.gamePhase;
+    packet.stickTipX = m_cueStick.TipX();
+    packet.stickTipY = m_cueStick.TipY();
+    packet.aimAngleRad = m_cueStick.Angle();
+    packet.onEightBall = state.onEightBall;
+    packet.groupsDecided = state.groupsDecided;
+    if (m_pGame != nullptr && !m_pGame->IsEightBall() && state.player1 && state.player2) {
+        packet.senderFouls = state.player1->consecutiveFouls;
+        packet.otherFouls = state.player2->consecutiveFouls;
+    }
+    packet.senderHasTurn = LocalTurn();
+    SendPacket(seat, packet);
+}
+
+// Messages ---------------------------------------------------------------------------------------
+
+LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
+{
+    if (message == nullptr) return 0;
+    switch (message->GetType()) {
+    case MSG_JOIN_TABLE:
+        if (message->ChunkText(0) == "3") {
+            OnPlayerJoined(static_cast<std::int32_t>(message->ChunkNumber(1)), NameFromChunk(message->ChunkText(2)));
+        }
+        return 1;
+    case MSG_TABLE_COMMAND:
+        if (message->ChunkText(0) == "1") {
+            OnPlayerLeft(static_cast<std::int32_t>(message->ChunkNumber(1)));
+            return 1;
+        }
+        if (message->ChunkText(0) == "2") {
+            OnWatcherSeated(static_cast<std::int32_t>(message->ChunkNumber(1)),
+                static_cast<std::int32_t>(message->ChunkNumber(2)), NameFromChunk(message->ChunkText(3)));
+            return 1;
+        }
+        break;
+    case MSG_TO_SEAT: {
+        const auto sender = static_cast<std::int32_t>(message->ChunkNumber(0));
+        switch (message->ChunkNumber(1)) {
+        case kSeatReady:
+            OnReadyNumber(static_cast<std::int32_t>(message->ChunkNumber(2)));
+            return 1;
+        case kSeatAvatarNumber:
+            OnAvatarNumber(sender, static_cast<std::int32_t>(message->ChunkNumber(2)));
+            return 1;
+        case kSeatAvatarRequest:
+            if (m_pLink != nullptr) m_pLink->SendMyAvatar(0);
+            return 1;
+        case kSeatStateRequest:
+            SendTableState(sender);
+            m_WatcherIds.push_back(sender);
+            return 1;
+        case kSeatChat:
+        default:
+            break;
+        }
+        break;
+    }
+    case MSG_SEAT_DATA: {
+        // The payload is raw bytes: read the whole chunk, not its text up to a zero byte.
+        const std::uint8_t* data = nullptr;
+        std::uint32_t length = 0;
+        if (message->ChunkCount() > 2) message->GetChunks().GetAt(2, &data, &length);
+        if (data == nullptr) return 1;
+        const std::span<const std::uint8_t> bytes(data, length);
+        // Avatar pictures are the avatar store's; everything else must be a whole, valid packet.
+        if (IsAvatarPicturePayload(bytes)) return 1;
+        GamePacket packet;
+        if (ReadGamePacket(bytes, packet, std::max(0, g_match.ballCount)) != EGamePacketError::None) return 1;
+        OnGamePacket(packet, static_cast<std::int32_t>(message->ChunkNumber(0)));
+        return 1;
+    }
+    default:
+        break;
+    }
+    return CAppScreen::OnNetPackage(link, message);
+}
+
+LRESULT CGameBoardScreen::OnNetError(CKtNetLink*, NetError* error)
+{
+    if (error == nullptr) return 1;
+    const long code = error->GetCode();
+    if (code == 2 || code == 11 || code == 12 || code == 4) {
+        // The table is abandoned: no shot may start, the link goes offline and the main menu shows.
+        // The table screen stays until the next creator deletes it, since this runs inside its own
+        // message handling.
+        if (code != 4) g_match.gamePhase = kPhaseOver;
+        KillAppTimer(kShotTimerId);
+        StopTurnTimer();
+        if (m_pLink != nullptr) m_pLink->SetOnline(false);
+        if (OwnSeat() > 0 && code != 4) SetStatus(48, 44, false);
+        Hide();
+        m_shell.ShowMainMenu();
+    } else if (code == 7 && m_pLink != nullptr) {
+        m_pLink->SetOnline(false);
+    }
+    return 1;
+}
+
+LRESULT CGameBoardScreen::OnNetReply(CKtNetLink*, NetInformation*) { return 1; }
+
+void CGameBoardScreen::OnReadyNumber(std::int32_t number)
+{
+    StopAnimation();
+    if (OpponentTurnNow()) {
+        SetStatus(44, 42, false);
+    } else {
+        SetStatus(36, 44, false);
+    }
+    Redraw();
+    if (OwnSeat() <= 0) return;
+    m_nOpponentReady = number;
+    if (number != 0 && g_match.gamePhase != kPhaseOver && LocalTurn() && m_bOpponentSeated &&
+        m_pGame->Params().turnTimeLimit != 0) {
+        RestartTurnTimer();
+        if (IsShown() && GetOverlay() == nullptr) {
+            m_pTurnTimer->SetVisible(true);
+        } else {
+            m_pTurnTimer->Pause(true);
+        }
+    }
+    Redraw();
+}
+
+void CGameBoardScreen::OnAvatarNumber(std::int32_t seat, std::int32_t number)
+{
+    if (OwnSeat() == -1) {
+        if (seat == 1) SetAvatars(number, -1);
+        if (seat == 2) SetAvatars(-1, number);
+    } else {
+        SetAvatars(m_shell.OwnAvatarIndex(), number);
+    }
+    for (int id : {ID_LEFT_AVATAR, ID_RIGHT_AVATAR})
+        if (CKtControl* avatar = FindChild(id); avatar != nullptr && avatar->IsVisible()) avatar->Draw(m_pBackBuffer.get());
+    Redraw();
+}
+
+void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
+{
+    PlaySound(12);
+    if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(false);
+    name = FixedName(std::move(name));
+    if (name == u"Guest") KillAppTimer(kBotRequestTimerId);
+    if (seat < 0) {
+        ++m_nWatchers;
+        return;
+    }
+    if (OwnSeat() > 0) {
+        if (g_match.player2 != nullptr) g_match.player2->SetName(name);
+        m_szOpponentName = name;
+        m_bOpponentSeated = 1;
+        ++m_nSeatedPlayers;
+        if (IsServerBotName(name)) {
+            SetAvatars(m_shell.OwnAvatarIndex(), 101);
+            Redraw();
+        } else if (AllBallsAtRest()) {
+            SendTableState(OwnSeat() == 1 ? 2 : 1);
+        }
+        if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
+        return;
+    }
+    // A watcher learns who sits where.
+    if (seat == 1) {
+        if (CKtLayer* sit = FindLayer(ID_SIT_LEFT)) sit->SetVisible(false);
+        if (g_match.player1 != nullptr) g_match.player1->SetName(name);
+        m_szSeat1Name = name;
+    } else if (seat == 2) {
+        if (CKtLayer* sit = FindLayer(ID_SIT_RIGHT)) sit->SetVisible(false);
+        if (g_match.player2 != nullptr) g_match.player2->SetName(name);
+        m_szOpponentName = name;
+    }
+}
+
+void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
+{
+    StopAnimation();
+    PlaySound(14);
+    if (seat < 0) {
+        const auto found = std::find(m_WatcherIds.begin(), m_WatcherIds.end(), seat);
+        if (found != m_WatcherIds.end()) {
+            --m_nWatchers;
+            m_WatcherIds.erase(found);
+        }
+        return;
+    }
+    if (OwnSeat() > 0) {
+        if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(true);
+    }
+    std::u16string name;
+    if (OwnSeat() == -1 && seat == 1) {
+        name = g_match.player1 ? std::u16string(g_match.player1->GetName()) : std::u16string();
+        if (g_match.player1) g_match.player1->SetName(u"");
+        m_szSeat1Name.clear();
+        if (CKtLayer* sit = FindLayer(ID_SIT_LEFT)) sit->SetVisible(true);
+    } else {
+        name = g_match.player2 ? std::u16string(g_match.player2->GetName()) : std::u16string();
+        if (g_match.player2) g_match.player2->SetName(u"");
+        m_szOpponentName.clear();
+        if (OwnSeat() == -1) {
+            if (CKtLayer* sit = FindLayer(ID_SIT_RIGHT)) sit->SetVisible(true);
+        }
+    }
+    m_nSeatedPlayers = std::max(0, m_nSeatedPlayers - 1);
+    SetStatus(44, 44, true);
+    m_szStatus1 = name.substr(0, 7) + u" left the table.";
+    StopTurnTimer();
+    m_bOpponentSeated = 0;
+    if (OwnSeat() > 0) SetAvatars(m_shell.OwnAvatarIndex(), 0);
+    m_nOpponentReady = 0;
+    Redraw();
+}
+
+void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name)
+{
+    const auto found = std::find(m_WatcherIds.begin(), m_WatcherIds.end(), watcherId);
+    if (found != m_WatcherIds.end()) {
+        --m_nWatchers;
+        m_WatcherIds.erase(found);
+    }
+    name = FixedName(std::move(name));
+    if (OwnSeat() == -1 && seat == 1) {
+        if (g_match.player1 != nullptr) g_match.player1->SetName(name);
+        m_szSeat1Name = name;
+    } else {
+        if (g_match.player2 != nullptr) g_match.player2->SetName(name);
+        m_szOpponentName = name;
+    }
+    m_bOpponentSeated = 1;
+    SendTableState(seat);
+    if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
+}
+
+// Game packets -----------------------------------------------------------------------------------
+
+void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sender)
+{
+    if (m_pGame == nullptr || g_match.player1 == nullptr || g_match.player2 == nullptr) return;
+    CMatchState& state = g_match;
+    CBall& cue = state.balls[0];
+    const bool watcher = OwnSeat() == -1;
+    const bool shown = IsShown() && GetOverlay() == nullptr;
+    switch (packet.Event()) {
+    case EGamePacketEvent::Shot: {
+        if (state.gamePhase == kPhaseBeforeFirstShot) state.gamePhase = kPhaseInPlay;
+        const bool localShooter = watcher && sender == 1;
+        state.player1->shooter = localShooter;
+        state.player2->shooter = !localShooter;
+        cue.x = packet.cueBallX;
+        cue.y = packet.cueBallY;
+        (void)m_pGame->StrikeCueBall(packet.cueVelocityX, packet.cueVelocityY);
+        m_cueStick.SetVisible(false);
+        if (OpponentIsBot()) {
+            m_cueStick.SetCueBallCentre(cue.x, cue.y);
+            m_cueStick.PlaceAtCueBall();
+            m_cueStick.SetVisible(true);
+            const float angle = m_cueStick.AngleTo({packet.aimPointX, packet.aimPointY});
+            state.calledPocket = packet.calledPocket;
+            m_cueStick.SetAngle(angle + kPi, TableView().Balls());
+            if (CKtCanvas* canvas = GetAppCanvas(); canvas != nullptr && shown) {
+                canvas->BeginPaint(nullptr, nullptr);
+                CopyBackBuffer(canvas, true);
+                DrawTurnIndicator(canvas);
+                DrawBallsOn(canvas);
+                DrawOverlay(canvas);
+                DrawPlayerNames(canvas);
+                DrawStick(canvas, IsAimHintOn());
+                DrawGroupIndicators(canvas);
+                canvas->EndPaint(nullptr);
+            }
+        }
+        m_pGame->StampTick();
+        m_pGame->WaitSinceStamp(400);
+        m_pPowerBar->SetLevel(kReceivedStrokePower);
+        StartShotTimer();
+        state.ballInHand = false;
+        state.cueBallPlaced = false;
+        state.legalFirstContact = false;
+        break;
+    }
+    case EGamePacketEvent::TurnTime:
+        break;  // The opponent's average turn time belongs to the player popup.
+    case EGamePacketEvent::Pocket:
+        state.calledPocket = packet.calledPocket;
+        if (GetOverlay() == nullptr) Redraw();
+        break;
+    case EGamePacketEvent::CuePlaced:
+        cue.x = packet.cueBallX;
+        cue.y = packet.cueBallY;
+        m_cueStick.SetTip(packet.stickTipX, packet.stickTipY);
+        m_cueStick.SetCueBallCentre(cue.x, cue.y);
+        m_cueStick.StoreAngle(packet.aimAngleRad);
+        break;
+    case EGamePacketEvent::Aim:
+        if (GetOverlay() != nullptr) break;
+        m_cueStick.StoreAngle(packet.aimAngleRad);
+        if (!IsShown()) {
+            PlaceTurnShift(packet.aimAngleRad);
+        } else {
+            m_cueStick.SetVisible(true);
+            RedrawAimingPicture(nullptr);
+        }
+        break;
+    case EGamePacketEvent::Group:
+        if (packet.chosenGroup != -1) {
+            state.player2->target = packet.chosenGroup;
+            state.player1->target = packet.chosenGroup == kKindSolid ? kKindStripe : kKindSolid;
+        }
+        state.groupsDecided = true;
+        if (shown) Redraw();
+        break;
+    case EGamePacketEvent::TimeOut:
+        if (watcher || state.gamePhase == kPhaseOver) break;
+        if (OpponentTurnNow()) {
+            SetStatus(36, 44, false);
+        } else {
+            SetStatus(37, 42, false);
+        }
+        state.player1->myTurn = !state.player1->myTurn;
+        state.player2->myTurn = !state.player2->myTurn;
+        if (LocalTurn() && m_bOpponentSeated && m_pGame->Params().turnTimeLimit != 0) {
+            RestartTurnTimer();
+            if (!shown) m_pTurnTimer->Pause(true);
+        }
+        if (shown) Redraw();
+        state.ballInHand = true;
+        break;
+    case EGamePacketEvent::FullState:
+        OnFullState(packet, watcher, shown);
+        break;
+    default:
+        break;
+    }
+}
+
+void CGameBoardScreen::OnFullState(const GamePacket& packet, bool watcher, bool shown)
+{
+    CMatchState& state = g_match;
+    if (state.gamePhase == kPhaseOver) {
+        state.gamePhase = kPhaseBeforeFirstShot;
+        SetStatus(46, 44, true);
+    } else {
+        m_pGame->OnFullStateReceived(packet.phase);
+    }
+    state.railEnd = kRailEmptyEnd;
+    for (int i = 0; i < state.ballCount && i < kGamePacketBalls; ++i) {
+        CBall& ball = state.balls[static_cast<std::size_t>(i)];
+        ball.x = packet.balls[static_cast<std::size_t>(i)].x;
+        ball.y = packet.balls[static_cast<std::size_t>(i)].y;
+        ball.onTable = packet.onTable[static_cast<std::size_t>(i)];
+        if (!ball.onTable) state.railEnd -= static_cast<std::int32_t>(kRailBallStep);
+    }
+    m_cueStick.StoreAngle(packet.aimAngleRad);
+    state.onEightBall = packet.onEightBall;
+    state.groupsDecided = packet.groupsDecided;
+    m_cueStick.SetTip(packet.stickTipX, packet.stickTipY);
+    m_cueStick.SetCueBallCentre(state.balls[0].x, state.balls[0].y);
+    if (!m_pGame->IsEightBall()) {
+        state.player1->consecutiveFouls = packet.otherFouls;
+        state.player2->consecutiveFouls = packet.senderFouls;
+    }
+    if (watcher) {
+        state.player1->myTurn = packet.senderHasTurn;
+        state.player2->myTurn = !packet.senderHasTurn;
+        state.player1->target = packet.senderTarget;
+        state.player2->target = packet.otherTarget;
+    } else {
+        state.player1->myTurn = !packet.senderHasTurn;
+        state.player2->myTurn = packet.senderHasTurn;
+        if (m_pGame->IsEightBall()) {
+            state.player1->target = packet.otherTarget;
+            state.player2->target = packet.senderTarget;
+        }
+        if (LocalTurn() && m_bOpponentSeated && m_pGame->Params().turnTimeLimit != 0) {
+            RestartTurnTimer();
+            if (!shown) m_pTurnTimer->Pause(true);
+        }
+    }
+    StopAnimation();
+    if (!shown) return;
+    m_cueStick.SetVisible(true);
+    RedrawAimingPicture(nullptr);
+    m_bStateKnown = 1;
+    if (!watcher) {
+        if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
+        if (OpponentTurnNow()) {
+            SetStatus(44, 42, false);
+        } else {
+            SetStatus(36, 44, false);
+        }
+    }
+    Redraw();
+}

@@ -1,0 +1,233 @@
+// The table screen at an online table, fed the other device's messages directly and sending
+// through a recording link: shots both ways, full table states, group choices, the server's bot,
+// time-outs, and packets that must be dropped.
+#include "engine/match_state.h"
+#include "framework/app/app_globals.h"
+#include "game/table/game_board_screen.h"
+#include "game/table/power_bar.h"
+#include "game/table/table_link.h"
+#include "tests/game/support/table_fixture.h"
+#include "transport/model/net_message.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CRecordingLink : public ITableLink {
+public:
+    struct Sent {
+        std::int32_t seat;
+        GamePacket packet;
+    };
+    void SendGamePacket(std::int32_t seat, const GamePacket& packet) override { packets.push_back({seat, packet}); }
+    void SendGameNumber(std::int32_t seat, std::int32_t number) override { numbers.push_back({seat, number}); }
+    void SendGameResult(std::int32_t) override {}
+    void LeaveTable() override { ++left; }
+    void RequestSeat(std::int32_t) override {}
+    void RequestBot(std::int32_t) override {}
+    void RequestAvatar() override {}
+    void SendMyAvatar(std::int32_t) override {}
+    void SetOnline(bool) override {}
+    bool HoldsPackages() const override { return holding; }
+    void HoldPackages() override
+    {
+        holding = true;
+        ++holds;
+    }
+    void ReleasePackages() override { holding = false; }
+
+    std::vector<Sent> packets;
+    std::vector<std::pair<std::int32_t, std::int32_t>> numbers;
+    int left = 0;
+    bool holding = false;
+    int holds = 0;
+};
+
+class OnlineTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_fixture.Shell().m_seat = 1;
+        m_board = &m_fixture.StartOnlineGame();
+        m_board->SetLink(&m_link);
+        m_board->OnPlayerJoined(2, u"Opponent");
+        m_board->SetStateKnown(true);
+        m_board->Redraw();
+        m_link.packets.clear();
+        m_link.numbers.clear();
+    }
+
+    void RunShotToRest()
+    {
+        ASSERT_TRUE(m_fixture.Harness().RunUntil(
+            [&] { return m_board->Game()->AllBallsAtRest() && !m_fixture.App().AppTimers().contains(1); }, 60000));
+    }
+
+    LRESULT Deliver(const std::vector<std::uint8_t>& payload, int sender = 2)
+    {
+        NetMessage message(MSG_SEAT_DATA, 2);
+        const std::string seat = std::to_string(sender);
+        message.GetChunks().Add(seat.data(), static_cast<std::uint32_t>(seat.size()));
+        message.GetChunks().Add("0", 1);
+        message.GetChunks().Add(payload.data(), static_cast<std::uint32_t>(payload.size()));
+        return m_board->OnNetPackage(nullptr, &message);
+    }
+
+    CTableFixture m_fixture;
+    CRecordingLink m_link;
+    CGameBoardScreen* m_board = nullptr;
+};
+
+TEST_F(OnlineTable, ALocalShotGoesToTheTableAndHoldsPackagesWhileItRuns)
+{
+    ASSERT_TRUE(g_match.player1->myTurn);
+    m_board->PowerBar()->SetLevel(60);
+    m_board->SetOpponentReady(1);
+    ASSERT_EQ(m_board->OnShoot(), 1);
+    ASSERT_EQ(m_link.packets.size(), 1u);
+    const GamePacket& shot = m_link.packets[0].packet;
+    EXPECT_EQ(m_link.packets[0].seat, 0);
+    EXPECT_EQ(shot.Event(), EGamePacketEvent::Shot);
+    EXPECT_FLOAT_EQ(shot.cueVelocityX, g_match.balls[0].vx);
+    EXPECT_FLOAT_EQ(shot.cueBallX, g_match.balls[0].x);
+    RunShotToRest();
+    EXPECT_EQ(m_link.holds, 1);
+    EXPECT_FALSE(m_link.holding);
+}
+
+TEST_F(OnlineTable, AReceivedShotIsSimulatedHereWithTheStrokeOfPower65)
+{
+    g_match.player1->myTurn = false;
+    g_match.player2->myTurn = true;
+    g_match.gamePhase = 1;
+    GamePacket shot;
+    shot.shot = true;
+    shot.cueVelocityX = 5.0f;
+    shot.cueBallX = g_match.balls[0].x;
+    shot.cueBallY = g_match.balls[0].y;
+    Deliver(GamePacketBytes(shot));
+    EXPECT_EQ(m_board->PowerBar()->Level(), 65);
+    EXPECT_TRUE(g_match.player2->shooter);
+    const float startX = g_match.balls[0].x;
+    RunShotToRest();
+    EXPECT_NE(g_match.balls[0].x, startX);
+}
+
+TEST_F(OnlineTable, AFullStateSetsBallsRailTurnAndTargetsAndWinsOverOtherFlags)
+{
+    GamePacket state;
+    state.fullState = true;
+    state.phase = 1;
+    for (int i = 0; i < 16; ++i) state.balls[static_cast<std::size_t>(i)] = {g_match.balls[static_cast<std::size_t>(i)].x, g_match.balls[static_cast<std::size_t>(i)].y};
+    for (int i : {3, 7, 9}) {
+        state.onTable[static_cast<std::size_t>(i)] = false;
+        state.balls[static_cast<std::size_t>(i)] = {100.0f + 12.0f * i, 185.0f};
+    }
+    state.senderHasTurn = true;
+    state.senderTarget = kKindSolid;
+    state.otherTarget = kKindStripe;
+    state.groupsDecided = true;
+    Deliver(GamePacketBytes(state));
+    EXPECT_EQ(g_match.railEnd, 225);
+    EXPECT_FALSE(g_match.balls[7].onTable);
+    EXPECT_FALSE(g_match.player1->myTurn);
+    EXPECT_TRUE(g_match.player2->myTurn);
+    EXPECT_EQ(g_match.player1->target, kKindStripe);
+    EXPECT_EQ(g_match.player2->target, kKindSolid);
+    EXPECT_TRUE(g_match.groupsDecided);
+    EXPECT_EQ(g_match.gamePhase, 1);
+
+    // Shot and full state together: only the shot is taken.
+    state.shot = true;
+    state.cueVelocityX = 2.0f;
+    state.cueBallX = g_match.balls[0].x;
+    state.cueBallY = g_match.balls[0].y;
+    state.onTable.fill(true);
+    Deliver(GamePacketBytes(state));
+    EXPECT_FALSE(g_match.balls[7].onTable);
+    EXPECT_FALSE(g_match.balls[0].atRest);
+    RunShotToRest();
+}
+
+TEST_F(OnlineTable, AGroupChoiceGivesTheOpponentItsGroupAndUsTheOther)
+{
+    GamePacket group;
+    group.group = true;
+    group.chosenGroup = 1;
+    Deliver(GamePacketBytes(group));
+    EXPECT_EQ(g_match.player2->target, kKindStripe);
+    EXPECT_EQ(g_match.player1->target, kKindSolid);
+    EXPECT_TRUE(g_match.groupsDecided);
+}
+
+TEST_F(OnlineTable, DamagedPacketsChangeNothing)
+{
+    GamePacket shot;
+    shot.shot = true;
+    shot.cueVelocityX = std::numeric_limits<float>::quiet_NaN();
+    shot.cueBallX = g_match.balls[0].x;
+    shot.cueBallY = g_match.balls[0].y;
+    const float x = g_match.balls[0].x;
+    Deliver(GamePacketBytes(shot));
+    std::vector<std::uint8_t> shortPacket = GamePacketBytes(GamePacket{});
+    shortPacket.resize(100);
+    Deliver(shortPacket);
+    EXPECT_TRUE(g_match.balls[0].atRest);
+    EXPECT_FLOAT_EQ(g_match.balls[0].x, x);
+    EXPECT_FALSE(m_fixture.App().AppTimers().contains(1));
+}
+
+TEST_F(OnlineTable, AgainstTheServersBotATimeOutSendsTheBotTurnAndNoPacketToTheTable)
+{
+    m_board->OnPlayerJoined(2, u"BOT_strong");
+    EXPECT_EQ(std::u16string(g_match.player2->GetName()), u"Bot_");
+    m_link.packets.clear();
+    m_board->SetOpponentReady(1);
+    PostAppMessage(WM_TURN_TIMEOUT, 0, 0);
+    m_fixture.Harness().RunUntilIdle();
+    ASSERT_EQ(m_link.packets.size(), 1u);
+    EXPECT_EQ(m_link.packets[0].seat, 2);
+    EXPECT_EQ(m_link.packets[0].packet.Event(), EGamePacketEvent::BotTurn);
+    EXPECT_TRUE(g_match.player2->myTurn);
+
+    // A local shot against the bot sends nothing.
+    g_match.player1->myTurn = true;
+    g_match.player2->myTurn = false;
+    g_match.balls[0].atRest = true;
+    m_board->PowerBar()->SetLevel(30);
+    m_link.packets.clear();
+    EXPECT_EQ(m_board->OnShoot(), 1);
+    EXPECT_TRUE(m_link.packets.empty());
+    // After the shot the turn passes to the bot, which is asked for its shot with a bot-turn packet.
+    ASSERT_TRUE(m_fixture.Harness().RunUntil([&] { return !m_fixture.App().AppTimers().contains(1); }, 60000));
+    if (g_match.player2->myTurn) {
+        ASSERT_FALSE(m_link.packets.empty());
+        EXPECT_EQ(m_link.packets.back().packet.Event(), EGamePacketEvent::BotTurn);
+    }
+}
+
+TEST_F(OnlineTable, APersonsTimeOutPassesTheTurnAndAnOpponentLeavingClearsTheSeat)
+{
+    PostAppMessage(WM_TURN_TIMEOUT, 0, 0);
+    m_fixture.Harness().RunUntilIdle();
+    ASSERT_EQ(m_link.packets.size(), 1u);
+    EXPECT_EQ(m_link.packets[0].packet.Event(), EGamePacketEvent::TimeOut);
+    EXPECT_TRUE(g_match.player2->myTurn);
+    EXPECT_EQ(m_board->StatusLine1(), u"Time out.");
+
+    NetMessage left(MSG_TABLE_COMMAND, 2);
+    left.GetChunks().Add("1", 1);
+    left.GetChunks().Add("2", 1);
+    m_board->OnNetPackage(nullptr, &left);
+    EXPECT_FALSE(m_board->IsOpponentSeated());
+    EXPECT_EQ(m_board->StatusLine1(), u"Opponen left the table.");
+    EXPECT_EQ(m_board->OpponentReady(), 0);
+}
+
+}  // namespace
