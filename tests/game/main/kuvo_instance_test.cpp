@@ -1,5 +1,9 @@
 // Runs the real program, headless, in its own processes.
+#include "game/settings/options_record.h"
+#include "game/settings/settings.h"
+#include "platform/errors.h"
 #include "platform/instance_channel.h"
+#include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +167,34 @@ TEST_F(KuvoInstanceTest, ASecondStartHandsTheFocusToTheFirstAndTheFirstClosesOnR
     ASSERT_TRUE(channel.Send(EInstanceRequest::Close));
     EXPECT_EQ(first.WaitForExit(10s), 0) << first.Output();
     EXPECT_FALSE(channel.IsHeld());
+}
+
+TEST_F(KuvoInstanceTest, CloseThroughTheChannelRunsTheGamesExitSoTheSettingsAreSaved)
+{
+    CKuvoProcess game(m_environment);
+    ASSERT_TRUE(game.Started());
+    const CInstanceChannel channel(u"Kuvo_Velnor.", m_dir + "/run");
+    ASSERT_TRUE(WaitUntilServing(channel)) << game.Output();
+    ASSERT_TRUE(channel.Send(EInstanceRequest::Close));
+    ASSERT_EQ(game.WaitForExit(10s), 0) << game.Output();
+
+    // The game's own exit wrote the settings record and the avatar storage file.
+    const char* previous = std::getenv("KUVO_DEVICE_ROOT");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("KUVO_DEVICE_ROOT", (m_dir + "/device").c_str(), 1);
+    HKEY key = nullptr;
+    DWORD size = 0;
+    DWORD type = 0;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, kOptionsValue, nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    if (previous != nullptr) {
+        setenv("KUVO_DEVICE_ROOT", saved.c_str(), 1);
+    } else {
+        unsetenv("KUVO_DEVICE_ROOT");
+    }
+    EXPECT_EQ(size, kOptionsRecordSize);
+    EXPECT_TRUE(std::filesystem::exists(m_dir + "/device/My Documents/Kuvoavatar.storage"));
 }
 
 }  // namespace
