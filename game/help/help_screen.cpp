@@ -10,6 +10,7 @@
 #include "game/app/screen_factories.h"
 #include "game/menu/skin_widgets.h"
 #include "game/sound/sound_player.h"
+#include "game/table/press_button.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 
@@ -154,8 +155,27 @@ LRESULT CHelpScreen::NotifyBody(void* target, CKtApp*, CKtControl*, int code)
 
 CKtButton* CHelpScreen::AddArrow(UINT layer, int id, const char* item)
 {
-    CKtButton* button = AddSkinButton(this, layer, id, m_skin, item, this, &NotifyButton);
-    if (m_skin != nullptr) button->SetDisabledImage(m_skin->GetBitmap(std::string(item) + "Disabled"));
+    // Arrows act when pressed and again every little while they are held, so a held arrow keeps
+    // scrolling or turning pages.
+    POINT at{0, 0};
+    int width = 0;
+    int height = 0;
+    COLORREF key = 0xFFFFFFFF;
+    if (m_skin != nullptr) {
+        m_skin->GetPosition(item, &at);
+        m_skin->GetPixels(item, &width, &height);
+        m_skin->GetColorKey(item, &key);
+    }
+    auto* button = new CPressButton(id, at.x, at.y, width, height, this);
+    if (m_skin != nullptr) {
+        const std::string name(item);
+        button->SetImage(m_skin->GetBitmap(name));
+        button->SetActiveImage(m_skin->GetBitmap(name + "Active"));
+        button->SetDisabledImage(m_skin->GetBitmap(name + "Disabled"));
+    }
+    button->SetColorKey(key);
+    button->SetNotify(this, &NotifyButton);
+    AddChild(layer, button);
     return button;
 }
 

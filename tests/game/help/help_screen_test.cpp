@@ -124,6 +124,24 @@ TEST_F(HelpScreenTest, ArrowKeysPressTheEnabledButtons)
     EXPECT_EQ(screen.CurrentPage(), 0);
 }
 
+TEST_F(HelpScreenTest, HeldScrollArrowKeepsScrolling)
+{
+    const std::u16string text = ThreePages();
+    CHelpScreen screen(m_game.App().m_pMainMenu, nullptr, &text);
+    screen.OnNextPage();
+    screen.Show();  // Modeless, over the menu.
+    const int step = screen.Book().Page(1)->lineHeight;
+    const RECT down = *screen.FindChild(CHelpScreen::ID_SCROLL_DOWN)->GetRect();
+    m_game.Harness().PenDown(down.left + 4, down.top + 4);
+    EXPECT_EQ(BodyTop(screen), step);
+    m_game.Harness().AdvanceTime(2 * 200 + 50);
+    EXPECT_EQ(BodyTop(screen), 3 * step);
+    m_game.Harness().PenUp(down.left + 4, down.top + 4);
+    m_game.Harness().AdvanceTime(1000);
+    EXPECT_EQ(BodyTop(screen), 3 * step);
+    screen.Hide();
+}
+
 TEST_F(HelpScreenTest, MainMenuRunsTheShippedHelpUntilBack)
 {
     ASSERT_NE(ScreenFactories().runHelp, nullptr);
