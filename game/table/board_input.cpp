@@ -15,12 +15,14 @@
 #include "game/table/game_board_screen.h"
 #include "game/table/game_toolbar.h"
 #include "game/table/power_bar.h"
+#include "game/table/table_link.h"
 #include "game/table/table_shell.h"
 #include "game/table/turn_timer.h"
 #include "platform/clock.h"
 #include "platform/rect.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -418,14 +420,65 @@ int CGameBoardScreen::OnToolbarCommand(int code)
         // The table information popup is the statistics screen's; it is not shown here yet.
         Redraw();
         break;
+    case CGameToolBar::CMD_LEAVE:
+        StopAnimation();
+        PlaySound(kEffectClick);
+        StopTurnTimer();
+        if (m_shell.ShowMessage(this, 0, 57) == 6) {
+            StopTurnTimer();
+            Hide();
+            if (m_pLink != nullptr) m_pLink->LeaveTable();
+            g_match.gamePhase = kPhaseOver;
+            // The table screen is freed by the next table's creator, after this handler returned.
+            m_shell.ShowLobby();
+        } else {
+            HideToolbar();
+            ResetMenuButton();
+            Redraw();
+        }
+        break;
     default:
-        // Leave and chat belong to online play.
+        // The chat screen belongs to online play's screens.
         HideToolbar();
         ResetMenuButton();
         Redraw();
         break;
     }
     return 1;
+}
+
+int CGameBoardScreen::OnSitDown(int seat)
+{
+    StopAnimation();
+    if (m_pLink != nullptr) m_pLink->RequestSeat(seat);
+    m_nRequestedSeat = seat;
+    m_nWatchers = std::max(0, m_nWatchers - 1);
+    return 1;
+}
+
+int CGameBoardScreen::OnPlayBot()
+{
+    if (CKtControl* bot = FindChild(ID_PLAY_BOT)) {
+        bot->SetDisabled(true);
+        bot->Draw(m_pBackBuffer.get());
+    }
+    if (m_pLink != nullptr) m_pLink->RequestBot(2);
+    Redraw();
+    if (CKtApp* app = GetApp()) app->SetTimer(kBotRequestTimerId, 180000, &CGameBoardScreen::OnBotRequestTimeout);
+    return 1;
+}
+
+void CGameBoardScreen::OnBotRequestTimeout(CKtApp*, UINT, DWORD)
+{
+    KillAppTimer(kBotRequestTimerId);
+    CGameBoardScreen* board = s_board;
+    if (board == nullptr || board->m_nSeatedPlayers >= 2) return;
+    board->m_shell.ShowMessage(board, 3, 49);
+    if (CKtControl* bot = board->FindChild(ID_PLAY_BOT)) {
+        bot->SetDisabled(false);
+        bot->Draw(board->m_pBackBuffer.get());
+    }
+    board->Redraw();
 }
 
 int CGameBoardScreen::OnAvatarTap(bool)

@@ -184,9 +184,12 @@ void CGameBoardScreen::CreateChildren()
     AddSkinButton(ID_AIM_LEFT, "wndTGBLeftArrow", "wndTGBLeftArrowHL", "wndTGBLeftArrowDisabled", nullptr,
         &CGameBoardScreen::NotifyAimLeft);
     AddSkinButton(ID_MENU, "WndMMButtonRight", "WndMMButtonRightActive", nullptr, nullptr, &CGameBoardScreen::NotifyMenu);
-    AddSkinButton(ID_SIT_RIGHT, "wndSitDownButton", "wndSitDownButtonActive", nullptr, nullptr, nullptr);
-    AddSkinButton(ID_SIT_LEFT, "wndSitDownButtonLeft", "wndSitDownButtonLeftActive", nullptr, "wndSitDownButton", nullptr);
-    CKtButton* playBot = AddSkinButton(ID_PLAY_BOT, "wndPlayBot", "wndPlayBotActive", "wndPlayBotDisabled", nullptr, nullptr);
+    AddSkinButton(ID_SIT_RIGHT, "wndSitDownButton", "wndSitDownButtonActive", nullptr, nullptr,
+        &CGameBoardScreen::NotifySitRight);
+    AddSkinButton(ID_SIT_LEFT, "wndSitDownButtonLeft", "wndSitDownButtonLeftActive", nullptr, "wndSitDownButton",
+        &CGameBoardScreen::NotifySitLeft);
+    CKtButton* playBot = AddSkinButton(ID_PLAY_BOT, "wndPlayBot", "wndPlayBotActive", "wndPlayBotDisabled", nullptr,
+        &CGameBoardScreen::NotifyPlayBot);
     playBot->SetVisible(false);
     FindLayer(ID_SIT_LEFT)->SetVisible(false);
     FindLayer(ID_SIT_RIGHT)->SetVisible(false);
@@ -257,7 +260,11 @@ void CGameBoardScreen::LoadBallPictures(CBall& ball)
 
 void CGameBoardScreen::ShowSecondFoulWarning()
 {
-    // Only a seated online player is warned; the box belongs to the online table.
+    Redraw();
+    if (m_pGame != nullptr) m_pGame->StampTick();
+    KillShotTimer();
+    if (m_pGame != nullptr) m_pGame->WaitSinceStamp(300);
+    m_shell.ShowMessage(this, 3, 26);
 }
 
 std::int32_t CGameBoardScreen::AskGroup()
@@ -327,6 +334,21 @@ LRESULT CGameBoardScreen::NotifyMenu(void* target, CKtApp*, CKtControl*, int cod
 LRESULT CGameBoardScreen::NotifyToolbar(void* target, CKtApp*, CKtControl*, int code)
 {
     return static_cast<CGameBoardScreen*>(target)->OnToolbarCommand(code);
+}
+
+LRESULT CGameBoardScreen::NotifySitLeft(void* target, CKtApp*, CKtControl*, int code)
+{
+    return code == KTN_CLICKED ? static_cast<CGameBoardScreen*>(target)->OnSitDown(1) : 0;
+}
+
+LRESULT CGameBoardScreen::NotifySitRight(void* target, CKtApp*, CKtControl*, int code)
+{
+    return code == KTN_CLICKED ? static_cast<CGameBoardScreen*>(target)->OnSitDown(2) : 0;
+}
+
+LRESULT CGameBoardScreen::NotifyPlayBot(void* target, CKtApp*, CKtControl*, int code)
+{
+    return code == KTN_CLICKED ? static_cast<CGameBoardScreen*>(target)->OnPlayBot() : 0;
 }
 
 LRESULT CGameBoardScreen::NotifyLeftAvatar(void* target, CKtApp*, CKtControl*, int code)

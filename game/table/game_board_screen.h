@@ -104,6 +104,9 @@ public:
     int OnMenuButton();
     int OnToolbarCommand(int code);
     int OnAvatarTap(bool right);
+    int OnSitDown(int seat);
+    int OnPlayBot();
+    static void OnBotRequestTimeout(CKtApp* app, UINT id, DWORD tick);
 
     // --- Drawing and status lines.
     void SetStatus(std::int32_t id1, std::int32_t id2, bool sticky);
@@ -244,6 +247,9 @@ private:
     static LRESULT NotifyAimLeft(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyMenu(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyToolbar(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifySitLeft(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifySitRight(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifyPlayBot(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyLeftAvatar(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyRightAvatar(void* target, CKtApp*, CKtControl*, int code);
 

@@ -10,6 +10,8 @@
 
 class CKtSkinData;
 class CKtScreen;
+class CAppScreen;
+class CGameApp;
 class CSurface;
 
 class ITableShell {
@@ -40,8 +42,20 @@ public:
     // One finished local turn for the average turn time.
     virtual void AddTurnTime(std::int32_t seconds) = 0;
 
+    // The game's skinned message box over the table screen with a string-table text; answers the
+    // pressed button (6 Yes, 7 No, 1 OK). Types: 0 Yes/No, 3 long OK.
+    // By default the game's own message box.
+    virtual int ShowMessage(CKtScreen* tableScreen, int type, UINT stringId);
+
     // The table screen has hidden itself: the main menu comes to the front.
     virtual void ShowMainMenu() = 0;
     // The options screen, run modally over the table screen.
     virtual void RunOptions(CKtScreen* tableScreen) = 0;
+    // The lobby after leaving an online table (the main menu while there is none).
+    virtual void ShowLobby() { ShowMainMenu(); }
 };
+
+// Makes the match against the computer and its table screen (not yet shown), with the game's
+// application as the table's shell; the main menu's stand-alone button calls it through the
+// screen factories.
+CAppScreen* CreateStandaloneTable(CGameApp* app);

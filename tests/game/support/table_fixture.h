@@ -40,7 +40,13 @@ public:
     void PlayEffect(std::int32_t id) override { effects.push_back(id); }
     void RecordComputerGame(bool localWon, std::int32_t level) override { games.push_back({localWon, level}); }
     void AddTurnTime(std::int32_t seconds) override { turnTimes.push_back(seconds); }
+    int ShowMessage(CKtScreen*, int, UINT stringId) override
+    {
+        messages.push_back(static_cast<int>(stringId));
+        return messageAnswer;
+    }
     void ShowMainMenu() override { ++mainMenuShown; }
+    void ShowLobby() override { ++lobbyShown; }
     void RunOptions(CKtScreen*) override { ++optionsRun; }
 
     struct Game {
@@ -56,6 +62,9 @@ public:
     std::vector<Game> games;
     std::vector<std::int32_t> turnTimes;
     int mainMenuShown = 0;
+    int lobbyShown = 0;
+    std::vector<int> messages;
+    int messageAnswer = 1;
     int optionsRun = 0;
 };
 

@@ -5,7 +5,7 @@
 #include "framework/app/app_globals.h"
 #include "game/app/screen_factories.h"
 #include "game/menu/main_menu_screen.h"
-#include "game/table/game_app_table_shell.h"
+#include "game/table/table_shell.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
 #include "tests/game/support/game_fixture.h"

@@ -231,3 +231,22 @@ TEST_F(OnlineTable, APersonsTimeOutPassesTheTurnAndAnOpponentLeavingClearsTheSea
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OnlineTable, LeavingAsksFirstAndOnlyYesLeavesTheTable)
+{
+    m_fixture.Shell().messageAnswer = 7;
+    m_board->OnToolbarCommand(9);
+    EXPECT_EQ(m_fixture.Shell().messages, (std::vector<int>{57}));
+    EXPECT_EQ(m_link.left, 0);
+    EXPECT_TRUE(m_board->IsShown());
+    m_fixture.Shell().messageAnswer = 6;
+    m_board->OnToolbarCommand(9);
+    EXPECT_EQ(m_link.left, 1);
+    EXPECT_EQ(g_match.gamePhase, kPhaseOver);
+    EXPECT_FALSE(m_board->IsShown());
+    EXPECT_EQ(m_fixture.Shell().lobbyShown, 1);
+}
+
+}  // namespace
