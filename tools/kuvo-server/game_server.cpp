@@ -53,6 +53,13 @@ bool CGameServer::Start(const GameServerOptions& options)
     }
     m_port = m_listener.LocalPort();
     m_tunnelPort = m_tunnelListener.LocalPort();
+    m_room = std::make_unique<CTableRoom>(CTableRoom::Output{
+        [this](int id, const NetMessage& message) {
+            if (Session* session = Find(id)) Answer(*session, BuildFrameText(message));
+        },
+        [this](int id, const NetMessage& message) {
+            if (Session* session = Find(id)) Queue(*session, BuildFrameText(message));
+        }});
     m_stop = false;
     m_thread = std::thread(&CGameServer::Loop, this);
     return true;
@@ -126,6 +133,12 @@ std::vector<ReceivedFrame> CGameServer::Received() const
 {
     std::lock_guard lock(m_mutex);
     return m_received;
+}
+
+std::vector<CTableRoom::TableView> CGameServer::Tables() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_tables;
 }
 
 std::vector<EServerMode> CGameServer::ConnectionModes() const
@@ -331,12 +344,18 @@ void CGameServer::HandleFrame(Session& session, const std::string& frame, bool w
         return;
     case MSG_TO_SEAT:
     case MSG_SEAT_DATA:
-        Relay(session, message);
+        // Devices at a table talk within it; the others by their login order.
+        if (!m_room->Relay(session.id, message)) Relay(session, message);
         Answer(session, MakeFrame(MSG_STATUS, {"1"}));
+        PublishTables();
         return;
     default:
         if (handler && handler(*this, session.id, message)) {
             --session.unanswered;
+            return;
+        }
+        if (!session.user.empty() && m_room->HandleRequest(session.id, session.user, m_loggedIn, message)) {
+            PublishTables();
             return;
         }
         Answer(session, MakeFrame(MSG_STATUS, {"1"}));
@@ -443,10 +462,19 @@ void CGameServer::CloseSession(int id)
     const auto found = m_sessions.find(id);
     if (found == m_sessions.end()) return;
     if (!found->second->user.empty()) --m_loggedIn;
+    m_room->Forget(id);
+    PublishTables();
     found->second->socket.ShutdownSend();
     m_sessions.erase(found);
     std::lock_guard lock(m_mutex);
     m_sessionIds.erase(std::remove(m_sessionIds.begin(), m_sessionIds.end(), id), m_sessionIds.end());
+}
+
+void CGameServer::PublishTables()
+{
+    std::vector<CTableRoom::TableView> tables = m_room->Tables();
+    std::lock_guard lock(m_mutex);
+    m_tables = std::move(tables);
 }
 
 CGameServer::Session* CGameServer::Find(int id)

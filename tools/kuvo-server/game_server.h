@@ -7,6 +7,7 @@
 #include "platform/net.h"
 #include "tools/kuvo-server/account_book.h"
 #include "tools/kuvo-server/server_script.h"
+#include "tools/kuvo-server/table_room.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/receive_cache.h"
 
@@ -69,6 +70,8 @@ public:
     std::vector<EServerMode> ConnectionModes() const;
     int MaxUnanswered() const { return m_maxUnanswered; }
     int LoggedInCount() const { return m_loggedIn; }
+    // The tables as the loop thread last left them.
+    std::vector<CTableRoom::TableView> Tables() const;
     std::vector<int> Sessions() const;
     // Polls pred every millisecond until it holds or timeoutMs passes.
     static bool WaitUntil(const std::function<bool()>& pred, int timeoutMs);
@@ -100,6 +103,7 @@ private:
     void HandleLogin(Session& session, const NetMessage& login);
     void Answer(Session& session, const std::string& frame);
     void Relay(Session& from, const NetMessage& message);
+    void PublishTables();
     void Queue(Session& session, const std::string& text);
     void Flush(Session& session);
     void CloseSession(int id);
@@ -121,6 +125,7 @@ private:
     int m_nextGuest = 1;
     int m_nextSeat = 1;
     std::vector<std::pair<int, std::string>> m_held;  // Held answers (loop thread only).
+    std::unique_ptr<CTableRoom> m_room;                // Loop thread only.
 
     mutable std::mutex m_mutex;  // Guards everything below.
     ServerScript m_script;
@@ -131,4 +136,5 @@ private:
     std::vector<int> m_sessionIds;
     std::atomic<int> m_maxUnanswered = 0;
     std::atomic<int> m_loggedIn = 0;
+    std::vector<CTableRoom::TableView> m_tables;
 };

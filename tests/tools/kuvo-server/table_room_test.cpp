@@ -1,0 +1,243 @@
+#include "tools/kuvo-server/table_room.h"
+
+#include "engine/game_packet.h"
+#include "transport/protocol/base64.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Sent {
+    int session = 0;
+    bool answer = false;
+    std::int32_t type = 0;
+    std::vector<std::string> chunks;
+};
+
+// The room with every answer and notification it sends recorded; sessions 1.. are devices named
+// after their number.
+class CRoomFixture {
+public:
+    CRoomFixture()
+        : room({[this](int session, const NetMessage& message) { Record(session, true, message); },
+                [this](int session, const NetMessage& message) { Record(session, false, message); }})
+    {
+    }
+
+    // Sends a request and answers what the room sent back to anyone, then forgets it.
+    std::vector<Sent> Request(int session, std::int32_t type, std::initializer_list<std::string> chunks)
+    {
+        NetMessage message(type, 2);
+        for (const std::string& chunk : chunks)
+            message.GetChunks().AddText(chunk.c_str());
+        if (type == MSG_TO_SEAT || type == MSG_SEAT_DATA)
+            EXPECT_TRUE(room.Relay(session, message));
+        else
+            EXPECT_TRUE(room.HandleRequest(session, "P" + std::to_string(session), 7, message));
+        return std::exchange(sent, {});
+    }
+
+    // The chunks of the answer to the session in a reply list, or empty.
+    static std::vector<std::string> AnswerTo(const std::vector<Sent>& replies, int session)
+    {
+        for (const Sent& reply : replies)
+            if (reply.answer && reply.session == session) return reply.chunks;
+        return {};
+    }
+    static std::vector<Sent> NotificationsTo(const std::vector<Sent>& replies, int session)
+    {
+        std::vector<Sent> found;
+        for (const Sent& reply : replies)
+            if (!reply.answer && reply.session == session) found.push_back(reply);
+        return found;
+    }
+
+    CTableRoom room;
+    std::vector<Sent> sent;
+
+private:
+    void Record(int session, bool answer, const NetMessage& message)
+    {
+        Sent entry {session, answer, message.GetType(), {}};
+        for (std::uint32_t i = 0; i < message.ChunkCount(); ++i)
+            entry.chunks.push_back(message.ChunkText(i));
+        sent.push_back(entry);
+    }
+};
+
+using Chunks = std::vector<std::string>;
+
+}  // namespace
+
+TEST(TableRoom, CreatesTablesAndListsThemThroughTheLobbysFilters)
+{
+    CRoomFixture fixture;
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(1, MSG_CREATE_TABLE, {"8,30"}), 1), (Chunks {"1", "table,1"}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(2, MSG_CREATE_TABLE, {"9,60"}), 2), (Chunks {"1", "table,2"}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_CREATE_TABLE, {"9,0"}), 3), (Chunks {"1", "table,3"}));
+    for (const char* refused : {"7,30", "8,45", "8", "", "x,y"})
+        EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(4, MSG_CREATE_TABLE, {refused}), 4), (Chunks {"0", ""})) << refused;
+
+    const Chunks table1 {"table,1", "8,30", "1,P1"};
+    const Chunks table2 {"table,2", "9,60", "1,P2"};
+    const Chunks table3 {"table,3", "9,0", "1,P3"};
+    auto joined = [](std::initializer_list<Chunks> tables) {
+        Chunks all;
+        for (const Chunks& table : tables)
+            all.insert(all.end(), table.begin(), table.end());
+        all.push_back("7");  // Players online.
+        return all;
+    };
+    struct Case { const char* query; Chunks expected; };
+    const Case cases[] = {
+        {",", joined({table1, table2, table3})},
+        {"9,", joined({table2, table3})},
+        {",30", joined({table1})},
+        {",60|0", joined({table2, table3})},
+        {"8,60|0", joined({})},
+        {"9,30|60|0", joined({table2, table3})},
+    };
+    for (const Case& row : cases)
+        EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(5, MSG_TABLE_LIST, {row.query}), 5), row.expected) << row.query;
+}
+
+TEST(TableRoom, JoinAnswersTakenMissingOrJoinedAndTellsTheTable)
+{
+    CRoomFixture fixture;
+    fixture.Request(1, MSG_CREATE_TABLE, {"9,60"});
+    fixture.Request(2, MSG_JOIN_TABLE, {"table,1", "-1"});  // A watcher first: id -2.
+
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "1"}), 3), (Chunks {"0"}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_JOIN_TABLE, {"table,9", "2"}), 3), (Chunks {"2"}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_JOIN_TABLE, {"tablex,1", "2"}), 3), (Chunks {"2"}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "5"}), 3), (Chunks {"2"}));
+
+    const std::vector<Sent> replies = fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "2"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 3), (Chunks {"1", "1,P1", "-2", "2", "0", "9,60"}));
+    for (int other : {1, 2}) {
+        const std::vector<Sent> told = CRoomFixture::NotificationsTo(replies, other);
+        ASSERT_EQ(told.size(), 1u) << other;
+        EXPECT_EQ(told[0].type, MSG_JOIN_TABLE);
+        EXPECT_EQ(told[0].chunks, (Chunks {"3", "2", "P3"}));
+    }
+}
+
+TEST(TableRoom, PlayNowSeatsAtAHalfFullTableOrFindsNone)
+{
+    CRoomFixture fixture;
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(1, MSG_PLAY_NOW, {"1"}), 1), (Chunks {"2"}));
+    fixture.Request(1, MSG_CREATE_TABLE, {"8,0"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(1, MSG_PLAY_NOW, {"1"}), 1), (Chunks {"2"}));  // Not its own.
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(2, MSG_PLAY_NOW, {"1"}), 2), (Chunks {"1", "1,P1", "", "2", "0", "8,0"}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_PLAY_NOW, {"1"}), 3), (Chunks {"2"}));  // Full now.
+}
+
+TEST(TableRoom, RelaysWithinTheTableWithTheSendersSeat)
+{
+    CRoomFixture fixture;
+    fixture.Request(1, MSG_CREATE_TABLE, {"8,30"});
+    fixture.Request(2, MSG_JOIN_TABLE, {"table,1", "2"});
+    fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "-1"});
+    fixture.Request(4, MSG_CREATE_TABLE, {"8,30"});  // Another table hears nothing.
+
+    struct Case { int from; std::string target; std::vector<int> reached; std::string senderSeat; };
+    const Case cases[] = {
+        {1, "2", {2}, "1"},
+        {2, "1", {1}, "2"},
+        {1, "", {2, 3}, "1"},
+        {1, "-3", {3}, "1"},
+        {3, "1", {1}, "-3"},
+        {2, "2", {}, "2"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.from * 100 + row.reached.size());
+        const std::vector<Sent> replies = fixture.Request(row.from, MSG_TO_SEAT, {row.target, "1", "hello"});
+        std::vector<int> reached;
+        for (const Sent& reply : replies) {
+            reached.push_back(reply.session);
+            EXPECT_EQ(reply.chunks, (Chunks {row.senderSeat, "1", "hello"}));
+        }
+        EXPECT_EQ(reached, row.reached);
+    }
+    NetMessage lonely(MSG_TO_SEAT, 2);
+    lonely.GetChunks().AddText("1");
+    EXPECT_FALSE(fixture.room.Relay(9, lonely));
+}
+
+TEST(TableRoom, LeavingWatchersSeatsAndTheEmptyTable)
+{
+    CRoomFixture fixture;
+    fixture.Request(1, MSG_CREATE_TABLE, {"8,30"});
+    fixture.Request(2, MSG_JOIN_TABLE, {"table,1", "-1"});
+
+    // The watcher takes seat 2; a second request for it is refused.
+    std::vector<Sent> replies = fixture.Request(2, MSG_TABLE_COMMAND, {"2", "2"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 2), (Chunks {"1"}));
+    ASSERT_EQ(CRoomFixture::NotificationsTo(replies, 1).size(), 1u);
+    EXPECT_EQ(CRoomFixture::NotificationsTo(replies, 1)[0].chunks, (Chunks {"2", "2", "-2", "P2"}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(2, MSG_TABLE_COMMAND, {"2", "1"}), 2), (Chunks {"0"}));
+
+    replies = fixture.Request(1, MSG_TABLE_COMMAND, {"1"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 1), (Chunks {"1"}));
+    ASSERT_EQ(CRoomFixture::NotificationsTo(replies, 2).size(), 1u);
+    EXPECT_EQ(CRoomFixture::NotificationsTo(replies, 2)[0].chunks, (Chunks {"1", "1"}));
+    ASSERT_EQ(fixture.room.Tables().size(), 1u);
+
+    fixture.room.Forget(2);  // The last player's connection went away.
+    EXPECT_TRUE(fixture.room.Tables().empty());
+}
+
+TEST(TableRoom, TheBotSitsDownAndAnswersABotTurnWithAShot)
+{
+    CRoomFixture fixture;
+    fixture.Request(1, MSG_CREATE_TABLE, {"8,30"});
+    fixture.Request(2, MSG_JOIN_TABLE, {"table,1", "-1"});
+    std::vector<Sent> replies = fixture.Request(1, MSG_TABLE_COMMAND, {"3", "2"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 1), (Chunks {"1"}));
+    for (int told : {1, 2}) {
+        ASSERT_EQ(CRoomFixture::NotificationsTo(replies, told).size(), 1u);
+        EXPECT_EQ(CRoomFixture::NotificationsTo(replies, told)[0].chunks, (Chunks {"3", "2", "BOT_1"}));
+    }
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(1, MSG_TABLE_COMMAND, {"3", "2"}), 1), (Chunks {"0"}));  // Seat taken.
+
+    GamePacket turn;
+    turn.botTurn = true;
+    for (int i = 0; i < kGamePacketBalls; ++i) {
+        turn.balls[static_cast<std::size_t>(i)] = {static_cast<float>(255 - 12 * i), 185.0f};
+        turn.onTable[static_cast<std::size_t>(i)] = false;
+    }
+    turn.balls[0] = {150.0f, 90.0f};
+    turn.onTable[0] = true;
+    turn.balls[3] = {30.0f, 29.0f};
+    turn.onTable[3] = true;
+    turn.otherTarget = 0;
+    turn.senderTarget = 1;
+    const std::vector<std::uint8_t> bytes = GamePacketBytes(turn);
+    const std::string text = CBase64::EncodeText(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    replies = fixture.Request(1, MSG_SEAT_DATA, {"2", "1/1", text});
+
+    for (int told : {1, 2}) {
+        const std::vector<Sent> shots = CRoomFixture::NotificationsTo(replies, told);
+        ASSERT_EQ(shots.size(), 1u) << told;
+        EXPECT_EQ(shots[0].type, MSG_SEAT_DATA);
+        ASSERT_EQ(shots[0].chunks.size(), 3u);
+        EXPECT_EQ(shots[0].chunks[0], "2");
+        EXPECT_EQ(shots[0].chunks[1], "1/1");
+        GamePacket shot;
+        ASSERT_EQ(ReadGamePacket(CBase64::DecodeText(shots[0].chunks[2]), shot), EGamePacketError::None);
+        EXPECT_EQ(shot.Event(), EGamePacketEvent::Shot);
+        EXPECT_EQ(shot.cueBallX, 150.0f);
+    }
+    // A damaged payload is dropped without an answer.
+    EXPECT_TRUE(CRoomFixture::NotificationsTo(fixture.Request(1, MSG_SEAT_DATA, {"2", "1/1", "QUJD"}), 2).empty());
+
+    // The last player leaves: the bot gets up and the watcher hears of both.
+    replies = fixture.Request(1, MSG_TABLE_COMMAND, {"1"});
+    const std::vector<Sent> told = CRoomFixture::NotificationsTo(replies, 2);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].chunks, (Chunks {"1", "1"}));
+    EXPECT_EQ(told[1].chunks, (Chunks {"1", "2"}));
+}
