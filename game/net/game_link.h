@@ -1,0 +1,72 @@
+// The network link the game uses: the link plus the online flag and one operation per game
+// sub-command (table commands, messages to a seat, picture and update requests, game packets and
+// the player's own avatar).
+#pragma once
+
+#include "game/net/net_link.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct GamePacket;
+class CSurface;
+
+// Sub-commands of a message to a seat.
+inline constexpr int kSeatGameText = 0;
+inline constexpr int kSeatChat = 1;
+inline constexpr int kSeatAvatarIndex = 2;
+inline constexpr int kSeatAvatarRequest = 18;
+inline constexpr int kSeatStateRequest = 19;
+// Avatar indices below this are built in and travel as their number.
+inline constexpr int kBuiltInAvatarCount = 12;
+
+class CGameLink : public CKtNetLink {
+public:
+    CGameLink(INetClient* client, INetListener* listener) : CKtNetLink(client, listener) {}
+
+    virtual unsigned SendGameText(int seat, const char* text, std::int32_t priority);
+    virtual unsigned SendChat(int seat, const char* text);
+    virtual unsigned SendAvatarIndex(int seat, int index);
+    virtual unsigned LeaveTable();
+    virtual unsigned RequestUpdateChunk(const char* requestId, int chunk);
+
+    void SetOnline(bool online) { m_online = online; }
+    bool IsOnline() const { return m_online; }
+
+    // 1: ready or play again; 0: not playing on.
+    unsigned SendGameNumber(int seat, int number);
+    unsigned RequestAvatar(int seat);
+    unsigned RequestTableState(int seat);
+    unsigned RequestBot(int level);
+    unsigned SendGameResult(int won);
+    unsigned RequestPictureList();
+    unsigned RequestPicture(const char* name);
+    unsigned SendGamePacket(int seat, const GamePacket& packet);
+    // The settings' avatar: a built-in index as its number, a user picture as a picture packet;
+    // nothing when the store has no such picture. Reads the running game application.
+    unsigned SendMyAvatar(int seat);
+    // As SendMyAvatar, with the index and the store's large picture given.
+    unsigned SendAvatar(int seat, int index, const CSurface* large);
+
+private:
+    bool m_online = false;
+};
+
+// The picture packet a player's own avatar travels in: a 64-byte header ("BM", 0, 0, target seat,
+// width, 0, height, 12 zero bytes, pixel byte count, 28 zero bytes) and the pixels.
+inline constexpr std::size_t kAvatarPictureHeaderBytes = 64;
+std::vector<std::uint8_t> BuildAvatarPicturePacket(int seat, int width, int height, std::span<const std::uint8_t> pixels);
+
+struct AvatarPicture {
+    int width = 0;
+    int height = 0;
+    std::span<const std::uint8_t> pixels;  // Rows of width * 3 bytes padded to 4, top row first.
+};
+// Reads a received picture packet; false unless the header is a picture's, the size is within a
+// large avatar's bounds and the pixel count covers the picture and matches the bytes that follow.
+bool ReadAvatarPicturePacket(std::span<const std::uint8_t> payload, AvatarPicture* picture);
+
+// The payload of a received seat-data message (chunks: sender seat, part text, bytes), without the
+// zero byte the transport library puts after it. Empty when the message has no payload chunk.
+std::span<const std::uint8_t> SeatDataPayload(const NetMessage& message);
