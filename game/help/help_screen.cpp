@@ -80,9 +80,10 @@ LRESULT CHelpScreen::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM 
     int local = 0;
     if (handled == nullptr) handled = &local;
     if (message == WM_KEYDOWN) {
+        // A key whose button is disabled goes on to the screen base like any other key.
         const int id = ButtonOfKey(wParam);
-        if (id != 0) {
-            if (IsButtonEnabled(id)) PressButton(id);
+        if (id != 0 && IsButtonEnabled(id)) {
+            PressButton(id);
             *handled = 1;
             return 0;
         }
