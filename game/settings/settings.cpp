@@ -144,7 +144,7 @@ const SmileyEntry* CSettings::GetSmiley(int index) const
     if (index < 0) return nullptr;
     CSmileyList::Position position = m_smileys.GetHeadPosition();
     for (int i = 0; i < index && position != nullptr; ++i)
-        m_smileys.GetNext(position);
+        position = m_smileys.GetNext(position);
     return position != nullptr ? &m_smileys.GetAt(position) : nullptr;
 }
 

@@ -261,11 +261,15 @@ TEST_F(SettingsTest, TheSmileyTableHoldsTheFifteenSmileysInOrder)
 
     CSmileyList::Position position = settings.Smileys().GetHeadPosition();
     int walked = 0;
+    CSmileyList::Position last = nullptr;
     while (position != nullptr) {
-        settings.Smileys().GetNext(position);
+        last = position;
+        position = settings.Smileys().GetNext(position);
         ++walked;
     }
     EXPECT_EQ(walked, 15);
+    EXPECT_EQ(settings.Smileys().GetAt(last).code, u"(i)");
+    EXPECT_EQ(settings.Smileys().GetNext(settings.Smileys().GetTailPosition()), nullptr);
 }
 
 }  // namespace
