@@ -4,6 +4,7 @@
 #include "resources/skins/packer/skin_artwork.h"
 #include "resources/skins/packer/strip_font_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace skinpack {
@@ -17,13 +18,30 @@ SRgb FromColorRef(uint32_t colorRef)
     return {(colorRef & 0xFF) / 255.0, ((colorRef >> 8) & 0xFF) / 255.0, ((colorRef >> 16) & 0xFF) / 255.0};
 }
 
-// Width of each cell: the glyph's advance plus a pixel either side for its outline.
+// The glyph's ink: where it starts relative to the pen and how wide it is.
+struct SInk {
+    double bearing;
+    int width;
+};
+
+SInk GlyphInk(CArtCanvas& c, char ch, double size)
+{
+    cairo_t* cr = c.Cr();
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, size);
+    std::string text(1, ch);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return {extents.x_bearing, static_cast<int>(std::ceil(extents.width))};
+}
+
+// Width of each cell: the glyph's ink plus a pixel either side for its outline, so the font
+// draws words as tightly as the game's system fonts.
 int CellWidth(CArtCanvas& c, char ch, double size)
 {
     if (ch == ' ')
         return 3;
-    std::string text(1, ch);
-    return static_cast<int>(std::ceil(c.TextWidth(text, size, true))) + 2;
+    return std::max(2, GlyphInk(c, ch, size).width + 2);
 }
 
 // The strip font: light glyphs with a dark outline on the item's key colour, each cell followed
@@ -58,7 +76,7 @@ bool DrawStripFont(const SManifestItem& item, CArtCanvas& c, std::string& error)
             double baseline = c.Height() - 3;
             cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
             cairo_set_font_size(cr, size);
-            cairo_move_to(cr, x + 1, baseline);
+            cairo_move_to(cr, x + 1 - GlyphInk(c, ch, size).bearing, baseline);
             cairo_text_path(cr, text.c_str());
             c.SetColor(Hex(0x101010));
             cairo_set_line_width(cr, 2);
