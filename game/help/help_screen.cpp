@@ -202,7 +202,7 @@ void CHelpScreen::ShowPage(int index)
     SetButtonDisabled(ID_PREV_PAGE, index <= 0);
     SetButtonDisabled(ID_NEXT_PAGE, index + 1 >= m_book.PageCount());
     SetButtonDisabled(ID_SCROLL_UP, true);
-    SetButtonDisabled(ID_SCROLL_DOWN, bodyHeight > pictureHeight);
+    SetButtonDisabled(ID_SCROLL_DOWN, page == nullptr || bodyHeight > pictureHeight);
     Redraw();
 }
 

@@ -124,6 +124,23 @@ TEST_F(HelpScreenTest, ArrowKeysPressTheEnabledButtons)
     EXPECT_EQ(screen.CurrentPage(), 0);
 }
 
+TEST_F(HelpScreenTest, TextWithoutPagesShowsAnEmptyBook)
+{
+    for (const std::u16string& text : {std::u16string(), std::u16string(u"<help><font>stray </font></help>")}) {
+        CHelpScreen screen(m_game.App().m_pMainMenu, nullptr, &text);
+        EXPECT_EQ(screen.Book().PageCount(), 0);
+        for (int id : {CHelpScreen::ID_PREV_PAGE, CHelpScreen::ID_NEXT_PAGE, CHelpScreen::ID_SCROLL_UP,
+                       CHelpScreen::ID_SCROLL_DOWN})
+            EXPECT_FALSE(Enabled(screen, id)) << id;
+        screen.OnNextPage();
+        screen.OnScrollDown();
+        int handled = 0;
+        screen.OnMessage(&m_game.App(), WM_KEYDOWN, VK_RIGHT, 0, &handled);
+        EXPECT_EQ(screen.CurrentPage(), 0);
+        EXPECT_EQ(BodyTop(screen), 0);
+    }
+}
+
 TEST_F(HelpScreenTest, HeldScrollArrowKeepsScrolling)
 {
     const std::u16string text = ThreePages();
