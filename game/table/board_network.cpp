@@ -14,6 +14,7 @@
 #include "game/table/table_link.h"
 #include "game/table/table_shell.h"
 #include "game/table/turn_timer.h"
+#include "game/text/code_page.h"
 #include "transport/model/net_error.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/message_types.h"
@@ -38,11 +39,7 @@ constexpr long kSeatStateRequest = 19;
 std::u16string NameFromChunk(const std::string& bytes)
 {
     // Names travel in the system code page; the table keeps at most 79 characters of them.
-    std::u16string name;
-    for (unsigned char c : bytes) {
-        if (c == 0) break;
-        name.push_back(static_cast<char16_t>(c));
-    }
+    std::u16string name = CodePageToWide(bytes);
     if (name.size() > CGameBoardScreen::kNameLength - 1) name.resize(CGameBoardScreen::kNameLength - 1);
     return name;
 }
@@ -152,7 +149,11 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
             SendTableState(sender);
             m_WatcherIds.push_back(sender);
             return 1;
-        case kSeatChat:
+        case kSeatChat: {
+            // The text comes in the system code page.
+            OnChatLine(sender, CodePageToWide(message->ChunkText(2)));
+            return 1;
+        }
         default:
             break;
         }
@@ -248,6 +249,7 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
         return;
     }
     if (OwnSeat() > 0) {
+        PlayJoinAnimation(true);
         if (g_match.player2 != nullptr) g_match.player2->SetName(name);
         m_szOpponentName = name;
         m_bOpponentSeated = 1;
@@ -320,6 +322,7 @@ void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId
         m_WatcherIds.erase(found);
     }
     name = FixedName(std::move(name));
+    PlayJoinAnimation(true);
     if (OwnSeat() == -1 && seat == 1) {
         if (g_match.player1 != nullptr) g_match.player1->SetName(name);
         m_szSeat1Name = name;
@@ -330,6 +333,7 @@ void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId
     m_bOpponentSeated = 1;
     SendTableState(seat);
     if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
+    if (OwnSeat() == -1) StopAnimation();
 }
 
 // Game packets -----------------------------------------------------------------------------------

@@ -21,16 +21,12 @@ CFrameAnimation::CFrameAnimation(int id, int x, int y, int width, int height, CK
 CFrameAnimation::~CFrameAnimation()
 {
     KillWidgetTimer(this, 1);
-    for (CSurface* frame : m_ownedFrames) {
-        frame->FreePixels();
-        delete frame;
-    }
 }
 
-void CFrameAnimation::AddOwnedFrame(CSurface* frame)
+void CFrameAnimation::AddOwnedFrame(std::unique_ptr<CKtCanvas> frame)
 {
-    m_frames.push_back(frame);
-    m_ownedFrames.push_back(frame);
+    m_frames.push_back(frame->GetSurface());
+    m_ownedFrames.push_back(std::move(frame));
 }
 
 void CFrameAnimation::Start()

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class CKtCanvas;
 class CSurface;
 
 class CFrameAnimation : public CKtControl {
@@ -36,7 +38,10 @@ public:
 
     // Frames are not owned (the skin container's pictures), unless added with AddOwnedFrame.
     void AddFrame(CSurface* frame) { m_frames.push_back(frame); }
-    void AddOwnedFrame(CSurface* frame);
+    // Empties the play order (owned pictures stay).
+    void ClearFrames() { m_frames.clear(); }
+    // A picture of its own: the canvas lives as long as the animation.
+    void AddOwnedFrame(std::unique_ptr<CKtCanvas> frame);
 
     // Whether a timer-driven frame may be drawn now (the table shown, uncovered, no menu open).
     void SetCanShow(std::function<bool()> canShow) { m_canShow = std::move(canShow); }
@@ -63,7 +68,7 @@ private:
     bool CanShow() const { return !m_canShow || m_canShow(); }
 
     std::vector<CSurface*> m_frames;
-    std::vector<CSurface*> m_ownedFrames;
+    std::vector<std::unique_ptr<CKtCanvas>> m_ownedFrames;
     std::function<bool()> m_canShow;
     std::function<void(CKtCanvas*)> m_afterFrame;
     std::function<void()> m_onFinished;

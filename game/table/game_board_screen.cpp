@@ -147,11 +147,7 @@ CGameBoardScreen::~CGameBoardScreen()
 {
     KillAppTimer(kShotTimerId);
     KillAppTimer(kBotRequestTimerId);
-    if (m_pAnimation != nullptr) {
-        RemoveChild(m_pAnimation);
-        delete m_pAnimation;
-        m_pAnimation = nullptr;
-    }
+    ReplaceAnimation(nullptr);
     // The application's pointers to this screen and its match go with them.
     if (CGameApp* app = GetGameApp()) {
         if (app->m_pGame == m_pGame.get()) app->m_pGame = nullptr;

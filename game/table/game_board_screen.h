@@ -70,6 +70,7 @@ public:
     static constexpr UINT kShotTimerMs = 3;
     static constexpr UINT kBotRequestTimerId = 28;
     static constexpr int kTableRows = 215;
+    static constexpr UINT kAnimationLayer = 40;
     static constexpr std::size_t kStatusLength = 100;
     static constexpr std::size_t kNameLength = 80;
 
@@ -123,6 +124,12 @@ public:
     void DrawAnimation(CKtCanvas* canvas);
     void DrawOverlay(CKtCanvas*) {}
     void SetAvatars(std::int32_t left, std::int32_t right);
+    void ShowChatLine(const std::u16string& text);
+    void CreateChatEdit(const std::u16string& text);
+    void OnChatLine(std::int32_t sender, const std::u16string& text);
+    // The looping "joined" animation: the local player's after joining, or the opponent's.
+    void PlayJoinAnimation(bool opponent);
+    CKtCanvas* ChatStrip() const { return m_pChatStrip.get(); }
     void Redraw();
 
     // --- Online table.
@@ -237,6 +244,8 @@ private:
     std::span<const CBall> Balls() const;
     CShotTableView TableView() const;
     bool AllBallsAtRest() const;
+    void ReplaceAnimation(CFrameAnimation* animation);
+    bool AnimationMayShow() const;
     bool OpponentIsBot() const;
     void SendPacket(std::int32_t seat, const GamePacket& packet);
     GamePacket TablePacket() const;

@@ -4,11 +4,40 @@
 #include "game/app/game_app.h"
 #include "game/app/message_box.h"
 #include "game/app/screen_factories.h"
+#include "game/chat/chat_history.h"
+#include "framework/edit/rich_edit.h"
 #include "game/table/game_board_screen.h"
 
 int ITableShell::ShowMessage(CKtScreen* tableScreen, int type, UINT stringId)
 {
     return ShowMessageBoxString(tableScreen, type, stringId);
+}
+
+bool ITableShell::IsChatOn() const
+{
+    const CGameApp* app = GetGameApp();
+    return app == nullptr || app->m_Settings.GetChatOn() != 0;
+}
+
+CKtSkinData* ITableShell::SmileySkin()
+{
+    CGameApp* app = GetGameApp();
+    return app != nullptr ? app->m_pSkinSmileys : nullptr;
+}
+
+void ITableShell::AddSmileys(CKtRichEdit& edit)
+{
+    const CGameApp* app = GetGameApp();
+    if (app == nullptr) return;
+    for (int i = 0; i < app->m_Settings.GetSmileyCount(); ++i)
+        if (const SmileyEntry* smiley = app->m_Settings.GetSmiley(i))
+            edit.AddSmiley(smiley->code.c_str(), smiley->pictureName.c_str());
+}
+
+void ITableShell::AddChatLine(const std::u16string& name, std::int32_t seat, const std::u16string& text)
+{
+    CGameApp* app = GetGameApp();
+    if (app != nullptr && app->m_pChatHistory != nullptr) app->m_pChatHistory->Add(name.c_str(), seat, text.c_str());
 }
 
 CAppScreen* CreateStandaloneTable(CGameApp* app)

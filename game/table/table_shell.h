@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class CKtRichEdit;
 class CKtSkinData;
 class CKtScreen;
 class CAppScreen;
@@ -46,6 +47,13 @@ public:
     // pressed button (6 Yes, 7 No, 1 OK). Types: 0 Yes/No, 3 long OK.
     // By default the game's own message box.
     virtual int ShowMessage(CKtScreen* tableScreen, int type, UINT stringId);
+
+    // Chat at an online table: whether the player takes chat, the smiley pictures, the rich edit's
+    // smileys, and the table's chat history. By default the game's application's.
+    virtual bool IsChatOn() const;
+    virtual CKtSkinData* SmileySkin();
+    virtual void AddSmileys(CKtRichEdit& edit);
+    virtual void AddChatLine(const std::u16string& name, std::int32_t seat, const std::u16string& text);
 
     // The table screen has hidden itself: the main menu comes to the front.
     virtual void ShowMainMenu() = 0;

@@ -3,6 +3,9 @@
 // time-outs, and packets that must be dropped.
 #include "engine/match_state.h"
 #include "framework/app/app_globals.h"
+#include "framework/canvas/canvas.h"
+#include "framework/render/surface.h"
+#include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
 #include "game/table/table_link.h"
@@ -247,6 +250,37 @@ TEST_F(OnlineTable, LeavingAsksFirstAndOnlyYesLeavesTheTable)
     EXPECT_EQ(g_match.gamePhase, kPhaseOver);
     EXPECT_FALSE(m_board->IsShown());
     EXPECT_EQ(m_fixture.Shell().lobbyShown, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnlineTable, AChatLineSlidesThroughTheTickerWhilePackagesWait)
+{
+    m_fixture.Canvas()->FillRect(61, 178, 198, 12, 0, 0, 100);
+    NetMessage chat(MSG_TO_SEAT, 2);
+    chat.GetChunks().Add("2", 1);
+    chat.GetChunks().Add("1", 1);
+    const std::string text = "Nice shot, this line is longer than the ticker can show at once";
+    chat.GetChunks().Add(text.data(), static_cast<std::uint32_t>(text.size()));
+    m_board->OnNetPackage(nullptr, &chat);
+    CFrameAnimation* ticker = m_board->Animation();
+    ASSERT_NE(ticker, nullptr);
+    EXPECT_EQ(ticker->FrameCount(), 16);
+    EXPECT_TRUE(m_link.holding);
+    // Its eighth frame rests for a second; past the sixteenth the packages go on.
+    m_fixture.Harness().AdvanceTime(900);
+    EXPECT_TRUE(ticker->m_running);
+    EXPECT_TRUE(m_link.holding);
+    m_fixture.Harness().AdvanceTime(2000);
+    EXPECT_FALSE(ticker->m_running);
+    EXPECT_FALSE(m_link.holding);
+    // The strip's text rows were drawn: something other than the rail's background lies there.
+    bool drawn = false;
+    for (int x = 0; x < 199 && !drawn; ++x)
+        drawn = m_board->ChatStrip()->GetSurface()->GetPixel(x, 19) != m_board->ChatStrip()->GetSurface()->GetPixel(0, 19);
+    EXPECT_TRUE(drawn);
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// The chat ticker: a received chat line slides up over the rail below the table, rests there for a
+// second and slides away; the network link's packages wait meanwhile.
+#include "engine/ball_drawing.h"
+#include "engine/english_ctrl.h"
+#include "engine/match_state.h"
+#include "framework/app/app_globals.h"
+#include "framework/canvas/canvas.h"
+#include "framework/edit/rich_edit.h"
+#include "framework/skins/skin_data.h"
+#include "game/table/frame_animation.h"
+#include "game/table/game_board_screen.h"
+#include "game/table/table_link.h"
+#include "game/table/table_shell.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kTickerX = 61;
+constexpr int kTickerY = 178;
+constexpr std::size_t kTickerCharacters = 40;
+// Rows of the chat strip each ticker frame starts at: background, sliding in, resting, sliding out.
+constexpr int kTickerRows[16] = {0, 3, 6, 9, 13, 13, 13, 13, 13, 13, 13, 9, 6, 3, 0, 0};
+
+}  // namespace
+
+void CGameBoardScreen::CreateChatEdit(const std::u16string& text)
+{
+    CKtRichEdit edit(1, 0, 13, 199, 13, m_shell.SmileySkin(), 0, this);
+    CKtSkinData* skin = m_shell.MainSkin();
+    if (skin != nullptr) {
+        edit.SetImage(skin, "wndTGBChat");
+        edit.SetFocusImage(skin, "wndTGBChat");
+        edit.SetDisabledImage(skin, "wndTGBChat");
+    }
+    edit.SetSelectionColor(0x21437C);
+    edit.SetFont(u"Arial", 10, 5, 700, 0, 0);
+    edit.SetAlignment(0);
+    edit.SetTextColor(0x004080);
+    edit.SetSelectedTextColor(0x7AE9F2);
+    edit.SetMarginsH(4, 2);
+    edit.SetMarginsV(0, 0);
+    m_shell.AddSmileys(edit);
+    edit.SetText(text.c_str());
+    edit.SetMaxLength(35);
+    edit.Draw(m_pChatStrip.get());
+}
+
+void CGameBoardScreen::ReplaceAnimation(CFrameAnimation* animation)
+{
+    if (m_pAnimation != nullptr) {
+        m_pAnimation->Stop();
+        RemoveChild(m_pAnimation);
+        delete m_pAnimation;
+    }
+    m_pAnimation = animation;
+    if (animation != nullptr) AddChild(kAnimationLayer, animation);
+}
+
+bool CGameBoardScreen::AnimationMayShow() const
+{
+    return IsShown() && GetOverlay() == nullptr && !IsToolbarShown() && !IsPopupShown();
+}
+
+void CGameBoardScreen::ShowChatLine(const std::u16string& text)
+{
+    if (!AllBallsAtRest() || !IsShown() || m_bChatOpen || GetOverlay() != nullptr) return;
+    if (m_pLink != nullptr && !m_pLink->HoldsPackages()) m_pLink->HoldPackages();
+    CreateChatEdit(text.substr(0, kTickerCharacters));
+
+    auto* ticker = new CFrameAnimation(41, kTickerX, kTickerY, 199, 13, this);
+    CSurface* pictures[14] = {};
+    for (int row : {0, 3, 6, 9, 13}) {
+        auto picture = std::make_unique<CKtCanvas>(199, 13);
+        picture->DrawBitmap(0, 0, 199, 13, m_pChatStrip->GetSurface(), 0, row, 0xFFFFFFFF, 100, 0);
+        pictures[row] = picture->GetSurface();
+        ticker->AddOwnedFrame(std::move(picture));
+    }
+    // The five pictures were added once each; the play order repeats them.
+    ticker->ClearFrames();
+    for (int row : kTickerRows) ticker->AddFrame(pictures[row]);
+    ticker->SetMode(CFrameAnimation::MODE_ONCE);
+    ticker->m_interval = 100;
+    ticker->SetCanShow([this] { return AnimationMayShow(); });
+    ticker->SetAfterFrame([this](CKtCanvas* canvas) {
+        m_cueStick.ShiftSideways(m_pEnglish->SpinX());
+        DrawStick(canvas, IsAimHintOn());
+    });
+    ticker->SetOnFinished([this] {
+        if (m_pLink != nullptr && m_pLink->HoldsPackages()) m_pLink->ReleasePackages();
+        Redraw();
+    });
+    ReplaceAnimation(ticker);
+    ticker->Start();
+}
+
+void CGameBoardScreen::OnChatLine(std::int32_t sender, const std::u16string& text)
+{
+    if (!m_shell.IsChatOn()) return;
+    std::u16string name;
+    if (OwnSeat() > 0) {
+        if (g_match.player2 != nullptr) name = g_match.player2->GetName();
+    } else if (sender == 1 && g_match.player1 != nullptr) {
+        name = g_match.player1->GetName();
+    } else if (sender == 2 && g_match.player2 != nullptr) {
+        name = g_match.player2->GetName();
+    }
+    name = name.substr(0, 5);
+    const std::u16string line = text.substr(0, kNameLength - 1);
+    ShowChatLine(name + u"> " + line);
+    m_shell.AddChatLine(name, sender, line);
+}
+
+void CGameBoardScreen::PlayJoinAnimation(bool opponent)
+{
+    if (opponent) {
+        SetStatus(44, 44, true);
+        Redraw();
+    }
+    CKtSkinData* skin = m_shell.MainSkin();
+    if (skin == nullptr) return;
+    const char* names[3] = {"wndAnimJoin01", "wndAnimJoin02", "wndAnimJoin03"};
+    const char* opponentNames[3] = {"wndAnimJoinOpp01", "wndAnimJoinOpp02", "wndAnimJoinOpp03"};
+    const char* const* items = opponent ? opponentNames : names;
+    POINT at{};
+    int width = 0;
+    int height = 0;
+    COLORREF key = 0xFFFFFFFF;
+    skin->GetPosition(items[0], &at);
+    skin->GetPixels(items[0], &width, &height);
+    skin->GetColorKey(items[0], &key);
+    auto* animation = new CFrameAnimation(41, at.x, at.y, width + 1, height + 1, this);
+    for (int i = 0; i < 3; ++i)
+        if (CSurface* frame = skin->GetBitmap(items[i])) animation->AddFrame(frame);
+    animation->m_colorKey = key;
+    animation->SetMode(CFrameAnimation::MODE_LOOP);
+    animation->m_interval = 400;
+    animation->SetCanShow([this] { return AnimationMayShow(); });
+    ReplaceAnimation(animation);
+    animation->Start();
+}
