@@ -3,7 +3,16 @@
 #include "game/sound/sound_player.h"
 #include "tests/game/support/game_fixture.h"
 
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/headless/harness.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -92,6 +101,34 @@ TEST(SoundPlayer, LoadsOnlyWaveAndOggSourcesAndStaysSilentWithoutAnOutput)
     CSoundPlayer silent(&settings, std::make_unique<CNullEffectOutput>());
     EXPECT_EQ(silent.LoadResource(nullptr, 192, u"SOUND", 2), 0);
     EXPECT_EQ(silent.Play(SOUND_CUSHION), 1);
+}
+
+TEST(SoundPlayer, OnTheDevicesAudioAnEffectPlaysExactlyItsClipOfTheGamesBank)
+{
+    CHeadlessHarness harness;
+    ASSERT_TRUE(SetAudioSink(EAudioSink::Null));
+    std::mutex mutex;
+    std::size_t played = 0;
+    SetAudioTap([&](HWAVEOUT, const BYTE*, DWORD size) {
+        std::lock_guard lock(mutex);
+        played += size;
+    });
+    {
+        CSettings settings;
+        CSoundPlayer player(&settings);
+        ASSERT_EQ(player.LoadResource(nullptr, 192, u"SOUND", 2), 1);
+        EXPECT_EQ(player.Play(SOUND_CUSHION), 1);
+        // 96 ms of 16-bit stereo at 44.1 kHz.
+        for (int i = 0; i < 20000 && player.Output().GetVoiceState(0) != IEffectOutput::kDone; ++i) {
+            Sleep(10);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        EXPECT_EQ(player.Output().GetVoiceState(0), static_cast<DWORD>(IEffectOutput::kDone));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(played, 16932u);
+    }
+    SetAudioTap({});
+    SetAudioSink(EAudioSink::Automatic);
 }
 
 }  // namespace
