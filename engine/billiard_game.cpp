@@ -256,6 +256,8 @@ void CBilliardGame::Step()
         return;
     }
     ShotFrame& frame = m_frames.emplace_back();
+    // Nothing in a step moves a pocket.
+    const CPocketFreeRows pocketFreeRows = PocketFreeRows();
     for (int i = 0; i < m_state.ballCount; ++i) {
         CBall& ball = m_state.balls[static_cast<std::size_t>(i)];
         BallSnapshot& snapshot = frame.balls[static_cast<std::size_t>(i)];
@@ -276,7 +278,7 @@ void CBilliardGame::Step()
         ball.Roll();
         StopIfSlow(ball);
         CollideBalls(i);
-        if (CheckPockets(ball)) {
+        if (!pocketFreeRows.Contains(ball.y) && CheckPockets(ball)) {
             if (IsEightBall()) {
                 OnPocketed8Ball(ball);
             } else {

@@ -94,6 +94,17 @@ private:
     std::int32_t m_seat = -1;
     std::vector<ShotFrame> m_frames;
 
+    // Rows of the table where no pocket is within capture reach along y: a ball there cannot be
+    // captured, so the step leaves out its pocket test. Empty when the pockets are unusual.
+    struct CPocketFreeRows {
+        float top = 1.0f;     // From this row ...
+        float bottom = 0.0f;  // ... to this one.
+        float below = 0.0f;   // And from this row down (the return rail); 0 with no pocket rows.
+        bool Contains(float y) const { return (y >= top && y <= bottom) || (below > 0.0f && y >= below); }
+    };
+    CPocketFreeRows PocketFreeRows() const;
+    // The impact of a pair found in contact by CollideBalls (d is their distance).
+    void ResolveContact(CBall& a, CBall& b, float dx, float dy, float d);
     void SetUpPlayers();
     void RackBalls(float mass);
     void PlaceBall(int index, float x, float y, std::int32_t kind, std::int32_t colour);

@@ -26,22 +26,41 @@ float SqrtViaDouble(float value)
 
 void CBilliardGame::StopIfSlow(CBall& ball)
 {
+    if (m_state.gamePhase == kPhaseBeforeFirstShot) {
+        return;  // Nothing stops a ball this way before the first shot; the speed has no other use.
+    }
+    // A component above 0.25 makes the speed at least 0.25: every rounding step of the speed
+    // (square, sum, root) is monotonic, and 0.25 squared and its root are exact. Such a ball
+    // cannot be slow enough to stop, and leaving out the root changes nothing.
+    if (std::fabs(ball.vx) > 0.25f || std::fabs(ball.vy) > 0.25f) {
+        return;
+    }
     const float speed = SqrtViaDouble(ball.vy * ball.vy + ball.vx * ball.vx);
-    if (speed <= kStopSpeed && m_state.gamePhase != kPhaseBeforeFirstShot) {
+    if (speed <= kStopSpeed) {
         ball.Stop();
     }
 }
 
 void CBilliardGame::CollideBalls(int index)
 {
-    CBall& a = m_state.balls[static_cast<std::size_t>(index)];
-    for (int j = index + 1; j < m_state.ballCount; ++j) {
-        CBall& b = m_state.balls[static_cast<std::size_t>(j)];
-        if (!a.onTable || !b.onTable) {
+    CBall* const balls = m_state.balls.data();
+    const int count = m_state.ballCount;
+    CBall& a = balls[index];
+    // Every pair with an off-table ball is skipped, and nothing below takes a ball off the table.
+    if (!a.onTable) {
+        return;
+    }
+    // A's position is kept in locals for the scan and read again after each contact, which moves
+    // it: the scan then sees exactly the values the pair test would read from the record.
+    float ax = a.x;
+    float ay = a.y;
+    for (int j = index + 1; j < count; ++j) {
+        const CBall& b = balls[j];
+        if (!b.onTable) {
             continue;
         }
-        const float dx = b.x - a.x;
-        const float dy = b.y - a.y;
+        const float dx = b.x - ax;
+        const float dy = b.y - ay;
         // A ball more than 12 px away along either axis is farther than the contact distance;
         // skipping the square root then changes no result.
         if (std::fabs(dx) > 12.0f || std::fabs(dy) > 12.0f) {
@@ -51,73 +70,79 @@ void CBilliardGame::CollideBalls(int index)
         if (!(static_cast<double>(d) <= kContactDistance)) {
             continue;
         }
-
-        const float push = (12.0f - d) * 0.5f + 1.0f;
-        float nx = 1.0f;  // Two balls on the same spot have no line of centres: push them apart along x.
-        float ny = 0.0f;
-        if (d != 0.0f) {
-            const float inv = 1.0f / d;
-            nx = inv * dx;
-            ny = inv * dy;
-        }
-        a.x -= nx * push;
-        a.y -= ny * push;
-        b.x = nx * push + b.x;
-        b.y = ny * push + b.y;
-
-        if (m_host.IsSoundOn() && m_mode == kModeComputer) {
-            const bool soft = static_cast<double>(a.vx) < kSoftClickSpeed && static_cast<double>(a.vy) < kSoftClickSpeed
-                && static_cast<double>(b.vx) < kSoftClickSpeed && static_cast<double>(b.vy) < kSoftClickSpeed;
-            m_state.soundEvents.Add(soft ? kSoundSoftClick : kSoundHardClick);
-        }
-
-        if (!m_state.legalFirstContact && m_state.firstContactPending && a.kind == kKindCue) {
-            CPlayer& player1 = *m_state.player1;
-            CPlayer& player2 = *m_state.player2;
-            if (IsEightBall()) {
-                bool legal = false;
-                if (player1.target == kKindOpenTable && player2.target == kKindOpenTable) {
-                    legal = true;
-                } else if (player2.myTurn && b.kind == player2.target) {
-                    legal = true;
-                } else if (player1.myTurn && b.kind == player1.target) {
-                    legal = true;
-                }
-                if (b.colour == 1 && a.colour == 0 && GetActivePlayer()->target == kKindEight) {
-                    legal = true;
-                }
-                if (legal) {
-                    m_state.legalFirstContact = true;
-                }
-            } else if (b.kind == player1.target) {
-                m_state.legalFirstContact = true;
-                (player2.myTurn ? player2 : player1).consecutiveFouls = 0;
-            }
-            m_state.firstContactPending = false;
-        }
-
-        const float e = kBallRestitution;
-        const float massA = a.mass;
-        const float massB = b.mass;
-        const float normalA = a.vy * ny + a.vx * nx;
-        const float normalB = b.vy * ny + b.vx * nx;
-        const float k = massA - e * massB;
-        const float sum = massB + massA;
-        const float newNormalA = ((e + 1.0f) * massB * normalB + k * normalA) / sum;
-        const float newNormalB = ((e + 1.0f) * massA * normalA + (massB - e * massA) * normalB) / sum;
-        const float tangentA = a.vx * (-ny) + a.vy * nx;
-        const float tangentB = b.vx * (-ny) + b.vy * nx;
-        a.vx = tangentA * (-ny) + newNormalA * nx;
-        a.vy = tangentA * nx + newNormalA * ny;
-        b.vx = tangentB * (-ny) + newNormalB * nx;
-        b.vy = tangentB * nx + newNormalB * ny;
-        a.x += a.vx;
-        a.y += a.vy;
-        a.atRest = false;
-        b.x += b.vx;
-        b.y += b.vy;
-        b.atRest = false;
+        ResolveContact(a, balls[j], dx, dy, d);
+        ax = a.x;
+        ay = a.y;
     }
+}
+
+void CBilliardGame::ResolveContact(CBall& a, CBall& b, float dx, float dy, float d)
+{
+    const float push = (12.0f - d) * 0.5f + 1.0f;
+    float nx = 1.0f;  // Two balls on the same spot have no line of centres: push them apart along x.
+    float ny = 0.0f;
+    if (d != 0.0f) {
+        const float inv = 1.0f / d;
+        nx = inv * dx;
+        ny = inv * dy;
+    }
+    a.x -= nx * push;
+    a.y -= ny * push;
+    b.x = nx * push + b.x;
+    b.y = ny * push + b.y;
+
+    if (m_mode == kModeComputer && m_host.IsSoundOn()) {
+        const bool soft = static_cast<double>(a.vx) < kSoftClickSpeed && static_cast<double>(a.vy) < kSoftClickSpeed
+            && static_cast<double>(b.vx) < kSoftClickSpeed && static_cast<double>(b.vy) < kSoftClickSpeed;
+        m_state.soundEvents.Add(soft ? kSoundSoftClick : kSoundHardClick);
+    }
+
+    if (!m_state.legalFirstContact && m_state.firstContactPending && a.kind == kKindCue) {
+        CPlayer& player1 = *m_state.player1;
+        CPlayer& player2 = *m_state.player2;
+        if (IsEightBall()) {
+            bool legal = false;
+            if (player1.target == kKindOpenTable && player2.target == kKindOpenTable) {
+                legal = true;
+            } else if (player2.myTurn && b.kind == player2.target) {
+                legal = true;
+            } else if (player1.myTurn && b.kind == player1.target) {
+                legal = true;
+            }
+            if (b.colour == 1 && a.colour == 0 && GetActivePlayer()->target == kKindEight) {
+                legal = true;
+            }
+            if (legal) {
+                m_state.legalFirstContact = true;
+            }
+        } else if (b.kind == player1.target) {
+            m_state.legalFirstContact = true;
+            (player2.myTurn ? player2 : player1).consecutiveFouls = 0;
+        }
+        m_state.firstContactPending = false;
+    }
+
+    const float e = kBallRestitution;
+    const float massA = a.mass;
+    const float massB = b.mass;
+    const float normalA = a.vy * ny + a.vx * nx;
+    const float normalB = b.vy * ny + b.vx * nx;
+    const float k = massA - e * massB;
+    const float sum = massB + massA;
+    const float newNormalA = ((e + 1.0f) * massB * normalB + k * normalA) / sum;
+    const float newNormalB = ((e + 1.0f) * massA * normalA + (massB - e * massA) * normalB) / sum;
+    const float tangentA = a.vx * (-ny) + a.vy * nx;
+    const float tangentB = b.vx * (-ny) + b.vy * nx;
+    a.vx = tangentA * (-ny) + newNormalA * nx;
+    a.vy = tangentA * nx + newNormalA * ny;
+    b.vx = tangentB * (-ny) + newNormalB * nx;
+    b.vy = tangentB * nx + newNormalB * ny;
+    a.x += a.vx;
+    a.y += a.vy;
+    a.atRest = false;
+    b.x += b.vx;
+    b.y += b.vy;
+    b.atRest = false;
 }
 
 bool CBilliardGame::CheckPockets(CBall& ball)
@@ -150,6 +175,31 @@ bool CBilliardGame::CheckPockets(CBall& ball)
     return false;
 }
 
+CBilliardGame::CPocketFreeRows CBilliardGame::PocketFreeRows() const
+{
+    // Pockets above the table's middle row bound the free rows from above, the others from below;
+    // the margin of 1 px covers every rounding of y - pocket.y for coordinates this small.
+    constexpr float kMiddleRow = 86.5f;
+    constexpr float kLargestCoordinate = 4096.0f;
+    CPocketFreeRows rows;
+    rows.top = -kLargestCoordinate;
+    rows.bottom = kLargestCoordinate;
+    rows.below = -kLargestCoordinate;
+    for (const CPocket& pocket : m_state.pockets) {
+        const float reach = static_cast<float>(pocket.radius + kPocketCaptureMargin);
+        if (!(std::fabs(pocket.y) <= kLargestCoordinate && reach >= 0.0f && reach <= kLargestCoordinate)) {
+            return CPocketFreeRows{};  // Unusual pockets: test every ball in full.
+        }
+        if (pocket.y < kMiddleRow) {
+            rows.top = std::max(rows.top, pocket.y + reach + 1.0f);
+        } else {
+            rows.bottom = std::min(rows.bottom, pocket.y - reach - 1.0f);
+        }
+        rows.below = std::max(rows.below, pocket.y + reach + 1.0f);
+    }
+    return rows;
+}
+
 void CBilliardGame::StartRailRoll(CBall& ball)
 {
     ball.vx = kRailStartSpeed;
@@ -172,6 +222,17 @@ void CBilliardGame::CollideOutline(int index)
     }
     const float dx = (ball.vx + x) - x;
     const float dy = (ball.vy + y) - y;
+    // The probe points the way the ball moves (each component has the sign of dx or dy, or is
+    // zero) and is barely longer than 7.5 px after rounding (dx and dy are multiples of the
+    // spacing of floats near x and y, far from any underflow), so its box widened by the margin
+    // below lies within 2 px of the ball on the side it leaves and within 12 px on the side it
+    // moves to. When that already stays inside the free area the box test below returns too.
+    if (outline.offsetX == 0 && outline.offsetY == 0 && (dx < 0.0f ? x - 12.0f : x - 2.0f) > kOutlineFreeArea.left
+        && (dx > 0.0f ? x + 12.0f : x + 2.0f) < kOutlineFreeArea.right
+        && (dy < 0.0f ? y - 12.0f : y - 2.0f) > kOutlineFreeArea.top
+        && (dy > 0.0f ? y + 12.0f : y + 2.0f) < kOutlineFreeArea.bottom) {
+        return;
+    }
     const float length = SqrtViaDouble(dy * dy + dx * dx);
     if (length == 0.0f) {
         return;
@@ -239,9 +300,22 @@ void CBilliardGame::CollideOutline(int index)
     }
 }
 
+namespace {
+
+// Inside this box neither the clamp nor the straight-cushion bounce acts: with 32 <= X <= 288 and
+// 32 <= Y <= 142, X + 6 <= 294, X - 6 >= 26, Y + 6 <= 148 and Y - 6 >= 26 (rounding is monotonic
+// and the bounds are exact), so every condition of both fails, whichever rows and columns apply.
+// A NaN position is never inside.
+bool InsideCushionQuietArea(const CBall& ball)
+{
+    return ball.x >= 32.0f && ball.x <= 288.0f && ball.y >= 32.0f && ball.y <= 142.0f;
+}
+
+}  // namespace
+
 void CBilliardGame::ClampToTable(CBall& ball)
 {
-    if (!ball.onTable) {
+    if (!ball.onTable || InsideCushionQuietArea(ball)) {
         return;
     }
     const float entryX = ball.x;
@@ -280,7 +354,7 @@ void CBilliardGame::ClampToTable(CBall& ball)
 
 void CBilliardGame::BounceStraightCushions(CBall& ball)
 {
-    if (!ball.onTable) {
+    if (!ball.onTable || InsideCushionQuietArea(ball)) {
         return;
     }
     const float entryX = ball.x;
