@@ -18,9 +18,6 @@ constexpr std::int32_t kStatusYourTurnBallInHand = 36;
 constexpr std::int32_t kStatusWaiting = 42;
 constexpr std::int32_t kStatusBlank = 44;
 
-constexpr std::int32_t kSoundCueBallOnRail = 5;
-constexpr std::int32_t kSoundBallOnRail = 8;
-
 // The recording of a typical shot fits without growing during the shot.
 constexpr std::size_t kReservedFrames = 1024;
 
@@ -247,50 +244,6 @@ void CBilliardGame::RandomiseOrientations()
         SinCos(b, sinB, cosB);
         ball.orientation = {SnapToInteger(cosB * sinA * 6.0f), SnapToInteger(cosA * 6.0f),
                             SnapToInteger(sinB * sinA * 6.0f), 1.0f};
-    }
-}
-
-void CBilliardGame::Step()
-{
-    if (!m_host.HasTableScreen()) {
-        return;
-    }
-    ShotFrame& frame = m_frames.emplace_back();
-    // Nothing in a step moves a pocket.
-    const CPocketFreeRows pocketFreeRows = PocketFreeRows();
-    for (int i = 0; i < m_state.ballCount; ++i) {
-        CBall& ball = m_state.balls[static_cast<std::size_t>(i)];
-        BallSnapshot& snapshot = frame.balls[static_cast<std::size_t>(i)];
-        snapshot.x = ball.x;
-        snapshot.y = ball.y;
-        snapshot.orientation = ball.orientation;
-        snapshot.pictures = ball.pictures;
-
-        if (!ball.onTable && !ball.atRest
-            && static_cast<double>(ball.x) + 9.0 >= static_cast<double>(m_state.railEnd)) {
-            ball.Stop();
-            ball.x = static_cast<float>(m_state.railEnd - 6);
-            m_state.railEnd -= kRailSlot;
-            if (m_host.IsSoundOn()) {
-                m_state.soundEvents.Add(ball.kind == kKindCue ? kSoundCueBallOnRail : kSoundBallOnRail);
-            }
-        }
-        ball.Roll();
-        StopIfSlow(ball);
-        CollideBalls(i);
-        if (!pocketFreeRows.Contains(ball.y) && CheckPockets(ball)) {
-            if (IsEightBall()) {
-                OnPocketed8Ball(ball);
-            } else {
-                OnPocketed9Ball(ball);
-            }
-        }
-        CollideOutline(i);
-        ClampToTable(ball);
-        BounceStraightCushions(ball);
-
-        snapshot.events = m_state.soundEvents;
-        m_state.soundEvents.Clear();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/shot_frame.h"
 #include "platform/base/types.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -103,6 +104,18 @@ private:
         bool Contains(float y) const { return (y >= top && y <= bottom) || (below > 0.0f && y >= below); }
     };
     CPocketFreeRows PocketFreeRows() const;
+    // The balls' positions, one array per coordinate, kept by Step for its pair scan: a ball off
+    // the table stands far beyond any pair distance. Step fills it at its start; after that only
+    // a contact moves a ball that a later pair scan of the step looks at, and the scan writes it.
+    struct CBallPositions {
+        alignas(16) std::array<float, kMaxBalls> x;
+        alignas(16) std::array<float, kMaxBalls> y;
+    };
+    void FillBallPositions(CBallPositions& positions) const;
+    // CollideBalls for Step, finding the candidate pairs from positions.
+    void CollideBallsFrom(int index, CBallPositions& positions);
+    // CollideOutline once its probe may leave the free area.
+    void CollideOutlineEdges(int index);
     // The impact of a pair found in contact by CollideBalls (d is their distance).
     void ResolveContact(CBall& a, CBall& b, float dx, float dy, float d);
     void SetUpPlayers();

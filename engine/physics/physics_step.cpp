@@ -9,17 +9,42 @@
 #include "engine/vector_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr std::int32_t kSoundSoftClick = 6;
 constexpr std::int32_t kSoundHardClick = 9;
 constexpr std::int32_t kSoundCushion = 10;
+constexpr std::int32_t kSoundCueBallOnRail = 5;
+constexpr std::int32_t kSoundBallOnRail = 8;
 
 float SqrtViaDouble(float value)
 {
     return static_cast<float>(std::sqrt(static_cast<double>(value)));
+}
+
+// A component above 0.25 makes the speed at least 0.25: every rounding step of the speed (square,
+// sum, root) is monotonic, and 0.25 squared and its root are exact. Such a ball cannot be slow
+// enough to stop, and leaving out the root changes nothing.
+inline bool TooFastToStop(const CBall& ball)
+{
+    return std::fabs(ball.vx) > 0.25f || std::fabs(ball.vy) > 0.25f;
+}
+
+// Inside this box neither the clamp nor the straight-cushion bounce acts: with 32 <= X <= 288 and
+// 32 <= Y <= 142, X + 6 <= 294, X - 6 >= 26, Y + 6 <= 148 and Y - 6 >= 26 (rounding is monotonic
+// and the bounds are exact), so every condition of both fails, whichever rows and columns apply.
+// A NaN position is never inside.
+inline bool InsideCushionQuietArea(const CBall& ball)
+{
+    return ball.x >= 32.0f && ball.x <= 288.0f && ball.y >= 32.0f && ball.y <= 142.0f;
 }
 
 }  // namespace
@@ -29,10 +54,7 @@ void CBilliardGame::StopIfSlow(CBall& ball)
     if (m_state.gamePhase == kPhaseBeforeFirstShot) {
         return;  // Nothing stops a ball this way before the first shot; the speed has no other use.
     }
-    // A component above 0.25 makes the speed at least 0.25: every rounding step of the speed
-    // (square, sum, root) is monotonic, and 0.25 squared and its root are exact. Such a ball
-    // cannot be slow enough to stop, and leaving out the root changes nothing.
-    if (std::fabs(ball.vx) > 0.25f || std::fabs(ball.vy) > 0.25f) {
+    if (TooFastToStop(ball)) {
         return;
     }
     const float speed = SqrtViaDouble(ball.vy * ball.vy + ball.vx * ball.vx);
@@ -73,6 +95,93 @@ void CBilliardGame::CollideBalls(int index)
         ResolveContact(a, balls[j], dx, dy, d);
         ax = a.x;
         ay = a.y;
+    }
+}
+
+namespace {
+
+// Where a ball off the table stands in the position arrays: no pair test passes from there.
+constexpr float kFarAway = 1.0e30f;
+
+// The balls from `first` on (to the end of its group of four) that might be in contact with a
+// ball at (ax, ay): bit j is set unless the squared distance of ball j, formed as the pair test
+// forms it, exceeds 136 (the contact distance 11.64 squared is 135.49; the margin covers the
+// root's rounding). The pair test itself is then made in full on the records, so this scan only
+// has to keep every ball that test could accept; a NaN distance is kept.
+std::uint32_t NearbyBalls(const std::array<float, kMaxBalls>& xs, const std::array<float, kMaxBalls>& ys, float ax,
+                          float ay, int first, int count)
+{
+    constexpr float kScanReachSquared = 136.0f;
+    std::uint32_t mask = 0;
+#if defined(__SSE2__)
+    const __m128 centreX = _mm_set1_ps(ax);
+    const __m128 centreY = _mm_set1_ps(ay);
+    const __m128 reach = _mm_set1_ps(kScanReachSquared);
+    for (int group = first / 4; group * 4 < count; ++group) {
+        const __m128 dx = _mm_sub_ps(_mm_load_ps(xs.data() + group * 4), centreX);
+        const __m128 dy = _mm_sub_ps(_mm_load_ps(ys.data() + group * 4), centreY);
+        const __m128 squared = _mm_add_ps(_mm_mul_ps(dy, dy), _mm_mul_ps(dx, dx));
+        mask |= static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpngt_ps(squared, reach))) << (group * 4);
+    }
+#else
+    for (int j = first; j < count; ++j) {
+        const float dx = xs[static_cast<std::size_t>(j)] - ax;
+        const float dy = ys[static_cast<std::size_t>(j)] - ay;
+        mask |= static_cast<std::uint32_t>(!(dy * dy + dx * dx > kScanReachSquared)) << j;
+    }
+#endif
+    return mask;
+}
+
+}  // namespace
+
+void CBilliardGame::FillBallPositions(CBallPositions& positions) const
+{
+    positions.x.fill(kFarAway);
+    positions.y.fill(kFarAway);
+    const int count = std::min(m_state.ballCount, kMaxBalls);
+    for (int i = 0; i < count; ++i) {
+        const CBall& ball = m_state.balls[static_cast<std::size_t>(i)];
+        if (ball.onTable) {
+            positions.x[static_cast<std::size_t>(i)] = ball.x;
+            positions.y[static_cast<std::size_t>(i)] = ball.y;
+        }
+    }
+}
+
+void CBilliardGame::CollideBallsFrom(int index, CBallPositions& positions)
+{
+    CBall* const balls = m_state.balls.data();
+    CBall& a = balls[index];
+    if (!a.onTable) {
+        return;
+    }
+    // Pairs with the later balls, in the same order as CollideBalls, each tested in full.
+    const int count = m_state.ballCount;
+    const std::uint32_t present = (std::uint32_t{1} << count) - 1;
+    std::uint32_t candidates =
+        NearbyBalls(positions.x, positions.y, a.x, a.y, index + 1, count) & present & ~((std::uint32_t{2} << index) - 1);
+    while (candidates != 0) {
+        const int j = std::countr_zero(candidates);
+        candidates &= candidates - 1;
+        CBall& b = balls[j];
+        if (!b.onTable) {
+            continue;
+        }
+        const float dx = b.x - a.x;
+        const float dy = b.y - a.y;
+        if (std::fabs(dx) > 12.0f || std::fabs(dy) > 12.0f) {
+            continue;
+        }
+        const float d = SqrtViaDouble(dy * dy + dx * dx);
+        if (!(static_cast<double>(d) <= kContactDistance)) {
+            continue;
+        }
+        ResolveContact(a, b, dx, dy, d);
+        positions.x[static_cast<std::size_t>(j)] = b.x;
+        positions.y[static_cast<std::size_t>(j)] = b.y;
+        // A moved: the balls after j are looked for again around its new position.
+        candidates = NearbyBalls(positions.x, positions.y, a.x, a.y, j + 1, count) & present & ~((std::uint32_t{2} << j) - 1);
     }
 }
 
@@ -206,33 +315,56 @@ void CBilliardGame::StartRailRoll(CBall& ball)
     ball.vy = 0.0f;
 }
 
+namespace {
+
+// Whether the ball's outline probe of this step stays strictly inside the free area, so that it
+// can meet no edge: CollideOutline then changes nothing.
+[[gnu::always_inline]] inline bool ProbeStaysInFreeArea(const TablePolygon& outline, const CBall& ball)
+{
+    if (outline.offsetX != 0 || outline.offsetY != 0) {
+        return false;
+    }
+    const float x = ball.x;
+    const float y = ball.y;
+    // A ball this far inside the cushion rectangle cannot reach an edge with its 7.5 px probe
+    // and the 2 px margin of the box test, whichever way it moves.
+    constexpr float kProbeReach = 10.0f;
+    if (x - kProbeReach > kOutlineFreeArea.left && x + kProbeReach < kOutlineFreeArea.right
+        && y - kProbeReach > kOutlineFreeArea.top && y + kProbeReach < kOutlineFreeArea.bottom) {
+        return true;
+    }
+    // The probe points the way the ball moves (each component has the sign of dx or dy, or is
+    // zero) and is barely longer than 7.5 px after rounding (dx and dy are multiples of the
+    // spacing of floats near x and y, far from any underflow), so its box widened by the 2 px
+    // margin lies within 2 px of the ball on the side it leaves and within 12 px on the side it
+    // moves to. When that stays inside the free area, so does the box CollideOutline tests. A
+    // zero move has no probe at all; a NaN move gives a probe box of the ball's own 2 px.
+    const float dx = (ball.vx + x) - x;
+    const float dy = (ball.vy + y) - y;
+    return (dx < 0.0f ? x - 12.0f : x - 2.0f) > kOutlineFreeArea.left
+        && (dx > 0.0f ? x + 12.0f : x + 2.0f) < kOutlineFreeArea.right
+        && (dy < 0.0f ? y - 12.0f : y - 2.0f) > kOutlineFreeArea.top
+        && (dy > 0.0f ? y + 12.0f : y + 2.0f) < kOutlineFreeArea.bottom;
+}
+
+}  // namespace
+
 void CBilliardGame::CollideOutline(int index)
+{
+    if (ProbeStaysInFreeArea(m_state.tableOutline, m_state.balls[static_cast<std::size_t>(index)])) {
+        return;
+    }
+    CollideOutlineEdges(index);
+}
+
+void CBilliardGame::CollideOutlineEdges(int index)
 {
     CBall& ball = m_state.balls[static_cast<std::size_t>(index)];
     const float x = ball.x;
     const float y = ball.y;
     const TablePolygon& outline = m_state.tableOutline;
-    // A ball this far inside the cushion rectangle cannot reach an edge with its 7.5 px probe:
-    // the same early end as the free-area test below, before any arithmetic.
-    constexpr float kProbeReach = 10.0f;
-    if (outline.offsetX == 0 && outline.offsetY == 0 && x - kProbeReach > kOutlineFreeArea.left
-        && x + kProbeReach < kOutlineFreeArea.right && y - kProbeReach > kOutlineFreeArea.top
-        && y + kProbeReach < kOutlineFreeArea.bottom) {
-        return;
-    }
     const float dx = (ball.vx + x) - x;
     const float dy = (ball.vy + y) - y;
-    // The probe points the way the ball moves (each component has the sign of dx or dy, or is
-    // zero) and is barely longer than 7.5 px after rounding (dx and dy are multiples of the
-    // spacing of floats near x and y, far from any underflow), so its box widened by the margin
-    // below lies within 2 px of the ball on the side it leaves and within 12 px on the side it
-    // moves to. When that already stays inside the free area the box test below returns too.
-    if (outline.offsetX == 0 && outline.offsetY == 0 && (dx < 0.0f ? x - 12.0f : x - 2.0f) > kOutlineFreeArea.left
-        && (dx > 0.0f ? x + 12.0f : x + 2.0f) < kOutlineFreeArea.right
-        && (dy < 0.0f ? y - 12.0f : y - 2.0f) > kOutlineFreeArea.top
-        && (dy > 0.0f ? y + 12.0f : y + 2.0f) < kOutlineFreeArea.bottom) {
-        return;
-    }
     const float length = SqrtViaDouble(dy * dy + dx * dx);
     if (length == 0.0f) {
         return;
@@ -300,19 +432,6 @@ void CBilliardGame::CollideOutline(int index)
     }
 }
 
-namespace {
-
-// Inside this box neither the clamp nor the straight-cushion bounce acts: with 32 <= X <= 288 and
-// 32 <= Y <= 142, X + 6 <= 294, X - 6 >= 26, Y + 6 <= 148 and Y - 6 >= 26 (rounding is monotonic
-// and the bounds are exact), so every condition of both fails, whichever rows and columns apply.
-// A NaN position is never inside.
-bool InsideCushionQuietArea(const CBall& ball)
-{
-    return ball.x >= 32.0f && ball.x <= 288.0f && ball.y >= 32.0f && ball.y <= 142.0f;
-}
-
-}  // namespace
-
 void CBilliardGame::ClampToTable(CBall& ball)
 {
     if (!ball.onTable || InsideCushionQuietArea(ball)) {
@@ -371,3 +490,64 @@ void CBilliardGame::BounceStraightCushions(CBall& ball)
         m_railTouched = true;
     }
 }
+
+void CBilliardGame::Step()
+{
+    if (!m_host.HasTableScreen()) {
+        return;
+    }
+    ShotFrame& frame = m_frames.emplace_back();
+    // Nothing in a step moves a pocket.
+    const CPocketFreeRows pocketFreeRows = PocketFreeRows();
+    const bool scanPositions = m_state.ballCount <= kMaxBalls;
+    CBallPositions positions;
+    if (scanPositions) {
+        FillBallPositions(positions);
+    }
+    for (int i = 0; i < m_state.ballCount; ++i) {
+        CBall& ball = m_state.balls[static_cast<std::size_t>(i)];
+        BallSnapshot& snapshot = frame.balls[static_cast<std::size_t>(i)];
+        snapshot.x = ball.x;
+        snapshot.y = ball.y;
+        snapshot.orientation = ball.orientation;
+        snapshot.pictures = ball.pictures;
+
+        if (!ball.onTable && !ball.atRest
+            && static_cast<double>(ball.x) + 9.0 >= static_cast<double>(m_state.railEnd)) {
+            ball.Stop();
+            ball.x = static_cast<float>(m_state.railEnd - 6);
+            m_state.railEnd -= kRailSlot;
+            if (m_host.IsSoundOn()) {
+                m_state.soundEvents.Add(ball.kind == kKindCue ? kSoundCueBallOnRail : kSoundBallOnRail);
+            }
+        }
+        ball.Roll();
+        if (!TooFastToStop(ball)) {
+            StopIfSlow(ball);
+        }
+        if (scanPositions) {
+            CollideBallsFrom(i, positions);
+        } else {
+            CollideBalls(i);
+        }
+        if (!pocketFreeRows.Contains(ball.y) && CheckPockets(ball)) {
+            if (IsEightBall()) {
+                OnPocketed8Ball(ball);
+            } else {
+                OnPocketed9Ball(ball);
+            }
+        }
+        if (!ProbeStaysInFreeArea(m_state.tableOutline, ball)) {
+            CollideOutlineEdges(i);
+        }
+        // A ball the clamp leaves alone keeps its position for the bounce.
+        if (ball.onTable && !InsideCushionQuietArea(ball)) {
+            ClampToTable(ball);
+            BounceStraightCushions(ball);
+        }
+
+        snapshot.events = m_state.soundEvents;
+        m_state.soundEvents.Clear();
+    }
+}
+
