@@ -1,0 +1,71 @@
+#include "online/online_entries.h"
+
+#include "game/app/game_app.h"
+#include "game/app/screen_factories.h"
+#include "game/net/game_link.h"
+#include "game/net/table_link_adapter.h"
+#include "game/options/options_seams.h"
+#include "online/login_screen.h"
+#include "online/online_table_seam.h"
+
+#include <memory>
+
+KtOnlineTableSeams& OnlineTableSeams()
+{
+    static KtOnlineTableSeams seams;
+    return seams;
+}
+
+namespace {
+
+std::unique_ptr<CTableLinkAdapter> g_tableLink;
+
+void DispatchNetPackage(CGameApp* app)
+{
+    if (app->m_pNetLink != nullptr) app->m_pNetLink->DispatchPackage();
+}
+
+void LeaveTable(CGameApp* app)
+{
+    if (app->m_pNetLink != nullptr) app->m_pNetLink->LeaveTable();
+}
+
+void SendAvatarIndex(CGameApp* app, int seat, int index)
+{
+    if (app->m_pNetLink != nullptr) app->m_pNetLink->SendAvatarIndex(seat, index);
+}
+
+void SendMyAvatar(CGameApp* app, int seat)
+{
+    if (app->m_pNetLink != nullptr) app->m_pNetLink->SendMyAvatar(seat);
+}
+
+struct SOnlineRegistrar {
+    SOnlineRegistrar()
+    {
+        ScreenFactories().showLogin = &ShowLoginScreen;
+        ScreenFactories().dispatchNetPackage = &DispatchNetPackage;
+        ScreenFactories().leaveTable = &LeaveTable;
+        ScreenFactories().closeNetLink = &CloseNetLink;
+        OptionsSeams().sendAvatarIndex = &SendAvatarIndex;
+        OptionsSeams().sendMyAvatar = &SendMyAvatar;
+    }
+} g_onlineRegistrar;
+
+}  // namespace
+
+void CloseNetLink(CGameApp* app)
+{
+    if (app == nullptr || app->m_pNetLink == nullptr) return;
+    CGameLink* link = app->m_pNetLink;
+    app->m_pNetLink = nullptr;
+    link->Close(false);
+    delete link;
+}
+
+ITableLink* CurrentTableLink(CGameApp* app)
+{
+    if (app == nullptr) return nullptr;
+    if (!g_tableLink) g_tableLink = std::make_unique<CTableLinkAdapter>(&app->m_pNetLink, &app->m_nOwnSeat);
+    return g_tableLink.get();
+}
