@@ -15,6 +15,7 @@
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
+#include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/game_toolbar.h"
@@ -159,6 +160,19 @@ int CGameBoardScreen::Draw(CKtCanvas* canvas)
         RECT saved{};
         canvas->BeginPaint(m_pToolbar->GetRect(), &saved);
         m_pToolbar->Draw(canvas);
+        canvas->EndPaint(&saved);
+    }
+    for (CInfoWnd* popup : {m_pTableInfo, m_pPlayerInfo}) {
+        if (popup == nullptr || !popup->IsVisible()) continue;
+        for (int id : {ID_SHOOT, ID_AIM_RIGHT, ID_AIM_LEFT}) {
+            if (CKtControl* button = FindChild(id)) {
+                button->SetDisabled(true);
+                button->Draw(canvas);
+            }
+        }
+        RECT saved{};
+        canvas->BeginPaint(popup->GetRect(), &saved);
+        popup->Draw(canvas);
         canvas->EndPaint(&saved);
     }
     if (CKtScreen* overlay = GetOverlay()) overlay->Draw(canvas);
@@ -436,6 +450,7 @@ void CGameBoardScreen::DrawAnimation(CKtCanvas* canvas)
 
 void CGameBoardScreen::SetAvatars(std::int32_t left, std::int32_t right)
 {
+    if (m_pPlayerInfo != nullptr) m_pPlayerInfo->SetPicture(left, right);
     CKtSkinData* skin = m_shell.MainSkin();
     auto place = [&](int id, int x, int y, CSurface* picture, SIZE size) {
         auto* child = static_cast<CKtPicture*>(FindChild(id));

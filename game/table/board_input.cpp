@@ -11,6 +11,7 @@
 #include "framework/controls/pen_buttons.h"
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
+#include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/game_toolbar.h"
@@ -417,8 +418,7 @@ int CGameBoardScreen::OnToolbarCommand(int code)
         Redraw();
         Wait(200);
         HideToolbar();
-        // The table information popup is the statistics screen's; it is not shown here yet.
-        Redraw();
+        ShowInfoPopup(m_pTableInfo, 0);
         break;
     case CGameToolBar::CMD_LEAVE:
         StopAnimation();
@@ -481,7 +481,7 @@ void CGameBoardScreen::OnBotRequestTimeout(CKtApp*, UINT, DWORD)
     board->Redraw();
 }
 
-int CGameBoardScreen::OnAvatarTap(bool)
+int CGameBoardScreen::OnAvatarTap(bool right)
 {
     if (m_bDragging || m_cueStick.IsStylusAiming() || IsPopupShown()) return 0;
     StopAnimation();
@@ -489,7 +489,59 @@ int CGameBoardScreen::OnAvatarTap(bool)
     ResetMenuButton();
     HideToolbar();
     PlaySound(kEffectClick);
-    // The player information popup is the statistics screen's; it is not shown here yet.
+    ShowInfoPopup(m_pPlayerInfo, right ? 1 : 0);
+    return 1;
+}
+
+bool CGameBoardScreen::IsPopupShown() const
+{
+    return (m_pTableInfo != nullptr && m_pTableInfo->IsVisible()) || (m_pPlayerInfo != nullptr && m_pPlayerInfo->IsVisible());
+}
+
+void CGameBoardScreen::CountPocketedBalls()
+{
+    const CMatchState& state = g_match;
+    if (m_pGame == nullptr || !m_pGame->IsEightBall() || !state.player1 || !state.player2) return;
+    m_nPocketedLocal = 0;
+    m_nPocketedOpponent = 0;
+    if (state.player1->target == kKindOpenTable || state.player2->target == kKindOpenTable) return;
+    for (const CBall& ball : Balls()) {
+        if (ball.onTable || ball.kind == kKindCue) continue;
+        if (ball.kind == state.player1->target) ++m_nPocketedLocal;
+        if (ball.kind == state.player2->target) ++m_nPocketedOpponent;
+    }
+    if (state.player1->target == kKindEight) m_nPocketedLocal = 8;
+    if (state.player2->target == kKindEight) m_nPocketedOpponent = 8;
+}
+
+void CGameBoardScreen::ShowInfoPopup(CInfoWnd* popup, int opponentMode)
+{
+    if (popup == nullptr) return;
+    CountPocketedBalls();
+    InfoWndFacts facts;
+    facts.online = IsOnline();
+    facts.tableNumber = m_nTableNumber;
+    facts.gameType = m_pGame != nullptr && !m_pGame->IsEightBall() ? 1 : 0;
+    facts.turnTimer = m_pGame != nullptr ? m_pGame->Params().turnTimeLimit : 0;
+    facts.aiLevel = m_shell.AiLevel();
+    facts.ownSeat = OwnSeat();
+    facts.displayName = OwnSeat() == -1 ? m_szSeat1Name : DisplayName();
+    facts.opponentName = m_szOpponentName;
+    facts.ownPocketed = m_nPocketedLocal;
+    facts.otherPocketed = m_nPocketedOpponent;
+    popup->SetFacts(facts);
+    popup->SetOpponentMode(static_cast<std::uint8_t>(opponentMode));
+    popup->SetVisible(true);
+    Redraw();
+}
+
+int CGameBoardScreen::OnInfoPopupCommand(CInfoWnd* popup, int code)
+{
+    if (code != CInfoWnd::kClosedCode || popup == nullptr) return 1;
+    PlaySound(kEffectClick);
+    Redraw();
+    Wait(200);
+    popup->SetVisible(false);
     Redraw();
     return 1;
 }

@@ -16,6 +16,7 @@
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
 #include "game/app/game_app.h"
+#include "game/stats/info_wnd.h"
 #include "game/table/ball_selector_box.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_toolbar.h"
@@ -91,6 +92,14 @@ CGameBoardScreen::CGameBoardScreen(ITableShell& shell, enGameMode mode, const CG
     m_pToolbar->SetVisible(false);
     m_pToolbar->SetNotify(this, &CGameBoardScreen::NotifyToolbar);
     AddChild(ID_TOOLBAR, m_pToolbar);
+    for (int id : {ID_TABLE_INFO, ID_PLAYER_INFO}) {
+        auto* popup = new CInfoWnd(id, id == ID_TABLE_INFO ? CInfoWnd::VIEW_TABLE : CInfoWnd::VIEW_PLAYER, this,
+            shell.MainSkin(), shell.AvatarSkin(), shell.Avatars());
+        popup->SetVisible(false);
+        popup->SetNotify(this, &CGameBoardScreen::NotifyInfoPopup);
+        AddChild(static_cast<UINT>(id), popup);
+        (id == ID_TABLE_INFO ? m_pTableInfo : m_pPlayerInfo) = popup;
+    }
     auto* leftSpot = new CKtHotSpot(ID_LEFT_AVATAR_SPOT, 7, 195, 37, 28, this);
     leftSpot->SetNotify(this, &CGameBoardScreen::NotifyLeftAvatar);
     AddChild(ID_LEFT_AVATAR_SPOT, leftSpot);
@@ -345,6 +354,11 @@ LRESULT CGameBoardScreen::NotifySitRight(void* target, CKtApp*, CKtControl*, int
 LRESULT CGameBoardScreen::NotifyPlayBot(void* target, CKtApp*, CKtControl*, int code)
 {
     return code == KTN_CLICKED ? static_cast<CGameBoardScreen*>(target)->OnPlayBot() : 0;
+}
+
+LRESULT CGameBoardScreen::NotifyInfoPopup(void* target, CKtApp*, CKtControl* control, int code)
+{
+    return static_cast<CGameBoardScreen*>(target)->OnInfoPopupCommand(dynamic_cast<CInfoWnd*>(control), code);
 }
 
 LRESULT CGameBoardScreen::NotifyLeftAvatar(void* target, CKtApp*, CKtControl*, int code)

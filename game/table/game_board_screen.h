@@ -25,6 +25,7 @@ class CBallArtCache;
 class CEnglishCtrl;
 class CFrameAnimation;
 class CGameToolBar;
+class CInfoWnd;
 class CKtButton;
 class CKtCanvas;
 class CKtLabel;
@@ -59,6 +60,8 @@ public:
         ID_POWER = 15,
         ID_SPIN = 16,
         ID_TOOLBAR = 18,
+        ID_TABLE_INFO = 26,
+        ID_PLAYER_INFO = 27,
         ID_TURN_LEFT = 20,
         ID_TURN_RIGHT = 21,
         ID_TURN_TIMER = 23,
@@ -195,7 +198,10 @@ public:
     const std::u16string& StatusLine2() const { return m_szStatus2; }
     bool IsDragging() const { return m_bDragging != 0; }
     bool IsToolbarShown() const;
-    bool IsPopupShown() const { return false; }
+    bool IsPopupShown() const;
+    CInfoWnd* TablePopup() const { return m_pTableInfo; }
+    CInfoWnd* PlayerPopup() const { return m_pPlayerInfo; }
+    int OnInfoPopupCommand(CInfoWnd* popup, int code);
     bool RulesDone() const { return m_bRulesDone != 0; }
     CPowerBar* PowerBar() const { return m_pPowerBar; }
     CEnglishCtrl* SpinPad() const { return m_pEnglish; }
@@ -259,6 +265,9 @@ private:
     static LRESULT NotifySitLeft(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifySitRight(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyPlayBot(void* target, CKtApp*, CKtControl*, int code);
+    static LRESULT NotifyInfoPopup(void* target, CKtApp*, CKtControl*, int code);
+    void ShowInfoPopup(CInfoWnd* popup, int opponentMode);
+    void CountPocketedBalls();
     static LRESULT NotifyLeftAvatar(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyRightAvatar(void* target, CKtApp*, CKtControl*, int code);
 
@@ -304,4 +313,6 @@ private:
     CGameToolBar* m_pToolbar = nullptr;
     CKtLabel* m_pStatusLabel = nullptr;
     ITableLink* m_pLink = nullptr;
+    CInfoWnd* m_pTableInfo = nullptr;
+    CInfoWnd* m_pPlayerInfo = nullptr;
 };

@@ -13,6 +13,18 @@ int ITableShell::ShowMessage(CKtScreen* tableScreen, int type, UINT stringId)
     return ShowMessageBoxString(tableScreen, type, stringId);
 }
 
+CKtSkinData* ITableShell::AvatarSkin()
+{
+    CGameApp* app = GetGameApp();
+    return app != nullptr ? app->m_pSkinAvatars : nullptr;
+}
+
+CAvatarStore* ITableShell::Avatars()
+{
+    CGameApp* app = GetGameApp();
+    return app != nullptr ? app->m_pAvatarStore : nullptr;
+}
+
 bool ITableShell::IsChatOn() const
 {
     const CGameApp* app = GetGameApp();

@@ -12,6 +12,7 @@ class CKtRichEdit;
 class CKtSkinData;
 class CKtScreen;
 class CAppScreen;
+class CAvatarStore;
 class CGameApp;
 class CSurface;
 
@@ -34,6 +35,10 @@ public:
     virtual std::int32_t OwnAvatarIndex() const = 0;
     // The small picture of a built-in avatar, or null.
     virtual CSurface* SmallAvatar(std::int32_t index) = 0;
+
+    // The avatar pictures the information popup shows; by default the game's application's.
+    virtual CKtSkinData* AvatarSkin();
+    virtual CAvatarStore* Avatars();
 
     // Sound-effect identifiers 1 to 16.
     virtual void PlayEffect(std::int32_t id) = 0;

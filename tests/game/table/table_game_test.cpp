@@ -5,6 +5,7 @@
 #include "framework/canvas/canvas.h"
 #include "framework/controls/button.h"
 #include "framework/render/surface.h"
+#include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
 #include "tests/game/support/table_fixture.h"
@@ -265,6 +266,35 @@ TEST(TableScreen, AnsweringNoAtTheGameEndGoesBackToTheMainMenu)
     EXPECT_EQ(fixture.Shell().mainMenuShown, 1);
     EXPECT_FALSE(board.IsShown());
     EXPECT_EQ(board.StatusLine1(), u"Game Over.");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableScreen, InformationPopupsBlockTheShotUntilTheirOkCloses)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    board.PowerBar()->SetLevel(50);
+    fixture.Harness().Tap(290, 208);  // The right avatar: the computer's player view.
+    ASSERT_TRUE(board.PlayerPopup()->IsVisible());
+    EXPECT_EQ(board.OnShoot(), 0);
+    auto* shoot = static_cast<CKtButton*>(board.FindChild(CGameBoardScreen::ID_SHOOT));
+    EXPECT_TRUE(shoot->IsDisabled());
+    CKtControl* ok = board.PlayerPopup()->FindChild(CInfoWnd::ID_OK);
+    ASSERT_NE(ok, nullptr);
+    POINT at{};
+    ok->GetScreenPos(&at);
+    fixture.Harness().Tap(at.x + ok->GetWidth() / 2, at.y + ok->GetHeight() / 2);
+    EXPECT_FALSE(board.PlayerPopup()->IsVisible());
+    EXPECT_FALSE(shoot->IsDisabled());
+
+    // The toolbar's table info opens the table view.
+    fixture.Harness().Tap(10, 48);
+    fixture.Harness().Tap(40, 58 + 2 * 13);
+    EXPECT_TRUE(board.TablePopup()->IsVisible());
+    EXPECT_FALSE(board.IsToolbarShown());
 }
 
 }  // namespace
