@@ -1,0 +1,185 @@
+#include "framework/app/framework_messages.h"
+#include "framework/controls/button.h"
+#include "framework/controls/label.h"
+#include "game/app/game_app.h"
+#include "game/net/game_link.h"
+#include "online/join_screen.h"
+#include "online/join_table_row.h"
+#include "online/login_screen.h"
+#include "online/online_entries.h"
+#include "online/online_table_seam.h"
+#include "tests/game/support/game_fixture.h"
+#include "tests/transport/support/client_harness.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+NetMessage* TableList(std::initializer_list<std::string> chunks)
+{
+    auto* message = new NetMessage(MSG_TABLE_LIST, 2);
+    for (const std::string& chunk : chunks)
+        message->GetChunks().AddText(chunk.c_str());
+    return message;
+}
+
+// Every login attempt's client points at the test's server with the harness's settings.
+NetClientSettings g_settings;
+INetClient* HarnessClient()
+{
+    auto* client = new CNetClient;
+    client->SetSettings(g_settings);
+    return client;
+}
+
+std::vector<OnlineTableStart> g_starts;
+CKtScreen* RecordStart(CGameApp*, ITableLink* link, const OnlineTableStart& start)
+{
+    EXPECT_NE(link, nullptr);
+    g_starts.push_back(start);
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(Lobby, FilterQueriesFromTheFlags)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    CJoinScreen lobby;
+    struct Case { bool eight, nine, thirty, sixty, off; const char* query; };
+    const Case cases[] = {
+        {false, false, false, false, false, ","},
+        {false, true, true, false, false, "9,30"},
+        {true, false, false, true, true, "8,60|0"},
+        {true, true, true, true, false, ",30|60"},
+        {false, false, true, false, true, ",30|0"},
+        {true, false, true, true, true, "8,"},
+        {true, true, false, false, false, ","},
+    };
+    for (const Case& row : cases) {
+        lobby.m_bFilter8Ball = row.eight;
+        lobby.m_bFilter9Ball = row.nine;
+        lobby.m_bFilter30Sec = row.thirty;
+        lobby.m_bFilter60Sec = row.sixty;
+        lobby.m_bFilterTimerOff = row.off;
+        EXPECT_EQ(lobby.FilterQuery(), row.query);
+    }
+    fixture.Close();
+}
+
+TEST(Lobby, RowsScrollAndShowSeatsOfTheList)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    CJoinScreen lobby;
+    EXPECT_EQ(lobby.OnlineText(), u"Currently Online 0");
+
+    std::unique_ptr<NetMessage> five(TableList({"x,17", "9,60", "2,Ann",
+                                                "t,2", "8,30", "1,GUEST_7Q,2,BOT_Strong",
+                                                "t,3", "8", "1,Abcdefghijklm",
+                                                "t,4", "8,0", "",
+                                                "t,5", "9,30", "1,Eve,2,Fay",
+                                                "partial", "9"}));  // A partial group is ignored.
+    lobby.OnNetPackage(nullptr, five.get());
+    ASSERT_EQ(lobby.Tables().size(), 5u);
+    EXPECT_EQ(lobby.OnlineText(), u"Currently Online 9");
+    EXPECT_TRUE(lobby.FindChild(CJoinScreen::ID_SCROLL_UP)->IsVisible());
+    EXPECT_TRUE(lobby.FindChild(CJoinScreen::ID_SCROLL_UP)->IsDisabled());
+    EXPECT_FALSE(lobby.FindChild(CJoinScreen::ID_SCROLL_DOWN)->IsDisabled());
+
+    CJoinTableRow* first = lobby.Row(0);
+    EXPECT_EQ(first->CaptionText(), u"      Table:17 Game Type 9 Timer delay 60");
+    EXPECT_FALSE(first->SeatButton(1)->IsDisabled());
+    EXPECT_EQ(first->SeatText(1), u"");
+    EXPECT_TRUE(first->SeatButton(2)->IsDisabled());
+    EXPECT_EQ(first->SeatText(2), u"Ann");
+    EXPECT_EQ(lobby.Row(1)->SeatText(1), u"Guest");
+    EXPECT_EQ(lobby.Row(1)->SeatText(2), u"Bot_");
+    EXPECT_EQ(lobby.Row(2)->SeatText(1), u"Abcdefghijkl");
+    EXPECT_EQ(lobby.Row(2)->CaptionText(), u"Table: ");  // One settings field: the caption stays.
+    EXPECT_FALSE(lobby.Row(3)->SeatButton(1)->IsDisabled());
+    EXPECT_FALSE(lobby.Row(3)->SeatButton(2)->IsDisabled());
+
+    // One step down shows tables 2 to 5 and reaches the end.
+    auto* down = static_cast<CKtButton*>(lobby.FindChild(CJoinScreen::ID_SCROLL_DOWN));
+    down->GetNotifyHandler()(down->GetNotifyTarget(), nullptr, down, KTN_CLICKED);
+    EXPECT_EQ(lobby.m_nScrollIndex, 1);
+    EXPECT_TRUE(down->IsDisabled());
+    EXPECT_EQ(lobby.Row(3)->SeatText(2), u"Fay");
+
+    // A new list of two tables starts from the top without scrolling; spare rows are hidden.
+    std::unique_ptr<NetMessage> two(TableList({"t,8", "8,30", "", "t,9", "9,0", "", "4"}));
+    lobby.OnNetPackage(nullptr, two.get());
+    EXPECT_EQ(lobby.m_nScrollIndex, 0);
+    EXPECT_FALSE(lobby.FindChild(CJoinScreen::ID_SCROLL_DOWN)->IsVisible());
+    EXPECT_TRUE(lobby.Row(1)->IsVisible());
+    EXPECT_FALSE(lobby.Row(2)->IsVisible());
+
+    // A create reply takes the number after the comma.
+    NetMessage created(MSG_CREATE_TABLE, 2);
+    created.GetChunks().AddText("1");
+    created.GetChunks().AddText("x,42");
+    lobby.OnNetPackage(nullptr, &created);
+    EXPECT_EQ(lobby.m_nTableNumber, 42);
+    fixture.Close();
+}
+
+TEST(Lobby, AGuestLogsInSeesTheTablesAndJoinsOne)
+{
+    CClientHarness harness;
+    g_settings = harness.settings;
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    CGameApp& game = fixture.App();
+    *game.m_Settings.GetNetClientParams() = harness.params;
+    CLoginScreen::SetClientFactory(&HarnessClient);
+    const KtOnlineTableSeams savedSeams = OnlineTableSeams();
+    OnlineTableSeams().startTable = &RecordStart;
+    g_starts.clear();
+
+    // Somebody already waits at a 9-ball table.
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = harness.MakeClient(otherLog);
+    ASSERT_TRUE(LogInAsGuest(*other, otherLog, harness.params));
+    NetMessage create(MSG_CREATE_TABLE, 2);
+    create.GetChunks().AddText("9,60");
+    other->Send(&create);
+    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+
+    ShowLoginScreen(&game);
+    auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
+    ASSERT_NE(login, nullptr);
+    login->LoginAsGuest();
+    fixture.Harness().AdvanceTime(10);  // The login screen, ended by its own button, is freed.
+
+    auto* lobby = static_cast<CJoinScreen*>(game.m_pJoinScreen);
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_NE(game.m_pNetLink, nullptr);
+    EXPECT_TRUE(game.m_pNetLink->IsOnline());
+    EXPECT_TRUE(game.m_Settings.IsGuest());
+    EXPECT_EQ(std::u16string(game.m_Settings.GetGuestName()).rfind(u"GUEST_", 0), 0u);
+    ASSERT_EQ(lobby->Tables().size(), 1u);
+    EXPECT_EQ(lobby->OnlineText(), u"Currently Online 2");
+
+    EXPECT_EQ(lobby->JoinFromRow(lobby->Row(0), ROW_SEAT2), 1);
+    ASSERT_EQ(g_starts.size(), 1u);
+    const OnlineTableStart& start = g_starts[0];
+    EXPECT_EQ(start.ownSeat, 2);
+    EXPECT_EQ(game.m_nOwnSeat, 2);
+    EXPECT_EQ(start.game, 9);
+    EXPECT_EQ(start.timer, 60);
+    EXPECT_EQ(start.tableNumber, 1);
+    EXPECT_EQ(start.opponentName, u"Guest");
+    EXPECT_TRUE(start.opponentSeated);
+    EXPECT_TRUE(start.announce);
+    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));
+
+    CloseNetLink(&game);
+    other->Close(false);
+    OnlineTableSeams() = savedSeams;
+    CLoginScreen::SetClientFactory(nullptr);
+    fixture.Close();
+}
