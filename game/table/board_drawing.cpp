@@ -77,9 +77,7 @@ void CGameBoardScreen::SetStatus(std::int32_t id1, std::int32_t id2, bool sticky
         m_nTurnClockStart = SecondOfDay();
         m_bTurnClock = true;
     } else if (id1 == 37 && m_bTurnClock) {
-        std::int32_t seconds = SecondOfDay() - m_nTurnClockStart;
-        if (seconds < 0) seconds += 24 * 60 * 60;  // The turn ran across midnight.
-        m_shell.AddTurnTime(seconds);
+        m_shell.AddTurnTime(TurnSeconds(m_nTurnClockStart));
         m_bTurnClock = false;
     }
 }

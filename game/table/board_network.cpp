@@ -192,10 +192,17 @@ LRESULT CGameBoardScreen::OnNetError(CKtNetLink*, NetError* error)
         StopTurnTimer();
         if (m_pLink != nullptr) m_pLink->SetOnline(false);
         if (OwnSeat() > 0 && code != 4) SetStatus(48, 44, false);
+        m_shell.ShowMessage(this, 3, code == 4 ? 55 : 10);
         Hide();
         m_shell.ShowMainMenu();
-    } else if (code == 7 && m_pLink != nullptr) {
-        m_pLink->SetOnline(false);
+    } else if (code == 7) {
+        if (m_pLink != nullptr) m_pLink->SetOnline(false);
+        // A refused bot request: the bot service is off; the Play Bot button stays disabled.
+        if (FindChild(ID_PLAY_BOT) != nullptr && FindChild(ID_PLAY_BOT)->IsDisabled()) {
+            KillAppTimer(kBotRequestTimerId);
+            m_shell.ShowMessage(this, 3, 49);
+            Redraw();
+        }
     }
     return 1;
 }

@@ -55,7 +55,7 @@ int CGameBoardScreen::OnShoot()
     if (!AllBallsAtRest() || state.gamePhase == kPhaseOver || power == 0 || !m_cueStick.IsVisible()) return 1;
 
     if (m_bTurnClock) {
-        m_shell.AddTurnTime(SecondOfDay() - m_nTurnClockStart);
+        m_shell.AddTurnTime(TurnSeconds(m_nTurnClockStart));
         m_bTurnClock = false;
     }
     if (state.gamePhase == kPhaseBeforeFirstShot) state.gamePhase = kPhaseInPlay;
@@ -242,6 +242,13 @@ void CGameBoardScreen::StopTurnTimer()
         m_pTurnTimer->Stop();
         m_pGame->m_turnTimerRunning = false;
     }
+}
+
+std::int32_t CGameBoardScreen::TurnSeconds(std::int32_t start)
+{
+    std::int32_t seconds = SecondOfDay() - start;
+    if (seconds < 0) seconds += 24 * 60 * 60;  // The turn ran across midnight (UTC).
+    return seconds;
 }
 
 std::int32_t CGameBoardScreen::SecondOfDay()

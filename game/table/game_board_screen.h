@@ -212,6 +212,8 @@ public:
 
     // Turn stopwatch: seconds of the day (UTC).
     static std::int32_t SecondOfDay();
+    // Seconds since a second of the day; a turn across midnight counts on into the next day.
+    static std::int32_t TurnSeconds(std::int32_t start);
 
 private:
     void CreateChildren();

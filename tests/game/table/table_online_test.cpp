@@ -10,6 +10,7 @@
 #include "game/table/power_bar.h"
 #include "game/table/table_link.h"
 #include "tests/game/support/table_fixture.h"
+#include "transport/model/net_error.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/message_types.h"
 
@@ -281,6 +282,22 @@ TEST_F(OnlineTable, AChatLineSlidesThroughTheTickerWhilePackagesWait)
     for (int x = 0; x < 199 && !drawn; ++x)
         drawn = m_board->ChatStrip()->GetSurface()->GetPixel(x, 19) != m_board->ChatStrip()->GetSurface()->GetPixel(0, 19);
     EXPECT_TRUE(drawn);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnlineTable, ALostConnectionEndsTheGameWithTheDisconnectedBox)
+{
+    NetError error;
+    error.SetCode(2);
+    m_board->OnNetError(nullptr, &error);
+    EXPECT_EQ(g_match.gamePhase, kPhaseOver);
+    EXPECT_EQ(m_fixture.Shell().messages, (std::vector<int>{10}));
+    EXPECT_FALSE(m_board->IsShown());
+    EXPECT_EQ(m_fixture.Shell().mainMenuShown, 1);
+    EXPECT_FALSE(m_fixture.App().AppTimers().contains(1));
 }
 
 }  // namespace
