@@ -12,7 +12,8 @@ public:
     CBall() = default;
     virtual ~CBall() = default;
 
-    // Motion of one step: friction, move, and turn the orientation by the distance rolled.
+    // Motion of one step: friction, move, and turn the orientation by the distance rolled (defined
+    // with the simulation step in engine/physics/physics_step.cpp).
     void Roll();
     void Stop();
 

@@ -104,6 +104,11 @@ private:
         bool Contains(float y) const { return (y >= top && y <= bottom) || (below > 0.0f && y >= below); }
     };
     CPocketFreeRows PocketFreeRows() const;
+    static constexpr std::size_t kPocketCount = 6;
+    // The pocket rows of the last step and the pockets' rows and radii they were worked out from.
+    bool m_pocketRowsKnown = false;
+    std::array<std::uint64_t, kPocketCount> m_pocketRowsKey{};
+    CPocketFreeRows m_pocketRows;
     // The balls' positions, one array per coordinate, kept by Step for its pair scan: a ball off
     // the table stands far beyond any pair distance. Step fills it at its start; after that only
     // a contact moves a ball that a later pair scan of the step looks at, and the scan writes it.
@@ -112,8 +117,10 @@ private:
         alignas(16) std::array<float, kMaxBalls> y;
     };
     void FillBallPositions(CBallPositions& positions) const;
-    // CollideBalls for Step, finding the candidate pairs from positions.
-    void CollideBallsFrom(int index, CBallPositions& positions);
+    // CollideBalls for Step: the pairs of ball `index` with the later balls in `candidates`
+    // (every later ball that might be in contact), finding further candidates from positions
+    // after a contact moves the ball.
+    void CollideBallsFrom(int index, std::uint32_t candidates, CBallPositions& positions);
     // CollideOutline once its probe may leave the free area.
     void CollideOutlineEdges(int index);
     // The impact of a pair found in contact by CollideBalls (d is their distance).

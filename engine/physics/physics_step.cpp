@@ -3,6 +3,7 @@
 #include "engine/billiard_game.h"
 
 #include "engine/ball.h"
+#include "engine/ball_orientation.h"
 #include "engine/billiard_host.h"
 #include "engine/match_state.h"
 #include "engine/physics/physics_constants.h"
@@ -48,6 +49,27 @@ inline bool InsideCushionQuietArea(const CBall& ball)
 }
 
 }  // namespace
+
+// A ball's motion of one step. Defined here, with the step that applies it to every ball, so the
+// step runs it without a call.
+void CBall::Roll()
+{
+    if (atRest) {
+        return;
+    }
+    vx = vx * kFriction;
+    vy = vy * kFriction;
+    x = vx + x;
+    y = vy + y;
+    RotateByRolling(orientation, kBallRadius, -vx, vy);
+}
+
+void CBall::Stop()
+{
+    vx = 0.0f;
+    vy = 0.0f;
+    atRest = true;
+}
 
 void CBilliardGame::StopIfSlow(CBall& ball)
 {
@@ -108,7 +130,7 @@ constexpr float kFarAway = 1.0e30f;
 // forms it, exceeds 136 (the contact distance 11.64 squared is 135.49; the margin covers the
 // root's rounding). The pair test itself is then made in full on the records, so this scan only
 // has to keep every ball that test could accept; a NaN distance is kept.
-std::uint32_t NearbyBalls(const std::array<float, kMaxBalls>& xs, const std::array<float, kMaxBalls>& ys, float ax,
+[[gnu::always_inline]] inline std::uint32_t NearbyBalls(const std::array<float, kMaxBalls>& xs, const std::array<float, kMaxBalls>& ys, float ax,
                           float ay, int first, int count)
 {
     constexpr float kScanReachSquared = 136.0f;
@@ -133,6 +155,18 @@ std::uint32_t NearbyBalls(const std::array<float, kMaxBalls>& xs, const std::arr
     return mask;
 }
 
+// The balls after `index` among the first `count`.
+inline std::uint32_t LaterBalls(int index, int count)
+{
+    return ((std::uint32_t{1} << count) - 1) & ~((std::uint32_t{2} << index) - 1);
+}
+
+// Stop would write exactly what the ball already holds: at rest, both components +0.
+inline bool RestsWithoutSpeed(const CBall& ball)
+{
+    return ball.atRest && std::bit_cast<std::uint32_t>(ball.vx) == 0 && std::bit_cast<std::uint32_t>(ball.vy) == 0;
+}
+
 }  // namespace
 
 void CBilliardGame::FillBallPositions(CBallPositions& positions) const
@@ -149,18 +183,12 @@ void CBilliardGame::FillBallPositions(CBallPositions& positions) const
     }
 }
 
-void CBilliardGame::CollideBallsFrom(int index, CBallPositions& positions)
+void CBilliardGame::CollideBallsFrom(int index, std::uint32_t candidates, CBallPositions& positions)
 {
+    // The pairs with the later balls, in the same order as CollideBalls, each tested in full.
     CBall* const balls = m_state.balls.data();
     CBall& a = balls[index];
-    if (!a.onTable) {
-        return;
-    }
-    // Pairs with the later balls, in the same order as CollideBalls, each tested in full.
     const int count = m_state.ballCount;
-    const std::uint32_t present = (std::uint32_t{1} << count) - 1;
-    std::uint32_t candidates =
-        NearbyBalls(positions.x, positions.y, a.x, a.y, index + 1, count) & present & ~((std::uint32_t{2} << index) - 1);
     while (candidates != 0) {
         const int j = std::countr_zero(candidates);
         candidates &= candidates - 1;
@@ -181,7 +209,7 @@ void CBilliardGame::CollideBallsFrom(int index, CBallPositions& positions)
         positions.x[static_cast<std::size_t>(j)] = b.x;
         positions.y[static_cast<std::size_t>(j)] = b.y;
         // A moved: the balls after j are looked for again around its new position.
-        candidates = NearbyBalls(positions.x, positions.y, a.x, a.y, j + 1, count) & present & ~((std::uint32_t{2} << j) - 1);
+        candidates = NearbyBalls(positions.x, positions.y, a.x, a.y, j + 1, count) & LaterBalls(j, count);
     }
 }
 
@@ -497,8 +525,21 @@ void CBilliardGame::Step()
         return;
     }
     ShotFrame& frame = m_frames.emplace_back();
-    // Nothing in a step moves a pocket.
-    const CPocketFreeRows pocketFreeRows = PocketFreeRows();
+    // Nothing in a step moves a pocket. The rows are worked out again only when a pocket's row or
+    // radius differs from the last step's.
+    static_assert(std::tuple_size_v<decltype(CMatchState::pockets)> == kPocketCount);
+    std::array<std::uint64_t, kPocketCount> pocketKey;
+    for (std::size_t id = 0; id < kPocketCount; ++id) {
+        const CPocket& pocket = m_state.pockets[id];
+        pocketKey[id] = std::bit_cast<std::uint32_t>(pocket.y)
+            | (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pocket.radius)) << 32);
+    }
+    if (!m_pocketRowsKnown || pocketKey != m_pocketRowsKey) {
+        m_pocketRows = PocketFreeRows();
+        m_pocketRowsKey = pocketKey;
+        m_pocketRowsKnown = true;
+    }
+    const CPocketFreeRows pocketFreeRows = m_pocketRows;
     const bool scanPositions = m_state.ballCount <= kMaxBalls;
     CBallPositions positions;
     if (scanPositions) {
@@ -522,11 +563,19 @@ void CBilliardGame::Step()
             }
         }
         ball.Roll();
-        if (!TooFastToStop(ball)) {
+        if (!TooFastToStop(ball) && !RestsWithoutSpeed(ball)) {
             StopIfSlow(ball);
         }
         if (scanPositions) {
-            CollideBallsFrom(i, positions);
+            // Off the table a ball meets no other; CollideBalls skips it likewise.
+            if (ball.onTable) {
+                const std::uint32_t candidates =
+                    NearbyBalls(positions.x, positions.y, ball.x, ball.y, i + 1, m_state.ballCount)
+                    & LaterBalls(i, m_state.ballCount);
+                if (candidates != 0) {
+                    CollideBallsFrom(i, candidates, positions);
+                }
+            }
         } else {
             CollideBalls(i);
         }
