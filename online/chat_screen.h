@@ -1,0 +1,103 @@
+// The full-screen chat of an online table, run modally over the table screen: the table's chat
+// history with smiley pictures, both players' names and avatars, a one-line input with smileys,
+// an on-screen keyboard and the phrase and smiley pickers. While it runs it is the network link's
+// listener: it shows chat lines itself and hands every other message to the table screen.
+#pragma once
+
+#include "game/app/app_screen.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKtButton;
+class CKtChatList;
+class CKtKeyboard;
+class CKtPicture;
+class CKtRichEdit;
+class CKtStripFont;
+class CMessageBox;
+
+class CChatScreen : public CAppScreen {
+public:
+    enum : int {
+        ID_AVATAR_FRAME1 = 3,
+        ID_AVATAR_FRAME2 = 4,
+        ID_KEYBOARD_CLOSE = 5,
+        ID_SMALL_LIST = 6,
+        ID_LARGE_LIST = 7,
+        ID_INPUT = 8,
+        ID_KEYBOARD = 9,
+        ID_SEND = 10,
+        ID_MY_TEXT = 11,
+        ID_EDIT_MY_TEXT = 12,
+        ID_SMILEYS = 13,
+        ID_BACK = 14,
+        ID_LEFT_AVATAR = 16,
+        ID_RIGHT_AVATAR = 17,
+    };
+    static constexpr int kShownLines = 20;
+    static constexpr int kListLineCharacters = 27;
+    static constexpr std::size_t kNameCharacters = 5;
+
+    // The table screen is the parent; its listener gets every message that is not a chat line.
+    explicit CChatScreen(CAppScreen* table);
+    ~CChatScreen() override;
+
+    int Draw(CKtCanvas* canvas) override;
+    LRESULT OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled) override;
+    LRESULT OnActivate(CKtApp* app) override;
+    LRESULT OnNetPackage(CKtNetLink* link, NetMessage* message) override;
+    LRESULT OnNetError(CKtNetLink* link, NetError* error) override;
+
+    void SetLayout(bool keyboardShown);
+    void RefillChatList();
+    void UpdateAvatars(int left, int right);
+    // Sends the input's text to the whole table and shows it as the own line.
+    int Send();
+
+    CKtRichEdit* Input() const { return m_pInput; }
+    CKtChatList* VisibleList() const;
+    bool IsKeyboardShown() const { return m_keyboardShown; }
+    // The list's lines as shown, oldest first.
+    std::vector<std::u16string> VisibleLines() const;
+
+private:
+    static LRESULT OnSend(void* target, CKtApp* app, CKtControl* control, int code);
+    static LRESULT OnEditNotify(void* target, CKtApp* app, CKtControl* control, int code);
+    static LRESULT OnMyText(void* target, CKtApp* app, CKtControl* control, int code);
+    static LRESULT OnSmileys(void* target, CKtApp* app, CKtControl* control, int code);
+    static LRESULT OnEditMyText(void* target, CKtApp* app, CKtControl* control, int code);
+    static LRESULT OnKeyboardClose(void* target, CKtApp* app, CKtControl* control, int code);
+    static LRESULT OnBack(void* target, CKtApp* app, CKtControl* control, int code);
+    static LRESULT OnAvatarFrame(void* target, CKtApp* app, CKtControl* control, int code);
+
+    CKtChatList* MakeList(int id, const char* area, const char* down, const char* downActive, const char* downDisabled);
+    void AddLine(CKtChatList* list, const std::u16string& text, int seat);
+    void AppendToInput(const std::u16string& addition, bool limit);
+    void DrawNames(CKtCanvas* canvas);
+    std::u16string OwnName() const;
+    std::u16string OpponentName() const;
+    bool IsWatcher() const;
+    void PlayClick();
+    void Redraw();
+    void EndOnlinePlay(bool dropTable);
+
+    CAppScreen* m_pTable = nullptr;
+    std::unique_ptr<CKtStripFont> m_pFont;
+    std::uint8_t m_bEditorOpen = 0;
+    CMessageBox* m_pBox = nullptr;
+    CKtChatList* m_pSmallList = nullptr;
+    CKtChatList* m_pLargeList = nullptr;
+    CKtRichEdit* m_pInput = nullptr;
+    CKtButton* m_pSend = nullptr;
+    CKtButton* m_pKeyboardClose = nullptr;
+    CKtKeyboard* m_pKeyboard = nullptr;
+    CKtPicture* m_pAvatars[2] = {};
+    bool m_keyboardShown = false;
+    COLORREF m_lastColour = 0;
+};
+
+// The table screen's chat command: runs the chat screen over the table screen and answers its
+// modal result; afterwards the table screen is the link's listener again.
+int RunChatScreen(CAppScreen* table);

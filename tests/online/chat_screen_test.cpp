@@ -1,0 +1,98 @@
+#include "framework/edit/rich_edit.h"
+#include "game/app/game_app.h"
+#include "game/chat/chat_history.h"
+#include "game/net/game_link.h"
+#include "online/chat_screen.h"
+#include "online/online_entries.h"
+#include "tests/game/support/game_fixture.h"
+#include "tests/online/support/link_fixture.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The game started, seated at an online table (a plain screen stands for the table screen), with
+// a link whose client only records what it is given.
+class CChatFixture {
+public:
+    CChatFixture()
+    {
+        EXPECT_TRUE(fixture.Start());
+        CGameApp& game = fixture.App();
+        game.m_Settings.SetGuest(0);
+        game.m_Settings.SetUserName(u"Alexander");
+        game.m_nOwnSeat = 2;
+        delete game.m_pChatHistory;
+        game.m_pChatHistory = new CChatHistory(100);
+        client = new CRecordingClient;
+        game.m_pNetLink = new CGameLink(client, nullptr);
+        table = std::make_unique<CAppScreen>(50, 0, 0, 320, 240, nullptr);
+    }
+    ~CChatFixture()
+    {
+        CloseNetLink(&fixture.App());
+        table.reset();
+        fixture.Close();
+    }
+
+    CGameFixture fixture;
+    CRecordingClient* client = nullptr;
+    std::unique_ptr<CAppScreen> table;
+};
+
+}  // namespace
+
+TEST(ChatScreen, ShowsTheLastTwentyLinesOfTheHistory)
+{
+    CChatFixture setup;
+    for (int i = 0; i < 35; ++i)
+        setup.fixture.App().m_pChatHistory->Add(u"Ann", 1, (u"line " + std::u16string(1, char16_t(u'A' + i % 26))).c_str());
+    CChatScreen chat(setup.table.get());
+    chat.RefillChatList();
+    const std::vector<std::u16string> lines = chat.VisibleLines();
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines.front(), u"Ann >line P");  // Entry 15 of 35.
+    EXPECT_EQ(lines.back(), u"Ann >line I");
+}
+
+TEST(ChatScreen, SendingShowsTheOwnLineKeepsTheWholeTextAndSendsToTheTable)
+{
+    CChatFixture setup;
+    CChatScreen chat(setup.table.get());
+    struct Case { std::u16string typed; std::u16string line; };
+    const Case cases[] = {
+        {u"hello", u"Alexa >hello"},
+        {u"abcdefghijklmnopqrstuvwxyz0123", u"Alexa >abcdefghijklmnopqrst"},
+    };
+    for (const Case& row : cases) {
+        setup.client->sent.clear();
+        chat.Input()->SetText(row.typed.c_str());
+        EXPECT_EQ(chat.Send(), 1);
+        EXPECT_EQ(chat.VisibleLines().back(), row.line);
+        const ChatHistoryEntry* entry = setup.fixture.App().m_pChatHistory->GetAt(setup.fixture.App().m_pChatHistory->GetCount() - 1);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->name, u"Alexa");
+        EXPECT_EQ(entry->seat, 2);
+        EXPECT_EQ(entry->text, row.typed);
+        ASSERT_EQ(setup.client->sent.size(), 1u);
+        EXPECT_EQ(setup.client->sent[0].type, MSG_TO_SEAT);
+        EXPECT_EQ(setup.client->sent[0].chunks, (std::vector<std::string> {"", "1", std::string(row.typed.begin(), row.typed.end())}));
+        EXPECT_TRUE(chat.Input()->GetText().empty());
+    }
+}
+
+TEST(ChatScreen, AReceivedLineGoesToTheHistoryAndTheList)
+{
+    CChatFixture setup;
+    CChatScreen chat(setup.table.get());
+    NetMessage line(MSG_TO_SEAT, 2);
+    for (const char* chunk : {"1", "1", "good game"})
+        line.GetChunks().AddText(chunk);
+    EXPECT_EQ(chat.OnNetPackage(nullptr, &line), 1);
+    const ChatHistoryEntry* entry = setup.fixture.App().m_pChatHistory->GetAt(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->seat, 1);
+    EXPECT_EQ(entry->text, u"good game");
+    EXPECT_EQ(chat.VisibleLines().back(), entry->name + u" >good game");
+}
