@@ -93,7 +93,8 @@ CChatScreen::CChatScreen(CAppScreen* table) : CAppScreen(1, 0, 0, 320, 240, tabl
     AddSkinPicture(this, 15, 15, skin, "wndChatTitle");
     AddSkinPicture(this, 18, 18, skin, "wndUsNameFrameLeft");
     AddSkinPicture(this, 19, 19, skin, "wndUsNameFrameRight");
-    AddSkinButton(this, 3, ID_AVATAR_FRAME1, skin, "wndChatAvatarFrame", this, &OnAvatarFrame);
+    AddSkinButton(this, 3, ID_AVATAR_FRAME1, skin, "wndChatAvatarFrame1", this, &OnAvatarFrame);
+    AddSkinButton(this, 4, ID_AVATAR_FRAME2, skin, "wndChatAvatarFrame2", this, &OnAvatarFrame);
     m_pLargeList = MakeList(ID_LARGE_LIST, "wndChatListFullScreen", "wndChatLogDownFullScreen",
                             "wndChatLogDownActiveFullScreen", "wndChatLogDownDisableFullScreen");
     m_pSmallList = MakeList(ID_SMALL_LIST, "wndChatList", "wndChatLogDown", "wndChatLogDownActive", "wndChatLogDownDisable");
