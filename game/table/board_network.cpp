@@ -8,6 +8,7 @@
 #include "framework/app/app_globals.h"
 #include "framework/canvas/canvas.h"
 #include "framework/widgets/layer.h"
+#include "game/net/game_link.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
@@ -29,12 +30,9 @@ constexpr std::int32_t kRailEmptyEnd = 261;
 constexpr float kRailBallStep = 12.0f;
 constexpr std::int32_t kReceivedStrokePower = 65;
 
-// Sub-commands of a message to a seat.
-constexpr long kSeatReady = 0;
-constexpr long kSeatChat = 1;
-constexpr long kSeatAvatarNumber = 2;
-constexpr long kSeatAvatarRequest = 18;
-constexpr long kSeatStateRequest = 19;
+// Sub-commands of a message to a seat (the game link's numbers): 0 carries the ready number.
+constexpr long kSeatReady = kSeatGameText;
+constexpr long kSeatAvatarNumber = kSeatAvatarIndex;
 
 std::u16string NameFromChunk(const std::string& bytes)
 {
@@ -160,12 +158,9 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
         break;
     }
     case MSG_SEAT_DATA: {
-        // The payload is raw bytes: read the whole chunk, not its text up to a zero byte.
-        const std::uint8_t* data = nullptr;
-        std::uint32_t length = 0;
-        if (message->ChunkCount() > 2) message->GetChunks().GetAt(2, &data, &length);
-        if (data == nullptr) return 1;
-        const std::span<const std::uint8_t> bytes(data, length);
+        // The payload is raw bytes (a game packet holds zero bytes), without the transport's trailing zero.
+        const std::span<const std::uint8_t> bytes = SeatDataPayload(*message);
+        if (bytes.empty()) return 1;
         // Avatar pictures are the avatar store's; everything else must be a whole, valid packet.
         if (IsAvatarPicturePayload(bytes)) return 1;
         GamePacket packet;

@@ -36,6 +36,7 @@ class CTurnTimer;
 class ITableLink;
 class ITableShell;
 struct GamePacket;
+struct OnlineTableStart;
 
 // The cue ball's speed in pixels per step for a power level (1-89) and the spin pad's offsets.
 float ShotSpeed(int power, int spinX, int spinY);
@@ -148,6 +149,10 @@ public:
     void OnReadyNumber(std::int32_t number);
     void OnAvatarNumber(std::int32_t seat, std::int32_t number);
     void SendTableState(std::int32_t seat);
+    // The lobby's start of an online table (after the screen is shown).
+    void ApplyOnlineStart(const OnlineTableStart& start);
+    std::int32_t SeatedPlayers() const { return m_nSeatedPlayers; }
+    std::int32_t Watchers() const { return m_nWatchers; }
     bool IsOpponentSeated() const { return m_bOpponentSeated != 0; }
     void SetOpponentSeated(bool seated) { m_bOpponentSeated = seated ? 1 : 0; }
     bool IsStateKnown() const { return m_bStateKnown != 0; }

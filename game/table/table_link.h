@@ -21,6 +21,8 @@ public:
     virtual void RequestAvatar() = 0;
     virtual void SendMyAvatar(std::int32_t seat) = 0;
     virtual void SetOnline(bool online) = 0;
+    // Asks a seat (or a watcher's id) for the full table state; nothing by default.
+    virtual void RequestTableState(std::int32_t seat) {}
 
     virtual bool HoldsPackages() const = 0;
     virtual void HoldPackages() = 0;

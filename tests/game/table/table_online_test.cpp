@@ -79,7 +79,10 @@ protected:
         const std::string seat = std::to_string(sender);
         message.GetChunks().Add(seat.data(), static_cast<std::uint32_t>(seat.size()));
         message.GetChunks().Add("0", 1);
-        message.GetChunks().Add(payload.data(), static_cast<std::uint32_t>(payload.size()));
+        // The transport puts a zero byte after a received payload.
+        std::vector<std::uint8_t> received = payload;
+        received.push_back(0);
+        message.GetChunks().Add(received.data(), static_cast<std::uint32_t>(received.size()));
         return m_board->OnNetPackage(nullptr, &message);
     }
 

@@ -1,0 +1,84 @@
+// How the lobby opens an online table: the old table screen and its match go, the online match and
+// its table screen are made with the lobby's facts about the table, shown, and announced.
+#include "engine/game_params.h"
+#include "engine/match_state.h"
+#include "framework/controls/button.h"
+#include "framework/widgets/layer.h"
+#include "game/app/game_app.h"
+#include "game/table/game_board_screen.h"
+#include "game/table/table_link.h"
+#include "online/online_table_seam.h"
+
+namespace {
+
+CKtScreen* StartOnlineTable(CGameApp* app, ITableLink* link, const OnlineTableStart& start)
+{
+    if (app == nullptr) return nullptr;
+    app->DeleteBoard();
+    app->m_nOwnSeat = start.ownSeat;
+    CGameParams params;
+    params.gameType = start.game == 9 ? kGameNineBall : kGameEightBall;
+    params.turnTimeLimit = start.timer;
+    if (app->m_pGameParams == nullptr) app->m_pGameParams = new CGameParams;
+    *app->m_pGameParams = params;
+    auto* board = new CGameBoardScreen(*app, kModeOnline, params);
+    app->m_pGame = board->Game();
+    board->SetLink(link);
+    board->Show();
+    board->ApplyOnlineStart(start);
+    return board;
+}
+
+struct SOnlineTableRegistrar {
+    SOnlineTableRegistrar() { OnlineTableSeams().startTable = &StartOnlineTable; }
+} s_onlineTableRegistrar;
+
+}  // namespace
+
+void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
+{
+    CMatchState& state = g_match;
+    m_nTableNumber = start.tableNumber;
+    m_WatcherIds.assign(start.watcherIds.begin(), start.watcherIds.end());
+    m_nWatchers = static_cast<std::int32_t>(start.watcherIds.size()) + (start.ownSeat == -1 ? 1 : 0);
+    m_bOpponentSeated = start.opponentSeated ? 1 : 0;
+    m_nSeatedPlayers = (start.ownSeat > 0 ? 1 : 0) + (start.opponentSeated ? 1 : 0);
+    if (!start.opponentName.empty()) {
+        std::u16string name = start.opponentName.substr(0, kNameLength - 1);
+        if (name.find(u"BOT_") != std::u16string::npos) name = u"Bot_";
+        if (start.ownSeat == -1) {
+            // A watcher knows seat 2's player under the opponent's name.
+            m_szOpponentName = name;
+        } else {
+            m_szOpponentName = name;
+        }
+        if (state.player2 != nullptr) state.player2->SetName(name);
+    }
+    if (start.ownSeat == -1) {
+        // Free seats show their sit-down buttons.
+        if (CKtLayer* right = FindLayer(ID_SIT_RIGHT); right != nullptr && !start.opponentSeated) right->SetVisible(true);
+    }
+    if (start.created) {
+        m_bStateKnown = 1;
+        if (CKtControl* bot = FindChild(ID_PLAY_BOT)) {
+            bot->SetVisible(true);
+            bot->SetDisabled(false);
+        }
+        if (CKtLayer* layer = FindLayer(ID_PLAY_BOT)) layer->SetVisible(true);
+    } else {
+        PlayJoinAnimation(false);
+    }
+    if (m_pLink != nullptr && start.stateFrom != 0) m_pLink->RequestTableState(start.stateFrom);
+    if (start.announce && m_pLink != nullptr) {
+        m_pLink->RequestAvatar();
+        m_pLink->SendMyAvatar(0);
+        if (start.sendTurnTime) {
+            GamePacket packet;
+            packet.turnTime = true;
+            m_pLink->SendGamePacket(0, packet);
+        }
+    }
+    SetStatus(44, 44, false);
+    DrawButtons();
+    Redraw();
+}
