@@ -5,6 +5,7 @@
 #include "game/net/game_link.h"
 #include "game/net/table_link_adapter.h"
 #include "game/options/options_seams.h"
+#include "online/join_screen.h"
 #include "online/login_screen.h"
 #include "online/online_table_seam.h"
 
@@ -68,4 +69,11 @@ ITableLink* CurrentTableLink(CGameApp* app)
     if (app == nullptr) return nullptr;
     if (!g_tableLink) g_tableLink = std::make_unique<CTableLinkAdapter>(&app->m_pNetLink, &app->m_nOwnSeat);
     return g_tableLink.get();
+}
+
+void ShowLobby(CGameApp* app)
+{
+    if (app == nullptr) return;
+    if (app->m_pJoinScreen == nullptr) app->m_pJoinScreen = new CJoinScreen();
+    app->m_pJoinScreen->Show();
 }

@@ -9,3 +9,5 @@ class ITableLink;
 void CloseNetLink(CGameApp* app);
 // The table screen's view of whatever link CGameApp::m_pNetLink holds at each call.
 ITableLink* CurrentTableLink(CGameApp* app);
+// Shows the lobby after leaving an online table: the one that waits hidden, or a new one.
+void ShowLobby(CGameApp* app);
