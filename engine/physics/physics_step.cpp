@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -377,6 +378,71 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+// The boxes of the edges of the standard outline (kTableOutline without offsets), one array per
+// bound, so the probe's box is tested against every edge at once.
+struct CEdgeBoxes {
+    alignas(16) std::array<float, kOutlineVertexCount> minX;
+    alignas(16) std::array<float, kOutlineVertexCount> maxX;
+    alignas(16) std::array<float, kOutlineVertexCount> minY;
+    alignas(16) std::array<float, kOutlineVertexCount> maxY;
+};
+
+constexpr CEdgeBoxes MakeStandardEdgeBoxes()
+{
+    CEdgeBoxes boxes{};
+    for (std::size_t k = 0; k < kTableOutline.size(); ++k) {
+        const CTableVertex& p = kTableOutline[k];
+        const CTableVertex& q = kTableOutline[(k + 1) % kTableOutline.size()];
+        boxes.minX[k] = std::min(p.x, q.x);
+        boxes.maxX[k] = std::max(p.x, q.x);
+        boxes.minY[k] = std::min(p.y, q.y);
+        boxes.maxY[k] = std::max(p.y, q.y);
+    }
+    return boxes;
+}
+
+constexpr CEdgeBoxes kStandardEdgeBoxes = MakeStandardEdgeBoxes();
+static_assert(kOutlineVertexCount % 4 == 0 && kOutlineVertexCount <= 32);
+
+bool IsStandardOutline(const TablePolygon& outline)
+{
+    return outline.offsetX == 0 && outline.offsetY == 0 && outline.vertices.size() == kTableOutline.size()
+        && std::memcmp(outline.vertices.data(), kTableOutline.data(), sizeof kTableOutline) == 0;
+}
+
+// Bit k is set unless edge k of the standard outline lies wholly left of, right of, above or below
+// the box: the comparisons of CollideOutline's edge test, for all edges (a NaN bound keeps all).
+std::uint32_t StandardEdgesNear(float left, float right, float top, float bottom)
+{
+    const CEdgeBoxes& boxes = kStandardEdgeBoxes;
+    std::uint32_t mask = 0;
+#if defined(__SSE2__)
+    const __m128 boxLeft = _mm_set1_ps(left);
+    const __m128 boxRight = _mm_set1_ps(right);
+    const __m128 boxTop = _mm_set1_ps(top);
+    const __m128 boxBottom = _mm_set1_ps(bottom);
+    for (int group = 0; group < kOutlineVertexCount / 4; ++group) {
+        const __m128 apart = _mm_or_ps(
+            _mm_or_ps(_mm_cmplt_ps(_mm_load_ps(boxes.maxX.data() + group * 4), boxLeft),
+                      _mm_cmpgt_ps(_mm_load_ps(boxes.minX.data() + group * 4), boxRight)),
+            _mm_or_ps(_mm_cmplt_ps(_mm_load_ps(boxes.maxY.data() + group * 4), boxTop),
+                      _mm_cmpgt_ps(_mm_load_ps(boxes.minY.data() + group * 4), boxBottom)));
+        mask |= static_cast<std::uint32_t>(~_mm_movemask_ps(apart) & 0xF) << (group * 4);
+    }
+#else
+    for (std::size_t k = 0; k < kTableOutline.size(); ++k) {
+        const bool apart = boxes.maxX[k] < left || boxes.minX[k] > right || boxes.maxY[k] < top
+            || boxes.minY[k] > bottom;
+        mask |= static_cast<std::uint32_t>(!apart) << k;
+    }
+#endif
+    return mask;
+}
+
+}  // namespace
+
 void CBilliardGame::CollideOutline(int index)
 {
     if (ProbeStaysInFreeArea(m_state.tableOutline, m_state.balls[static_cast<std::size_t>(index)])) {
@@ -416,7 +482,7 @@ void CBilliardGame::CollideOutlineEdges(int index)
     const int count = static_cast<int>(outline.vertices.size());
     const float offsetX = static_cast<float>(outline.offsetX);
     const float offsetY = static_cast<float>(outline.offsetY);
-    for (int k = 0; k < count; ++k) {
+    auto testEdge = [&](int k) {
         const CTableVertex& p = outline.vertices[static_cast<std::size_t>(k)];
         const CTableVertex& q = outline.vertices[static_cast<std::size_t>(k + 1 < count ? k + 1 : 0)];
         const float px = p.x + offsetX;
@@ -425,7 +491,7 @@ void CBilliardGame::CollideOutlineEdges(int index)
         const float qy = q.y + offsetY;
         if (std::max(px, qx) < probeLeft || std::min(px, qx) > probeRight || std::max(py, qy) < probeTop
             || std::min(py, qy) > probeBottom) {
-            continue;
+            return;
         }
         const float ex = qx - px;
         const float ey = qy - py;
@@ -433,12 +499,12 @@ void CBilliardGame::CollideOutlineEdges(int index)
         const float ry = y - py;
         const float den = ey * probeX - ex * probeY;
         if (den == 0.0f) {
-            continue;  // Parallel: the quotients below could never lie in [0, 1].
+            return;  // Parallel: the quotients below could never lie in [0, 1].
         }
         const float s = (ry * probeX - rx * probeY) / den;
         const float t = (ry * ex - rx * ey) / den;
         if (!(s >= 0.0f && s <= 1.0f && t >= 0.0f && t <= 1.0f)) {
-            continue;
+            return;
         }
         const float inv = 1.0f / SqrtViaDouble((-ey) * (-ey) + ex * ex);
         const float nx = inv * (-ey);
@@ -457,6 +523,18 @@ void CBilliardGame::CollideOutlineEdges(int index)
         m_railTouched = true;
         ball.x += newVx;
         ball.y += newVy;
+    };
+    if (IsStandardOutline(outline)) {
+        // The same edges in the same order, less those whose box the probe's box cannot reach
+        // (found for all edges at once from the same comparisons): testEdge would skip them.
+        for (std::uint32_t near = StandardEdgesNear(probeLeft, probeRight, probeTop, probeBottom); near != 0;
+             near &= near - 1) {
+            testEdge(std::countr_zero(near));
+        }
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        testEdge(k);
     }
 }
 
