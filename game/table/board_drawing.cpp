@@ -391,7 +391,8 @@ void CGameBoardScreen::DrawPlayerNames(CKtCanvas* canvas)
     if (m_pFont == nullptr) return;
     if (!IsOnline()) {
         const RECT left{4, 226, 46, 239};
-        const RECT right{273, 226, 315, 239};
+        // "Device" in the strip font is as wide as the layout's 42-pixel box: the box reaches the screen's edge.
+        const RECT right{273, 226, 319, 239};
         canvas->DrawTextWrapped(u"You", &left, 5, m_pFont.get(), 100, 0xFFFFFF);
         canvas->DrawTextWrapped(u"Device", &right, 5, m_pFont.get(), 100, 0xFFFFFF);
         return;

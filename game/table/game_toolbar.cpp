@@ -106,6 +106,9 @@ void CGameToolBar::AddCheck(int id, const char* normal, const char* active, int 
     if (skin != nullptr) {
         check->SetImage(skin->GetBitmap(normal));
         check->SetActiveImage(skin->GetBitmap(active));
+        // The check boxes' pictures have keyed corners like the buttons'; unkeyed they show green.
+        COLORREF key = 0xFFFFFFFF;
+        if (skin->GetColorKey(normal, &key)) check->SetColorKey(key);
     }
     check->SetNotify(this, &CGameToolBar::OnChild);
     AddChild(static_cast<unsigned>(id), check);

@@ -5,6 +5,7 @@
 #include "framework/canvas/canvas.h"
 #include "framework/controls/button.h"
 #include "framework/render/surface.h"
+#include "framework/fonts/strip_font.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
@@ -295,6 +296,29 @@ TEST(TableScreen, InformationPopupsBlockTheShotUntilTheirOkCloses)
     fixture.Harness().Tap(40, 58 + 2 * 13);
     EXPECT_TRUE(board.TablePopup()->IsVisible());
     EXPECT_FALSE(board.IsToolbarShown());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableScreen, TheStandAloneNamesFitTheirBoxes)
+{
+    CTableFixture fixture;
+    CKtSkinData& skin = fixture.Shell().m_skin;
+    COLORREF key = 0;
+    skin.GetColorKey("ABC", &key);
+    CKtStripFont font(skin.GetBitmap("ABC"), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890,'?()!-/;:+=. ",
+        0x00FC00, key, kKtAbcStripCells);
+    for (const char* name : {"You", "Device"}) {
+        int width = 0;
+        for (const char* c = name; *c != 0; ++c) {
+            RECT glyph{};
+            ASSERT_TRUE(font.GetCharRect(static_cast<BYTE>(*c), &glyph));
+            width += glyph.right - glyph.left;
+        }
+        EXPECT_LE(width, 315 - 273) << name;
+    }
 }
 
 }  // namespace
