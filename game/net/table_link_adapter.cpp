@@ -68,3 +68,8 @@ void CTableLinkAdapter::ReleasePackages()
 {
     if (CGameLink* link = Link()) link->ReleasePackages();
 }
+
+void CTableLinkAdapter::RequestTableState(std::int32_t seat)
+{
+    if (CGameLink* link = Link()) link->RequestTableState(seat);
+}

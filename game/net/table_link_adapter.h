@@ -22,6 +22,7 @@ public:
     void RequestAvatar() override;
     void SendMyAvatar(std::int32_t seat) override;
     void SetOnline(bool online) override;
+    void RequestTableState(std::int32_t seat) override;
     bool HoldsPackages() const override;
     void HoldPackages() override;
     void ReleasePackages() override;

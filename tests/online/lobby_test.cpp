@@ -3,6 +3,7 @@
 #include "framework/controls/label.h"
 #include "game/app/game_app.h"
 #include "game/net/game_link.h"
+#include "game/table/game_board_screen.h"
 #include "online/join_screen.h"
 #include "online/join_table_row.h"
 #include "online/login_screen.h"
@@ -13,6 +14,9 @@
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -180,6 +184,58 @@ TEST(Lobby, AGuestLogsInSeesTheTablesAndJoinsOne)
     CloseNetLink(&game);
     other->Close(false);
     OnlineTableSeams() = savedSeams;
+    CLoginScreen::SetClientFactory(nullptr);
+    fixture.Close();
+}
+
+TEST(Lobby, AGuestCreatesATableAndTheServersBotSitsDown)
+{
+    CClientHarness harness;
+    g_settings = harness.settings;
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    CGameApp& game = fixture.App();
+    *game.m_Settings.GetNetClientParams() = harness.params;
+    CLoginScreen::SetClientFactory(&HarnessClient);
+    ASSERT_NE(OnlineTableSeams().startTable, nullptr);  // The table screen's part opens online tables.
+
+    // Another player's table keeps the list from being empty.
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = harness.MakeClient(otherLog);
+    ASSERT_TRUE(LogInAsGuest(*other, otherLog, harness.params));
+    NetMessage create(MSG_CREATE_TABLE, 2);
+    create.GetChunks().AddText("9,60");
+    other->Send(&create);
+    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+
+    ShowLoginScreen(&game);
+    GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
+    fixture.Harness().AdvanceTime(10);
+    auto* lobby = static_cast<CJoinScreen*>(game.m_pJoinScreen);
+    ASSERT_NE(lobby, nullptr);
+
+    EXPECT_EQ(lobby->CreateTable(), 1);  // 8-ball with a 30-second timer.
+    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(game.m_nOwnSeat, 1);
+    EXPECT_EQ(lobby->m_nTableNumber, 2);
+    ASSERT_EQ(harness.server.Tables().size(), 2u);
+
+    board->OnPlayBot();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!board->IsOpponentSeated() && std::chrono::steady_clock::now() < deadline) {
+        fixture.Harness().RunUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(board->IsOpponentSeated());
+    EXPECT_EQ(board->OpponentName(), u"Bot_");
+    const std::vector<CTableRoom::TableView> tables = harness.server.Tables();
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[1].seats[1].session, CTableRoom::kBotSession);
+
+    CloseNetLink(&game);
+    other->Close(false);
     CLoginScreen::SetClientFactory(nullptr);
     fixture.Close();
 }
