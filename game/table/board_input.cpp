@@ -190,7 +190,9 @@ LRESULT CGameBoardScreen::OnPenDown(int x, int y)
         }
     }
     if (state.gamePhase == kPhaseOver) return 0;
-    if (AllBallsAtRest() && LocalTurn() && state.scratch) {
+    // After a scratch the press places the cue ball, but only on the cloth and on no other ball: a
+    // ball put on the rail or on another ball would leave the table or overlap it.
+    if (AllBallsAtRest() && LocalTurn() && state.scratch && Inside(kTableArea, x, y) && BallAtPoint(x, y) == nullptr) {
         CBall& cue = state.balls[0];
         cue.x = static_cast<float>(x);
         cue.y = static_cast<float>(y);

@@ -194,6 +194,12 @@ TEST(TableScreen, AScratchPutsTheCueBallWhereThePenPresses)
     g_match.ballInHand = false;
     g_match.scratch = true;
     g_match.balls[0].onTable = false;
+    // Not on the rail below the table, nor on an object ball.
+    fixture.Harness().Tap(150, 200);
+    const CBall& object = g_match.balls[1];
+    fixture.Harness().Tap(static_cast<int>(object.x), static_cast<int>(object.y));
+    EXPECT_FALSE(g_match.balls[0].onTable);
+    EXPECT_TRUE(g_match.scratch);
     fixture.Harness().Tap(150, 120);
     EXPECT_TRUE(g_match.balls[0].onTable);
     EXPECT_FLOAT_EQ(g_match.balls[0].x, 150.0f);
