@@ -3,6 +3,8 @@
 #include "framework/controls/label.h"
 #include "game/app/game_app.h"
 #include "game/net/game_link.h"
+#include "engine/match_state.h"
+#include "engine/players/player.h"
 #include "game/table/game_board_screen.h"
 #include "online/join_screen.h"
 #include "online/join_table_row.h"
@@ -233,6 +235,18 @@ TEST(Lobby, AGuestCreatesATableAndTheServersBotSitsDown)
     const std::vector<CTableRoom::TableView> tables = harness.server.Tables();
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[1].seats[1].session, CTableRoom::kBotSession);
+
+    // The table hands the bot its turn; the bot's shot comes back from seat 2 and is struck.
+    ASSERT_NE(g_match.player2, nullptr);
+    EXPECT_FALSE(g_match.player2->shooter);
+    board->SendBotTurnPacket();
+    const auto shotDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!g_match.player2->shooter && std::chrono::steady_clock::now() < shotDeadline) {
+        fixture.Harness().RunUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(g_match.player2->shooter);
+    EXPECT_EQ(g_match.gamePhase, kPhaseInPlay);
 
     CloseNetLink(&game);
     other->Close(false);
