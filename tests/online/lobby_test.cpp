@@ -2,6 +2,7 @@
 #include "framework/controls/button.h"
 #include "framework/controls/label.h"
 #include "game/app/game_app.h"
+#include "game/app/message_box.h"
 #include "game/net/game_link.h"
 #include "engine/match_state.h"
 #include "engine/players/player.h"
@@ -246,6 +247,78 @@ TEST(Lobby, AGuestCreatesATableAndTheServersBotSitsDown)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(g_match.player2->shooter);
+    EXPECT_EQ(g_match.gamePhase, kPhaseInPlay);
+
+    CloseNetLink(&game);
+    other->Close(false);
+    CLoginScreen::SetClientFactory(nullptr);
+    fixture.Close();
+}
+
+TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
+{
+    CClientHarness harness;
+    g_settings = harness.settings;
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    CGameApp& game = fixture.App();
+    *game.m_Settings.GetNetClientParams() = harness.params;
+    CLoginScreen::SetClientFactory(&HarnessClient);
+
+    // The empty list's "No game table" box is answered as a player would.
+    std::function<void()> answerNoTable = [&] {
+        auto* box = game.m_pJoinScreen != nullptr ? dynamic_cast<CMessageBox*>(game.m_pJoinScreen->GetOverlay()) : nullptr;
+        if (box != nullptr && box->Text().rfind(u"No game table", 0) == 0) {
+            box->EndModal(IDOK);
+            return;
+        }
+        RunLater(50, answerNoTable);
+    };
+    RunLater(50, answerNoTable);
+    ShowLoginScreen(&game);
+    GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
+    fixture.Harness().AdvanceTime(10);
+    auto* lobby = static_cast<CJoinScreen*>(game.m_pJoinScreen);
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_TRUE(lobby->Tables().empty());
+    EXPECT_EQ(lobby->CreateTable(), 1);
+    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    ASSERT_NE(board, nullptr);
+
+    auto pump = [&](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            fixture.Harness().RunUntilIdle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+
+    // The other device takes seat 2: the table screen sees its opponent sit down and greets it.
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = harness.MakeClient(otherLog);
+    ASSERT_TRUE(LogInAsGuest(*other, otherLog, harness.params));
+    NetMessage join(MSG_JOIN_TABLE, 2);
+    join.GetChunks().AddText("table,1");
+    join.GetChunks().AddText("2");
+    other->Send(&join);
+    ASSERT_TRUE(pump([&] { return board->IsOpponentSeated(); }));
+    EXPECT_EQ(board->OpponentName(), u"Guest");
+    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_TO_SEAT, 1));  // The ready number.
+
+    // The other device's shot reaches the table and is struck there.
+    GamePacket shot;
+    shot.shot = true;
+    shot.cueBallX = 150.0f;
+    shot.cueBallY = 90.0f;
+    shot.cueVelocityX = 3.0f;
+    const std::vector<std::uint8_t> bytes = GamePacketBytes(shot);
+    NetMessage data(MSG_SEAT_DATA, 2);
+    data.GetChunks().AddText("1");
+    data.GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    other->Send(&data);
+    ASSERT_TRUE(pump([&] { return g_match.player2 != nullptr && g_match.player2->shooter; }));
     EXPECT_EQ(g_match.gamePhase, kPhaseInPlay);
 
     CloseNetLink(&game);
