@@ -114,7 +114,10 @@ private:
 
     // Sender thread and the data path.
     void SendDataThread();
-    int SendData();
+    // Returns the priority of the queued message written (0 for the login or the tunnel request,
+    // or when there was nothing to send), -1 when the write failed; wrote tells whether a write
+    // was attempted.
+    int SendData(bool* wrote);
     bool SendSocket(const std::string& text, std::int32_t messageType);
     std::string WrapForTransport(const std::string& frame, bool* isTunnelRequest) const;
     void SetToCacheBuf(const char* block, std::size_t count);

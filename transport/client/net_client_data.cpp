@@ -42,8 +42,12 @@ void CNetClient::SendDataThread()
             }
             continue;
         }
-        const int sent = SendData();
-        if (sent == 0 && m_state == CS_LOGGEDIN) continue;
+        bool wrote = false;
+        const int sent = SendData(&wrote);
+        // Nothing to send (the queue was empty when the message was chosen): no answer to wait for.
+        // Decided by what SendData did, not by the state now: the answer to a login just written may
+        // already have made the client logged in.
+        if (sent == 0 && !wrote) continue;
         // A failed write waits for no answer: the message stays queued, and the next connection
         // wakes the sender again.
         if (sent < 0) continue;
@@ -61,8 +65,9 @@ void CNetClient::SendDataThread()
     }
 }
 
-int CNetClient::SendData()
+int CNetClient::SendData(bool* wrote)
 {
+    *wrote = false;
     std::unique_ptr<NetMessage> message;
     const NetMessage* queued = nullptr;
     int result = 0;
@@ -102,6 +107,7 @@ int CNetClient::SendData()
     }
     // A late answer to an earlier request must not complete this one.
     m_responseEvent.Reset();
+    *wrote = true;  // Attempted: a failed write is reported as -1.
     return SendSocket(text, tunnelRequest ? -1 : type) ? result : -1;
 }
 
@@ -205,8 +211,9 @@ void CNetClient::Dispatch(NetMessage& message)
         // A server error without a code still ends the client; it reports -1.
         auto package = SetError(chunks > 0 ? static_cast<std::int32_t>(message.ChunkNumber(0)) : -1);
         m_lastGoodConnType = m_connType.load();
-        CallHandler(*package);
+        // Closed before the game is told, so it finds the client closed when it hears why.
         m_state = CS_CLOSED;
+        CallHandler(*package);
         return;
     }
     case MSG_LOGIN:
@@ -320,13 +327,15 @@ void CNetClient::OnLoginReply(NetMessage& message)
     m_socketLoggedIn = true;
     ZeroReconCount();
     m_attemptCount = 0;
+    // Kept before anyone hears of the reply, so whoever is told of the login finds the mode that
+    // made it.
+    m_lastGoodConnType = m_connType.load();
     Respond();
     WakeSenderForQueue();
     if (m_firstLoginReplyPending.exchange(false)) {
         NetPackage package(NetPackage::kMessage, message.Clone());
         CallHandler(package);
     }
-    m_lastGoodConnType = m_connType.load();
 }
 
 void CNetClient::WakeSenderForQueue()
