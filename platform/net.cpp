@@ -184,6 +184,18 @@ long CTcpSocket::Receive(void* buffer, std::size_t length, int* error)
 
 bool CTcpSocket::Listen(const char* host, std::uint16_t port, int backlog)
 {
+    // With address reuse on, the system may hand the same free port to two sockets that bind port
+    // 0 at the same time; the second then cannot listen on it. Any free port will do, so another
+    // one is taken.
+    constexpr int kFreePortTries = 16;
+    for (int attempt = 1;; ++attempt) {
+        if (BindAndListen(host, port, backlog)) return true;
+        if (port != 0 || errno != EADDRINUSE || attempt == kFreePortTries) return false;
+    }
+}
+
+bool CTcpSocket::BindAndListen(const char* host, std::uint16_t port, int backlog)
+{
     if (!Open()) return false;
     SetReuseAddress(true);
     sockaddr_in address{};

@@ -107,6 +107,7 @@ public:
 
 private:
     explicit CTcpSocket(int fd) : m_fd(fd) {}
+    bool BindAndListen(const char* host, std::uint16_t port, int backlog);
     int m_fd = -1;
 };
 
