@@ -326,3 +326,44 @@ TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
     CLoginScreen::SetClientFactory(nullptr);
     fixture.Close();
 }
+
+TEST(Lobby, PlayNowSeatsThePlayerAtAWaitingTableAndEndsTheLobby)
+{
+    CClientHarness harness;
+    g_settings = harness.settings;
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    CGameApp& game = fixture.App();
+    *game.m_Settings.GetNetClientParams() = harness.params;
+    CLoginScreen::SetClientFactory(&HarnessClient);
+
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = harness.MakeClient(otherLog);
+    ASSERT_TRUE(LogInAsGuest(*other, otherLog, harness.params));
+    NetMessage create(MSG_CREATE_TABLE, 2);
+    create.GetChunks().AddText("9,60");
+    other->Send(&create);
+    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+
+    ShowLoginScreen(&game);
+    GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
+    fixture.Harness().AdvanceTime(10);
+    auto* lobby = static_cast<CJoinScreen*>(game.m_pJoinScreen);
+    ASSERT_NE(lobby, nullptr);
+
+    EXPECT_EQ(lobby->PlayNow(), 1);
+    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(game.m_nOwnSeat, 2);
+    EXPECT_EQ(game.m_pJoinScreen, nullptr);  // Play Now ends the lobby.
+    EXPECT_TRUE(board->IsOpponentSeated());
+    EXPECT_EQ(board->OpponentName(), u"Guest");
+    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));  // "3": someone joined.
+    fixture.Harness().AdvanceTime(10);  // The lobby is freed.
+
+    CloseNetLink(&game);
+    other->Close(false);
+    CLoginScreen::SetClientFactory(nullptr);
+    fixture.Close();
+}
