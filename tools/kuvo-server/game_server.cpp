@@ -44,6 +44,15 @@ bool CGameServer::Start(const GameServerOptions& options)
         std::fprintf(stderr, "kuvo-server: cannot read the accounts file %s\n", options.accountsPath.c_str());
         return false;
     }
+    if (!options.updateFile.empty() &&
+        !m_updateOffer.Load(options.updateFile, options.updateBuild, options.minimumBuild)) {
+        std::fprintf(stderr, "kuvo-server: cannot read the update file %s\n", options.updateFile.c_str());
+        return false;
+    }
+    if (!options.pictureFolder.empty() && !m_pictures.Load(options.pictureFolder)) {
+        std::fprintf(stderr, "kuvo-server: cannot list the picture folder %s\n", options.pictureFolder.c_str());
+        return false;
+    }
     if (!m_listener.Listen(options.host.c_str(), options.port) ||
         !m_tunnelListener.Listen(options.host.c_str(), options.tunnelPort)) {
         std::perror("kuvo-server: listen");
@@ -354,6 +363,7 @@ void CGameServer::HandleFrame(Session& session, const std::string& frame, bool w
             --session.unanswered;
             return;
         }
+        if (!session.user.empty() && AnswerDownload(session, message)) return;
         if (!session.user.empty() && m_room->HandleRequest(session.id, session.user, m_loggedIn, message)) {
             PublishTables();
             return;
@@ -393,8 +403,28 @@ void CGameServer::HandleLogin(Session& session, const NetMessage& login)
         ++m_loggedIn;
     }
     session.user = identity;
-    Answer(session, MakeFrame(MSG_LOGIN, {"1", ScrambledLogin(identity), "0", std::to_string(m_options.latestBuild), "",
-                                            "0", "0", "0"}));
+    NetMessage reply(MSG_LOGIN, 2);
+    reply.GetChunks().AddText("1");
+    reply.GetChunks().AddText(ScrambledLogin(identity).c_str());
+    for (const std::string& field : m_updateOffer.LoginFields(m_options.latestBuild))
+        reply.GetChunks().AddText(field.c_str());
+    Answer(session, BuildFrameText(reply));
+}
+
+bool CGameServer::AnswerDownload(Session& session, const NetMessage& request)
+{
+    if (request.GetType() == MSG_UPDATE) {
+        Answer(session, BuildFrameText(*m_updateOffer.Answer(request)));
+        return true;
+    }
+    if (request.GetType() != MSG_PICTURE) return false;
+    const auto frames = m_pictures.Answer(request);
+    if (frames.empty()) return false;
+    // The first frame answers the request; the further pieces follow it.
+    Answer(session, BuildFrameText(*frames.front()));
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        Queue(session, BuildFrameText(*frames[i]));
+    return true;
 }
 
 void CGameServer::Answer(Session& session, const std::string& frame)

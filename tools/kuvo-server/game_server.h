@@ -6,8 +6,10 @@
 
 #include "platform/net.h"
 #include "tools/kuvo-server/account_book.h"
+#include "tools/kuvo-server/picture_shelf.h"
 #include "tools/kuvo-server/server_script.h"
 #include "tools/kuvo-server/table_room.h"
+#include "tools/kuvo-server/update_offer.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/receive_cache.h"
 
@@ -28,6 +30,10 @@ struct GameServerOptions {
     std::uint16_t tunnelPort = 0;
     std::string accountsPath;      // Empty: guests only (plus accounts added by code).
     int latestBuild = 43;          // Announced in the login reply.
+    std::string updateFile;        // Host path of an installation file to offer; empty: none.
+    int updateBuild = 44;          // The offered file's build (announced as the latest build).
+    int minimumBuild = 0;          // Older builds must update to play online.
+    std::string pictureFolder;     // Host folder of the avatar pictures handed out; empty: none.
 };
 
 struct ReceivedFrame {
@@ -102,6 +108,8 @@ private:
     void HandleFrame(Session& session, const std::string& frame, bool wrappedInPost);
     void HandleLogin(Session& session, const NetMessage& login);
     void Answer(Session& session, const std::string& frame);
+    // Picture and update requests of a logged-in session; false when they are not such.
+    bool AnswerDownload(Session& session, const NetMessage& request);
     void Relay(Session& from, const NetMessage& message);
     void PublishTables();
     void Queue(Session& session, const std::string& text);
@@ -126,6 +134,8 @@ private:
     int m_nextSeat = 1;
     std::vector<std::pair<int, std::string>> m_held;  // Held answers (loop thread only).
     std::unique_ptr<CTableRoom> m_room;                // Loop thread only.
+    CUpdateOffer m_updateOffer;                        // Read at Start.
+    CPictureShelf m_pictures;
 
     mutable std::mutex m_mutex;  // Guards everything below.
     ServerScript m_script;

@@ -1,5 +1,6 @@
 // kuvo-server: the loopback game server for local play.
 //   kuvo-server [--port N] [--tunnel-port N] [--accounts FILE] [--latest-build N]
+//               [--update-file FILE --update-build N [--minimum-build N]] [--pictures FOLDER]
 //   kuvo-server --hash-password      reads a password on standard input, prints its hash line
 #include "tools/kuvo-server/game_server.h"
 
@@ -23,6 +24,7 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: kuvo-server [--port N] [--tunnel-port N] [--accounts FILE] [--latest-build N]\n"
+                 "                   [--update-file FILE --update-build N [--minimum-build N]] [--pictures FOLDER]\n"
                  "       kuvo-server --hash-password < password\n");
     return 2;
 }
@@ -62,6 +64,14 @@ int main(int argc, char** argv)
             options.accountsPath = argv[++i];
         } else if (argument == "--latest-build" && hasValue) {
             options.latestBuild = std::atoi(argv[++i]);
+        } else if (argument == "--update-file" && hasValue) {
+            options.updateFile = argv[++i];
+        } else if (argument == "--update-build" && hasValue) {
+            options.updateBuild = std::atoi(argv[++i]);
+        } else if (argument == "--minimum-build" && hasValue) {
+            options.minimumBuild = std::atoi(argv[++i]);
+        } else if (argument == "--pictures" && hasValue) {
+            options.pictureFolder = argv[++i];
         } else {
             return Usage();
         }

@@ -1,0 +1,259 @@
+// The update download on a temporary device root: where a download starts or resumes, what an
+// interruption leaves, the cut of the last chunk, and the checks before the installer runs.
+#include "online/update_downloader.h"
+#include "platform/files.h"
+#include "platform/handle.h"
+#include "tests/platform/support/device_root_env.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CFakeUpdateHost : public IUpdateHost {
+public:
+    void RequestChunk(const char* fileId, int chunk) override
+    {
+        ids.push_back(fileId);
+        requests.push_back(chunk);
+    }
+    bool StartInstaller(const std::u16string& devicePath) override
+    {
+        installed.push_back(devicePath);
+        return installerStarts;
+    }
+    void EndProgram() override { ++ended; }
+
+    std::vector<std::string> ids;
+    std::vector<int> requests;
+    std::vector<std::u16string> installed;
+    bool installerStarts = true;
+    int ended = 0;
+};
+
+std::vector<std::uint8_t> ReadDeviceFile(const std::u16string& path, bool* exists = nullptr)
+{
+    std::vector<std::uint8_t> bytes;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (exists != nullptr) *exists = file != INVALID_HANDLE_VALUE;
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    std::uint8_t block[4096];
+    DWORD read = 0;
+    while (ReadFile(file, block, sizeof block, &read, nullptr) && read > 0)
+        bytes.insert(bytes.end(), block, block + read);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool Exists(const std::u16string& path)
+{
+    bool exists = false;
+    ReadDeviceFile(path, &exists);
+    return exists;
+}
+
+std::string Sha256Hex(const std::vector<std::uint8_t>& bytes)
+{
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, bytes.data(), bytes.size());
+    std::string hex;
+    char two[3];
+    for (unsigned char b : digest) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
+
+// A 20-chunk file of 100-byte chunks, the last one 50 bytes.
+struct CUpdateFile {
+    std::vector<std::uint8_t> bytes;
+    int chunks = 20;
+    int chunkBytes = 100;
+    CUpdateFile()
+    {
+        for (int i = 0; i < 1950; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(i * 7 + i / 100));
+    }
+    std::vector<std::uint8_t> Chunk(int number) const
+    {
+        const std::size_t from = static_cast<std::size_t>(number - 1) * chunkBytes;
+        const std::size_t to = std::min(bytes.size(), from + chunkBytes);
+        return {bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to)};
+    }
+};
+
+class UpdateDownloader : public ::testing::Test {
+protected:
+    // A downloader as the login screen makes it for an offer.
+    std::unique_ptr<CUpdateDownloader> Offer(int build, const std::string& digest)
+    {
+        auto downloader = std::make_unique<CUpdateDownloader>(m_host);
+        downloader->SetDirectory(u"\\Temp");
+        downloader->SetFileSize(static_cast<std::int32_t>(m_file.bytes.size()));
+        downloader->SetExpectedDigest(digest);
+        EXPECT_TRUE(downloader->Start(build, "F17", "Kuvo.cab"));
+        return downloader;
+    }
+    // What the login screen does with each chunk that arrives in order.
+    void Receive(CUpdateDownloader& downloader, int from, int to, bool record = true)
+    {
+        for (int chunk = from; chunk <= to; ++chunk) {
+            const std::vector<std::uint8_t> bytes = m_file.Chunk(chunk);
+            ASSERT_TRUE(downloader.AppendChunk(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
+            if (!record) continue;
+            downloader.SetChunkIndex(chunk);
+            downloader.SetChunkCount(m_file.chunks);
+        }
+    }
+
+    CDeviceRootEnv m_root;
+    CFakeUpdateHost m_host;
+    CUpdateFile m_file;
+    std::string m_digest = Sha256Hex(m_file.bytes);
+};
+
+TEST_F(UpdateDownloader, StateRecordIsTheFixedLayout)
+{
+    UpdateState state;
+    state.build = 44;
+    state.lastChunk = 7;
+    state.chunkCount = 20;
+    std::strcpy(state.fileName.data(), "Kuvo.cab");
+    const auto bytes = UpdateStateBytes(state);
+    static_assert(kUpdateStateBytes == 272);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 16),
+              (std::vector<std::uint8_t>{44, 0, 0, 0, 7, 0, 0, 0, 20, 0, 0, 0, 'K', 'u', 'v', 'o'}));
+    EXPECT_EQ(bytes[20], 0);
+    UpdateState read;
+    ASSERT_TRUE(ReadUpdateState(bytes, &read));
+    EXPECT_EQ(read.lastChunk, 7);
+    EXPECT_STREQ(read.fileName.data(), "Kuvo.cab");
+    EXPECT_FALSE(ReadUpdateState(std::span(bytes).first(271), &read));
+}
+
+TEST_F(UpdateDownloader, FirstOfferStartsAtChunkOneAndAFinishedFileIsInstalled)
+{
+    auto downloader = Offer(44, m_digest);
+    EXPECT_EQ(m_host.requests, std::vector<int>{1});
+    EXPECT_EQ(m_host.ids, std::vector<std::string>{"F17"});
+    Receive(*downloader, 1, 20);
+    // The last chunk is cut to the announced size even when the server sends more.
+    const std::vector<std::uint8_t> extra(300, 0xEE);
+    ASSERT_TRUE(downloader->AppendChunk(extra.data(), 300));
+    EXPECT_FALSE(Exists(u"\\Temp\\Kuvo.cab"));  // Not before it is checked.
+    ASSERT_TRUE(downloader->RunInstaller());
+    EXPECT_EQ(ReadDeviceFile(u"\\Temp\\Kuvo.cab"), m_file.bytes);
+    EXPECT_FALSE(Exists(u"\\Temp\\Kuvo.cab.part"));
+    EXPECT_EQ(m_host.installed, std::vector<std::u16string>{u"\\Temp\\Kuvo.cab"});
+
+    // The same build offered again installs the complete file at once, without a request.
+    m_host.requests.clear();
+    auto again = Offer(44, m_digest);
+    EXPECT_TRUE(m_host.requests.empty());
+    EXPECT_EQ(m_host.installed.size(), 2u);
+    EXPECT_EQ(m_host.ended, 1);
+}
+
+TEST_F(UpdateDownloader, InterruptedDownloadResumesAtTheNextChunk)
+{
+    {
+        auto downloader = Offer(44, m_digest);
+        Receive(*downloader, 1, 7);
+    }
+    m_host.requests.clear();
+    auto downloader = Offer(44, m_digest);
+    EXPECT_EQ(m_host.requests, std::vector<int>{8});
+    Receive(*downloader, 8, 20);
+    ASSERT_TRUE(downloader->RunInstaller());
+    EXPECT_EQ(ReadDeviceFile(u"\\Temp\\Kuvo.cab"), m_file.bytes);
+}
+
+TEST_F(UpdateDownloader, ChunkWrittenButNotRecordedIsCutOffOnResume)
+{
+    {
+        auto downloader = Offer(44, m_digest);
+        Receive(*downloader, 1, 7);
+        Receive(*downloader, 8, 8, false);  // The program ended before the chunk was recorded.
+    }
+    m_host.requests.clear();
+    auto downloader = Offer(44, m_digest);
+    EXPECT_EQ(m_host.requests, std::vector<int>{8});
+    Receive(*downloader, 8, 20);
+    ASSERT_TRUE(downloader->RunInstaller());
+    EXPECT_EQ(ReadDeviceFile(u"\\Temp\\Kuvo.cab"), m_file.bytes);
+}
+
+TEST_F(UpdateDownloader, RestartsWhenTheFileIsGoneOrTheBuildIsNewer)
+{
+    {
+        auto downloader = Offer(44, m_digest);
+        Receive(*downloader, 1, 7);
+    }
+    DeleteFileW(u"\\Temp\\Kuvo.cab.part");
+    m_host.requests.clear();
+    {
+        auto downloader = Offer(44, m_digest);
+        EXPECT_EQ(m_host.requests, std::vector<int>{1});
+        EXPECT_EQ(downloader->State().lastChunk, 0);
+        Receive(*downloader, 1, 3);
+    }
+    // A newer build removes the old build's file before asking for chunk 1.
+    m_host.requests.clear();
+    auto downloader = Offer(45, m_digest);
+    EXPECT_EQ(m_host.requests, std::vector<int>{1});
+    EXPECT_FALSE(Exists(u"\\Temp\\Kuvo.cab.part"));
+    EXPECT_EQ(downloader->State().build, 45);
+}
+
+TEST_F(UpdateDownloader, InstallerRunsOnlyOnAFileThatChecksOut)
+{
+    const struct {
+        const char* name;
+        std::string digest;
+        bool corrupt;
+    } cases[] = {
+        {"no digest in the offer", "", false},
+        {"digest of other bytes", Sha256Hex({1, 2, 3}), false},
+        {"malformed digest", "xyz", false},
+        {"file changed after download", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDeviceRootEnv root;
+        CFakeUpdateHost host;
+        CUpdateDownloader downloader(host);
+        downloader.SetDirectory(u"\\Temp");
+        downloader.SetFileSize(static_cast<std::int32_t>(m_file.bytes.size()));
+        downloader.SetExpectedDigest(c.corrupt ? m_digest : c.digest);
+        ASSERT_TRUE(downloader.Start(44, "F17", "Kuvo.cab"));
+        for (int chunk = 1; chunk <= m_file.chunks; ++chunk) {
+            std::vector<std::uint8_t> bytes = m_file.Chunk(chunk);
+            if (c.corrupt && chunk == 3) bytes[5] ^= 1;
+            downloader.AppendChunk(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            downloader.SetChunkIndex(chunk);
+            downloader.SetChunkCount(m_file.chunks);
+        }
+        EXPECT_FALSE(downloader.RunInstaller());
+        EXPECT_TRUE(host.installed.empty());
+        EXPECT_FALSE(Exists(u"\\Temp\\Kuvo.cab"));
+    }
+}
+
+TEST_F(UpdateDownloader, ServerFileNamesStayInTheDownloadFolder)
+{
+    for (const char* name : {"", "..\\Windows\\x.cab", "../x", "a\\b.cab", "a/b.cab", ".hidden", "C:x", "a\x01.cab",
+                             "x..cab"}) {
+        CUpdateDownloader downloader(m_host);
+        downloader.SetDirectory(u"\\Temp");
+        EXPECT_FALSE(downloader.Start(44, "F17", name)) << name;
+    }
+    EXPECT_TRUE(m_host.requests.empty());
+    EXPECT_TRUE(IsSafeUpdateFileName("Kuvo_45-1.cab"));
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The server's downloads end to end over loopback: an update offered in the login reply and
+// fetched chunk by chunk through the game's link into the device's download folder, and avatar
+// pictures listed and fetched from the server's picture folder.
+#include "game/net/game_link.h"
+#include "online/decoded_picture.h"
+#include "online/update_downloader.h"
+#include "platform/files.h"
+#include "platform/handle.h"
+#include "tests/online/support/link_fixture.h"
+#include "tests/platform/support/device_root_env.h"
+#include "tests/transport/support/client_harness.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using Chunks = std::vector<std::string>;
+
+void WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+// A 24-bit BMP of the size, every pixel the colour.
+std::vector<std::uint8_t> SolidBmp(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    const auto size = static_cast<std::uint32_t>(54 + stride * height);
+    std::vector<std::uint8_t> bytes(size, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = bytes.data() + 54 + y * stride + x * 3;
+            pixel[0] = blue;
+            pixel[1] = green;
+            pixel[2] = red;
+        }
+    return bytes;
+}
+
+// Restarts the harness's server with the downloads configured.
+void RestartServer(CClientHarness& harness, const GameServerOptions& options)
+{
+    harness.server.Stop();
+    ASSERT_TRUE(harness.server.Start(options));
+    harness.settings.serverPort = harness.server.Port();
+    harness.settings.tunnelPort = harness.server.TunnelPort();
+}
+
+// Requests go out on the test's link; the installer only records its file.
+class CLinkUpdateHost : public IUpdateHost {
+public:
+    explicit CLinkUpdateHost(CGameLink& link) : m_link(link) {}
+    void RequestChunk(const char* fileId, int chunk) override { m_link.RequestUpdateChunk(fileId, chunk); }
+    bool StartInstaller(const std::u16string& devicePath) override
+    {
+        installed.push_back(devicePath);
+        return true;
+    }
+    void EndProgram() override {}
+    std::vector<std::u16string> installed;
+
+private:
+    CGameLink& m_link;
+};
+
+}  // namespace
+
+TEST(DownloadService, UpdateOfferedAtLoginArrivesChunkByChunkAndChecksOut)
+{
+    CDeviceRootEnv root;
+    CTempDir serverFiles;
+    std::vector<std::uint8_t> file(5000);
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
+    WriteHostFile(serverFiles.Join("Kuvo-44.cab"), file);
+
+    CClientHarness harness;
+    GameServerOptions options;
+    options.updateFile = serverFiles.Join("Kuvo-44.cab");
+    options.updateBuild = 44;
+    options.minimumBuild = 40;
+    RestartServer(harness, options);
+
+    CLinkWindow window;
+    CRecordingListener listener;
+    auto* client = new CNetClient;
+    client->SetSettings(harness.settings);
+    CGameLink link(client, &listener);
+    link.SetWindow(window.Handle());
+    EXPECT_FALSE(link.Open(harness.params));
+    ASSERT_TRUE(link.Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_LOGIN) == 1; }));
+    const Chunks reply = listener.Last(MSG_LOGIN)->chunks;
+    ASSERT_EQ(reply.size(), 9u);
+    EXPECT_EQ(Chunks(reply.begin() + 2, reply.begin() + 8), (Chunks{"U44", "44", "Kuvo-44.cab", "5000", "40", "4"}));
+    EXPECT_EQ(reply[8].size(), 64u);
+
+    // The login screen's part: the downloader appends what arrives in order and asks for the next.
+    CLinkUpdateHost host(link);
+    CUpdateDownloader downloader(host);
+    downloader.SetDirectory(u"\\Temp");
+    downloader.SetFileSize(5000);
+    downloader.SetExpectedDigest(reply[8]);
+    int current = 0;
+    std::vector<std::string> statuses;
+    listener.onMessage = [&](NetMessage& message) {
+        if (message.GetType() != MSG_UPDATE) return;
+        statuses.push_back(message.ChunkText(0));
+        if (message.ChunkNumber(0) != 2 || message.ChunkNumber(2) != current + 1) return;
+        const NetChunk* data = message.GetChunks().FindIndex(3);
+        ASSERT_TRUE(downloader.AppendChunk(data->data, data->length));
+        current = static_cast<int>(message.ChunkNumber(2));
+        downloader.SetChunkIndex(current);
+        downloader.SetChunkCount(4);
+        if (current < 4) link.RequestUpdateChunk("U44", current + 1);
+    };
+    ASSERT_TRUE(downloader.Start(44, "U44", "Kuvo-44.cab"));
+    ASSERT_TRUE(window.PumpUntil([&] { return current == 4; }));
+    EXPECT_EQ(statuses, (Chunks{"2", "2", "2", "2"}));
+    ASSERT_TRUE(downloader.RunInstaller());
+    EXPECT_EQ(host.installed, std::vector<std::u16string>{u"\\Temp\\Kuvo-44.cab"});
+
+    // A chunk the file does not have is answered with status 0.
+    link.RequestUpdateChunk("U44", 5);
+    ASSERT_TRUE(window.PumpUntil([&] { return statuses.size() == 5; }));
+    EXPECT_EQ(statuses.back(), "0");
+    link.Close(false);
+}
+
+TEST(DownloadService, PicturesAreListedAndFetchedFromTheServerFolder)
+{
+    CTempDir pictures;
+    WriteHostFile(pictures.Join("alpha.bmp"), SolidBmp(68, 50, 200, 10, 10));
+    WriteHostFile(pictures.Join("Beta.BMP"), SolidBmp(68, 50, 10, 200, 10));
+    WriteHostFile(pictures.Join("notes.txt"), {1, 2, 3});
+    WriteHostFile(pictures.Join("1st.bmp"), SolidBmp(2, 2, 0, 0, 0));  // Sorts before the lower bound.
+
+    CClientHarness harness;
+    GameServerOptions options;
+    options.pictureFolder = pictures.Path();
+    RestartServer(harness, options);
+
+    CLinkWindow window;
+    CRecordingListener listener;
+    auto* client = new CNetClient;
+    client->SetSettings(harness.settings);
+    CGameLink link(client, &listener);
+    link.SetWindow(window.Handle());
+    EXPECT_FALSE(link.Open(harness.params));
+    ASSERT_TRUE(link.Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_LOGIN) == 1; }));
+
+    link.RequestPictureList();
+    ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_PICTURE) == 1; }));
+    EXPECT_EQ(listener.Last(MSG_PICTURE)->chunks, (Chunks{"2", "Beta.BMP", "alpha.bmp"}));
+
+    // A picture travels in several pieces and arrives joined: name, part text, the file's bytes.
+    std::optional<DecodedPicture> decoded;
+    listener.onMessage = [&](NetMessage& message) {
+        if (message.GetType() != MSG_PICTURE || message.ChunkText(0) != "4" || message.ChunkCount() < 4) return;
+        const NetChunk* data = message.GetChunks().FindIndex(3);
+        decoded = DecodeBmp({data->data, data->length});
+    };
+    link.RequestPicture("alpha.bmp");
+    ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_PICTURE) == 2; }));
+    EXPECT_EQ(listener.Last(MSG_PICTURE)->chunks[1], "alpha.bmp");
+    EXPECT_EQ(listener.Last(MSG_PICTURE)->chunks[2], "7/7");
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width, 68);
+    EXPECT_EQ(decoded->Pixel(30, 30)[0], 200);
+
+    // Names outside the listing are not opened, whatever they say: the request is refused.
+    for (const char* name : {"notes.txt", "../alpha.bmp", "missing.bmp"}) {
+        const std::size_t errors = std::count(listener.seen.begin(), listener.seen.end(), "error 7");
+        link.RequestPicture(name);
+        ASSERT_TRUE(window.PumpUntil([&] {
+            return static_cast<std::size_t>(std::count(listener.seen.begin(), listener.seen.end(), "error 7")) == errors + 1;
+        })) << name;
+    }
+    link.Close(false);
+}
