@@ -4,6 +4,7 @@
 #include "online/decoded_picture.h"
 #include "online/picture_thumbnails.h"
 #include "platform/base/bytes.h"
+#include "tests/game/support/picture_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,11 @@
 #include <functional>
 #include <memory>
 
-#include <jpeglib.h>
 
 namespace {
 
-using Colour = std::array<std::uint8_t, 3>;
-using PixelAt = std::function<Colour(int x, int y)>;
+using Colour = PictureColour;
+using PixelAt = PicturePixels;
 
 Colour Pattern(int x, int y)
 {
@@ -107,38 +107,6 @@ std::vector<std::uint8_t> MakeBmp(const BmpLayout& layout, int width, int height
         w.Bytes(bytes);
     }
     return w.Take();
-}
-
-std::vector<std::uint8_t> MakeJpeg(int width, int height, const PixelAt& pixel)
-{
-    jpeg_compress_struct info {};
-    jpeg_error_mgr error {};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Colour c = pixel(x, y);
-            std::copy(c.begin(), c.end(), row.begin() + x * 3);
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&info);
-    std::free(out);
-    return bytes;
 }
 
 TEST(PictureDecoder, ReadsEveryBmpLayoutTopRowFirst)

@@ -1,0 +1,141 @@
+// The avatar browse screen over the main menu on the headless device, with pictures written into
+// the device's "My Documents" by the test: what the search takes, pages, check marks across pages,
+// and Set adding the checked pictures to the avatar store.
+#include "online/avatar_browse_screen.h"
+
+#include "framework/controls/button.h"
+#include "framework/controls/label.h"
+#include "game/menu/main_menu_screen.h"
+#include "framework/lists/image_grid.h"
+#include "framework/render/surface.h"
+#include "game/avatars/avatar_store.h"
+#include "game/options/options_seams.h"
+#include "tests/game/support/game_fixture.h"
+#include "tests/game/support/picture_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+PictureColour Red(int, int) { return {250, 0, 0}; }
+
+class AvatarBrowseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_game.Start());
+        m_game.RunToMainMenu();
+        ASSERT_NE(m_game.App().m_pAvatarStore, nullptr);
+    }
+    void TearDown() override { m_game.Close(); }
+
+    std::string Documents(const std::string& name) const { return m_game.Root().Root() + "/My Documents/" + name; }
+    void AddBmp(const std::string& name, int width = 8, int height = 6)
+    {
+        WriteHostFile(Documents(name), MakeBmp24(width, height, Red));
+    }
+    std::unique_ptr<CAvatarBrowseScreen> OpenAndSearch()
+    {
+        auto screen = std::make_unique<CAvatarBrowseScreen>(m_game.App().m_pMainMenu);
+        EXPECT_TRUE(screen->IsSearchPending());
+        screen->Search();
+        return screen;
+    }
+    static std::vector<std::u16string> Names(const CAvatarBrowseScreen& screen)
+    {
+        std::vector<std::u16string> names;
+        for (const PictureFileEntry& entry : screen.Entries())
+            names.push_back(entry.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    CGameFixture m_game;
+};
+
+TEST_F(AvatarBrowseTest, SearchTakesBmpAndJpegFilesOfEveryFolderBelow)
+{
+    WriteHostFile(Documents("trip/day1/photo.JPG"), MakeJpeg(16, 16, Red));
+    WriteHostFile(Documents("photo.Jpg"), MakeJpeg(16, 16, Red));  // Mixed case: found by no form.
+    WriteHostFile(Documents("image.png"), MakeBmp24(4, 4, Red));    // Found, never decoded.
+    AddBmp("wide.bmp", 800, 600);                                     // Over 700 one way only.
+    AddBmp("huge.bmp", 800, 800);                                     // Over 700 both ways.
+    WriteHostFile(Documents("broken.bmp"), {'B', 'M', 1, 2, 3});
+    AddBmp(".hidden.bmp");
+    WriteHostFile(Documents("notes.txt"), {1, 2, 3});
+
+    auto screen = OpenAndSearch();
+    EXPECT_EQ(Names(*screen), (std::vector<std::u16string>{u"photo.JPG", u"wide.bmp"}));
+    EXPECT_EQ(screen->PageCount(), 1);
+    EXPECT_EQ(screen->Grid()->GetItemCount(), 2);
+    EXPECT_FALSE(screen->Button(5)->IsDisabled());  // Back.
+    EXPECT_TRUE(screen->Button(6)->IsDisabled());   // Set waits for a check mark.
+}
+
+TEST_F(AvatarBrowseTest, EmptyFolderSaysSoAndOnlyBackWorks)
+{
+    auto screen = OpenAndSearch();
+    EXPECT_EQ(screen->StatusText(), u"Folder is empty!");
+    EXPECT_EQ(screen->PageCount(), 0);
+    for (const int id : {6, 7, 8, 9, 16})
+        EXPECT_TRUE(screen->Button(id)->IsDisabled()) << id;
+    EXPECT_FALSE(screen->Button(5)->IsDisabled());
+}
+
+TEST_F(AvatarBrowseTest, ChecksSurvivePageChangesAndSetAddsEveryCheckedPictureInOrder)
+{
+    const int perPage = CAvatarBrowseScreen(static_cast<CKtObject*>(m_game.App().m_pMainMenu)).PerPage();
+    ASSERT_GE(perPage, 2);
+    for (int i = 0; i < perPage + 1; ++i)
+        AddBmp("p" + std::to_string(100 + i) + ".bmp");
+    auto screen = OpenAndSearch();
+    ASSERT_EQ(screen->PageCount(), 2);
+    EXPECT_EQ(screen->PageLabel()->Text(), u"1 of 2");
+    EXPECT_TRUE(screen->Button(8)->IsDisabled());  // Previous on page 1.
+    EXPECT_FALSE(screen->Button(9)->IsDisabled());
+
+    const std::u16string first = screen->Grid()->GetKeyAt(1);
+    screen->Grid()->SetChecked(first.c_str(), true);
+    screen->OnSelectionChanged();
+    EXPECT_FALSE(screen->Button(6)->IsDisabled());
+    screen->OnNextPage();
+    EXPECT_EQ(screen->PageLabel()->Text(), u"2 of 2");
+    ASSERT_EQ(screen->Grid()->GetItemCount(), 1);
+    EXPECT_TRUE(screen->Button(9)->IsDisabled());
+    const std::u16string last = screen->Grid()->GetKeyAt(0);
+    screen->Grid()->SetChecked(last.c_str(), true);
+    screen->OnPrevPage();
+    EXPECT_TRUE(screen->Grid()->IsChecked(first.c_str()));
+
+    CAvatarStore& store = *m_game.App().m_pAvatarStore;
+    const int before = store.GetCount();
+    screen->OnSet();
+    EXPECT_EQ(screen->GetModalResult(), CPicturePagesScreen::kResultSet);
+    ASSERT_EQ(store.GetCount(), before + 2);
+    // Red all over, except the stretch's uncovered last column.
+    EXPECT_EQ(store.GetLarge(before)->GetPixel(10, 10), RGB(250, 0, 0));
+    EXPECT_EQ(store.GetSmall(before + 1)->GetPixel(0, 0), RGB(250, 0, 0));
+}
+
+TEST_F(AvatarBrowseTest, ModalRunSearchesAfterItsFirstDrawAndBackAnswersTwo)
+{
+    AddBmp("a.bmp");
+    CAvatarBrowseScreen screen(static_cast<CKtObject*>(m_game.App().m_pMainMenu));
+    bool searched = false;
+    RunLater(100, [&] {
+        searched = !screen.IsSearchPending() && screen.Entries().size() == 1;
+        screen.OnBack();
+    });
+    EXPECT_EQ(screen.DoModal(), CPicturePagesScreen::kResultBack);
+    EXPECT_TRUE(searched);
+}
+
+TEST_F(AvatarBrowseTest, OptionsBrowseRunsTheScreen)
+{
+    EXPECT_EQ(OptionsSeams().runAvatarBrowse, &RunAvatarBrowse);
+}
+
+}  // namespace
