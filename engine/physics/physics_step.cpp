@@ -370,6 +370,9 @@ namespace {
     // zero move has no probe at all; a NaN move gives a probe box of the ball's own 2 px.
     const float dx = (ball.vx + x) - x;
     const float dy = (ball.vy + y) - y;
+    if (dx == 0.0f && dy == 0.0f) {
+        return true;  // No move, no probe: CollideOutline returns at its zero length.
+    }
     return (dx < 0.0f ? x - 12.0f : x - 2.0f) > kOutlineFreeArea.left
         && (dx > 0.0f ? x + 12.0f : x + 2.0f) < kOutlineFreeArea.right
         && (dy < 0.0f ? y - 12.0f : y - 2.0f) > kOutlineFreeArea.top
