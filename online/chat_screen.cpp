@@ -55,7 +55,11 @@ std::u16string Cut(std::u16string text, std::size_t count)
 void DropTableNow(CKtApp* app, UINT id, DWORD)
 {
     if (app != nullptr) app->KillTimer(id);
-    if (CGameApp* game = GetGameApp()) game->DeleteBoard();
+    CGameApp* game = GetGameApp();
+    if (game == nullptr) return;
+    if (game->m_pNetLink != nullptr && game->m_pNetLink->GetListener() == dynamic_cast<INetListener*>(game->m_pBoard))
+        game->m_pNetLink->SetListener(nullptr);
+    game->DeleteBoard();
 }
 
 void PlaceAt(CKtSkinData* skin, const char* item, RECT* rect)
@@ -171,6 +175,9 @@ CChatScreen::CChatScreen(CAppScreen* table) : CAppScreen(1, 0, 0, 320, 240, tabl
 CChatScreen::~CChatScreen()
 {
     delete m_pBox;
+    CGameApp* game = GetGameApp();
+    if (game != nullptr && game->m_pNetLink != nullptr && game->m_pNetLink->GetListener() == this)
+        game->m_pNetLink->SetListener(nullptr);
 }
 
 CKtChatList* CChatScreen::MakeList(int id, const char* area, const char* down, const char* downActive,

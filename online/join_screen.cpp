@@ -138,6 +138,7 @@ CJoinScreen::CJoinScreen() : CAppScreen(4, 0, 0, 320, 240, nullptr)
 CJoinScreen::~CJoinScreen()
 {
     delete m_pBox;
+    if (CGameLink* link = Link(); link != nullptr && link->GetListener() == this) link->SetListener(nullptr);
 }
 
 std::u16string CJoinScreen::String(UINT id) const

@@ -175,6 +175,9 @@ CLoginScreen::CLoginScreen(CKtObject* parent) : CAppScreen(3, 0, 0, 320, 240, pa
 CLoginScreen::~CLoginScreen()
 {
     DeleteBox();
+    // A link that outlives the screen must not deliver to it.
+    if (CGameApp* game = GetGameApp(); game != nullptr && game->m_pNetLink != nullptr && game->m_pNetLink->GetListener() == this)
+        game->m_pNetLink->SetListener(nullptr);
 }
 
 std::u16string CLoginScreen::String(UINT id) const
