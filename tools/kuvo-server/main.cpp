@@ -77,12 +77,13 @@ int main(int argc, char** argv)
         }
     }
 
+    // Before the banner: whoever reads it may ask the server to stop at once.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
     CGameServer server;
     if (!server.Start(options)) return 1;
     std::printf("kuvo-server: frames and POST on 127.0.0.1:%u, tunnel on 127.0.0.1:%u\n", server.Port(), server.TunnelPort());
     std::fflush(stdout);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     while (!g_stopRequested)
         CGameServer::WaitUntil([] { return g_stopRequested != 0; }, 200);
     server.Stop();

@@ -375,6 +375,11 @@ void CNetClient::OnSocketConnected()
     m_connecting = false;
     m_socketLoggedIn = false;
     m_tunnelEstablished = false;
+    // Nothing has been written on this socket yet: the response time-out counts from now, and a
+    // keep-alive left unanswered on the previous socket is not pending on this one (else a time-out
+    // of the old connection would tear down the new one before its first write).
+    m_keepAlivePending = false;
+    m_lastSendTick = Now();
     m_socketConnected = true;
     SetConnectionState(CS_CONNECTED);
     if (m_waitingForAnswer) Respond();
