@@ -13,6 +13,7 @@
 #include "online/online_entries.h"
 #include "online/online_table_seam.h"
 #include "tests/game/support/game_fixture.h"
+#include "tests/online/support/link_fixture.h"
 #include "tests/transport/support/client_harness.h"
 #include "transport/protocol/message_types.h"
 
@@ -365,5 +366,24 @@ TEST(Lobby, PlayNowSeatsThePlayerAtAWaitingTableAndEndsTheLobby)
     CloseNetLink(&game);
     other->Close(false);
     CLoginScreen::SetClientFactory(nullptr);
+    fixture.Close();
+}
+
+TEST(Lobby, AScreenThatGoesIsNoLongerTheLinksListener)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    CGameApp& game = fixture.App();
+    game.m_pNetLink = new CGameLink(new CRecordingClient, nullptr);
+    auto* lobby = new CJoinScreen();
+    game.m_pNetLink->SetListener(lobby);
+    delete lobby;
+    EXPECT_EQ(game.m_pNetLink->GetListener(), nullptr);  // A later package reaches nobody instead of freed memory.
+    auto* other = new CJoinScreen();
+    CRecordingListener keeper;
+    game.m_pNetLink->SetListener(&keeper);
+    delete other;
+    EXPECT_EQ(game.m_pNetLink->GetListener(), &keeper);  // Another listener stays.
+    CloseNetLink(&game);
     fixture.Close();
 }
