@@ -1,0 +1,126 @@
+// The picture download screen against the loopback server's picture folder, on the headless
+// device: the list, the pictures of a page fetched one by one while a box waits, pages, check
+// marks across pages, Set writing the avatar file, and the link closed when the screen goes.
+#include "framework/controls/button.h"
+#include "framework/controls/label.h"
+#include "framework/lists/image_grid.h"
+#include "framework/render/surface.h"
+#include "game/app/game_app.h"
+#include "game/avatars/avatar_store.h"
+#include "game/menu/main_menu_screen.h"
+#include "game/net/game_link.h"
+#include "game/options/options_seams.h"
+#include "online/login_screen.h"
+#include "online/picture_download_screen.h"
+#include "tests/game/support/game_fixture.h"
+#include "tests/game/support/picture_files.h"
+#include "tests/transport/support/client_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+NetClientSettings g_settings;
+INetClient* HarnessClient()
+{
+    auto* client = new CNetClient;
+    client->SetSettings(g_settings);
+    return client;
+}
+
+// Runs the step once the screen waits for nothing; steps that open a new wait come back here.
+void WhenIdle(CPictureDownloadScreen& screen, std::function<void()> step)
+{
+    RunLater(5, [&screen, step] {
+        if (screen.WaitingBox() != nullptr || screen.Entries().empty() || screen.Grid()->GetItemCount() == 0) {
+            WhenIdle(screen, step);
+            return;
+        }
+        step();
+    });
+}
+
+}  // namespace
+
+TEST(PictureDownload, PagesOfServerPicturesBecomeAvatarsWithSet)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    CGameApp& game = fixture.App();
+    const int perPage = CPictureDownloadScreen(static_cast<CKtObject*>(game.m_pMainMenu)).PerPage();
+
+    CTempDir pictures;
+    const int count = perPage + 2;
+    for (int i = 0; i < count; ++i) {
+        const auto shade = static_cast<std::uint8_t>(10 + i * 10);
+        WriteHostFile(pictures.Join("pic" + std::to_string(10 + i) + ".bmp"),
+                      MakeBmp24(68, 50, [shade](int, int) { return PictureColour{shade, 0, 0}; }));
+    }
+    CClientHarness harness;
+    harness.server.Stop();
+    GameServerOptions options;
+    options.pictureFolder = pictures.Path();
+    ASSERT_TRUE(harness.server.Start(options));
+    harness.settings.serverPort = harness.server.Port();
+    harness.settings.tunnelPort = harness.server.TunnelPort();
+    g_settings = harness.settings;
+
+    // Logged in already: the screen goes straight to the list.
+    game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
+    game.m_pNetLink->Open(harness.params);
+    ASSERT_TRUE(game.m_pNetLink->Login("", "", nullptr, 8, "1", "PPC"));
+
+    const std::string storage = fixture.Root().Root() + "/My Documents/Kuvoavatar.storage";
+    const int avatarsBefore = game.m_pAvatarStore->GetCount();
+    int result = 0;
+    {
+        CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
+        std::u16string firstKey;
+        WhenIdle(screen, [&] {
+            ASSERT_EQ(screen.Entries().size(), static_cast<std::size_t>(count));
+            EXPECT_EQ(screen.PageCount(), 2);
+            EXPECT_EQ(screen.PageLabel()->Text(), u"1 of 2");
+            EXPECT_EQ(screen.Grid()->GetItemCount(), perPage);
+            EXPECT_EQ(screen.PagesHeld(), 1);
+            EXPECT_FALSE(screen.Entries()[static_cast<std::size_t>(perPage)].downloaded);
+            firstKey = screen.Grid()->GetKeyAt(0);
+            screen.Grid()->SetChecked(firstKey.c_str(), true);
+            screen.OnSelectionChanged();
+            screen.OnNextPage();  // Waits for pictures perPage + 1 and perPage + 2.
+            WhenIdle(screen, [&] {
+                EXPECT_EQ(screen.PageLabel()->Text(), u"2 of 2");
+                ASSERT_EQ(screen.Grid()->GetItemCount(), 2);
+                const std::string expected = "pic" + std::to_string(11 + perPage) + ".bmp";
+                EXPECT_EQ(screen.Grid()->GetKeyAt(1), std::u16string(expected.begin(), expected.end()));
+                const std::u16string last = screen.Grid()->GetKeyAt(1);
+                screen.Grid()->SetChecked(last.c_str(), true);
+                screen.OnPrevPage();  // Downloaded already: no wait.
+                EXPECT_EQ(screen.WaitingBox(), nullptr);
+                EXPECT_TRUE(screen.Grid()->IsChecked(firstKey.c_str()));
+                screen.OnSet();
+            });
+        });
+        result = screen.DoModal();
+    }
+    EXPECT_EQ(result, CPicturePagesScreen::kResultSet);
+    ASSERT_EQ(game.m_pAvatarStore->GetCount(), avatarsBefore + 2);
+    EXPECT_EQ(game.m_pAvatarStore->GetLarge(avatarsBefore)->GetPixel(5, 5), RGB(10, 0, 0));
+    EXPECT_EQ(game.m_pAvatarStore->GetLarge(avatarsBefore + 1)->GetPixel(5, 5),
+              RGB(static_cast<std::uint8_t>(10 + (count - 1) * 10), 0, 0));
+    // The storage file holds both pictures at once.
+    ASSERT_TRUE(std::filesystem::exists(storage));
+    EXPECT_EQ(std::filesystem::file_size(storage) % 10200, 0u);
+    EXPECT_GE(std::filesystem::file_size(storage), 2u * 10200);
+    // Outside an online game the screen closes the link it used.
+    EXPECT_EQ(game.m_pNetLink, nullptr);
+    fixture.Close();
+}
+
+TEST(PictureDownload, OptionsDownloadRunsTheScreen)
+{
+    EXPECT_EQ(OptionsSeams().runPictureDownload, &RunPictureDownload);
+}
