@@ -102,28 +102,45 @@ bool ValidBlob(const DATA_BLOB* blob)
     return blob != nullptr && (blob->cbData == 0 || blob->pbData != nullptr);
 }
 
+// Input and entropy are readable blobs and there is somewhere to answer; otherwise an invalid
+// parameter is reported.
+bool ValidArguments(const DATA_BLOB* dataIn, const DATA_BLOB* optionalEntropy, const DATA_BLOB* dataOut)
+{
+    if (!ValidBlob(dataIn) || dataOut == nullptr || (optionalEntropy != nullptr && !ValidBlob(optionalEntropy))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+// The box key for this device and entropy; false (access denied) without a device key. The
+// device key is wiped as soon as the box key is made; the caller wipes the box key after use.
+bool MakeBoxKey(const DATA_BLOB* optionalEntropy, CKey* key)
+{
+    auto deviceKey = DeviceKey();
+    if (!deviceKey) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    *key = BoxKey(*deviceKey, optionalEntropy);
+    sodium_memzero(deviceKey->data(), deviceKey->size());
+    return true;
+}
+
 }  // namespace
 
 BOOL CryptProtectData(DATA_BLOB* dataIn, LPCWSTR, DATA_BLOB* optionalEntropy, LPVOID, LPVOID, DWORD,
                       DATA_BLOB* dataOut)
 {
-    if (!ValidBlob(dataIn) || dataOut == nullptr || (optionalEntropy != nullptr && !ValidBlob(optionalEntropy))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    auto deviceKey = DeviceKey();
-    if (!deviceKey) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    CKey key = BoxKey(*deviceKey, optionalEntropy);
+    if (!ValidArguments(dataIn, optionalEntropy, dataOut)) return FALSE;
+    CKey key{};
+    if (!MakeBoxKey(optionalEntropy, &key)) return FALSE;
     std::vector<std::uint8_t> sealed(kHeaderBytes + crypto_secretbox_MACBYTES + dataIn->cbData);
     std::memcpy(sealed.data(), kMagic, sizeof kMagic);
     std::uint8_t* nonce = sealed.data() + sizeof kMagic;
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(sealed.data() + kHeaderBytes, dataIn->pbData, dataIn->cbData, nonce, key.data());
     sodium_memzero(key.data(), key.size());
-    sodium_memzero(deviceKey->data(), deviceKey->size());
     return Answer(sealed, dataOut);
 }
 
@@ -131,26 +148,18 @@ BOOL CryptUnprotectData(DATA_BLOB* dataIn, LPWSTR* description, DATA_BLOB* optio
                         DATA_BLOB* dataOut)
 {
     if (description != nullptr) *description = nullptr;
-    if (!ValidBlob(dataIn) || dataOut == nullptr || (optionalEntropy != nullptr && !ValidBlob(optionalEntropy))) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (!ValidArguments(dataIn, optionalEntropy, dataOut)) return FALSE;
     if (dataIn->cbData < kHeaderBytes + crypto_secretbox_MACBYTES ||
         std::memcmp(dataIn->pbData, kMagic, sizeof kMagic) != 0) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
-    auto deviceKey = DeviceKey();
-    if (!deviceKey) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    CKey key = BoxKey(*deviceKey, optionalEntropy);
+    CKey key{};
+    if (!MakeBoxKey(optionalEntropy, &key)) return FALSE;
     std::vector<std::uint8_t> opened(dataIn->cbData - kHeaderBytes - crypto_secretbox_MACBYTES);
     const bool ok = crypto_secretbox_open_easy(opened.data(), dataIn->pbData + kHeaderBytes, dataIn->cbData - kHeaderBytes,
                                                dataIn->pbData + sizeof kMagic, key.data()) == 0;
     sodium_memzero(key.data(), key.size());
-    sodium_memzero(deviceKey->data(), deviceKey->size());
     if (!ok) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
