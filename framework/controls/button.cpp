@@ -3,6 +3,7 @@
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
 #include "framework/canvas/canvas.h"
+#include "framework/controls/control_font.h"
 #include "framework/render/surface.h"
 #include "framework/widgets/layer.h"
 #include "framework/widgets/rect_region.h"
@@ -40,24 +41,9 @@ void CKtButton::SetFont(const WCHAR* face, int height, int width, int weight, BO
                         BOOL strikeOut, int escapement, int orientation, int charSet, int outPrecision,
                         int clipPrecision, int quality, int pitchAndFamily)
 {
-    LOGFONTW font{};
-    font.lfHeight = height;
-    font.lfWidth = width;
-    font.lfEscapement = escapement;
-    font.lfOrientation = orientation;
-    font.lfWeight = weight;
-    font.lfItalic = static_cast<BYTE>(italic);
-    font.lfUnderline = static_cast<BYTE>(underline);
-    font.lfStrikeOut = static_cast<BYTE>(strikeOut);
-    font.lfCharSet = static_cast<BYTE>(charSet);
-    font.lfOutPrecision = static_cast<BYTE>(outPrecision);
-    font.lfClipPrecision = static_cast<BYTE>(clipPrecision);
-    font.lfQuality = static_cast<BYTE>(quality);
-    font.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
-    for (int i = 0; face != nullptr && face[i] != 0 && i < 31; ++i)
-        font.lfFaceName[i] = face[i];
     if (m_font != nullptr) DeleteObject(static_cast<HGDIOBJ>(m_font));
-    m_font = CreateFontIndirectW(&font);
+    m_font = CreateControlFont(face, height, width, weight, italic, underline, strikeOut, escapement, orientation,
+                               charSet, outPrecision, clipPrecision, quality, pitchAndFamily);
 }
 
 void CKtButton::SetText(const WCHAR* text) { m_text = text != nullptr ? std::u16string(text) : std::u16string(); }

@@ -1,6 +1,7 @@
 #include "framework/controls/label.h"
 
 #include "framework/canvas/canvas.h"
+#include "framework/controls/control_font.h"
 #include "framework/render/surface.h"
 #include "framework/widgets/layer.h"
 #include "platform/text.h"
@@ -34,24 +35,9 @@ void CKtLabel::SetFont(const WCHAR* face, int height, int width, int weight, BOO
                        BOOL strikeOut, int escapement, int orientation, int charSet, int outPrecision,
                        int clipPrecision, int quality, int pitchAndFamily)
 {
-    LOGFONTW font{};
-    font.lfHeight = height;
-    font.lfWidth = width;
-    font.lfEscapement = escapement;
-    font.lfOrientation = orientation;
-    font.lfWeight = weight;
-    font.lfItalic = static_cast<BYTE>(italic);
-    font.lfUnderline = static_cast<BYTE>(underline);
-    font.lfStrikeOut = static_cast<BYTE>(strikeOut);
-    font.lfCharSet = static_cast<BYTE>(charSet);
-    font.lfOutPrecision = static_cast<BYTE>(outPrecision);
-    font.lfClipPrecision = static_cast<BYTE>(clipPrecision);
-    font.lfQuality = static_cast<BYTE>(quality);
-    font.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
-    for (int i = 0; face != nullptr && face[i] != 0 && i < 31; ++i)
-        font.lfFaceName[i] = face[i];
     ReleaseFont();
-    m_font = CreateFontIndirectW(&font);
+    m_font = CreateControlFont(face, height, width, weight, italic, underline, strikeOut, escapement, orientation,
+                               charSet, outPrecision, clipPrecision, quality, pitchAndFamily);
     m_ownsFont = true;
 }
 
