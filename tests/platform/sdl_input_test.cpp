@@ -55,22 +55,40 @@ void PushMouse(Uint32 type, int x, int y, Uint32 window)
     SDL_PushEvent(&event);
 }
 
+// Each test runs the SDL backend on SDL's dummy driver for one device profile, with a window that
+// records the input it is sent.
+class SdlInput : public ::testing::Test {
+protected:
+    // Installs the backend, opens the recording window and forgets what opening it sent.
+    void Open(const char* profile)
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SetDeviceProfileForTesting(FindDeviceProfile(profile));
+        std::unique_ptr<IBackend> sdl = CreateSdlBackend();
+        ASSERT_NE(sdl, nullptr);
+        InstallBackend(std::move(sdl));
+        WNDCLASSW windowClass;
+        windowClass.lpfnWndProc = RecordInput;
+        windowClass.lpszClassName = u"SdlMain";
+        RegisterClassW(&windowClass);
+        CreateWindowExW(0, u"SdlMain", u"Kuvo", WS_VISIBLE, 0, 0, 320, 320, nullptr, nullptr, nullptr, nullptr);
+        m_harness.RunUntilIdle();
+        g_input.clear();
+    }
+
+    void TearDown() override
+    {
+        SetDeviceProfileForTesting(nullptr);
+        unsetenv("SDL_VIDEODRIVER");
+    }
+
+    CHeadlessHarness m_harness;
+};
+
 // On SDL's dummy driver: the default device's window is 640 x 480 showing the 320 x 240 screen.
-TEST(SdlInput, MouseIsTheStylusKeysAreDeviceKeysAndFocusFollowsTheWindow)
+TEST_F(SdlInput, MouseIsTheStylusKeysAreDeviceKeysAndFocusFollowsTheWindow)
 {
-    CHeadlessHarness harness;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SetDeviceProfileForTesting(FindDeviceProfile("landscape"));
-    std::unique_ptr<IBackend> sdl = CreateSdlBackend();
-    ASSERT_NE(sdl, nullptr);
-    InstallBackend(std::move(sdl));
-    WNDCLASSW windowClass;
-    windowClass.lpfnWndProc = RecordInput;
-    windowClass.lpszClassName = u"SdlMain";
-    RegisterClassW(&windowClass);
-    CreateWindowExW(0, u"SdlMain", u"Kuvo", WS_VISIBLE, 0, 0, 320, 320, nullptr, nullptr, nullptr, nullptr);
-    harness.RunUntilIdle();
-    g_input.clear();
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
     const Uint32 window = BackendWindowId();
 
     PushMouse(SDL_MOUSEMOTION, 100, 100, window);  // A hovering mouse is no pen.
@@ -90,7 +108,7 @@ TEST(SdlInput, MouseIsTheStylusKeysAreDeviceKeysAndFocusFollowsTheWindow)
     focus.window.windowID = window;
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     SDL_PushEvent(&focus);
-    harness.RunUntilIdle();
+    m_harness.RunUntilIdle();
 
     // The focus change is sent at once while the events are turned into messages; the input
     // reached the queue while the window still had the focus and follows.
@@ -106,40 +124,19 @@ TEST(SdlInput, MouseIsTheStylusKeysAreDeviceKeysAndFocusFollowsTheWindow)
     EXPECT_EQ(g_input[4].message, WM_KEYDOWN);
     EXPECT_EQ(g_input[4].wParam, VK_F1);
     EXPECT_EQ(g_input[5].message, WM_KEYUP);
-
-    SetDeviceProfileForTesting(nullptr);
-    unsetenv("SDL_VIDEODRIVER");
 }
-
-}  // namespace
-
-namespace {
 
 // The 480 x 640 device shows its doubled frame 1:1 in a 640 x 480 window, and the system reports
 // the stylus on its 320 x 240 screen.
-TEST(SdlInput, TheLargerDisplaysReportTheStylusOnTheSmallScreen)
+TEST_F(SdlInput, TheLargerDisplaysReportTheStylusOnTheSmallScreen)
 {
-    CHeadlessHarness harness;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SetDeviceProfileForTesting(FindDeviceProfile("480x640"));
-    std::unique_ptr<IBackend> sdl = CreateSdlBackend();
-    ASSERT_NE(sdl, nullptr);
-    InstallBackend(std::move(sdl));
-    WNDCLASSW windowClass;
-    windowClass.lpfnWndProc = RecordInput;
-    windowClass.lpszClassName = u"SdlMain";
-    RegisterClassW(&windowClass);
-    CreateWindowExW(0, u"SdlMain", u"Kuvo", WS_VISIBLE, 0, 0, 320, 320, nullptr, nullptr, nullptr, nullptr);
-    harness.RunUntilIdle();
-    g_input.clear();
+    ASSERT_NO_FATAL_FAILURE(Open("480x640"));
     PushMouse(SDL_MOUSEBUTTONDOWN, 100, 60, BackendWindowId());
-    harness.RunUntilIdle();
+    m_harness.RunUntilIdle();
     ASSERT_FALSE(g_input.empty());
     EXPECT_EQ(g_input.back().message, WM_LBUTTONDOWN);
     EXPECT_EQ(GET_X_LPARAM(g_input.back().lParam), 50);
     EXPECT_EQ(GET_Y_LPARAM(g_input.back().lParam), 30);
-    SetDeviceProfileForTesting(nullptr);
-    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
