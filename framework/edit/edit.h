@@ -6,38 +6,25 @@
 // by the program (SetText) send nothing.
 #pragma once
 
-#include "framework/widgets/control.h"
+#include "framework/edit/caret_edit.h"
 
 #include <string>
 
 class CKtCanvas;
 class CKtSkinData;
-class CSurface;
 
-class CKtEdit : public CKtControl {
+class CKtEdit : public CKtCaretEdit {
 public:
     enum : UINT { STYLE_PASSWORD = 32 };
-    static constexpr UINT kCaretTimer = 1;
-    static constexpr UINT kCaretPeriodMs = 400;
 
     CKtEdit(int id, int x, int y, int width, int height, UINT style, CKtObject* parent);
-    ~CKtEdit() override;
 
-    int Draw(CKtCanvas* canvas) override;
-    LRESULT OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled) override;
-    virtual void DrawCaret(CKtCanvas* canvas);
-    virtual void DrawLastCharMark(CKtCanvas* canvas);
+    void DrawLastCharMark(CKtCanvas* canvas) override;
     // The text as shown: in password style one asterisk per character, except the character
     // before the selection start while the last character is to be shown.
     virtual std::u16string GetDisplayText() const;
 
-    // The picture of a state from a skin item; the colour key of the last one set serves all three.
-    void SetImage(CKtSkinData* skin, const char* item);
-    void SetActiveImage(CKtSkinData* skin, const char* item);
-    void SetDisabledImage(CKtSkinData* skin, const char* item);
-    void SetSelectionColor(COLORREF colour) { m_selectionColor = colour; }
-    void SetTextColor(COLORREF colour) { m_textColor = colour; }
-    void SetSelectedTextColor(COLORREF colour) { m_selectedTextColor = colour; }
+    void SetActiveImage(CKtSkinData* skin, const char* item) { SetEditingImage(skin, item); }
     void SetMaxLength(UINT count) { m_maxLength = count; }
     void SetMargins(int left, int right);
 
@@ -47,59 +34,26 @@ public:
     // into view. Sends no notification.
     void SetText(const WCHAR* text);
 
-    bool IsEditing() const { return m_editing != 0; }
-    void StartCaret();
-    void StopCaret();
-
-    int GetCaret() const { return m_caret; }
-    int GetSelectionStart() const { return m_selectionStart; }
-    int GetFirstVisible() const { return m_firstVisible; }
-    bool IsCaretOn() const { return m_caretPhase != 0; }
-    bool IsShowingLastChar() const { return m_showLastChar != 0; }
+protected:
+    int ElementCount() const override { return Length(); }
+    int ShownWidth(int from, int to) const override { return Width(GetDisplayText(), from, to); }
+    // A step to the right measures the text itself, also in password style.
+    int StepWidth(int from, int to) const override { return Width(m_text, from, to); }
+    void RemoveElements(int from, int count) override;
+    bool TypeCharacter(WCHAR character) override;
+    void DrawPlainText(CKtCanvas* canvas, const RECT& area) override;
+    void DrawSelection(CKtCanvas* canvas, const RECT& area, int start, int end) override;
 
 private:
     void Init(UINT style);
     int Length() const { return static_cast<int>(m_text.size()); }
     // Width of the characters from .. to - 1 of a text in the default font (none when to <= from).
     static int Width(const std::u16string& text, int from, int to);
-    int TextAreaWidth() const;
-    RECT TextArea(const POINT& origin) const;
-    int HitIndex(LPARAM lParam) const;
-    // Scrolls one character on when the displayed text up to the caret is wider than the area.
-    void AdjustFirstVisible(const std::u16string& shown);
-    void ScrollBack() { m_firstVisible = m_firstVisible - 5 > 0 ? m_firstVisible - 5 : 0; }
-    void MoveRight();
-    void DeleteSelection();
-    void Redraw();
-    void Notify(int code);
-    CSurface* CurrentPicture() const;
 
     UINT m_style = 0;
-    int m_selectionStart = 0;
-    int m_caret = 0;
     std::u16string m_text;
     UINT m_maxLength = 256;
-    CSurface* m_normalImage = nullptr;    // Borrowed from the skin container.
-    CSurface* m_activeImage = nullptr;
-    CSurface* m_disabledImage = nullptr;
-    COLORREF m_colorKey = 0xFFFFFFFF;
-    COLORREF m_selectionColor = 0xFFFFFFFF;
-    int m_alpha = 100;
-    COLORREF m_textColor = 0;
-    COLORREF m_selectedTextColor = 0xFFFFFF;
     // Vertically centred, no prefix, and one line: the canvas always adds word breaks, which
     // would otherwise wrap a scrolled text at its blanks and hide the rest.
     UINT m_textFormat = 0x824;
-    int m_firstVisible = 0;
-    BYTE m_editing = 0;
-    BYTE m_penDown = 0;
-    BYTE m_caretPhase = 0;
-    BYTE m_showLastChar = 0;
-    int m_marginLeft = 0;
-    int m_marginRight = 0;
-    int m_marginTop = 2;
-    int m_marginBottom = 2;
-    int m_caretInsetTop = 0;
-    int m_caretInsetBottom = 0;
-    int m_markOffset = 2;
 };
