@@ -1,6 +1,8 @@
 // Build step: turns the help text (UTF-8 mark-up) into a C++ source that registers it with the
 // program's resource table as resource TEXT 148 in UTF-16LE with a byte-order mark, the form the
 // help screen reads. Usage: make_help_text <help.markup> <out.cpp>
+#include "resources/strict_utf8.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,18 +16,9 @@ namespace {
 // Decodes UTF-8 into UTF-16 code units, refusing malformed or overlong sequences and surrogates.
 bool DecodeUtf8(const std::string& bytes, std::u16string* out)
 {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= bytes.size() + (extra == 0 ? 1 : 0)) return false;
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static const char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    std::u32string codes;
+    if (!DecodeStrictUtf8(bytes, &codes)) return false;
+    for (char32_t code : codes) {
         if (code >= 0x10000) {
             code -= 0x10000;
             out->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
@@ -33,7 +26,6 @@ bool DecodeUtf8(const std::string& bytes, std::u16string* out)
         } else {
             out->push_back(static_cast<char16_t>(code));
         }
-        i += static_cast<std::size_t>(extra) + 1;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 // Build step: turns the string table text (strings.txt) into a C++ source that registers every
 // text with the program's resource table. Usage: make_string_table <strings.txt> <out.cpp>
+#include "resources/strict_utf8.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -20,27 +22,6 @@ bool Fail(const std::string& file, int lineNumber, const std::string& why)
 {
     std::cerr << file << ":" << lineNumber << ": " << why << "\n";
     return false;
-}
-
-// Decodes UTF-8, refusing malformed or overlong sequences and surrogates.
-bool DecodeUtf8(const std::string& bytes, std::u32string* out)
-{
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= bytes.size() + (extra == 0 ? 1 : 0)) return false;
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static const char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        out->push_back(code);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return true;
 }
 
 bool ParseLine(const std::string& file, int lineNumber, const std::string& line, SEntry* entry)
@@ -69,7 +50,7 @@ bool ParseLine(const std::string& file, int lineNumber, const std::string& line,
         default: return Fail(file, lineNumber, std::string("unknown escape \\") + quoted[i]);
         }
     }
-    if (!DecodeUtf8(raw, &entry->text)) return Fail(file, lineNumber, "text is not valid UTF-8");
+    if (!DecodeStrictUtf8(raw, &entry->text)) return Fail(file, lineNumber, "text is not valid UTF-8");
     return true;
 }
 
