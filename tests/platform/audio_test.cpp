@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "tests/platform/support/pcm_format.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,6 @@
 #include <vector>
 
 namespace {
-
-WAVEFORMATEX Pcm(WORD channels, DWORD rate, WORD bits)
-{
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = channels;
-    format.nSamplesPerSec = rate;
-    format.wBitsPerSample = bits;
-    format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    format.nAvgBytesPerSec = format.nBlockAlign * rate;
-    return format;
-}
 
 // What came back through a device's callback, in order.
 struct SDoneLog {
@@ -88,19 +77,19 @@ TEST_F(AudioTest, RefusesFormatsTheOutputCannotPlay)
         WAVEFORMATEX format;
         MMRESULT expected;
     };
-    WAVEFORMATEX compressed = Pcm(2, 44100, 16);
+    WAVEFORMATEX compressed = PcmFormat(2, 44100, 16);
     compressed.wFormatTag = 2;
-    WAVEFORMATEX wrongAlign = Pcm(2, 44100, 16);
+    WAVEFORMATEX wrongAlign = PcmFormat(2, 44100, 16);
     wrongAlign.nBlockAlign = 3;
-    WAVEFORMATEX wrongRate = Pcm(2, 44100, 16);
+    WAVEFORMATEX wrongRate = PcmFormat(2, 44100, 16);
     wrongRate.nAvgBytesPerSec = 0;
     const Case cases[] = {
-        {"stereo 16-bit", Pcm(2, 44100, 16), MMSYSERR_NOERROR},
-        {"mono 8-bit", Pcm(1, 8000, 8), MMSYSERR_NOERROR},
+        {"stereo 16-bit", PcmFormat(2, 44100, 16), MMSYSERR_NOERROR},
+        {"mono 8-bit", PcmFormat(1, 8000, 8), MMSYSERR_NOERROR},
         {"not PCM", compressed, WAVERR_BADFORMAT},
-        {"24 bits", Pcm(2, 44100, 24), WAVERR_BADFORMAT},
-        {"six channels", Pcm(6, 44100, 16), WAVERR_BADFORMAT},
-        {"no rate", Pcm(2, 0, 16), WAVERR_BADFORMAT},
+        {"24 bits", PcmFormat(2, 44100, 24), WAVERR_BADFORMAT},
+        {"six channels", PcmFormat(6, 44100, 16), WAVERR_BADFORMAT},
+        {"no rate", PcmFormat(2, 0, 16), WAVERR_BADFORMAT},
         {"block alignment off", wrongAlign, WAVERR_BADFORMAT},
         {"no byte rate", wrongRate, WAVERR_BADFORMAT},
     };
@@ -113,14 +102,14 @@ TEST_F(AudioTest, RefusesFormatsTheOutputCannotPlay)
         }
     }
     HWAVEOUT device = nullptr;
-    const WAVEFORMATEX good = Pcm(2, 44100, 16);
+    const WAVEFORMATEX good = PcmFormat(2, 44100, 16);
     EXPECT_EQ(waveOutOpen(&device, 1, &good, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
 }
 
 TEST_F(AudioTest, NullSinkHandsBuffersBackInOrderAsTheirTimePasses)
 {
     SDoneLog log;
-    const WAVEFORMATEX format = Pcm(2, 44100, 16);
+    const WAVEFORMATEX format = PcmFormat(2, 44100, 16);
     HWAVEOUT device = OpenDevice(format, log);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(ActiveAudioSink(), EAudioSink::Null);
@@ -163,7 +152,7 @@ TEST_F(AudioTest, NullSinkHandsBuffersBackInOrderAsTheirTimePasses)
 TEST_F(AudioTest, ResetHandsEveryQueuedBufferBackBeforeItReturns)
 {
     SDoneLog log;
-    HWAVEOUT device = OpenDevice(Pcm(1, 22050, 16), log);
+    HWAVEOUT device = OpenDevice(PcmFormat(1, 22050, 16), log);
     ASSERT_NE(device, nullptr);
     std::vector<char> data(4410 * 3);
     WAVEHDR headers[3];
@@ -194,7 +183,7 @@ TEST_F(AudioTest, TapSeesTheBytesPlayedAndVolumesAreKeptPerDevice)
         played.insert(played.end(), data, data + size);
     });
     SDoneLog log;
-    HWAVEOUT device = OpenDevice(Pcm(1, 8000, 8), log);
+    HWAVEOUT device = OpenDevice(PcmFormat(1, 8000, 8), log);
     ASSERT_NE(device, nullptr);
 
     DWORD volume = 0;
@@ -285,7 +274,7 @@ std::vector<BYTE> Stereo16(int frames, std::int16_t left, std::int16_t right)
 TEST_F(AudioMixTest, ScalesEachChannelByTheVoiceAndSystemVolumes)
 {
     SDoneLog log;
-    HWAVEOUT device = Open(Pcm(2, 44100, 16), log);
+    HWAVEOUT device = Open(PcmFormat(2, 44100, 16), log);
     ASSERT_EQ(ActiveAudioSink(), EAudioSink::Pull);
     waveOutSetVolume(device, 0xFFFF8000);  // Left at half.
     std::vector<BYTE> bytes = Stereo16(100, 1000, -2000);
@@ -318,8 +307,8 @@ TEST_F(AudioMixTest, ConvertsMonoEightBitAndOtherRatesAndAddsVoicesUpToTheLimit)
 {
     SDoneLog monoLog;
     SDoneLog loudLog;
-    HWAVEOUT mono = Open(Pcm(1, 22050, 8), monoLog);
-    HWAVEOUT loud = Open(Pcm(2, 44100, 16), loudLog);
+    HWAVEOUT mono = Open(PcmFormat(1, 22050, 8), monoLog);
+    HWAVEOUT loud = Open(PcmFormat(2, 44100, 16), loudLog);
     std::vector<BYTE> monoBytes(10, 192);  // +64 of 8-bit: 16384 in 16 bits.
     std::vector<BYTE> loudBytes = Stereo16(40, 30000, -30000);
     WAVEHDR monoHeader;
@@ -362,7 +351,7 @@ TEST(AudioSdl, DummyDriverPlaysBuffersThrough)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     ASSERT_TRUE(SetAudioSink(EAudioSink::Sdl));
     SDoneLog log;
-    const WAVEFORMATEX format = Pcm(1, 22050, 16);
+    const WAVEFORMATEX format = PcmFormat(1, 22050, 16);
     HWAVEOUT device = nullptr;
     ASSERT_EQ(waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&DoneProc), reinterpret_cast<DWORD_PTR>(&log),
                           CALLBACK_FUNCTION),

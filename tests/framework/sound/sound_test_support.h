@@ -7,6 +7,7 @@
 #include "framework/sound/sound_source.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "tests/platform/support/pcm_format.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-inline WAVEFORMATEX PcmFormat(WORD channels, DWORD rate, WORD bits)
-{
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = channels;
-    format.nSamplesPerSec = rate;
-    format.wBitsPerSample = bits;
-    format.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    format.nAvgBytesPerSec = format.nBlockAlign * rate;
-    return format;
-}
 
 // Bytes that tell their own position: byte i holds i mod 251, so any shift or gap shows.
 inline std::vector<BYTE> CountingBytes(std::size_t count, std::size_t from = 0)
