@@ -3,6 +3,7 @@
 #include "framework/app/framework_messages.h"
 #include "framework/skins/skin_data.h"
 #include "tests/framework/lists/text_controls_fixture.h"
+#include "tests/framework/support/rich_text_shape.h"
 #include "tests/framework/support/skin_container_writer.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +40,7 @@ protected:
         }
     }
     // The content: characters as themselves, pictures as '#'.
-    std::u16string Shape() const
-    {
-        const CKtRichText& content = m_edit->Content();
-        std::u16string shape;
-        for (auto p = content.GetHeadPosition(); p != nullptr; p = content.GetNext(p))
-            shape.push_back(content.GetKind(p) == CKtRichText::KIND_GLYPH ? content.GetChar(p) : u'#');
-        return shape;
-    }
+    std::u16string Shape() const { return RichTextShape(m_edit->Content()); }
 
     CKtSkinData m_skin;
     CKtRichEdit* m_edit = nullptr;

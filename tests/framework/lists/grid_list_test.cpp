@@ -6,6 +6,7 @@
 #include "framework/skins/skin_data.h"
 #include "framework/text/text_element.h"
 #include "tests/framework/lists/text_controls_fixture.h"
+#include "tests/framework/support/rich_text_shape.h"
 #include "tests/framework/support/skin_container_writer.h"
 #include "tests/framework/support/test_surfaces.h"
 
@@ -308,14 +309,7 @@ protected:
     }
 
     // The line's elements: characters as themselves, pictures as '#'.
-    std::u16string Shape(const WCHAR* key) const
-    {
-        const CKtRichText* line = m_list->GetLine(key);
-        std::u16string shape;
-        for (auto p = line->GetHeadPosition(); p != nullptr; p = line->GetNext(p))
-            shape.push_back(line->GetKind(p) == CKtRichText::KIND_GLYPH ? line->GetChar(p) : u'#');
-        return shape;
-    }
+    std::u16string Shape(const WCHAR* key) const { return RichTextShape(*m_list->GetLine(key)); }
     std::u16string LastKey() const
     {
         return m_list->GetKeyAt(m_list->GetItemCount() - 1);

@@ -4,6 +4,7 @@
 #include "framework/lists/list.h"
 #include "framework/render/surface.h"
 #include "framework/text/text_element.h"
+#include "tests/framework/support/rich_text_shape.h"
 #include "tests/framework/support/test_surfaces.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,6 @@ const CKtFontDesc kFont(u"Arial", 12, 0, 400, 0, 0);
 constexpr COLORREF kBlack = 0x000000;
 constexpr COLORREF kRed = 0x0000FF;
 constexpr COLORREF kPaper = 0xC0C0C0;
-
-// The text's characters, a picture written as '#'.
-std::u16string Flatten(const CKtRichText& text)
-{
-    std::u16string flat;
-    for (auto position = text.GetHeadPosition(); position != nullptr; position = text.GetNext(position))
-        flat.push_back(text.GetKind(position) == CKtRichText::KIND_GLYPH ? text.GetChar(position) : u'#');
-    return flat;
-}
 
 CKtRichText TextOf(const char16_t* characters)
 {
@@ -115,7 +107,7 @@ TEST(RichText, InsertsAfterTheIndexedElementAndRemovesFromIt)
         SCOPED_TRACE(row.name);
         CKtRichText text = TextOf(row.start);
         row.edit(text);
-        EXPECT_EQ(Flatten(text), row.expected);
+        EXPECT_EQ(RichTextShape(text), row.expected);
         // The list stays linked both ways.
         std::u16string backward;
         for (auto p = text.GetTailPosition(); p != nullptr; p = text.GetPrev(p))
@@ -139,10 +131,10 @@ TEST(RichText, CopiesOwnTheirElementsAndStyles)
     source->RemoveAll();
     source.reset();
 
-    EXPECT_EQ(Flatten(copy), u"hello#");
-    EXPECT_EQ(Flatten(left), u"he");
-    EXPECT_EQ(Flatten(mid), u"lo#");
-    EXPECT_EQ(Flatten(assigned), u"hello#");
+    EXPECT_EQ(RichTextShape(copy), u"hello#");
+    EXPECT_EQ(RichTextShape(left), u"he");
+    EXPECT_EQ(RichTextShape(mid), u"lo#");
+    EXPECT_EQ(RichTextShape(assigned), u"hello#");
     EXPECT_EQ(assigned.GetStyleCount(), 1);
     int width = 0;
     int height = 0;
