@@ -10,8 +10,7 @@
 #include "framework/controls/picture.h"
 #include "framework/controls/scroll_picture.h"
 #include "framework/render/surface.h"
-#include "tests/framework/support/screen_test_support.h"
-#include "tests/framework/support/test_app.h"
+#include "tests/framework/support/control_screen_fixture.h"
 #include "tests/framework/support/test_surfaces.h"
 
 #include <gtest/gtest.h>
@@ -25,37 +24,8 @@ constexpr COLORREF kNormal = 0x000080;
 constexpr COLORREF kActive = 0x008000;
 constexpr COLORREF kHover = 0x800000;
 constexpr COLORREF kDisabled = 0x808080;
-constexpr COLORREF kBackground = 0x102030;
 
-// A running application with a full-screen top-level screen and a memory canvas.
-class ControlsTest : public ::testing::Test {
-protected:
-    ControlsTest()
-    {
-        m_fixture.App().SetCanvas(new CKtCanvas(320, 240));
-        m_screen = new CRecordingScreen(1, 0, 0, 320, 240, nullptr, &m_log);
-        m_screen->Show();  // The application owns it from here on.
-        ClearCanvas();
-        m_log.clear();
-    }
-    ~ControlsTest() override { ForgetLaterActions(); }
-
-    CKtCanvas* Canvas() { return GetAppCanvas(); }
-    void ClearCanvas() { Canvas()->FillRect(0, 0, 319, 239, kBackground, kBackground, 100); }
-    COLORREF PixelAt(int x, int y) { return Canvas()->GetSurface()->GetPixel(x, y); }
-    CHeadlessHarness& Harness() { return m_fixture.Harness(); }
-
-    template <class TControl>
-    TControl* Add(unsigned layer, TControl* control)
-    {
-        m_screen->AddChild(layer, control);
-        return control;
-    }
-
-    CAppFixture m_fixture;
-    std::vector<CScreenEvent> m_log;
-    CRecordingScreen* m_screen = nullptr;
-};
+class ControlsTest : public ControlScreenTest {};
 
 using Clicks = std::vector<std::pair<int, int>>;
 

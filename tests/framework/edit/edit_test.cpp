@@ -3,7 +3,7 @@
 #include "framework/app/framework_messages.h"
 #include "framework/skins/skin_data.h"
 #include "platform/window.h"
-#include "tests/framework/lists/text_controls_fixture.h"
+#include "tests/framework/support/control_screen_fixture.h"
 #include "tests/framework/support/skin_container_writer.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 
 using Notes = std::vector<std::pair<int, int>>;
 
-class EditTest : public TextControlsTest {
+class EditTest : public ControlScreenTest {
 protected:
     // A box at (20, 30), 120 x 20, on the screen.
     CKtEdit* MakeEdit(UINT style = 0)

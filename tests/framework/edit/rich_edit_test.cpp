@@ -2,7 +2,7 @@
 
 #include "framework/app/framework_messages.h"
 #include "framework/skins/skin_data.h"
-#include "tests/framework/lists/text_controls_fixture.h"
+#include "tests/framework/support/control_screen_fixture.h"
 #include "tests/framework/support/rich_text_shape.h"
 #include "tests/framework/support/skin_container_writer.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 constexpr COLORREF kSmileColour = 0x0000F8;  // RGB565 0xF800 widened.
 
-class RichEditTest : public TextControlsTest {
+class RichEditTest : public ControlScreenTest {
 protected:
     RichEditTest()
     {

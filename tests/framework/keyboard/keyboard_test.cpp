@@ -2,7 +2,7 @@
 
 #include "framework/app/framework_messages.h"
 #include "framework/edit/edit.h"
-#include "tests/framework/lists/text_controls_fixture.h"
+#include "tests/framework/support/control_screen_fixture.h"
 #include "tests/framework/support/test_surfaces.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ const COLORREF kKeyColours[] = {0xF00000, 0x00FC00, 0xF80000, 0x000050, kIgnore,
 int KeyX(EKey key) { return static_cast<int>(key) * 10 + 5; }
 constexpr int kKeyY = 210;
 
-class KeyboardTest : public TextControlsTest {
+class KeyboardTest : public ControlScreenTest {
 protected:
     KeyboardTest()
         : m_normal(MakeSurface(70, 20, 3, kNormal)),

@@ -5,7 +5,7 @@
 #include "framework/lists/image_grid.h"
 #include "framework/skins/skin_data.h"
 #include "framework/text/text_element.h"
-#include "tests/framework/lists/text_controls_fixture.h"
+#include "tests/framework/support/control_screen_fixture.h"
 #include "tests/framework/support/rich_text_shape.h"
 #include "tests/framework/support/skin_container_writer.h"
 #include "tests/framework/support/test_surfaces.h"
@@ -151,7 +151,7 @@ TEST(GridList, AListTooSmallForOneCellShowsNoneAndSelectsSafely)
     EXPECT_EQ(grid.GetTopIndex(), 0);
 }
 
-class GridListScreenTest : public TextControlsTest {};
+class GridListScreenTest : public ControlScreenTest {};
 
 TEST_F(GridListScreenTest, DrawsCellsFromTheTopIndexAcrossThenDown)
 {
@@ -292,7 +292,7 @@ TEST_F(GridListScreenTest, ImageGridDrawsPicturesWithSelectionAndFocusMarks)
     EXPECT_EQ(grid->GetItemData(u"b"), 13u);
 }
 
-class ChatListTest : public TextControlsTest {
+class ChatListTest : public ControlScreenTest {
 protected:
     ChatListTest()
     {

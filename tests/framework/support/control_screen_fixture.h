@@ -1,5 +1,5 @@
 // A running headless application with a memory canvas and a full-screen recording screen, for the
-// tests of lists, edit boxes and the keyboard.
+// tests of controls, lists, edit boxes and the keyboard.
 #pragma once
 
 #include "framework/app/app_globals.h"
@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-class TextControlsTest : public ::testing::Test {
+class ControlScreenTest : public ::testing::Test {
 protected:
     static constexpr COLORREF kBackground = 0x102030;
 
-    TextControlsTest()
+    ControlScreenTest()
     {
         m_fixture.App().SetCanvas(new CKtCanvas(320, 240));
         m_screen = new CRecordingScreen(1, 0, 0, 320, 240, nullptr, &m_log);
@@ -25,7 +25,7 @@ protected:
         ClearCanvas();
         m_log.clear();
     }
-    ~TextControlsTest() override { ForgetLaterActions(); }
+    ~ControlScreenTest() override { ForgetLaterActions(); }
 
     CKtCanvas* Canvas() { return GetAppCanvas(); }
     void ClearCanvas() { Canvas()->FillRect(0, 0, 319, 239, kBackground, kBackground, 100); }
