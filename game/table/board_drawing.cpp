@@ -15,6 +15,7 @@
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
+#include "game/avatars/avatar_store.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
@@ -463,8 +464,16 @@ void CGameBoardScreen::SetAvatars(std::int32_t left, std::int32_t right)
     auto sizeOf = [](CSurface* picture) {
         return picture != nullptr ? SIZE{picture->GetWidth(), picture->GetHeight()} : SIZE{37, 28};
     };
+    // Numbers 13 and 14 are the received pictures of seats 1 and 2 (the left side uses them only
+    // while watching).
+    auto pictureFor = [&](std::int32_t number, bool leftSide) -> CSurface* {
+        CAvatarStore* store = m_shell.Avatars();
+        if (number >= 13 && store != nullptr && (!leftSide || OwnSeat() == -1))
+            if (CSurface* received = store->GetOnlineSmall(number - 13)) return received;
+        return m_shell.SmallAvatar(number);
+    };
     if (left != -1) {
-        CSurface* picture = m_shell.SmallAvatar(left);
+        CSurface* picture = pictureFor(left, true);
         place(ID_LEFT_AVATAR, 7, 195, picture, sizeOf(picture));
     }
     if (right == -1) return;
@@ -475,7 +484,7 @@ void CGameBoardScreen::SetAvatars(std::int32_t left, std::int32_t right)
         place(ID_RIGHT_AVATAR, 276, 195, picture, sizeOf(sized != nullptr ? sized : picture));
         return;
     }
-    CSurface* picture = m_shell.SmallAvatar(right);
+    CSurface* picture = pictureFor(right, false);
     place(ID_RIGHT_AVATAR, 276, 195, picture, sizeOf(picture));
 }
 

@@ -8,6 +8,8 @@
 #include "framework/app/app_globals.h"
 #include "framework/canvas/canvas.h"
 #include "framework/widgets/layer.h"
+#include "framework/render/surface.h"
+#include "game/avatars/avatar_store.h"
 #include "game/net/game_link.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
@@ -17,10 +19,12 @@
 #include "game/table/turn_timer.h"
 #include "game/text/code_page.h"
 #include "transport/model/net_error.h"
+#include "transport/model/net_information.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/message_types.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 namespace {
@@ -161,8 +165,11 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
         // The payload is raw bytes (a game packet holds zero bytes), without the transport's trailing zero.
         const std::span<const std::uint8_t> bytes = SeatDataPayload(*message);
         if (bytes.empty()) return 1;
-        // Avatar pictures are the avatar store's; everything else must be a whole, valid packet.
-        if (IsAvatarPicturePayload(bytes)) return 1;
+        // Avatar pictures go to the avatar store; everything else must be a whole, valid packet.
+        if (IsAvatarPicturePayload(bytes)) {
+            OnAvatarPicture(static_cast<std::int32_t>(message->ChunkNumber(0)), bytes);
+            return 1;
+        }
         GamePacket packet;
         if (ReadGamePacket(bytes, packet, std::max(0, g_match.ballCount)) != EGamePacketError::None) return 1;
         OnGamePacket(packet, static_cast<std::int32_t>(message->ChunkNumber(0)));
@@ -202,7 +209,76 @@ LRESULT CGameBoardScreen::OnNetError(CKtNetLink*, NetError* error)
     return 1;
 }
 
-LRESULT CGameBoardScreen::OnNetReply(CKtNetLink*, NetInformation*) { return 1; }
+LRESULT CGameBoardScreen::OnNetReply(CKtNetLink*, NetInformation* information)
+{
+    // Only the server's acceptance of a seat request is used.
+    if (information == nullptr || information->GetCode() != 1) return 1;
+    const NetMessage* request = information->GetData();
+    if (request == nullptr || request->GetType() != MSG_TABLE_COMMAND || request->ChunkText(0) != "2") return 1;
+    OnSeatGranted();
+    return 1;
+}
+
+void CGameBoardScreen::OnSeatGranted()
+{
+    const std::int32_t seat = m_nRequestedSeat == 2 ? 2 : 1;
+    m_shell.SetOwnSeat(seat);
+    if (m_pLink != nullptr) {
+        m_pLink->RequestAvatar();
+        m_pLink->SendMyAvatar(0);
+    }
+    if (seat == 2) m_szOpponentName = m_szSeat1Name;
+    if (g_match.player2 != nullptr) g_match.player2->SetName(m_szOpponentName);
+    if (g_match.player1 != nullptr) g_match.player1->SetName(DisplayName());
+    GamePacket turnTime;
+    turnTime.turnTime = true;
+    SendPacket(0, turnTime);
+    const int ownLayer = seat == 1 ? ID_SIT_LEFT : ID_SIT_RIGHT;
+    const int otherLayer = seat == 1 ? ID_SIT_RIGHT : ID_SIT_LEFT;
+    if (CKtLayer* own = FindLayer(static_cast<UINT>(ownLayer))) own->SetVisible(false);
+    CKtLayer* other = FindLayer(static_cast<UINT>(otherLayer));
+    if (other != nullptr && !other->IsVisible()) {
+        m_bOpponentSeated = 1;  // The other seat is taken.
+    } else if (other != nullptr) {
+        other->SetVisible(false);
+    }
+    ++m_nSeatedPlayers;
+    SetAvatars(m_shell.OwnAvatarIndex(), -1);
+    DrawButtons();
+    Redraw();
+}
+
+void CGameBoardScreen::OnAvatarPicture(std::int32_t sender, std::span<const std::uint8_t> payload)
+{
+    AvatarPicture picture;
+    CAvatarStore* store = m_shell.Avatars();
+    const int slot = sender - 1;
+    if (store == nullptr || slot < 0 || slot >= CAvatarStore::kOnlineSlots || !ReadAvatarPicturePacket(payload, &picture))
+        return;
+    auto* large = new CSurface(nullptr, CSurface::KIND_MEMORY, picture.width, picture.height, 3, 1);
+    large->AllocPixels();
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
+    const std::size_t stride = (rowBytes + 3) / 4 * 4;
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(large->GetRows()[y], picture.pixels.data() + stride * static_cast<std::size_t>(y), rowBytes);
+    delete store->GetOnlineLarge(slot);
+    store->SetOnlineLarge(large, slot);
+    auto* small = new CSurface(nullptr, CSurface::KIND_MEMORY, CAvatarStore::kSmallWidth, CAvatarStore::kSmallHeight, 3, 1);
+    small->AllocPixels();
+    // The large avatar's area (0, 0)-(66, 48), kept inside a smaller received picture.
+    small->BltStretch(0, 0, 37, 27, large, 0, 0, std::min(66, picture.width - 1), std::min(48, picture.height - 1));
+    delete store->GetOnlineSmall(slot);
+    store->SetOnlineSmall(small, slot);
+    if (OwnSeat() == -1) {
+        if (sender == 1) SetAvatars(13, -1);
+        if (sender == 2) SetAvatars(-1, 14);
+    } else {
+        SetAvatars(-1, sender + 12);
+    }
+    for (int id : {ID_LEFT_AVATAR, ID_RIGHT_AVATAR})
+        if (CKtControl* avatar = FindChild(id); avatar != nullptr && avatar->IsVisible()) avatar->Draw(m_pBackBuffer.get());
+    if (GetOverlay() == nullptr) Redraw();
+}
 
 void CGameBoardScreen::OnReadyNumber(std::int32_t number)
 {

@@ -16,6 +16,8 @@
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
 #include "game/app/game_app.h"
+#include "game/avatars/avatar_store.h"
+#include "framework/render/surface.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/ball_selector_box.h"
 #include "game/table/frame_animation.h"
@@ -78,7 +80,7 @@ COLORREF SkinKey(CKtSkinData* skin, const char* item)
 }  // namespace
 
 CGameBoardScreen::CGameBoardScreen(ITableShell& shell, enGameMode mode, const CGameParams& params, CKtObject* parent)
-    : CAppScreen(1, 0, 0, 320, 240, parent), m_shell(shell)
+    : CAppScreen(1, 0, 0, 320, 240, parent), m_shell(shell), m_mode(mode)
 {
     s_board = this;
     CKtSkinData* skin = shell.MainSkin();
@@ -157,8 +159,21 @@ CGameBoardScreen::~CGameBoardScreen()
     KillAppTimer(kShotTimerId);
     KillAppTimer(kBotRequestTimerId);
     ReplaceAnimation(nullptr);
+    // An online table's received pictures go with it, so the next table cannot show them.
+    // (The application is asked directly: while it is being destroyed it is no longer a shell.)
+    CGameApp* game = GetGameApp();
+    if (m_mode == kModeOnline && game != nullptr) {
+        if (CAvatarStore* store = game->m_pAvatarStore) {
+            for (int slot = 0; slot < CAvatarStore::kOnlineSlots; ++slot) {
+                delete store->GetOnlineSmall(slot);
+                store->SetOnlineSmall(nullptr, slot);
+                delete store->GetOnlineLarge(slot);
+                store->SetOnlineLarge(nullptr, slot);
+            }
+        }
+    }
     // The application's pointers to this screen and its match go with them.
-    if (CGameApp* app = GetGameApp()) {
+    if (CGameApp* app = game) {
         if (app->m_pGame == m_pGame.get()) app->m_pGame = nullptr;
         if (app->m_pBoard == this) app->m_pBoard = nullptr;
     }
@@ -232,7 +247,7 @@ CKtButton* CGameBoardScreen::AddSkinButton(int id, const char* normal, const cha
     return button;
 }
 
-bool CGameBoardScreen::IsOnline() const { return m_pGame != nullptr && m_pGame->Mode() == kModeOnline; }
+bool CGameBoardScreen::IsOnline() const { return m_mode == kModeOnline; }
 
 // IBilliardHost ---------------------------------------------------------------------------------
 

@@ -149,6 +149,8 @@ public:
     void OnReadyNumber(std::int32_t number);
     void OnAvatarNumber(std::int32_t seat, std::int32_t number);
     void SendTableState(std::int32_t seat);
+    void OnSeatGranted();
+    void OnAvatarPicture(std::int32_t sender, std::span<const std::uint8_t> payload);
     // The lobby's start of an online table (after the screen is shown).
     void ApplyOnlineStart(const OnlineTableStart& start);
     std::int32_t SeatedPlayers() const { return m_nSeatedPlayers; }
@@ -281,6 +283,7 @@ private:
     static CGameBoardScreen* s_board;
 
     ITableShell& m_shell;
+    enGameMode m_mode = kModeComputer;
     CCueStick m_cueStick;
     std::unique_ptr<CBallArtCache> m_pArt;
     std::unique_ptr<CBilliardGame> m_pGame;

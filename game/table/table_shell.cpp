@@ -13,6 +13,11 @@ int ITableShell::ShowMessage(CKtScreen* tableScreen, int type, UINT stringId)
     return ShowMessageBoxString(tableScreen, type, stringId);
 }
 
+void ITableShell::SetOwnSeat(std::int32_t seat)
+{
+    if (CGameApp* app = GetGameApp()) app->m_nOwnSeat = seat;
+}
+
 CKtSkinData* ITableShell::AvatarSkin()
 {
     CGameApp* app = GetGameApp();

@@ -30,6 +30,8 @@ public:
     virtual std::int32_t AiLevel() const = 0;  // 0 Beginner, 1 Advanced.
     // 0 stand-alone, -1 watching, 1 or 2 seated at an online table.
     virtual std::int32_t OwnSeat() const = 0;
+    // The seat the server gave after a seat request; by default the game's application's field.
+    virtual void SetOwnSeat(std::int32_t seat);
     virtual bool ShowsTurnTimerBar() const = 0;
     virtual std::u16string DisplayName() const = 0;
     virtual std::int32_t OwnAvatarIndex() const = 0;

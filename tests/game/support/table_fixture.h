@@ -37,6 +37,8 @@ public:
     std::u16string DisplayName() const override { return u"Tester"; }
     std::int32_t OwnAvatarIndex() const override { return 0; }
     CSurface* SmallAvatar(std::int32_t) override { return nullptr; }
+    CAvatarStore* Avatars() override { return avatars; }
+    CAvatarStore* avatars = nullptr;  // Not owned.
     void PlayEffect(std::int32_t id) override { effects.push_back(id); }
     void RecordComputerGame(bool localWon, std::int32_t level) override { games.push_back({localWon, level}); }
     void AddTurnTime(std::int32_t seconds) override { turnTimes.push_back(seconds); }

@@ -4,6 +4,9 @@
 #include "engine/match_state.h"
 #include "framework/app/app_globals.h"
 #include "framework/canvas/canvas.h"
+#include "framework/controls/picture.h"
+#include "game/avatars/avatar_store.h"
+#include "platform/base/bytes.h"
 #include "framework/render/surface.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
@@ -301,6 +304,45 @@ TEST_F(OnlineTable, ALostConnectionEndsTheGameWithTheDisconnectedBox)
     EXPECT_FALSE(m_board->IsShown());
     EXPECT_EQ(m_fixture.Shell().mainMenuShown, 1);
     EXPECT_FALSE(m_fixture.App().AppTimers().contains(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnlineTable, AReceivedAvatarPictureShowsAsTheOpponentsAvatar)
+{
+    CAvatarStore store(nullptr);
+    m_fixture.Shell().avatars = &store;
+    // A 68 x 50 picture: the 64-byte header, then rows of 204 bytes, all one colour.
+    CByteWriter header;
+    header.U32(0x4D42);
+    header.U32(0);
+    header.I32(68);
+    header.U32(0);
+    header.I32(50);
+    header.Zeros(12);
+    header.U32(204 * 50);
+    header.Zeros(28);
+    std::vector<std::uint8_t> payload = header.Data();
+    ASSERT_EQ(payload.size(), 64u);
+    payload.resize(64 + 204 * 50, 0x40);
+    Deliver(payload, 2);
+    ASSERT_NE(store.GetOnlineLarge(1), nullptr);
+    ASSERT_NE(store.GetOnlineSmall(1), nullptr);
+    EXPECT_EQ(store.GetOnlineSmall(1)->GetWidth(), 39);
+    auto* right = static_cast<CKtPicture*>(m_board->FindChild(CGameBoardScreen::ID_RIGHT_AVATAR));
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->Image(), store.GetOnlineSmall(1));
+    // A damaged picture changes nothing.
+    payload.resize(payload.size() - 10);
+    Deliver(payload, 2);
+    EXPECT_EQ(right->Image(), store.GetOnlineSmall(1));
+    delete store.GetOnlineLarge(1);
+    store.SetOnlineLarge(nullptr, 1);
+    delete store.GetOnlineSmall(1);
+    store.SetOnlineSmall(nullptr, 1);
+    m_fixture.Shell().avatars = nullptr;
 }
 
 }  // namespace
