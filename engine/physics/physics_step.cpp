@@ -1,5 +1,6 @@
-// The per-ball operations of a simulation step. Every formula keeps its operation order and
+// The simulation step and its per-ball operations. Every formula keeps its operation order and
 // precision: both devices of an online table simulate the same shot and must agree to the bit.
+// The step leaves out only work whose outcome is already known; each such place says why.
 #include "engine/billiard_game.h"
 
 #include "engine/ball.h"
@@ -126,13 +127,14 @@ namespace {
 // Where a ball off the table stands in the position arrays: no pair test passes from there.
 constexpr float kFarAway = 1.0e30f;
 
-// The balls from `first` on (to the end of its group of four) that might be in contact with a
-// ball at (ax, ay): bit j is set unless the squared distance of ball j, formed as the pair test
-// forms it, exceeds 136 (the contact distance 11.64 squared is 135.49; the margin covers the
-// root's rounding). The pair test itself is then made in full on the records, so this scan only
-// has to keep every ball that test could accept; a NaN distance is kept.
-[[gnu::always_inline]] inline std::uint32_t NearbyBalls(const std::array<float, kMaxBalls>& xs, const std::array<float, kMaxBalls>& ys, float ax,
-                          float ay, int first, int count)
+// The balls that might be in contact with a ball at (ax, ay), looked at from the group of four
+// holding `first` up to `count`: bit j is set unless the squared distance of ball j, formed as the
+// pair test forms it, exceeds 136 (a root above 11.66 then, while contact needs 11.64 or less).
+// The pair test itself is then made in full on the records, so this scan only has to keep every
+// ball that test could accept; a NaN distance is kept. Callers mask the bits they want.
+[[gnu::always_inline]] inline std::uint32_t NearbyBalls(const std::array<float, kMaxBalls>& xs,
+                                                        const std::array<float, kMaxBalls>& ys, float ax, float ay,
+                                                        int first, int count)
 {
     constexpr float kScanReachSquared = 136.0f;
     std::uint32_t mask = 0;
