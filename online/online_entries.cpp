@@ -6,6 +6,7 @@
 #include "game/net/table_link_adapter.h"
 #include "game/options/options_seams.h"
 #include "online/join_screen.h"
+#include "online/chat_screen.h"
 #include "online/login_screen.h"
 #include "online/online_table_seam.h"
 
@@ -48,6 +49,8 @@ struct SOnlineRegistrar {
         ScreenFactories().dispatchNetPackage = &DispatchNetPackage;
         ScreenFactories().leaveTable = &LeaveTable;
         ScreenFactories().closeNetLink = &CloseNetLink;
+        ScreenFactories().showLobby = &ShowLobby;
+        ScreenFactories().runChat = &RunChatScreen;
         OptionsSeams().sendAvatarIndex = &SendAvatarIndex;
         OptionsSeams().sendMyAvatar = &SendMyAvatar;
     }

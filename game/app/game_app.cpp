@@ -118,6 +118,9 @@ int CGameApp::OnExit()
         m_Settings.SetAdvanced(m_nAiLevel == 1 ? 1 : 0);
         m_Settings.Serialize(true);
     }
+    // A player who quits while online: the transport client's threads end here, before the
+    // screens that listen to it go.
+    if (m_pNetLink != nullptr && ScreenFactories().closeNetLink != nullptr) ScreenFactories().closeNetLink(this);
     // The screens go before the skins and the avatar store whose pictures they show.
     DeleteHeldScreen(m_pMainMenu);
     DeleteHeldScreen(m_pSplash);
@@ -211,6 +214,13 @@ void CGameApp::AddTurnTime(std::int32_t seconds)
 void CGameApp::ShowMainMenu()
 {
     if (m_pMainMenu != nullptr) m_pMainMenu->Show();
+}
+
+void CGameApp::ShowLobby()
+{
+    // Without the online screens in this build there is no lobby to go back to.
+    if (ScreenFactories().showLobby != nullptr) ScreenFactories().showLobby(this);
+    else ShowMainMenu();
 }
 
 void CGameApp::RunOptions(CKtScreen* tableScreen)

@@ -66,6 +66,7 @@ public:
     void RecordComputerGame(bool localWon, std::int32_t aiLevel) override;
     void AddTurnTime(std::int32_t seconds) override;
     void ShowMainMenu() override;
+    void ShowLobby() override;
     void RunOptions(CKtScreen* tableScreen) override;
 
     // Whether start-up went past the memory test (the settings were loaded).

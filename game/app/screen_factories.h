@@ -25,6 +25,10 @@ struct KtScreenFactories {
     void (*leaveTable)(CGameApp* app) = nullptr;
     // Closes and deletes the network link (CGameApp::m_pNetLink is cleared).
     void (*closeNetLink)(CGameApp* app) = nullptr;
+    // Shows the waiting lobby (or a new one) after the player left an online table.
+    void (*showLobby)(CGameApp* app) = nullptr;
+    // Runs the chat screen modally over the online table screen; answers its modal result.
+    int (*runChat)(CAppScreen* table) = nullptr;
 };
 
 KtScreenFactories& ScreenFactories();
