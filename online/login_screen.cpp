@@ -19,6 +19,8 @@
 #include "online/join_screen.h"
 #include "online/online_entries.h"
 #include "online/table_info.h"
+#include "online/update_downloader.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/resources.h"
 #include "transport/client/net_client.h"
@@ -38,6 +40,10 @@ constexpr UINT kStringDisconnected = 10;
 constexpr UINT kStringWrongLogin = 17;
 constexpr UINT kStringNewBuild = 20;
 constexpr UINT kStringCannotDownload = 32;
+constexpr UINT kStringDownloadComplete = 33;
+constexpr UINT kStringDownloadProgress = 34;
+constexpr int kResultDownloadComplete = 9;
+constexpr DWORD kInstallPauseMs = 1000;
 constexpr UINT kStringMustUpdate = 35;
 constexpr UINT kStringOnlineCharges = 47;
 constexpr UINT kStringLoginHelp = 56;
@@ -449,12 +455,8 @@ bool CLoginScreen::WaitForLogin(bool guest, bool nextWasEnabled)
         char size[64];
         std::snprintf(size, sizeof size, "  (size: %.2fKb)", static_cast<double>(m_nFileSize) / 1024.0);
         const std::u16string offer = String(mustUpdate ? kStringMustUpdate : kStringNewBuild) + CodePageToWide(size);
-        int answer = ShowMessageBox(this, MSGBOX_YESNO, offer.c_str());
-        if (answer == IDYES) {
-            // This build has no downloader: the player is told, and the answer counts as No.
-            ShowMessageBoxString(this, MSGBOX_OK_LONG, kStringCannotDownload);
-            answer = IDNO;
-        }
+        const int answer = ShowMessageBox(this, MSGBOX_YESNO, offer.c_str());
+        if (answer == IDYES) return DownloadUpdate();
         if (mustUpdate) {
             CloseLink();
             FocusBox(nullptr);
@@ -482,6 +484,124 @@ bool CLoginScreen::WaitForLogin(bool guest, bool nextWasEnabled)
     }
 }
 
+bool CLoginScreen::DownloadUpdate()
+{
+    CGameApp* game = GetGameApp();
+    if (game == nullptr) return true;
+    delete game->m_pUpdateDownloader;
+    auto* downloader = new CUpdateDownloader();
+    game->m_pUpdateDownloader = downloader;
+    downloader->SetDirectory(u"\\Temp");
+    // Size and digest first: a complete file of this build is checked before Start installs it.
+    downloader->SetFileSize(m_nFileSize);
+    downloader->SetExpectedDigest(m_sFileDigest);
+    const bool started = downloader->Start(m_nLatestBuild, m_sFileId.c_str(), m_sFileName.c_str());
+    if (game->m_pUpdateDownloader == nullptr) return true;  // Installed at once: the game is ending.
+    m_nCurrentChunk = downloader->State().lastChunk;
+
+    DeleteBox();
+    m_pBox = new CMessageBox(11, MSGBOX_CANCEL_LONG, this);
+    m_pBox->SetText(started ? u"Downloading . . ." : String(kStringCannotDownload).c_str());
+    const int result = m_pBox->Run();
+    switch (result) {
+    case IDCANCEL:
+        SetButtonsEnabled(true, true);
+        Redraw();
+        CloseLink();
+        DeleteBox();
+        DeleteLobby();
+        return true;
+    case RESULT_RECONNECT_LIMIT:
+    case RESULT_CONNECTION_LOST:
+    case RESULT_CONNECTION_ERROR:
+        CloseLink();
+        DeleteBox();
+        ShowMessageBoxString(this, MSGBOX_OK_LONG, kStringDisconnected);
+        SetButtonsEnabled(true, true);
+        Redraw();
+        DeleteLobby();
+        return true;
+    case kResultDownloadComplete:
+        if (game->m_pUpdateDownloader != nullptr && game->m_pUpdateDownloader->RunInstaller()) {
+            CloseLink();
+            DeleteBox();
+            DeleteLobby();
+            delete game->m_pUpdateDownloader;
+            game->m_pUpdateDownloader = nullptr;
+            if (IsModal()) {
+                EndModal(2);
+            } else {
+                Hide();
+                DeleteScreenLater(this);
+            }
+            CloseAllScreens();
+            return true;
+        }
+        SetButtonsEnabled(true, true);
+        GoOn();
+        return true;
+    default:
+        SetButtonsEnabled(true, true);
+        Redraw();
+        return true;
+    }
+}
+
+void CLoginScreen::DeleteLobby()
+{
+    CGameApp* game = GetGameApp();
+    if (game != nullptr && game->m_pJoinScreen != nullptr) {
+        delete game->m_pJoinScreen;
+        game->m_pJoinScreen = nullptr;
+    }
+}
+
+void CLoginScreen::OnUpdateChunk(CKtNetLink* link, const NetMessage& message)
+{
+    CGameApp* game = GetGameApp();
+    if (message.ChunkNumber(0) == 0) {
+        if (m_pBox != nullptr) m_pBox->SetText(String(kStringCannotDownload).c_str());
+        Redraw();
+        return;
+    }
+    CUpdateDownloader* downloader = game != nullptr ? game->m_pUpdateDownloader : nullptr;
+    auto* gameLink = dynamic_cast<CGameLink*>(link);
+    if (downloader == nullptr || message.ChunkCount() < 4) return;
+    const std::string requestId = message.ChunkText(1);
+    const int number = static_cast<int>(message.ChunkNumber(2));
+    if (number == m_nCurrentChunk) return;  // A repeated answer.
+    if (number != m_nCurrentChunk + 1) {
+        if (gameLink != nullptr) gameLink->RequestUpdateChunk(requestId.c_str(), m_nCurrentChunk + 1);
+        return;
+    }
+    const NetChunk* data = message.GetChunks().FindIndex(3);
+    if (!downloader->AppendChunk(data->data, data->length)) {
+        ShowMessageBox(this, MSGBOX_OK_LONG, u"Could not write to file. Please try again.");
+        CloseLink();
+        DeleteLobby();
+        if (m_pBox != nullptr) m_pBox->EndModal(IDCANCEL);
+        return;
+    }
+    m_nCurrentChunk = number;
+    downloader->SetChunkIndex(number);
+    downloader->SetChunkCount(m_nChunkCount);
+    if (number >= m_nChunkCount) {
+        if (m_pBox != nullptr) m_pBox->SetText(String(kStringDownloadComplete).c_str());
+        Redraw();
+        Sleep(kInstallPauseMs);
+        if (m_pBox != nullptr) m_pBox->EndModal(kResultDownloadComplete);
+        return;
+    }
+    // "%d%%" of the text becomes the per cent done.
+    std::u16string text = String(kStringDownloadProgress);
+    const std::size_t at = text.find(u"%d%%");
+    const std::string percent = std::to_string(m_nChunkCount > 0 ? m_nCurrentChunk * 100 / m_nChunkCount : 0) + "%";
+    if (at != std::u16string::npos) text.replace(at, 4, std::u16string(percent.begin(), percent.end()));
+    if (m_pBox != nullptr) m_pBox->SetText(text.c_str());
+    Redraw();
+    if (gameLink != nullptr) gameLink->RequestUpdateChunk(requestId.c_str(), m_nCurrentChunk + 1);
+}
+
 void CLoginScreen::GoOn()
 {
     DeleteBox();
@@ -501,6 +621,10 @@ LRESULT CLoginScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
 {
     if (message == nullptr) return 0;
     CGameApp* game = GetGameApp();
+    if (message->GetType() == MSG_UPDATE && message->ChunkCount() >= 1) {
+        OnUpdateChunk(link, *message);
+        return 1;
+    }
     if (message->GetType() != MSG_LOGIN) return CAppScreen::OnNetPackage(link, message);
     if (game != nullptr && game->m_pNetLink != nullptr) game->m_pNetLink->SetOnline(true);
     if (m_pBox != nullptr) {
@@ -514,6 +638,7 @@ LRESULT CLoginScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
     m_nFileSize = LeadingNumber(message->ChunkText(5));
     m_nMinimumBuild = LeadingNumber(message->ChunkText(6));
     m_nChunkCount = LeadingNumber(message->ChunkText(7));
+    m_sFileDigest = message->ChunkText(8);
     const int ownBuild = LeadingNumber(WideToCodePage(String(kStringOwnBuild)));
     if (m_pBox != nullptr) m_pBox->EndModal(ownBuild < m_nLatestBuild ? static_cast<int>(RESULT_NEW_VERSION) : static_cast<int>(IDOK));
     Redraw();

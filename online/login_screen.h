@@ -64,6 +64,10 @@ private:
     bool MakeLink();
     // Runs the wait after a login call; answers true when the screen went on (or ended).
     bool WaitForLogin(bool guest, bool nextWasEnabled);
+    // The player took the offered build: download it while a box waits, then install it.
+    bool DownloadUpdate();
+    void OnUpdateChunk(CKtNetLink* link, const NetMessage& message);
+    void DeleteLobby();
     void GoOn();
     void CloseLink();
     void DeleteBox();
@@ -83,6 +87,7 @@ private:
     int m_nChunkCount = 0;
     std::string m_sFileId;
     std::string m_sFileName;
+    std::string m_sFileDigest;  // SHA-256 of the update file, hexadecimal.
     CMessageBox* m_pBox = nullptr;
 
     CKtEdit* m_pUserName = nullptr;

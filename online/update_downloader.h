@@ -23,6 +23,8 @@ public:
 
 // The game's host: requests on CGameApp::m_pNetLink, kuvo-install beside the program.
 IUpdateHost& GameUpdateHost();
+// The installer program the game's host starts (a host path); empty: kuvo-install beside the program.
+void SetInstallerProgram(const std::string& hostPath);
 
 // A file name from the server that may be used in the download folder: 1 to 200 printable ASCII
 // characters, no folder separators, no "..", not starting with a dot.

@@ -24,6 +24,12 @@ std::string ProgramFolder()
     return self.substr(0, self.rfind('/'));
 }
 
+std::string& InstallerProgram()
+{
+    static std::string program;
+    return program;
+}
+
 class CGameUpdateHost : public IUpdateHost {
 public:
     void RequestChunk(const char* fileId, int chunk) override
@@ -34,7 +40,7 @@ public:
 
     bool StartInstaller(const std::u16string& devicePath) override
     {
-        const std::string program = ProgramFolder() + "/kuvo-install";
+        const std::string program = InstallerProgram().empty() ? ProgramFolder() + "/kuvo-install" : InstallerProgram();
         const std::string argument = Utf16ToUtf8(devicePath);
         char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
         pid_t child = 0;
@@ -58,6 +64,11 @@ public:
 };
 
 }  // namespace
+
+void SetInstallerProgram(const std::string& hostPath)
+{
+    InstallerProgram() = hostPath;
+}
 
 IUpdateHost& GameUpdateHost()
 {
