@@ -13,6 +13,7 @@
 #include "framework/widgets/layer.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
+#include "online/chat_screen.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/game_toolbar.h"
 #include "game/table/power_bar.h"
@@ -32,6 +33,8 @@ constexpr RECT kTableArea{31, 31, 289, 143};
 constexpr RECT kAimReportArea{1, 1, 318, 193};
 constexpr std::int32_t kEffectClick = 11;
 constexpr std::int32_t kEffectMenu = 13;
+// The chat screen's timer that drops the table after a lost connection.
+constexpr UINT kChatDropTableTimer = 0x6374;
 
 bool Inside(const RECT& rect, int x, int y) { return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom; }
 
@@ -357,6 +360,10 @@ int CGameBoardScreen::OnMenuButton()
     StopAnimation();
     if (AllBallsAtRest() || g_match.gamePhase == kPhaseOver) {
         const bool open = !IsToolbarShown();
+        if (IsOnline()) {
+            const bool disabled = (OwnSeat() > 0 && !m_bOpponentSeated) || !m_shell.IsChatOn() || OpponentIsBot();
+            m_pToolbar->EnableChat(disabled);
+        }
         m_pToolbar->SetVisible(open);
         Redraw();
         SetMenuButtonPictures(open);
@@ -422,6 +429,24 @@ int CGameBoardScreen::OnToolbarCommand(int code)
         HideToolbar();
         ShowInfoPopup(m_pTableInfo, 0);
         break;
+    case CGameToolBar::CMD_CHAT: {
+        StopAnimation();
+        if (IsOnline() && m_pGame != nullptr && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(true);
+        HideToolbar();
+        Wait(10);
+        m_bChatOpen = 1;
+        RunChatScreen(this);
+        // A chat screen that ended online play (connection lost) has the table dropped after this
+        // command returns: nothing more may touch it now.
+        if (CKtApp* app = GetApp(); app != nullptr && app->AppTimers().contains(kChatDropTableTimer)) return 1;
+        m_bChatOpen = 0;
+        if (IsOnline() && m_pGame != nullptr && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(false);
+        ResetMenuButton();
+        RunDeferredRules();
+        PlaySound(kEffectClick);
+        Redraw();
+        break;
+    }
     case CGameToolBar::CMD_LEAVE:
         StopAnimation();
         PlaySound(kEffectClick);
