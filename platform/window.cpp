@@ -19,6 +19,30 @@ RECT ClientRectOf(const KtWindow& window)
     return RECT{0, 0, window.rect.right - window.rect.left, window.rect.bottom - window.rect.top};
 }
 
+RECT WindowRectOf(const KtWindow& window) { return window.rect; }
+
+// A flag of a live window; FALSE for a window that is gone.
+BOOL WindowFlag(HWND window, bool KtWindow::*flag)
+{
+    CUserState& state = UserState();
+    std::lock_guard lock(state.mutex);
+    KtWindow* live = LiveWindow(state, window);
+    return live && live->*flag ? TRUE : FALSE;
+}
+
+// Copies one rectangle of a live window; FALSE for a window that is gone or nowhere to copy to.
+BOOL CopyWindowRect(HWND window, RECT* rect, RECT (*read)(const KtWindow&))
+{
+    CUserState& state = UserState();
+    std::lock_guard lock(state.mutex);
+    KtWindow* live = LiveWindow(state, window);
+    if (!live || !rect) {
+        return FALSE;
+    }
+    *rect = read(*live);
+    return TRUE;
+}
+
 RECT BoundingRect(const RECT& a, const RECT& b)
 {
     return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
@@ -281,21 +305,9 @@ BOOL ShowWindow(HWND window, int command)
     return wasVisible ? TRUE : FALSE;
 }
 
-BOOL IsWindowVisible(HWND window)
-{
-    CUserState& state = UserState();
-    std::lock_guard lock(state.mutex);
-    KtWindow* live = LiveWindow(state, window);
-    return live && live->visible ? TRUE : FALSE;
-}
+BOOL IsWindowVisible(HWND window) { return WindowFlag(window, &KtWindow::visible); }
 
-BOOL IsIconic(HWND window)
-{
-    CUserState& state = UserState();
-    std::lock_guard lock(state.mutex);
-    KtWindow* live = LiveWindow(state, window);
-    return live && live->minimised ? TRUE : FALSE;
-}
+BOOL IsIconic(HWND window) { return WindowFlag(window, &KtWindow::minimised); }
 
 BOOL UpdateWindow(HWND window)
 {
@@ -440,29 +452,9 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL)
     return TRUE;
 }
 
-BOOL GetClientRect(HWND window, RECT* rect)
-{
-    CUserState& state = UserState();
-    std::lock_guard lock(state.mutex);
-    KtWindow* live = LiveWindow(state, window);
-    if (!live || !rect) {
-        return FALSE;
-    }
-    *rect = ClientRectOf(*live);
-    return TRUE;
-}
+BOOL GetClientRect(HWND window, RECT* rect) { return CopyWindowRect(window, rect, ClientRectOf); }
 
-BOOL GetWindowRect(HWND window, RECT* rect)
-{
-    CUserState& state = UserState();
-    std::lock_guard lock(state.mutex);
-    KtWindow* live = LiveWindow(state, window);
-    if (!live || !rect) {
-        return FALSE;
-    }
-    *rect = live->rect;
-    return TRUE;
-}
+BOOL GetWindowRect(HWND window, RECT* rect) { return CopyWindowRect(window, rect, WindowRectOf); }
 
 int GetWindowTextW(HWND window, LPWSTR text, int maxCount)
 {
