@@ -9,6 +9,20 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// Cuts an inclusive rectangle to a width x height screen; false when nothing of it is left.
+bool ClipToScreen(RECT* area, int width, int height)
+{
+    area->left = std::max<LONG>(area->left, 0);
+    area->top = std::max<LONG>(area->top, 0);
+    area->right = std::min<LONG>(area->right, width - 1);
+    area->bottom = std::min<LONG>(area->bottom, height - 1);
+    return area->left <= area->right && area->top <= area->bottom;
+}
+
+}  // namespace
+
 CKtDisplayCanvas::CKtDisplayCanvas(const GXDisplayProperties* display)
 {
     if (display != nullptr)
@@ -75,11 +89,7 @@ void CKtDisplayCanvas::Present()
     if (IsDrawingSuspended() || GetSurface() == nullptr || m_rotation == nullptr || m_rotation->GetRows() == nullptr)
         return;
     RECT area = GetClipRect();
-    area.left = std::max<LONG>(area.left, 0);
-    area.top = std::max<LONG>(area.top, 0);
-    area.right = std::min<LONG>(area.right, GetWidth() - 1);
-    area.bottom = std::min<LONG>(area.bottom, GetHeight() - 1);
-    if (area.left > area.right || area.top > area.bottom)
+    if (!ClipToScreen(&area, GetWidth(), GetHeight()))
         return;
     const int displayWidth = static_cast<int>(m_display.cxWidth);
     const int displayHeight = static_cast<int>(m_display.cyHeight);
@@ -122,11 +132,7 @@ void CKtDisplayCanvas::PresentArea(RECT area)
 {
     if (m_paintNesting != 0)
         return;
-    area.left = std::max<LONG>(area.left, 0);
-    area.top = std::max<LONG>(area.top, 0);
-    area.right = std::min<LONG>(area.right, GetWidth() - 1);
-    area.bottom = std::min<LONG>(area.bottom, GetHeight() - 1);
-    if (area.left > area.right || area.top > area.bottom)
+    if (!ClipToScreen(&area, GetWidth(), GetHeight()))
         return;
     const RECT saved = GetClipRect();
     SetClipRect(&area);
