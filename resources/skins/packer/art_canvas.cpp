@@ -162,6 +162,15 @@ void CArtCanvas::Circle(double cx, double cy, double r)
     cairo_close_path(m_cr);
 }
 
+void CArtCanvas::Ellipse(double cx, double cy, double rx, double ry)
+{
+    cairo_save(m_cr);
+    cairo_translate(m_cr, cx, cy);
+    cairo_scale(m_cr, rx, ry);
+    cairo_arc(m_cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(m_cr);
+}
+
 void CArtCanvas::Star(double cx, double cy, double r, int points)
 {
     cairo_new_sub_path(m_cr);

@@ -64,6 +64,8 @@ public:
     // Deterministic fine noise (a felt or wood grain), drawn over the current clip.
     void Grain(double strength, uint32_t seed);
     void Circle(double cx, double cy, double r);
+    // An axis-aligned ellipse path, added to the current path like a plain arc.
+    void Ellipse(double cx, double cy, double rx, double ry);
     void Star(double cx, double cy, double r, int points);
 
     // The finished picture: straight (not premultiplied) 0xAARRGGBB per pixel, top row first.

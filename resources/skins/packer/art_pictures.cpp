@@ -56,11 +56,7 @@ bool DrawAvatar(const SManifestItem& item, CArtCanvas& c, std::string& error)
     c.SetColor(shirt);
     cairo_fill(cr);
     if (look.hairStyle == 1 || look.hairStyle == 4) {  // long hair falls behind the face
-        cairo_save(cr);
-        cairo_translate(cr, 34, 24);
-        cairo_scale(cr, 13, 15);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
+        c.Ellipse(34, 24, 13, 15);
         c.SetColor(hair);
         cairo_fill(cr);
     }
@@ -68,11 +64,7 @@ bool DrawAvatar(const SManifestItem& item, CArtCanvas& c, std::string& error)
     cairo_rectangle(cr, 30, 30, 8, 8);
     c.SetColor(Mix(skin, Hex(0x000000), 0.15));
     cairo_fill(cr);
-    cairo_save(cr);
-    cairo_translate(cr, 34, 22);
-    cairo_scale(cr, 10, 12);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
+    c.Ellipse(34, 22, 10, 12);
     c.SetColor(skin);
     cairo_fill(cr);
     // hair on top
@@ -381,11 +373,7 @@ bool DrawLogo(const SManifestItem& item, CArtCanvas& c, std::string&)
         h -= 14;  // the line under the plate
     double size = item.NumberParam("size", h * 0.62);
     if (item.Param("plate", "1") == "1") {
-        cairo_save(cr);
-        cairo_translate(cr, w / 2, h / 2);
-        cairo_scale(cr, w / 2 - 1, h / 2 - 1);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
+        c.Ellipse(w / 2, h / 2, w / 2 - 1, h / 2 - 1);
         c.VerticalGradient(0, h, kWoodLight, kWoodDark);
         cairo_fill_preserve(cr);
         c.SetColor(kBrass);
