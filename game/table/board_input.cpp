@@ -13,7 +13,7 @@
 #include "framework/widgets/layer.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
-#include "online/chat_screen.h"
+#include "game/app/screen_factories.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/game_toolbar.h"
 #include "game/table/power_bar.h"
@@ -434,8 +434,13 @@ int CGameBoardScreen::OnToolbarCommand(int code)
         if (IsOnline() && m_pGame != nullptr && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(true);
         HideToolbar();
         Wait(10);
+        if (ScreenFactories().runChat == nullptr) {
+            ResetMenuButton();
+            Redraw();
+            break;
+        }
         m_bChatOpen = 1;
-        RunChatScreen(this);
+        ScreenFactories().runChat(this);
         // A chat screen that ended online play (connection lost) has the table dropped after this
         // command returns: nothing more may touch it now.
         if (CKtApp* app = GetApp(); app != nullptr && app->AppTimers().contains(kChatDropTableTimer)) return 1;
