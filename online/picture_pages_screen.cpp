@@ -10,6 +10,7 @@
 #include "framework/widgets/layer.h"
 #include "game/app/game_app.h"
 #include "game/menu/skin_widgets.h"
+#include "game/pickers/picker_support.h"
 #include "game/sound/sound_player.h"
 
 #include <algorithm>
@@ -20,18 +21,6 @@ namespace {
 constexpr int kBackgroundLayer = 1;
 constexpr int kBackgroundId = 2;
 constexpr UINT kCenteredLine = 37;
-
-RECT ItemRect(CKtSkinData* skin, std::string_view item)
-{
-    POINT at{0, 0};
-    int width = 0;
-    int height = 0;
-    if (skin != nullptr) {
-        skin->GetPosition(item, &at);
-        skin->GetPixels(item, &width, &height);
-    }
-    return RECT{at.x, at.y, at.x + width - 1, at.y + height - 1};
-}
 
 CKtSkinData* MainSkin(CKtSkinData* skin)
 {
@@ -55,7 +44,7 @@ CPicturePagesScreen::CPicturePagesScreen(CKtObject* parent, const PicturePagesLa
     AddSkinPicture(this, layout.titleBox.layer, layout.titleBox.id, m_skin, "wndTitleBox");
     AddSkinPicture(this, layout.title.layer, layout.title.id, m_skin, layout.titleItem);
 
-    const RECT info = ItemRect(m_skin, "wndInfoBox");
+    const RECT info = PickerItemRect(m_skin, "wndInfoBox");
     m_pageLabel = new CKtLabel(layout.pageLabel.id, &info, this);
     if (m_skin != nullptr) m_pageLabel->SetImage(m_skin->GetBitmap("wndInfoBox"));
     m_pageLabel->SetFont(u"Arial", 12, 5, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, 0, 0);
@@ -63,7 +52,7 @@ CPicturePagesScreen::CPicturePagesScreen(CKtObject* parent, const PicturePagesLa
     m_pageLabel->SetTextFormat(kCenteredLine);
     AddChild(layout.pageLabel.layer, m_pageLabel);
 
-    const RECT box = ItemRect(m_skin, "wndAvatarBrowseImageListBox");
+    const RECT box = PickerItemRect(m_skin, "wndAvatarBrowseImageListBox");
     m_grid = new CKtImageGrid(layout.grid.id, box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1,
                               CKtGridList::SELECT_MULTIPLE, 37, 28, this);
     m_grid->SetCaptionFont(u"Arial", 11, 5, 400, 0, 0);
@@ -94,7 +83,7 @@ CPicturePagesScreen::~CPicturePagesScreen()
 
 CKtButton* CPicturePagesScreen::AddButton(const PicturePagesLayout::Slot& slot, std::string_view item)
 {
-    const RECT place = ItemRect(m_skin, item);
+    const RECT place = PickerItemRect(m_skin, item);
     auto* button = new CKtButton(slot.id, place.left, place.top, place.right - place.left + 1, place.bottom - place.top + 1, this);
     if (m_skin != nullptr) {
         const std::string name(item);

@@ -6,6 +6,7 @@
 #include "online/update_downloader.h"
 #include "platform/files.h"
 #include "platform/handle.h"
+#include "tests/game/support/picture_files.h"
 #include "tests/online/support/link_fixture.h"
 #include "tests/platform/support/device_root_env.h"
 #include "tests/transport/support/client_harness.h"
@@ -13,45 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 namespace {
 
 using Chunks = std::vector<std::string>;
-
-void WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-}
-
-// A 24-bit BMP of the size, every pixel the colour.
-std::vector<std::uint8_t> SolidBmp(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    const auto size = static_cast<std::uint32_t>(54 + stride * height);
-    std::vector<std::uint8_t> bytes(size, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* pixel = bytes.data() + 54 + y * stride + x * 3;
-            pixel[0] = blue;
-            pixel[1] = green;
-            pixel[2] = red;
-        }
-    return bytes;
-}
 
 // Restarts the harness's server with the downloads configured.
 void RestartServer(CClientHarness& harness, const GameServerOptions& options)
@@ -61,6 +27,25 @@ void RestartServer(CClientHarness& harness, const GameServerOptions& options)
     harness.settings.serverPort = harness.server.Port();
     harness.settings.tunnelPort = harness.server.TunnelPort();
 }
+
+// The game's link to the harness's server, logged in as a guest.
+struct CLoggedInLink {
+    CLinkWindow window;
+    CRecordingListener listener;
+    std::unique_ptr<CGameLink> link;
+
+    explicit CLoggedInLink(CClientHarness& harness)
+    {
+        auto* client = new CNetClient;
+        client->SetSettings(harness.settings);
+        link = std::make_unique<CGameLink>(client, &listener);
+        link->SetWindow(window.Handle());
+        EXPECT_FALSE(link->Open(harness.params));
+        EXPECT_TRUE(link->Login("", "", nullptr, 8, "1", "PPC"));
+        EXPECT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_LOGIN) == 1; }));
+    }
+    ~CLoggedInLink() { link->Close(false); }
+};
 
 // Requests go out on the test's link; the installer only records its file.
 class CLinkUpdateHost : public IUpdateHost {
@@ -97,15 +82,10 @@ TEST(DownloadService, UpdateOfferedAtLoginArrivesChunkByChunkAndChecksOut)
     options.minimumBuild = 40;
     RestartServer(harness, options);
 
-    CLinkWindow window;
-    CRecordingListener listener;
-    auto* client = new CNetClient;
-    client->SetSettings(harness.settings);
-    CGameLink link(client, &listener);
-    link.SetWindow(window.Handle());
-    EXPECT_FALSE(link.Open(harness.params));
-    ASSERT_TRUE(link.Login("", "", nullptr, 8, "1", "PPC"));
-    ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_LOGIN) == 1; }));
+    CLoggedInLink device(harness);
+    CLinkWindow& window = device.window;
+    CRecordingListener& listener = device.listener;
+    CGameLink& link = *device.link;
     const Chunks reply = listener.Last(MSG_LOGIN)->chunks;
     ASSERT_EQ(reply.size(), 9u);
     EXPECT_EQ(Chunks(reply.begin() + 2, reply.begin() + 8), (Chunks{"U44", "44", "Kuvo-44.cab", "5000", "40", "4"}));
@@ -140,31 +120,25 @@ TEST(DownloadService, UpdateOfferedAtLoginArrivesChunkByChunkAndChecksOut)
     link.RequestUpdateChunk("U44", 5);
     ASSERT_TRUE(window.PumpUntil([&] { return statuses.size() == 5; }));
     EXPECT_EQ(statuses.back(), "0");
-    link.Close(false);
 }
 
 TEST(DownloadService, PicturesAreListedAndFetchedFromTheServerFolder)
 {
     CTempDir pictures;
-    WriteHostFile(pictures.Join("alpha.bmp"), SolidBmp(68, 50, 200, 10, 10));
-    WriteHostFile(pictures.Join("Beta.BMP"), SolidBmp(68, 50, 10, 200, 10));
+    WriteHostFile(pictures.Join("alpha.bmp"), MakeBmp24(68, 50, [](int, int) { return PictureColour{200, 10, 10}; }));
+    WriteHostFile(pictures.Join("Beta.BMP"), MakeBmp24(68, 50, [](int, int) { return PictureColour{10, 200, 10}; }));
     WriteHostFile(pictures.Join("notes.txt"), {1, 2, 3});
-    WriteHostFile(pictures.Join("1st.bmp"), SolidBmp(2, 2, 0, 0, 0));  // Sorts before the lower bound.
+    WriteHostFile(pictures.Join("1st.bmp"), MakeBmp24(2, 2, [](int, int) { return PictureColour{0, 0, 0}; }));  // Sorts before the lower bound.
 
     CClientHarness harness;
     GameServerOptions options;
     options.pictureFolder = pictures.Path();
     RestartServer(harness, options);
 
-    CLinkWindow window;
-    CRecordingListener listener;
-    auto* client = new CNetClient;
-    client->SetSettings(harness.settings);
-    CGameLink link(client, &listener);
-    link.SetWindow(window.Handle());
-    EXPECT_FALSE(link.Open(harness.params));
-    ASSERT_TRUE(link.Login("", "", nullptr, 8, "1", "PPC"));
-    ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_LOGIN) == 1; }));
+    CLoggedInLink device(harness);
+    CLinkWindow& window = device.window;
+    CRecordingListener& listener = device.listener;
+    CGameLink& link = *device.link;
 
     link.RequestPictureList();
     ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_PICTURE) == 1; }));
@@ -193,5 +167,4 @@ TEST(DownloadService, PicturesAreListedAndFetchedFromTheServerFolder)
             return static_cast<std::size_t>(std::count(listener.seen.begin(), listener.seen.end(), "error 7")) == errors + 1;
         })) << name;
     }
-    link.Close(false);
 }

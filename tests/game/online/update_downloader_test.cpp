@@ -100,10 +100,12 @@ protected:
         return downloader;
     }
     // What the login screen does with each chunk that arrives in order.
-    void Receive(CUpdateDownloader& downloader, int from, int to, bool record = true)
+    // A chunk numbered `damaged` arrives with one bit flipped.
+    void Receive(CUpdateDownloader& downloader, int from, int to, bool record = true, int damaged = 0)
     {
         for (int chunk = from; chunk <= to; ++chunk) {
-            const std::vector<std::uint8_t> bytes = m_file.Chunk(chunk);
+            std::vector<std::uint8_t> bytes = m_file.Chunk(chunk);
+            if (chunk == damaged) bytes[5] ^= 1;
             ASSERT_TRUE(downloader.AppendChunk(bytes.data(), static_cast<std::uint32_t>(bytes.size())));
             if (!record) continue;
             downloader.SetChunkIndex(chunk);
@@ -231,13 +233,7 @@ TEST_F(UpdateDownloader, InstallerRunsOnlyOnAFileThatChecksOut)
         downloader.SetFileSize(static_cast<std::int32_t>(m_file.bytes.size()));
         downloader.SetExpectedDigest(c.corrupt ? m_digest : c.digest);
         ASSERT_TRUE(downloader.Start(44, "F17", "Kuvo.cab"));
-        for (int chunk = 1; chunk <= m_file.chunks; ++chunk) {
-            std::vector<std::uint8_t> bytes = m_file.Chunk(chunk);
-            if (c.corrupt && chunk == 3) bytes[5] ^= 1;
-            downloader.AppendChunk(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-            downloader.SetChunkIndex(chunk);
-            downloader.SetChunkCount(m_file.chunks);
-        }
+        Receive(downloader, 1, m_file.chunks, true, c.corrupt ? 3 : 0);
         EXPECT_FALSE(downloader.RunInstaller());
         EXPECT_TRUE(host.installed.empty());
         EXPECT_FALSE(Exists(u"\\Temp\\Kuvo.cab"));
