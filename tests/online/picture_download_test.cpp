@@ -6,6 +6,7 @@
 #include "framework/lists/image_grid.h"
 #include "framework/render/surface.h"
 #include "game/app/game_app.h"
+#include "game/app/message_box.h"
 #include "game/avatars/avatar_store.h"
 #include "game/menu/main_menu_screen.h"
 #include "game/net/game_link.h"
@@ -14,7 +15,10 @@
 #include "online/picture_download_screen.h"
 #include "tests/game/support/game_fixture.h"
 #include "tests/game/support/picture_files.h"
+#include "tests/online/support/link_fixture.h"
 #include "tests/transport/support/client_harness.h"
+#include "transport/model/net_error.h"
+#include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
 
@@ -123,4 +127,72 @@ TEST(PictureDownload, PagesOfServerPicturesBecomeAvatarsWithSet)
 TEST(PictureDownload, OptionsDownloadRunsTheScreen)
 {
     EXPECT_EQ(OptionsSeams().runPictureDownload, &RunPictureDownload);
+}
+
+namespace {
+
+std::unique_ptr<NetMessage> PictureReply(std::initializer_list<std::string> texts, const std::vector<std::uint8_t>& bytes = {})
+{
+    auto message = std::make_unique<NetMessage>(MSG_PICTURE, 2);
+    for (const std::string& text : texts)
+        message->GetChunks().AddText(text.c_str());
+    if (!bytes.empty()) message->GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    return message;
+}
+
+}  // namespace
+
+TEST(PictureDownload, RepliesAreMatchedByTheNamesStartAndALostConnectionEndsTheScreen)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    CGameApp& game = fixture.App();
+    auto* client = new CRecordingClient;
+    game.m_pNetLink = new CGameLink(client, nullptr);
+    NetClientParams params;
+    game.m_pNetLink->Open(params);
+    auto sentLast = [&] { return client->sent.empty() ? std::vector<std::string>{} : client->sent.back().chunks; };
+    const std::vector<std::uint8_t> blue = MakeBmp24(68, 50, [](int, int) { return PictureColour{0, 0, 200}; });
+
+    CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
+    bool checked = false;
+    RunLater(5, [&] {
+        ASSERT_NE(screen.WaitingBox(), nullptr);
+        EXPECT_EQ(sentLast(), (std::vector<std::string>{"1", std::string(20, 'a'), std::string(21, 'z')}));
+        screen.OnNetPackage(game.m_pNetLink, PictureReply({"2", "ab1.bmp", "ab2.bmp"}).get());
+        EXPECT_EQ(sentLast(), (std::vector<std::string>{"3", "ab1.bmp"}));
+        // Another picture's reply is ignored: the box keeps waiting for picture 1.
+        screen.OnNetPackage(game.m_pNetLink, PictureReply({"4", "xb1.bmp", "1/1"}, blue).get());
+        EXPECT_FALSE(screen.Entries()[0].downloaded);
+        // Only the first two characters are compared, as the server expects.
+        screen.OnNetPackage(game.m_pNetLink, PictureReply({"4", "ab-renamed.bmp", "1/1"}, blue).get());
+        EXPECT_TRUE(screen.Entries()[0].downloaded);
+        EXPECT_EQ(sentLast(), (std::vector<std::string>{"3", "ab2.bmp"}));
+        EXPECT_EQ(screen.WaitingBox()->Text(), u"Downloading \n picture 1");
+        // A reply that is no picture still completes the page, with a blank thumbnail.
+        screen.OnNetPackage(game.m_pNetLink, PictureReply({"4", "ab2.bmp", "1/1"}, {1, 2, 3}).get());
+        checked = true;
+    });
+    // Once the page shows, the connection is lost: string 53 is shown and the screen answers 2.
+    std::function<void()> loseConnection = [&] {
+        if (screen.WaitingBox() != nullptr || !checked) {
+            RunLater(5, loseConnection);
+            return;
+        }
+        EXPECT_EQ(screen.Grid()->GetItemCount(), 2);
+        RunLater(5, [&] {
+            auto* box = dynamic_cast<CMessageBox*>(screen.GetOverlay());
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->Text(), u"Connection lost and unable to restore. \nPlease try again later.");
+            box->EndModal(IDOK);
+        });
+        NetError error;
+        error.SetCode(2);
+        screen.OnNetError(game.m_pNetLink, &error);
+    };
+    RunLater(10, loseConnection);
+    EXPECT_EQ(screen.DoModal(), CPicturePagesScreen::kResultBack);
+    EXPECT_TRUE(checked);
+    fixture.Close();
 }
