@@ -394,8 +394,12 @@ void CNetClient::DropSocket()
         slot = std::move(m_socket);
         m_socket.reset();
     }
+    if (slot == nullptr) return;
+    // A socket let go reports nothing more: a writer woken by the shut-down below may notice its
+    // failure only once the next socket is up, and must not tear that one down.
+    slot->failed = true;
     // Shutting down wakes a writer; the descriptor closes when the last holder lets go.
-    if (slot != nullptr) slot->socket.ShutdownBoth();
+    slot->socket.ShutdownBoth();
 }
 
 void CNetClient::GetSockError(bool reconnect, int code)

@@ -15,6 +15,10 @@
 
 namespace {
 
+// How long a test waits for something that must happen: waits end as soon as it does, and the suite
+// runs in parallel, under sanitizers, on a loaded machine.
+constexpr int kWaitMs = 30000;
+
 // A bare socket speaking to the server, to check the server side of the protocol byte by byte.
 class CRawPeer {
 public:
@@ -25,7 +29,7 @@ public:
         m_socket.Open();
         if (m_socket.StartConnect(*address, &error) == EConnectStart::InProgress) {
             const NetWaitItem item{m_socket.Fd(), EWaitFor::Write};
-            KtWaitAny(std::span(&item, 1), 2000);
+            KtWaitAny(std::span(&item, 1), kWaitMs);
         }
     }
 
@@ -44,7 +48,7 @@ public:
     }
 
     // Reads until count frames have arrived or the peer closed; bounded in time.
-    std::vector<std::string> ReadFrames(std::size_t count, int timeoutMs = 3000)
+    std::vector<std::string> ReadFrames(std::size_t count, int timeoutMs = kWaitMs)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (m_frames.size() < count && !m_closed && std::chrono::steady_clock::now() < deadline) {
@@ -67,7 +71,7 @@ public:
 
     bool IsClosed()
     {
-        ReadFrames(m_frames.size() + 1, 2000);
+        ReadFrames(m_frames.size() + 1, kWaitMs);
         return m_closed;
     }
     const std::string& Raw() const { return m_raw; }
@@ -214,7 +218,7 @@ TEST(GameServer, ScriptRefusesModesAndDisconnectNoticeEndsTheSession)
     ASSERT_EQ(direct.ReadFrames(1).size(), 1u);
     direct.WriteFrame(MSG_SERVER_ERROR, {"0"});
     EXPECT_TRUE(direct.IsClosed());
-    EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.LoggedInCount() == 0; }, 2000));
+    EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.LoggedInCount() == 0; }, kWaitMs));
 }
 
 TEST(GameServer, ServesOnlyLoopbackAddresses)

@@ -23,6 +23,10 @@ extern char** environ;
 
 namespace {
 
+// How long a test waits for something that must happen: waits end as soon as it does, and the suite
+// runs in parallel, under sanitizers, on a loaded machine.
+constexpr int kWaitMs = 30000;
+
 std::string ServerProgram()
 {
     char path[PATH_MAX] = {};
@@ -88,7 +92,7 @@ struct CChild {
 
     int WaitForExit()
     {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < kWaitMs / 10; ++i) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
@@ -106,7 +110,7 @@ TEST(KuvoServerProgram, ServesAGuestAndStopsOnRequest)
 {
     CChild server({"--port", "0", "--tunnel-port", "0"});
     ASSERT_GT(server.pid, 0);
-    const std::string banner = server.ReadLine(5000);
+    const std::string banner = server.ReadLine(kWaitMs);
     unsigned port = 0;
     unsigned tunnelPort = 0;
     ASSERT_EQ(std::sscanf(banner.c_str(), "kuvo-server: frames and POST on 127.0.0.1:%u, tunnel on 127.0.0.1:%u", &port,
@@ -120,7 +124,7 @@ TEST(KuvoServerProgram, ServesAGuestAndStopsOnRequest)
     ASSERT_TRUE(socket.Open());
     if (socket.StartConnect(*address, &error) == EConnectStart::InProgress) {
         const NetWaitItem item{socket.Fd(), EWaitFor::Write};
-        ASSERT_EQ(KtWaitAny(std::span(&item, 1), 5000), 0);
+        ASSERT_EQ(KtWaitAny(std::span(&item, 1), kWaitMs), 0);
     }
     NetMessage login(1, 2);
     for (const char* chunk : {"", "", "", "8", "1", "PPC"})
@@ -128,7 +132,7 @@ TEST(KuvoServerProgram, ServesAGuestAndStopsOnRequest)
     const std::string frame = BuildFrameText(login);
     ASSERT_TRUE(socket.SendAll(frame.data(), frame.size(), 2000, &error));
     std::string answer;
-    for (int i = 0; i < 100 && answer.find("</g44>") == std::string::npos; ++i) {
+    for (int i = 0; i < kWaitMs / 50 && answer.find("</g44>") == std::string::npos; ++i) {
         const NetWaitItem item{socket.Fd(), EWaitFor::Read};
         if (KtWaitAny(std::span(&item, 1), 50) != 0) continue;
         char block[512];
@@ -153,7 +157,7 @@ TEST(KuvoServerProgram, HashesAPasswordForTheAccountsFile)
     ASSERT_EQ(write(hasher.input, password.data(), password.size()), static_cast<ssize_t>(password.size()));
     close(hasher.input);
     hasher.input = -1;
-    const std::string hash = hasher.ReadLine(20000);
+    const std::string hash = hasher.ReadLine(kWaitMs);
     EXPECT_EQ(hasher.WaitForExit(), 0);
     EXPECT_EQ(hash.find("correct"), std::string::npos);
     CAccountBook book;

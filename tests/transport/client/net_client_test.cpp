@@ -35,7 +35,7 @@ std::vector<ReceivedFrame> FramesOfType(const CGameServer& server, std::int32_t 
     return frames;
 }
 
-bool WaitForFrames(const CGameServer& server, std::int32_t type, std::size_t count, int timeoutMs = 5000)
+bool WaitForFrames(const CGameServer& server, std::int32_t type, std::size_t count, int timeoutMs = kWaitMs)
 {
     return CGameServer::WaitUntil([&] { return FramesOfType(server, type).size() >= count; }, timeoutMs);
 }
@@ -70,7 +70,7 @@ TEST(NetClient, GuestLoginKeepsTheAssignedIdentityForAutomaticLogins)
     // it was given, and the game hears of no second login reply.
     harness.server.DropConnections();
     ASSERT_TRUE(WaitForFrames(harness.server, MSG_LOGIN, 2));
-    ASSERT_TRUE(CGameServer::WaitUntil([&] { return client->GetConnectionState() == CNetClient::CS_LOGGEDIN; }, 5000));
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return client->GetConnectionState() == CNetClient::CS_LOGGEDIN; }, kWaitMs));
     EXPECT_EQ(UnscrambledLogin(FramesOfType(harness.server, MSG_LOGIN)[1].chunks[1]), "GUEST_1");
     Settle();
     EXPECT_EQ(log.Count(kMessage, MSG_LOGIN), 1u);
@@ -440,7 +440,7 @@ TEST(NetClient, ConnectionManagerRefusalLateConnectionAndLoss)
     refused->SetConnectionManager(manager);
     ASSERT_TRUE(refused->Open(harness.params));
     ASSERT_TRUE(refused->Login("", "", nullptr, 8, "1", "PPC"));
-    ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 1; }, 5000));
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 1; }, kWaitMs));
     Settle();
     EXPECT_TRUE(harness.server.ConnectionModes().empty());
     EXPECT_TRUE(log.Entries().empty());  // Nothing is reported; the game's box offers cancel.
@@ -452,7 +452,7 @@ TEST(NetClient, ConnectionManagerRefusalLateConnectionAndLoss)
     client->SetConnectionManager(manager);
     ASSERT_TRUE(client->Open(harness.params));
     ASSERT_TRUE(client->Login("", "", nullptr, 8, "1", "PPC"));
-    ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 2; }, 5000));
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 2; }, kWaitMs));
     Settle();
     EXPECT_TRUE(harness.server.ConnectionModes().empty());
     manager->Latest()->SetStatus(CONNMGR_STATUS_CONNECTED);
@@ -462,7 +462,7 @@ TEST(NetClient, ConnectionManagerRefusalLateConnectionAndLoss)
     const auto first = manager->Latest();
     manager->initialStatus = CONNMGR_STATUS_CONNECTED;
     first->SetStatus(CONNMGR_STATUS_DISCONNECTED);
-    ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 3; }, 5000));
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 3; }, kWaitMs));
     EXPECT_TRUE(first->IsReleased());
     // The socket outlived the data link: the client stays logged in on it and checks it with a
     // keep-alive instead of logging in again.
@@ -480,10 +480,10 @@ TEST(NetClient, CellularLinkIsWokenWithOneBoundedWebRequest)
     std::string request;
     std::thread webServer([&] {
         const NetWaitItem item{web.Fd(), EWaitFor::Read};
-        if (KtWaitAny(std::span(&item, 1), 5000) != 0) return;
+        if (KtWaitAny(std::span(&item, 1), kWaitMs) != 0) return;
         CTcpSocket peer = web.Accept();
         char buffer[2048];
-        for (int i = 0; i < 100 && request.find("\r\n\r\n") == std::string::npos; ++i) {
+        for (int i = 0; i < kWaitMs / 50 && request.find("\r\n\r\n") == std::string::npos; ++i) {
             const NetWaitItem readable{peer.Fd(), EWaitFor::Read};
             if (KtWaitAny(std::span(&readable, 1), 50) != 0) continue;
             int error = 0;

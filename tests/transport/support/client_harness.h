@@ -13,6 +13,11 @@
 #include <utility>
 #include <vector>
 
+// How long a test waits for something that must happen. Waits end as soon as it does; the bound only
+// ends a test whose client is stuck, and is generous because the suite runs in parallel, under
+// sanitizers, on a loaded machine.
+constexpr int kWaitMs = 30000;
+
 class CPackageLog {
 public:
     struct Entry {
@@ -28,7 +33,7 @@ public:
     bool Handle(NetPackage* package);
     std::vector<Entry> Entries() const;
     std::size_t Count(std::int32_t kind, std::int32_t code) const;
-    bool WaitForCount(std::int32_t kind, std::int32_t code, std::size_t count, int timeoutMs = 5000) const;
+    bool WaitForCount(std::int32_t kind, std::int32_t code, std::size_t count, int timeoutMs = kWaitMs) const;
 
 private:
     mutable std::mutex m_mutex;
