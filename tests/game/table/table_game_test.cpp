@@ -126,34 +126,37 @@ TEST(TableScreen, AShotThatEndsUnderTheOptionsScreenWaitsForItsRules)
     board.SetOverlay(nullptr);
 }
 
-TEST(TableScreen, PlaysAWholeGameAgainstTheComputerAndGoesBackToTheMainMenu)
+TEST(TableScreen, PlaysWholeGamesAgainstTheComputerAndGoesBackToTheMainMenu)
 {
-    CTableFixture fixture;
-    fixture.Shell().m_hint = true;   // The aim hint aims every local shot after the break.
-    fixture.Shell().m_aiLevel = 1;
-    CGameBoardScreen& board = fixture.StartGame();
-    int rounds = 0;
-    fixture.AnswerBoxesWith([&](int) { return ++rounds == 1 ? 6 : 7; });  // Play again once, then stop.
-    // Any group choice: stripes; the play-again panel: first Yes, then No.
-    fixture.Harness().Tap(CPowerBar::kLeft + 80, 220);
-    int shots = 0;
-    while (fixture.Shell().mainMenuShown == 0 && shots < 400) {
-        ASSERT_TRUE(RunUntilLocalTurn(fixture)) << fixture.Harness().LastFailure();
-        if (fixture.Shell().mainMenuShown > 0) break;
-        if (g_match.gamePhase == 2) break;
-        if (!board.CueStick().IsVisible()) {
-            // Ball in hand: put the stick back by a press and release on the cue ball.
+    for (const enGameType type : {kGameEightBall, kGameNineBall}) {
+        SCOPED_TRACE(type);
+        CTableFixture fixture;
+        fixture.Shell().m_hint = true;  // The aim hint aims every local shot after the break.
+        fixture.Shell().m_aiLevel = 1;
+        CGameBoardScreen& board = fixture.StartGame(type);
+        int rounds = 0;
+        // Any group choice: stripes; the play-again panel: first Yes, then No.
+        fixture.AnswerBoxesWith([&](int) { return ++rounds == 1 ? 6 : 7; });
+        fixture.Harness().Tap(CPowerBar::kLeft + 80, 220);
+        int shots = 0;
+        while (fixture.Shell().mainMenuShown == 0 && shots < 400) {
+            ASSERT_TRUE(RunUntilLocalTurn(fixture)) << fixture.Harness().LastFailure();
+            if (fixture.Shell().mainMenuShown > 0) break;
             const CBall& cue = g_match.balls[0];
-            fixture.Harness().Tap(static_cast<int>(cue.x), static_cast<int>(cue.y));
+            if (!cue.onTable) fixture.Harness().Tap(60, 60);  // A scratch: the press places the cue ball.
+            if (!board.CueStick().IsVisible()) {
+                // Ball in hand: a press and release on the cue ball shows the stick again.
+                fixture.Harness().Tap(static_cast<int>(cue.x), static_cast<int>(cue.y));
+            }
+            if (board.PowerBar()->Level() < 4) fixture.Harness().Tap(CPowerBar::kLeft + 60, 220);
+            fixture.Harness().Tap(kShootX, kShootY);
+            ++shots;
         }
-        if (board.PowerBar()->Level() < 4) fixture.Harness().Tap(CPowerBar::kLeft + 60, 220);
-        fixture.Harness().Tap(kShootX, kShootY);
-        ++shots;
+        EXPECT_EQ(fixture.Shell().mainMenuShown, 1);
+        ASSERT_EQ(fixture.Shell().games.size(), 2u);
+        EXPECT_EQ(fixture.Shell().games[0].level, 1);
+        EXPECT_FALSE(board.IsShown());
     }
-    EXPECT_EQ(fixture.Shell().mainMenuShown, 1);
-    ASSERT_EQ(fixture.Shell().games.size(), 2u);
-    EXPECT_EQ(fixture.Shell().games[0].level, 1);
-    EXPECT_FALSE(board.IsShown());
 }
 
 }  // namespace
