@@ -1,12 +1,11 @@
 #include "framework/sound/ogg_source.h"
 
 #include "framework/sound/clip_read.h"
-#include "framework/sound/read_whole_file.h"
-#include "platform/resources.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -24,38 +23,23 @@ CKtOggSource::~CKtOggSource()
 
 BOOL CKtOggSource::OpenFile(LPCWSTR path)
 {
-    // The voice plays nothing from a source whose last open failed.
-    std::vector<BYTE> bytes;
-    if (!ReadWholeFile(path, &bytes)) {
-        CKtSourceLock lock(*this);
-        Release();
-        return FALSE;
-    }
-
+    CKtSoundBytes bytes;
+    const bool loaded = bytes.LoadFromFile(path);
     CKtSourceLock lock(*this);
     Release();
-    m_ownedData = std::move(bytes);
-    m_data = m_ownedData.data();
-    m_dataSize = m_ownedData.size();
+    if (!loaded) return FALSE;  // The voice plays nothing from a source whose last open failed.
+    m_bytes = std::move(bytes);
     return OpenDecoder();
 }
 
 BOOL CKtOggSource::OpenResource(HMODULE module, UINT id, LPCWSTR typeName)
 {
-    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(static_cast<WORD>(id)), typeName);
-    if (!resource) {
-        CKtSourceLock lock(*this);
-        Release();
-        return FALSE;
-    }
-    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
-    const DWORD size = SizeofResource(module, resource);
-
+    CKtSoundBytes bytes;
+    const bool loaded = bytes.LoadFromResource(module, id, typeName);
     CKtSourceLock lock(*this);
     Release();
-    m_isResource = true;
-    m_data = bytes;
-    m_dataSize = size;
+    if (!loaded) return FALSE;
+    m_bytes = std::move(bytes);
     return OpenDecoder();
 }
 
@@ -81,7 +65,8 @@ DWORD CKtOggSource::Read(KtPlayRequest* request)
 
 BOOL CKtOggSource::OpenDecoder()
 {
-    if (!m_data || m_dataSize > 0xFFFFFFFFu || !m_decoder.Open(m_data, static_cast<std::uint32_t>(m_dataSize))) {
+    if (!m_bytes.Data() || m_bytes.Size() > 0xFFFFFFFFu ||
+        !m_decoder.Open(m_bytes.Data(), static_cast<std::uint32_t>(m_bytes.Size()))) {
         Release();
         return FALSE;
     }
@@ -104,10 +89,7 @@ BOOL CKtOggSource::OpenDecoder()
     }
     DecodeAll();
     m_decoder.Close();
-    m_ownedData.clear();
-    m_ownedData.shrink_to_fit();
-    m_data = nullptr;
-    m_dataSize = 0;
+    m_bytes.Clear();
     return TRUE;
 }
 
@@ -127,11 +109,7 @@ void CKtOggSource::Release()
     m_decoder.Close();
     m_pcm.clear();
     m_pcm.shrink_to_fit();
-    m_ownedData.clear();
-    m_ownedData.shrink_to_fit();
-    m_data = nullptr;
-    m_dataSize = 0;
-    m_isResource = false;
+    m_bytes.Clear();
     m_lengthMs = 0;
     m_format = WAVEFORMATEX{};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/sound/ogg_decoder.h"
+#include "framework/sound/sound_bytes.h"
 #include "framework/sound/sound_source.h"
 
 #include <cstddef>
@@ -33,9 +34,6 @@ private:
     WAVEFORMATEX m_format;
     std::vector<BYTE> m_pcm;
     DWORD m_lengthMs = 0;
-    bool m_isResource = false;
-    std::vector<BYTE> m_ownedData;
-    const BYTE* m_data = nullptr;
-    std::size_t m_dataSize = 0;
+    CKtSoundBytes m_bytes;  // The compressed stream; dropped once decoded completely.
     COggDecoder m_decoder;
 };

@@ -1,11 +1,10 @@
 #include "framework/sound/wave_source.h"
 
 #include "framework/sound/clip_read.h"
-#include "framework/sound/read_whole_file.h"
-#include "platform/resources.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -34,47 +33,22 @@ CKtWaveSource::~CKtWaveSource()
 
 BOOL CKtWaveSource::OpenFile(LPCWSTR path)
 {
-    // The voice plays nothing from a source whose last open failed.
-    std::vector<BYTE> bytes;
-    if (!ReadWholeFile(path, &bytes)) {
-        CKtSourceLock lock(*this);
-        DropData();
-        return FALSE;
-    }
-
+    CKtSoundBytes bytes;
+    const bool loaded = bytes.LoadFromFile(path);
     CKtSourceLock lock(*this);
     DropData();
-    m_ownedData = std::move(bytes);
-    m_data = m_ownedData.data();
-    m_dataSize = m_ownedData.size();
-    if (!ParseHeader(m_data, m_dataSize)) {
-        DropData();
-        return FALSE;
-    }
-    return TRUE;
+    if (!loaded) return FALSE;  // The voice plays nothing from a source whose last open failed.
+    return TakeBytes(std::move(bytes));
 }
 
 BOOL CKtWaveSource::OpenResource(HMODULE module, UINT id, LPCWSTR typeName)
 {
-    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(static_cast<WORD>(id)), typeName);
-    if (!resource) {
-        CKtSourceLock lock(*this);
-        DropData();
-        return FALSE;
-    }
-    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
-    const DWORD size = SizeofResource(module, resource);
-
+    CKtSoundBytes bytes;
+    const bool loaded = bytes.LoadFromResource(module, id, typeName);
     CKtSourceLock lock(*this);
     DropData();
-    m_isResource = true;
-    m_data = bytes;
-    m_dataSize = size;
-    if (!bytes || !ParseHeader(m_data, m_dataSize)) {
-        DropData();
-        return FALSE;
-    }
-    return TRUE;
+    if (!loaded) return FALSE;
+    return TakeBytes(std::move(bytes));
 }
 
 const WAVEFORMATEX* CKtWaveSource::GetFormat()
@@ -93,11 +67,11 @@ DWORD CKtWaveSource::GetLengthMs()
 DWORD CKtWaveSource::Read(KtPlayRequest* request)
 {
     CKtSourceLock lock(*this);
-    if (!m_data) {
+    if (!m_bytes.Data()) {
         if (request) request->size = 0;
         return 0;
     }
-    return ReadPcmClip(m_data + m_samplesOffset, m_samplesSize, m_format, request);
+    return ReadPcmClip(m_bytes.Data() + m_samplesOffset, m_samplesSize, m_format, request);
 }
 
 bool CKtWaveSource::ParseHeader(const BYTE* data, std::size_t size)
@@ -125,13 +99,19 @@ bool CKtWaveSource::ParseHeader(const BYTE* data, std::size_t size)
     return true;
 }
 
+BOOL CKtWaveSource::TakeBytes(CKtSoundBytes bytes)
+{
+    m_bytes = std::move(bytes);
+    if (!m_bytes.Data() || !ParseHeader(m_bytes.Data(), m_bytes.Size())) {
+        DropData();
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void CKtWaveSource::DropData()
 {
-    m_ownedData.clear();
-    m_ownedData.shrink_to_fit();
-    m_data = nullptr;
-    m_dataSize = 0;
-    m_isResource = false;
+    m_bytes.Clear();
     m_samplesOffset = 0;
     m_samplesSize = 0;
     m_format = WAVEFORMATEX{};

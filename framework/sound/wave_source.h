@@ -1,10 +1,10 @@
 // A sound source over a RIFF WAVE file or resource holding PCM.
 #pragma once
 
+#include "framework/sound/sound_bytes.h"
 #include "framework/sound/sound_source.h"
 
 #include <cstddef>
-#include <vector>
 
 class CKtWaveSource : public CKtSoundSource {
 public:
@@ -24,13 +24,12 @@ private:
     // 16, the format fields from 20, the data chunk after the format chunk. False when the bytes
     // cannot hold what the header says or the format has no byte rate or block size.
     bool ParseHeader(const BYTE* data, std::size_t size);
+    // With the mutex held: keeps the bytes when their header reads, and otherwise holds nothing.
+    BOOL TakeBytes(CKtSoundBytes bytes);
     void DropData();
 
     WAVEFORMATEX m_format;
-    bool m_isResource = false;
-    std::vector<BYTE> m_ownedData;
-    const BYTE* m_data = nullptr;
-    std::size_t m_dataSize = 0;
+    CKtSoundBytes m_bytes;
     std::size_t m_samplesOffset = 0;
     std::size_t m_samplesSize = 0;
 };
