@@ -6,6 +6,7 @@
 #include "framework/render/surface.h"
 #include "framework/render/video_buffer.h"
 #include "platform/display.h"
+#include "tests/framework/support/fake_display_host.h"
 #include "tests/framework/support/test_surfaces.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +15,6 @@ namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-class CFakeHost : public IKtDisplayHost {
-public:
-    bool IsSuspended() const override { return suspended; }
-    bool IsDisplayActive() const override { return active; }
-    int GetOrientation() const override { return orientation; }
-    bool GetLogicalSize(int* width, int* height) const override
-    {
-        *width = 320;
-        *height = 240;
-        return true;
-    }
-    bool suspended = false;
-    bool active = true;
-    int orientation = 1;
-};
 
 // A device: its frame buffer, the application's state and the display record the entry builds
 // (the logical screen in physical orientation).
@@ -59,7 +44,7 @@ protected:
 
     static WORD Frame(int x, int y) { return KtFrameBufferPixels()[y * KtFrameBufferConfiguration().width + x]; }
 
-    CFakeHost m_host;
+    CFakeDisplayHost m_host;
     IKtDisplayHost* m_previous = nullptr;
 };
 

@@ -7,28 +7,11 @@
 #include "platform/device.h"
 #include "platform/display.h"
 #include "platform/frame_view.h"
+#include "tests/framework/support/fake_display_host.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
-
-namespace {
-
-class CRotatedHost : public IKtDisplayHost {
-public:
-    bool IsSuspended() const override { return false; }
-    bool IsDisplayActive() const override { return true; }
-    int GetOrientation() const override { return orientation; }
-    bool GetLogicalSize(int* width, int* height) const override
-    {
-        *width = 320;
-        *height = 240;
-        return true;
-    }
-    int orientation = 0;
-};
-
-}  // namespace
 
 TEST(DisplayView, LogicalCornersShowUprightInEveryProfile)
 {
@@ -39,7 +22,7 @@ TEST(DisplayView, LogicalCornersShowUprightInEveryProfile)
         ASSERT_NE(profile, nullptr);
         SetDeviceProfileForTesting(profile);
         KtConfigureFrameBuffer(KtFrameBufferConfig{profile->frameWidth, profile->frameHeight, true});
-        CRotatedHost host;
+        CFakeDisplayHost host;
         // The application's orientation follows the rotation the system reports.
         host.orientation = profile->rotationAngle == 90 ? 1 : (profile->rotationAngle == 270 ? 2 : 0);
         IKtDisplayHost* previous = KtSetDisplayHost(&host);
