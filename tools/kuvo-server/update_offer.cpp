@@ -50,8 +50,10 @@ std::vector<std::string> CUpdateOffer::LoginFields(int latestBuild) const
 
 std::unique_ptr<NetMessage> CUpdateOffer::Answer(const NetMessage& request) const
 {
-    const std::string id = request.ChunkCount() > 1 ? request.ChunkText(1) : std::string();
-    const std::string numberText = request.ChunkCount() > 2 ? request.ChunkText(2) : std::string();
+    // What the answer echoes is kept short, so any request's answer fits in one frame.
+    constexpr std::size_t kEchoed = 32;
+    const std::string id = request.ChunkCount() > 1 ? request.ChunkText(1).substr(0, kEchoed) : std::string();
+    const std::string numberText = request.ChunkCount() > 2 ? request.ChunkText(2).substr(0, kEchoed) : std::string();
     const long number = request.ChunkCount() > 2 ? request.ChunkNumber(2) : 0;
     auto answer = std::make_unique<NetMessage>(request.GetType(), 2);
     const bool known = HasOffer() && request.ChunkCount() > 2 && request.ChunkText(0) == "1" && id == m_requestId &&
