@@ -196,3 +196,66 @@ TEST(PictureDownload, RepliesAreMatchedByTheNamesStartAndALostConnectionEndsTheS
     EXPECT_TRUE(checked);
     fixture.Close();
 }
+
+TEST(PictureDownload, AfterFourPagesNextFetchesTheFollowingPageAgain)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    CGameApp& game = fixture.App();
+    auto* client = new CRecordingClient;
+    game.m_pNetLink = new CGameLink(client, nullptr);
+    NetClientParams params;
+    game.m_pNetLink->Open(params);
+    const std::vector<std::uint8_t> picture = MakeBmp24(68, 50, [](int, int) { return PictureColour{9, 9, 9}; });
+
+    CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
+    const int perPage = screen.PerPage();
+    // The server's part: every request the screen sends while it waits is answered.
+    std::size_t answered = 0;
+    bool serving = true;
+    std::function<void()> serve = [&] {
+        if (!serving) return;
+        if (screen.WaitingBox() != nullptr && client->sent.size() > answered) {
+            answered = client->sent.size();
+            const std::vector<std::string> request = client->sent.back().chunks;
+            if (request[0] == "1") {
+                std::vector<std::string> names = {"2"};
+                for (int i = 0; i < perPage * 5; ++i)
+                    names.push_back("p" + std::to_string(100 + i) + ".bmp");
+                auto list = std::make_unique<NetMessage>(MSG_PICTURE, 2);
+                for (const std::string& name : names)
+                    list->GetChunks().AddText(name.c_str());
+                screen.OnNetPackage(game.m_pNetLink, list.get());
+            } else {
+                screen.OnNetPackage(game.m_pNetLink, PictureReply({"4", request[1], "1/1"}, picture).get());
+            }
+        }
+        RunLater(1, serve);
+    };
+    RunLater(1, serve);
+    auto requestsFor = [&](const std::string& name) {
+        return std::count_if(client->sent.begin(), client->sent.end(),
+                             [&](const CRecordingClient::Sent& sent) { return sent.chunks.size() > 1 && sent.chunks[1] == name; });
+    };
+    const std::string firstOfPage2 = "p" + std::to_string(100 + perPage) + ".bmp";
+    bool walked = false;
+    WhenIdle(screen, [&] {
+        for (int page = 2; page <= 4; ++page)
+            screen.OnNextPage();
+        EXPECT_EQ(screen.PagesHeld(), 4);
+        EXPECT_EQ(screen.PageLabel()->Text(), u"4 of 5");
+        screen.OnFirstPage();  // Held: no request.
+        EXPECT_EQ(requestsFor(firstOfPage2), 1);
+        screen.OnNextPage();  // More than three pages held: page 2 is freed and fetched again.
+        EXPECT_EQ(requestsFor(firstOfPage2), 2);
+        EXPECT_EQ(screen.PagesHeld(), 4);
+        EXPECT_EQ(screen.PageLabel()->Text(), u"2 of 5");
+        walked = true;
+        serving = false;
+        screen.OnBack();
+    });
+    EXPECT_EQ(screen.DoModal(), CPicturePagesScreen::kResultBack);
+    EXPECT_TRUE(walked);
+    fixture.Close();
+}
