@@ -40,6 +40,17 @@ void WallClock(std::time_t* seconds, int* milliseconds)
     *milliseconds = static_cast<int>(ms % 1000);
 }
 
+// The wall clock now, split into calendar fields by gmtime_r (UTC) or localtime_r (local time).
+void ReadWallClock(SYSTEMTIME* time, std::tm* (*split)(const std::time_t*, std::tm*))
+{
+    std::time_t seconds = 0;
+    int milliseconds = 0;
+    WallClock(&seconds, &milliseconds);
+    std::tm parts{};
+    split(&seconds, &parts);
+    FillSystemTime(parts, milliseconds, time);
+}
+
 }  // namespace
 
 EClockMode CPlatformClock::Mode() { return g_mode.load(); }
@@ -94,22 +105,6 @@ void Sleep(DWORD milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void GetSystemTime(SYSTEMTIME* time)
-{
-    std::time_t seconds = 0;
-    int milliseconds = 0;
-    WallClock(&seconds, &milliseconds);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    FillSystemTime(parts, milliseconds, time);
-}
+void GetSystemTime(SYSTEMTIME* time) { ReadWallClock(time, gmtime_r); }
 
-void GetLocalTime(SYSTEMTIME* time)
-{
-    std::time_t seconds = 0;
-    int milliseconds = 0;
-    WallClock(&seconds, &milliseconds);
-    std::tm parts{};
-    localtime_r(&seconds, &parts);
-    FillSystemTime(parts, milliseconds, time);
-}
+void GetLocalTime(SYSTEMTIME* time) { ReadWallClock(time, localtime_r); }
