@@ -21,6 +21,14 @@ RECT ClientRectOf(const KtWindow& window)
 
 RECT WindowRectOf(const KtWindow& window) { return window.rect; }
 
+// One of the windows the user state keeps (foreground, focus, capture), read under the lock.
+HWND SharedWindow(HWND CUserState::*which)
+{
+    CUserState& state = UserState();
+    std::lock_guard lock(state.mutex);
+    return state.*which;
+}
+
 // A flag of a live window; FALSE for a window that is gone.
 BOOL WindowFlag(HWND window, bool KtWindow::*flag)
 {
@@ -352,12 +360,7 @@ BOOL SetForegroundWindow(HWND window)
     return TRUE;
 }
 
-HWND GetForegroundWindow()
-{
-    CUserState& state = UserState();
-    std::lock_guard lock(state.mutex);
-    return state.foreground;
-}
+HWND GetForegroundWindow() { return SharedWindow(&CUserState::foreground); }
 
 HWND SetFocus(HWND window)
 {
@@ -366,12 +369,7 @@ HWND SetFocus(HWND window)
     return old;
 }
 
-HWND GetFocus()
-{
-    CUserState& state = UserState();
-    std::lock_guard lock(state.mutex);
-    return state.focus;
-}
+HWND GetFocus() { return SharedWindow(&CUserState::focus); }
 
 HWND SetCapture(HWND window)
 {
@@ -392,12 +390,7 @@ BOOL ReleaseCapture()
     return TRUE;
 }
 
-HWND GetCapture()
-{
-    CUserState& state = UserState();
-    std::lock_guard lock(state.mutex);
-    return state.capture;
-}
+HWND GetCapture() { return SharedWindow(&CUserState::capture); }
 
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL)
 {
