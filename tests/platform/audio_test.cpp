@@ -46,6 +46,16 @@ bool Eventually(const std::function<bool()>& condition)
     return condition();
 }
 
+// Device 0 opened for the format, its buffers reported done into the log.
+HWAVEOUT OpenLoggedDevice(const WAVEFORMATEX& format, SDoneLog& log)
+{
+    HWAVEOUT device = nullptr;
+    EXPECT_EQ(waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&DoneProc),
+                          reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    return device;
+}
+
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -60,14 +70,6 @@ protected:
         CPlatformClock::SetMode(EClockMode::Real);
     }
 
-    HWAVEOUT OpenDevice(const WAVEFORMATEX& format, SDoneLog& log)
-    {
-        HWAVEOUT device = nullptr;
-        EXPECT_EQ(waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&DoneProc),
-                              reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION),
-                  MMSYSERR_NOERROR);
-        return device;
-    }
 };
 
 TEST_F(AudioTest, RefusesFormatsTheOutputCannotPlay)
@@ -110,7 +112,7 @@ TEST_F(AudioTest, NullSinkHandsBuffersBackInOrderAsTheirTimePasses)
 {
     SDoneLog log;
     const WAVEFORMATEX format = PcmFormat(2, 44100, 16);
-    HWAVEOUT device = OpenDevice(format, log);
+    HWAVEOUT device = OpenLoggedDevice(format, log);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(ActiveAudioSink(), EAudioSink::Null);
 
@@ -152,7 +154,7 @@ TEST_F(AudioTest, NullSinkHandsBuffersBackInOrderAsTheirTimePasses)
 TEST_F(AudioTest, ResetHandsEveryQueuedBufferBackBeforeItReturns)
 {
     SDoneLog log;
-    HWAVEOUT device = OpenDevice(PcmFormat(1, 22050, 16), log);
+    HWAVEOUT device = OpenLoggedDevice(PcmFormat(1, 22050, 16), log);
     ASSERT_NE(device, nullptr);
     std::vector<char> data(4410 * 3);
     WAVEHDR headers[3];
@@ -183,7 +185,7 @@ TEST_F(AudioTest, TapSeesTheBytesPlayedAndVolumesAreKeptPerDevice)
         played.insert(played.end(), data, data + size);
     });
     SDoneLog log;
-    HWAVEOUT device = OpenDevice(PcmFormat(1, 8000, 8), log);
+    HWAVEOUT device = OpenLoggedDevice(PcmFormat(1, 8000, 8), log);
     ASSERT_NE(device, nullptr);
 
     DWORD volume = 0;
@@ -233,14 +235,6 @@ protected:
         SetAudioSink(EAudioSink::Automatic);
     }
 
-    static HWAVEOUT Open(const WAVEFORMATEX& format, SDoneLog& log)
-    {
-        HWAVEOUT device = nullptr;
-        EXPECT_EQ(waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&DoneProc),
-                              reinterpret_cast<DWORD_PTR>(&log), CALLBACK_FUNCTION),
-                  MMSYSERR_NOERROR);
-        return device;
-    }
     static void Queue(HWAVEOUT device, WAVEHDR& header, std::vector<BYTE>& bytes)
     {
         header.lpData = reinterpret_cast<LPSTR>(bytes.data());
@@ -274,7 +268,7 @@ std::vector<BYTE> Stereo16(int frames, std::int16_t left, std::int16_t right)
 TEST_F(AudioMixTest, ScalesEachChannelByTheVoiceAndSystemVolumes)
 {
     SDoneLog log;
-    HWAVEOUT device = Open(PcmFormat(2, 44100, 16), log);
+    HWAVEOUT device = OpenLoggedDevice(PcmFormat(2, 44100, 16), log);
     ASSERT_EQ(ActiveAudioSink(), EAudioSink::Pull);
     waveOutSetVolume(device, 0xFFFF8000);  // Left at half.
     std::vector<BYTE> bytes = Stereo16(100, 1000, -2000);
@@ -307,8 +301,8 @@ TEST_F(AudioMixTest, ConvertsMonoEightBitAndOtherRatesAndAddsVoicesUpToTheLimit)
 {
     SDoneLog monoLog;
     SDoneLog loudLog;
-    HWAVEOUT mono = Open(PcmFormat(1, 22050, 8), monoLog);
-    HWAVEOUT loud = Open(PcmFormat(2, 44100, 16), loudLog);
+    HWAVEOUT mono = OpenLoggedDevice(PcmFormat(1, 22050, 8), monoLog);
+    HWAVEOUT loud = OpenLoggedDevice(PcmFormat(2, 44100, 16), loudLog);
     std::vector<BYTE> monoBytes(10, 192);  // +64 of 8-bit: 16384 in 16 bits.
     std::vector<BYTE> loudBytes = Stereo16(40, 30000, -30000);
     WAVEHDR monoHeader;
