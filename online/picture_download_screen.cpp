@@ -160,8 +160,10 @@ LRESULT CPictureDownloadScreen::OnNetPackage(CKtNetLink* link, NetMessage* messa
             return 1;
         }
     }
+    // During an online game the table keeps hearing its messages. It files chat lines itself, so
+    // the screen base's handling (which files them too) is only for the case without a table.
     if (CGameBoardScreen* board = CGameBoardScreen::Current(); board != nullptr && board->IsOnline())
-        board->OnNetPackage(link, message);
+        return board->OnNetPackage(link, message);
     return CPicturePagesScreen::OnNetPackage(link, message);
 }
 
