@@ -26,6 +26,16 @@ const SAvatarLook kAvatars[12] = {
     {0x8F8F2B, 0xA06A48, 0x301810, 0x2B6E8F, 0, false, false}, {0x1F3A5A, 0xF6D2B4, 0x101820, 0xC9A23E, 1, true, false},
 };
 
+// The one-pixel brass line round a player's picture.
+void StrokeBrassFrame(CArtCanvas& c)
+{
+    cairo_t* cr = c.Cr();
+    cairo_rectangle(cr, 0.5, 0.5, c.Width() - 1, c.Height() - 1);
+    c.SetColor(kBrass);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
 bool DrawAvatar(const SManifestItem& item, CArtCanvas& c, std::string& error)
 {
     int index = item.IntParam("index", 0);
@@ -132,10 +142,7 @@ bool DrawAvatar(const SManifestItem& item, CArtCanvas& c, std::string& error)
         cairo_fill(cr);
     }
     cairo_restore(cr);
-    cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
-    c.SetColor(kBrass);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    StrokeBrassFrame(c);
     return true;
 }
 
@@ -184,10 +191,7 @@ bool DrawBot(const SManifestItem& item, CArtCanvas& c, std::string&)
     std::string text = item.Param("text");
     if (!text.empty() && h >= 40)
         c.Text(text, w / 2, h - 5, 8, kText);
-    cairo_rectangle(cr, 0.5, 0.5, w - 1, h - 1);
-    c.SetColor(kBrass);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
+    StrokeBrassFrame(c);
     return true;
 }
 
