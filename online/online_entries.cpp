@@ -8,6 +8,7 @@
 #include "online/join_screen.h"
 #include "online/chat_screen.h"
 #include "online/login_screen.h"
+#include "online/update_downloader.h"
 #include "online/online_table_seam.h"
 
 #include <memory>
@@ -42,6 +43,12 @@ void SendMyAvatar(CGameApp* app, int seat)
     if (app->m_pNetLink != nullptr) app->m_pNetLink->SendMyAvatar(seat);
 }
 
+void DeleteUpdateDownloader(CGameApp* app)
+{
+    delete app->m_pUpdateDownloader;
+    app->m_pUpdateDownloader = nullptr;
+}
+
 struct SOnlineRegistrar {
     SOnlineRegistrar()
     {
@@ -51,6 +58,7 @@ struct SOnlineRegistrar {
         ScreenFactories().closeNetLink = &CloseNetLink;
         ScreenFactories().showLobby = &ShowLobby;
         ScreenFactories().runChat = &RunChatScreen;
+        ScreenFactories().deleteUpdateDownloader = &DeleteUpdateDownloader;
         OptionsSeams().sendAvatarIndex = &SendAvatarIndex;
         OptionsSeams().sendMyAvatar = &SendMyAvatar;
     }

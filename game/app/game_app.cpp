@@ -121,6 +121,9 @@ int CGameApp::OnExit()
     // A player who quits while online: the transport client's threads end here, before the
     // screens that listen to it go.
     if (m_pNetLink != nullptr && ScreenFactories().closeNetLink != nullptr) ScreenFactories().closeNetLink(this);
+    // A download offered at login outlives the login screen; what it wrote is kept for a resume.
+    if (m_pUpdateDownloader != nullptr && ScreenFactories().deleteUpdateDownloader != nullptr)
+        ScreenFactories().deleteUpdateDownloader(this);
     // The screens go before the skins and the avatar store whose pictures they show.
     DeleteHeldScreen(m_pMainMenu);
     DeleteHeldScreen(m_pSplash);

@@ -27,6 +27,8 @@ struct KtScreenFactories {
     void (*closeNetLink)(CGameApp* app) = nullptr;
     // Shows the waiting lobby (or a new one) after the player left an online table.
     void (*showLobby)(CGameApp* app) = nullptr;
+    // Deletes the update downloader (CGameApp::m_pUpdateDownloader is cleared).
+    void (*deleteUpdateDownloader)(CGameApp* app) = nullptr;
     // Runs the chat screen modally over the online table screen; answers its modal result.
     int (*runChat)(CAppScreen* table) = nullptr;
 };
