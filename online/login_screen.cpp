@@ -22,7 +22,9 @@
 #include "online/update_downloader.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/gdi.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "transport/client/net_client.h"
 #include "transport/model/net_error.h"
 #include "transport/protocol/message_types.h"
@@ -90,12 +92,46 @@ CKtEdit* AddLoginBox(CKtScreen* screen, int id, CKtSkinData* skin, const char* i
     return box;
 }
 
-CKtLabel* AddInfoLabel(CKtScreen* screen, int id, UINT layer, const RECT& rect, const std::u16string& text)
+constexpr int kInfoFontHeight = 12;
+constexpr UINT kInfoTextFormat = 0x11;  // Centred, broken at words, from the top.
+
+// The height of the text broken into lines of the given width, in bold Arial of the given height.
+int WrappedTextHeight(const std::u16string& text, int fontHeight, int width)
+{
+    LOGFONTW logFont;
+    logFont.lfHeight = fontHeight;
+    logFont.lfWeight = 700;
+    const std::u16string face = u"Arial";
+    face.copy(logFont.lfFaceName, face.size());
+    HFONT font = CreateFontIndirectW(&logFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, font);
+    RECT rect {0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, kInfoTextFormat | DT_CALCRECT);
+    SelectObject(dc, previous);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return rect.bottom - rect.top;
+}
+
+// The login help runs into the charges notice below it when the font's glyphs are wider than the
+// handheld's (the registration address is long, too): both notices then take the largest smaller
+// height at which the help ends above the notice.
+int InfoFontHeight(const std::u16string& help, const RECT& helpRect, int noticeTop)
+{
+    int height = kInfoFontHeight;
+    const int width = helpRect.right - helpRect.left - 1;  // The label draws inside its inclusive edges.
+    while (height > 9 && helpRect.top + WrappedTextHeight(help, height, width) > noticeTop) --height;
+    return height;
+}
+
+CKtLabel* AddInfoLabel(CKtScreen* screen, int id, UINT layer, const RECT& rect, const std::u16string& text,
+                       int fontHeight)
 {
     auto* label = new CKtLabel(id, &rect, screen);
-    label->SetFont(u"Arial", 12, 0, 700, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, 0, 0);
+    label->SetFont(u"Arial", fontHeight, 0, 700, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, 0, 0);
     label->SetTextColor(0xFEFE);
-    label->SetTextFormat(0x11);
+    label->SetTextFormat(kInfoTextFormat);
     label->SetText(text.c_str());
     screen->AddChild(layer, label);
     return label;
@@ -141,8 +177,12 @@ CLoginScreen::CLoginScreen(CKtObject* parent) : CAppScreen(3, 0, 0, 320, 240, pa
     m_pBack = AddSkinButton(this, 11, ID_BACK, skin, "wndLoginBack", this, &OnBack);
     m_pKeyboardClose = AddSkinButton(this, 18, ID_KEYBOARD_CLOSE, skin, "wndKeyboardClose", this, &OnKeyboardClose);
     m_pKeyboardClose->SetVisible(false);
-    AddInfoLabel(this, 13, 2, RECT {35, 130, 283, 189}, String(kStringLoginHelp));
-    AddInfoLabel(this, 14, 3, RECT {61, 175, 267, 230}, String(kStringOnlineCharges));
+    const RECT helpRect {35, 130, 283, 189};
+    const RECT noticeRect {61, 175, 267, 230};
+    const std::u16string help = String(kStringLoginHelp);
+    const int infoHeight = InfoFontHeight(help, helpRect, noticeRect.top);
+    AddInfoLabel(this, 13, 2, helpRect, help, infoHeight);
+    AddInfoLabel(this, 14, 3, noticeRect, String(kStringOnlineCharges), infoHeight);
     m_pNext = AddSkinButton(this, 12, ID_NEXT, skin, "wndLoginNext", this, &OnNext);
     if (skin != nullptr) {
         m_pBack->SetDisabledImage(skin->GetBitmap("wndLoginBackDisabled"));

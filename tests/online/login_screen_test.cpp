@@ -1,5 +1,7 @@
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
+#include "framework/canvas/canvas.h"
+#include "framework/render/surface.h"
 #include "framework/controls/button.h"
 #include "framework/edit/edit.h"
 #include "game/app/game_app.h"
@@ -37,5 +39,48 @@ TEST(LoginScreen, BoxesTakeFiftyTypedCharactersAndNextNeedsBoth)
     EXPECT_EQ(login->PasswordBox()->Text(), u"x");
     EXPECT_EQ(name->Text().size(), 49u);
     EXPECT_FALSE(next->IsDisabled());
+    fixture.Close();
+}
+
+namespace {
+
+// The rows (top, bottom) where a label draws anything, alone on a black canvas; {-1, -1} for none.
+std::pair<int, int> DrawnRows(CKtControl* label)
+{
+    CKtCanvas canvas(320, 240);
+    canvas.FillRect(0, 0, 320, 240, 0, 0, 100);
+    label->Draw(&canvas);
+    std::pair<int, int> rows {-1, -1};
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            if ((canvas.GetSurface()->GetPixel(x, y) & 0xFFFFFF) != 0) {
+                if (rows.first < 0) rows.first = y;
+                rows.second = y;
+                break;
+            }
+    return rows;
+}
+
+}  // namespace
+
+TEST(LoginScreen, HelpTextEndsAboveTheChargesNotice)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    ShowLoginScreen(&fixture.App());
+    auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
+    ASSERT_NE(login, nullptr);
+    CKtControl* help = login->FindChild(13);
+    CKtControl* notice = login->FindChild(14);
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(notice, nullptr);
+    const auto helpRows = DrawnRows(help);
+    const auto noticeRows = DrawnRows(notice);
+    ASSERT_GE(helpRows.first, 0);
+    ASSERT_GE(noticeRows.first, 0);
+    // All of the help is drawn (its last line is the registration address), above the notice.
+    EXPECT_LT(helpRows.second, noticeRows.first);
+    EXPECT_LT(helpRows.second, help->GetRect()->bottom - 1);
     fixture.Close();
 }
