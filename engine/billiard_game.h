@@ -141,4 +141,8 @@ private:
     void AssignGroupsFromLastPotted();
     void NextTurn();
     void EightBallOver();
+    // The game is over: records the winner, plays the fanfare, then ReportGameOver.
+    void AnnounceWinner(bool localWon);
+    // Tells the host the game has ended and which side won.
+    void ReportGameOver(bool localWon);
 };

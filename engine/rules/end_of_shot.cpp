@@ -217,15 +217,7 @@ void CBilliardGame::EndOfShotNineBall()
             m_state.gamePhase = kPhaseOver;
             m_host.KillShotTimer();
             WaitSinceStamp(300);
-            const bool localWon = !player2.myTurn;
-            m_host.SetLastWinner(localWon ? 1 : 0);
-            m_host.PlaySound(localWon ? kSoundGameWon : kSoundGameLost);
-            m_host.SetOpponentReady(0);
-            if (localWon) {
-                m_host.OnGameWon();
-            } else {
-                m_host.OnGameLost();
-            }
+            AnnounceWinner(!player2.myTurn);
             return;
         }
         nine.x = kNineSpotX;
@@ -257,12 +249,7 @@ void CBilliardGame::EndOfShotNineBall()
             m_host.ShowSecondFoulWarning();
         }
         if (CheckThreeFouls()) {
-            m_host.SetOpponentReady(0);
-            if (player2.consecutiveFouls == 3) {
-                m_host.OnGameWon();
-            } else {
-                m_host.OnGameLost();
-            }
+            ReportGameOver(player2.consecutiveFouls == 3);
             return;
         }
         ToggleTurns();
@@ -515,8 +502,18 @@ void CBilliardGame::EightBallOver()
     } else {
         localWon = true;
     }
+    AnnounceWinner(localWon);
+}
+
+void CBilliardGame::AnnounceWinner(bool localWon)
+{
     m_host.SetLastWinner(localWon ? 1 : 0);
     m_host.PlaySound(localWon ? kSoundGameWon : kSoundGameLost);
+    ReportGameOver(localWon);
+}
+
+void CBilliardGame::ReportGameOver(bool localWon)
+{
     m_host.SetOpponentReady(0);
     if (localWon) {
         m_host.OnGameWon();
