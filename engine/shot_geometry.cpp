@@ -21,6 +21,22 @@ std::optional<std::int32_t> Truncated(double value)
     return static_cast<std::int32_t>(value);
 }
 
+// Where a bank shot meets a straight cushion lying on `line`, measured along the cushion: the
+// "across" coordinates run towards the cushion, the "along" ones run with it. No point when the
+// division degenerates or the crossing lies beyond the cushion's ends `from` and `to`.
+std::optional<std::int32_t> BankCrossing(float line, float cueAlong, float cueAcross, float targetAlong,
+    float targetAcross, float from, float to)
+{
+    const double numerator = static_cast<double>((line - targetAcross) * cueAlong) * kBankWeight
+        + static_cast<double>((line - cueAcross) * targetAlong);
+    const double denominator = (static_cast<double>(line - targetAcross) * kBankWeight + static_cast<double>(line))
+        - static_cast<double>(cueAcross);
+    const std::optional<std::int32_t> along = Truncated(numerator / denominator);
+    if (!along) return std::nullopt;
+    if (static_cast<float>(*along) < from || static_cast<float>(*along) > to) return std::nullopt;
+    return along;
+}
+
 bool Qualifies(const ShotTable& table, const ShotBall& ball, const ShotPocket& pocket, float best)
 {
     const ShotBall& cue = table.balls[0];
@@ -112,25 +128,15 @@ std::optional<WholePoint> FindBankPoint(const ShotTable& table, const CushionSeg
 {
     WholePoint point;
     if (segment.y1 == segment.y2) {
-        const float line = segment.y1;
-        const double numerator = static_cast<double>((line - target.y) * cue.x) * kBankWeight
-            + static_cast<double>((line - cue.y) * target.x);
-        const double denominator = (static_cast<double>(line - target.y) * kBankWeight + static_cast<double>(line))
-            - static_cast<double>(cue.y);
-        const std::optional<std::int32_t> x = Truncated(numerator / denominator);
+        const std::optional<std::int32_t> x =
+            BankCrossing(segment.y1, cue.x, cue.y, target.x, target.y, segment.x1, segment.x2);
         if (!x) return std::nullopt;
-        point = {*x, static_cast<std::int32_t>(line)};
-        if (static_cast<float>(point.x) < segment.x1 || static_cast<float>(point.x) > segment.x2) return std::nullopt;
+        point = {*x, static_cast<std::int32_t>(segment.y1)};
     } else if (segment.x1 == segment.x2) {
-        const float line = segment.x1;
-        const double numerator = static_cast<double>((line - target.x) * cue.y) * kBankWeight
-            + static_cast<double>((line - cue.x) * target.y);
-        const double denominator = (static_cast<double>(line - target.x) * kBankWeight + static_cast<double>(line))
-            - static_cast<double>(cue.x);
-        const std::optional<std::int32_t> y = Truncated(numerator / denominator);
+        const std::optional<std::int32_t> y =
+            BankCrossing(segment.x1, cue.y, cue.x, target.y, target.x, segment.y1, segment.y2);
         if (!y) return std::nullopt;
-        point = {static_cast<std::int32_t>(line), *y};
-        if (static_cast<float>(point.y) < segment.y1 || static_cast<float>(point.y) > segment.y2) return std::nullopt;
+        point = {static_cast<std::int32_t>(segment.x1), *y};
     } else {
         return std::nullopt;
     }
