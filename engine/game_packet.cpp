@@ -36,41 +36,59 @@ bool NearTable(float x, float y)
 }
 bool IsTargetKind(std::int32_t kind) { return kind >= 0 && kind <= 13 && kind != 3; }
 
-void ReadFields(CByteReader& in, GamePacket& p)
+// The packet's fields in wire order. Reading and writing walk this one list, so the two can never
+// disagree about the layout: `visit` takes each float, 32-bit integer and one-byte flag in turn,
+// and its Padding the zero bytes between groups.
+template <typename TPacket, typename TVisitor>
+void VisitFields(TPacket& p, TVisitor& visit)
 {
-    p.cueVelocityX = in.F32();
-    p.cueVelocityY = in.F32();
-    p.cueBallX = in.F32();
-    p.cueBallY = in.F32();
-    p.stickTipX = in.F32();
-    p.stickTipY = in.F32();
-    p.aimAngleRad = in.F32();
-    for (GamePacketBall& ball : p.balls) {
-        ball.x = in.F32();
-        ball.y = in.F32();
+    for (auto* value : {&p.cueVelocityX, &p.cueVelocityY, &p.cueBallX, &p.cueBallY, &p.stickTipX, &p.stickTipY,
+             &p.aimAngleRad})
+        visit(*value);
+    for (auto& ball : p.balls) {
+        visit(ball.x);
+        visit(ball.y);
     }
-    for (bool& onTable : p.onTable)
-        onTable = in.U8() != 0;
-    p.senderTurnTimeSec = in.I32();
-    p.otherTurnTimeSec = in.I32();
-    p.onlineWins = in.I32();
-    p.onlineLosses = in.I32();
-    p.senderFouls = in.I32();
-    p.otherFouls = in.I32();
-    p.senderHasTurn = in.U8() != 0;
-    in.Skip(3);
-    p.calledPocket = in.I32();
-    p.chosenGroup = in.I32();
-    for (bool* flag : {&p.shot, &p.aim, &p.pocket, &p.cuePlaced, &p.group, &p.timeOut, &p.fullState, &p.turnTime,
+    for (auto& onTable : p.onTable)
+        visit(onTable);
+    for (auto* value : {&p.senderTurnTimeSec, &p.otherTurnTimeSec, &p.onlineWins, &p.onlineLosses, &p.senderFouls,
+             &p.otherFouls})
+        visit(*value);
+    visit(p.senderHasTurn);
+    visit.Padding(3);
+    visit(p.calledPocket);
+    visit(p.chosenGroup);
+    for (auto* flag : {&p.shot, &p.aim, &p.pocket, &p.cuePlaced, &p.group, &p.timeOut, &p.fullState, &p.turnTime,
              &p.onEightBall, &p.groupsDecided, &p.botTurn})
-        *flag = in.U8() != 0;
-    in.Skip(1);
-    p.aimPointX = in.I32();
-    p.aimPointY = in.I32();
-    p.senderTarget = in.I32();
-    p.otherTarget = in.I32();
-    p.phase = in.I32();
+        visit(*flag);
+    visit.Padding(1);
+    for (auto* value : {&p.aimPointX, &p.aimPointY, &p.senderTarget, &p.otherTarget, &p.phase})
+        visit(*value);
 }
+
+class CFieldReader {
+public:
+    explicit CFieldReader(CByteReader& in) : m_in(in) {}
+    void operator()(float& value) { value = m_in.F32(); }
+    void operator()(std::int32_t& value) { value = m_in.I32(); }
+    void operator()(bool& flag) { flag = m_in.U8() != 0; }
+    void Padding(std::size_t count) { m_in.Skip(count); }
+
+private:
+    CByteReader& m_in;
+};
+
+class CFieldWriter {
+public:
+    explicit CFieldWriter(CByteWriter& out) : m_out(out) {}
+    void operator()(float value) { m_out.F32(value); }
+    void operator()(std::int32_t value) { m_out.I32(value); }
+    void operator()(bool flag) { m_out.U8(flag ? 1 : 0); }
+    void Padding(std::size_t count) { m_out.Zeros(count); }
+
+private:
+    CByteWriter& m_out;
+};
 
 bool AllFinite(const GamePacket& p)
 {
@@ -137,38 +155,8 @@ EGamePacketEvent GamePacket::Event() const
 
 void WriteGamePacket(CByteWriter& out, const GamePacket& p)
 {
-    out.F32(p.cueVelocityX);
-    out.F32(p.cueVelocityY);
-    out.F32(p.cueBallX);
-    out.F32(p.cueBallY);
-    out.F32(p.stickTipX);
-    out.F32(p.stickTipY);
-    out.F32(p.aimAngleRad);
-    for (const GamePacketBall& ball : p.balls) {
-        out.F32(ball.x);
-        out.F32(ball.y);
-    }
-    for (bool onTable : p.onTable)
-        out.U8(onTable ? 1 : 0);
-    out.I32(p.senderTurnTimeSec);
-    out.I32(p.otherTurnTimeSec);
-    out.I32(p.onlineWins);
-    out.I32(p.onlineLosses);
-    out.I32(p.senderFouls);
-    out.I32(p.otherFouls);
-    out.U8(p.senderHasTurn ? 1 : 0);
-    out.Zeros(3);
-    out.I32(p.calledPocket);
-    out.I32(p.chosenGroup);
-    for (bool flag : {p.shot, p.aim, p.pocket, p.cuePlaced, p.group, p.timeOut, p.fullState, p.turnTime,
-             p.onEightBall, p.groupsDecided, p.botTurn})
-        out.U8(flag ? 1 : 0);
-    out.Zeros(1);
-    out.I32(p.aimPointX);
-    out.I32(p.aimPointY);
-    out.I32(p.senderTarget);
-    out.I32(p.otherTarget);
-    out.I32(p.phase);
+    CFieldWriter writer(out);
+    VisitFields(p, writer);
 }
 
 std::vector<std::uint8_t> GamePacketBytes(const GamePacket& packet)
@@ -183,7 +171,8 @@ EGamePacketError ReadGamePacket(std::span<const std::uint8_t> payload, GamePacke
     if (payload.size() != kGamePacketBytes) return EGamePacketError::WrongSize;
     CByteReader in(payload);
     GamePacket packet;
-    ReadFields(in, packet);
+    CFieldReader reader(in);
+    VisitFields(packet, reader);
     if (!in.Ok() || in.Remaining() != 0) return EGamePacketError::WrongSize;
     const EGamePacketError error = Check(packet, ballCount);
     if (error == EGamePacketError::None) out = packet;
