@@ -28,6 +28,22 @@ int KeyNeighbours(const PixelRows& source, int sx, int sy, int radius, const Key
     return count;
 }
 
+// Calls blend(sx, sy, from, to) for every source pixel that is not the key colour and lands inside
+// the destination, with the source drawn at (x, y).
+template <typename TBlend>
+void ForEachShownPixel(const PixelRows& destination, const PixelRows& source, int x, int y, const KeyColour& key,
+    TBlend blend)
+{
+    for (int sy = 0; sy < source.height; ++sy) {
+        for (int sx = 0; sx < source.width; ++sx) {
+            if (!destination.Contains(x + sx, y + sy)) continue;
+            const std::uint8_t* from = source.At(sx, sy);
+            if (key.Matches(from)) continue;
+            blend(sx, sy, from, destination.At(x + sx, y + sy));
+        }
+    }
+}
+
 bool Usable(const PixelRows& rows) { return rows.rows != nullptr && rows.width > 0 && rows.height > 0; }
 
 }  // namespace
@@ -39,22 +55,16 @@ void BlitSoftColorKey(const PixelRows& destination, const PixelRows& source, int
     const KeyColour key(colourKey);
     const int side = 2 * radius + 1;
     const int divisor = (side * side / 2) / 4;
-    for (int sy = 0; sy < source.height; ++sy) {
-        for (int sx = 0; sx < source.width; ++sx) {
-            if (!destination.Contains(x + sx, y + sy)) continue;
-            const std::uint8_t* from = source.At(sx, sy);
-            if (key.Matches(from)) continue;
-            std::uint8_t* to = destination.At(x + sx, y + sy);
-            const int near = divisor > 0 ? KeyNeighbours(source, sx, sy, radius, key) : 0;
-            if (near == 0) {
-                if (to != from) std::copy(from, from + 3, to);
-                continue;
-            }
-            const int m = std::min(divisor, near);
-            for (int channel = 0; channel < 3; ++channel)
-                to[channel] = static_cast<std::uint8_t>((to[channel] * m + from[channel] * (divisor - m)) / divisor);
+    ForEachShownPixel(destination, source, x, y, key, [&](int sx, int sy, const std::uint8_t* from, std::uint8_t* to) {
+        const int near = divisor > 0 ? KeyNeighbours(source, sx, sy, radius, key) : 0;
+        if (near == 0) {
+            if (to != from) std::copy(from, from + 3, to);
+            return;
         }
-    }
+        const int m = std::min(divisor, near);
+        for (int channel = 0; channel < 3; ++channel)
+            to[channel] = static_cast<std::uint8_t>((to[channel] * m + from[channel] * (divisor - m)) / divisor);
+    });
 }
 
 void SoftBackdropCopy(const PixelRows& destination, const PixelRows& source, int x, int y, COLORREF colourKey,
@@ -62,24 +72,18 @@ void SoftBackdropCopy(const PixelRows& destination, const PixelRows& source, int
 {
     if (!Usable(destination) || !Usable(source) || radius < 0 || weight <= 0) return;
     const KeyColour key(colourKey);
-    for (int sy = 0; sy < source.height; ++sy) {
-        for (int sx = 0; sx < source.width; ++sx) {
-            if (!destination.Contains(x + sx, y + sy)) continue;
-            const std::uint8_t* from = source.At(sx, sy);
-            if (key.Matches(from)) continue;
-            std::uint8_t* to = destination.At(x + sx, y + sy);
-            if (KeyNeighbours(source, sx, sy, radius, key) == 0) {
-                std::copy(from, from + 3, to);
-                continue;
-            }
-            const int d = std::abs(from[0] - key.blue) + std::abs(from[1] - key.green) + std::abs(from[2] - key.red);
-            const int a = std::min(128, ((weight - d) * (1024 / weight) * 128) / 1024);
-            if (a <= 0) {
-                std::copy(from, from + 3, to);
-                continue;
-            }
-            for (int channel = 0; channel < 3; ++channel)
-                to[channel] = static_cast<std::uint8_t>((to[channel] * a + from[channel] * (128 - a)) / 128);
+    ForEachShownPixel(destination, source, x, y, key, [&](int sx, int sy, const std::uint8_t* from, std::uint8_t* to) {
+        if (KeyNeighbours(source, sx, sy, radius, key) == 0) {
+            std::copy(from, from + 3, to);
+            return;
         }
-    }
+        const int d = std::abs(from[0] - key.blue) + std::abs(from[1] - key.green) + std::abs(from[2] - key.red);
+        const int a = std::min(128, ((weight - d) * (1024 / weight) * 128) / 1024);
+        if (a <= 0) {
+            std::copy(from, from + 3, to);
+            return;
+        }
+        for (int channel = 0; channel < 3; ++channel)
+            to[channel] = static_cast<std::uint8_t>((to[channel] * a + from[channel] * (128 - a)) / 128);
+    });
 }
