@@ -231,16 +231,22 @@ int CGameBoardScreen::SetPower(CKtCanvas* canvas, std::int32_t level)
     if (canvas == nullptr) return 1;
     canvas->BeginPaint(nullptr, nullptr);
     UpdateShotButtons(canvas);
+    DrawPowerFill(canvas, level);
+    canvas->EndPaint(nullptr);
+    return 1;
+}
+
+void CGameBoardScreen::DrawPowerFill(CKtCanvas* canvas, std::int32_t level)
+{
     const RECT bar = CPowerBar::GetBarRect();
     RECT saved{};
     canvas->BeginPaint(&bar, &saved);
     CopyBackBuffer(canvas, true);
-    if (CSurface* picture = m_shell.MainSkin() ? m_shell.MainSkin()->GetBitmap("wndPower") : nullptr)
-        canvas->DrawBitmap(bar.left, bar.top, std::min(level, picture->GetWidth()), m_pPowerBar->BarHeight(), picture, 0,
-            0, 0xFFFFFFFF, 100, 0);
+    CKtSkinData* skin = m_shell.MainSkin();
+    if (CSurface* fill = skin != nullptr ? skin->GetBitmap("wndPower") : nullptr)
+        canvas->DrawBitmap(bar.left, bar.top, std::min(level, fill->GetWidth()), m_pPowerBar->BarHeight(), fill, 0, 0,
+            0xFFFFFFFF, 100, 0);
     canvas->EndPaint(&saved);
-    canvas->EndPaint(nullptr);
-    return 1;
 }
 
 int CGameBoardScreen::DrawEnglish(CKtCanvas* canvas, int x, int y)
@@ -288,6 +294,15 @@ void CGameBoardScreen::CopyBackBuffer(CKtCanvas* canvas, bool wholeCanvas)
 {
     const int height = wholeCanvas ? m_pBackBuffer->GetHeight() : kTableRows;
     canvas->DrawBitmap(0, 0, m_pBackBuffer->GetWidth(), height, m_pBackBuffer->GetSurface(), 0, 0, 0xFFFFFFFF, 100, 0);
+}
+
+void CGameBoardScreen::DrawTableUnderStick(CKtCanvas* canvas)
+{
+    CopyBackBuffer(canvas, false);
+    DrawBallsOn(canvas);
+    DrawTurnIndicator(canvas);
+    DrawGroupIndicators(canvas);
+    DrawStatus(canvas);
 }
 
 void CGameBoardScreen::DrawTurnIndicator(CKtCanvas* canvas)
@@ -495,25 +510,14 @@ void CGameBoardScreen::ShowStick(const CCueStick& stick, int power)
     CKtCanvas* canvas = GetAppCanvas();
     if (canvas == nullptr || !IsShown() || GetOverlay() != nullptr) return;
     canvas->BeginPaint(nullptr, nullptr);
-    CopyBackBuffer(canvas, false);
-    DrawBallsOn(canvas);
-    DrawTurnIndicator(canvas);
-    DrawGroupIndicators(canvas);
-    DrawStatus(canvas);
+    DrawTableUnderStick(canvas);
     DrawCalledPocketIfOnEight(canvas);
     CKtSkinData* skin = m_shell.MainSkin();
     if (CSurface* picture = skin != nullptr ? skin->GetBitmap("wndCueStick") : nullptr)
         stick.Draw(RowsOf(*canvas), RowsOf(*picture), EGuide::Hidden, ArtOf(g_match.balls[0].pictures));
     if (power >= 0) {
         m_pPowerBar->SetLevel(power);
-        const RECT bar = CPowerBar::GetBarRect();
-        RECT saved{};
-        canvas->BeginPaint(&bar, &saved);
-        CopyBackBuffer(canvas, true);
-        if (CSurface* fill = skin != nullptr ? skin->GetBitmap("wndPower") : nullptr)
-            canvas->DrawBitmap(bar.left, bar.top, std::min(power, fill->GetWidth()), m_pPowerBar->BarHeight(), fill, 0, 0,
-                0xFFFFFFFF, 100, 0);
-        canvas->EndPaint(&saved);
+        DrawPowerFill(canvas, power);
     }
     canvas->EndPaint(nullptr);
 }

@@ -207,11 +207,7 @@ int CGameBoardScreen::OnAim(float delta)
         return 1;
     }
     canvas->BeginPaint(nullptr, nullptr);
-    CopyBackBuffer(canvas, false);
-    DrawBallsOn(canvas);
-    DrawTurnIndicator(canvas);
-    DrawGroupIndicators(canvas);
-    DrawStatus(canvas);
+    DrawTableUnderStick(canvas);
     DrawOverlay(canvas);
     PlaceTurnShift(angle);
     DrawStick(canvas, IsAimHintOn());

@@ -119,6 +119,8 @@ public:
     void DrawButtons();
     void UpdateShotButtons(CKtCanvas* canvas);
     int SetPower(CKtCanvas* canvas, std::int32_t level);
+    // Repaints the power bar's area from the back buffer, then its fill `level` pixels long.
+    void DrawPowerFill(CKtCanvas* canvas, std::int32_t level);
     int DrawEnglish(CKtCanvas* canvas, int x, int y);
     void DrawCalledPocket(CKtCanvas* canvas, std::int32_t pocketId);
     void DrawBallIcon(CKtCanvas* canvas, const char* item, int x, int y, int r);
@@ -248,6 +250,8 @@ private:
 
     // Drawing pieces.
     void CopyBackBuffer(CKtCanvas* canvas, bool wholeCanvas);
+    // The table the stick is drawn over: back buffer, balls, turn and group indicators, status line.
+    void DrawTableUnderStick(CKtCanvas* canvas);
     void DrawTurnIndicator(CKtCanvas* canvas);
     void DrawBallsOn(CKtCanvas* canvas);
     void DrawStick(CKtCanvas* canvas, bool guide);
