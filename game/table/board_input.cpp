@@ -339,6 +339,15 @@ void CGameBoardScreen::HideToolbar()
     if (m_pToolbar != nullptr) m_pToolbar->SetVisible(false);
 }
 
+void CGameBoardScreen::CloseToolbarAfterToggle()
+{
+    Redraw();
+    Wait(200);
+    HideToolbar();
+    ResetMenuButton();
+    Redraw();
+}
+
 void CGameBoardScreen::Wait(DWORD ms)
 {
     if (m_pGame == nullptr) return;
@@ -406,20 +415,12 @@ int CGameBoardScreen::OnToolbarCommand(int code)
     case CGameToolBar::CMD_SOUND:
         m_shell.SetSoundOn(!m_shell.IsSoundOn());
         PlaySound(kEffectClick);
-        Redraw();
-        Wait(200);
-        HideToolbar();
-        ResetMenuButton();
-        Redraw();
+        CloseToolbarAfterToggle();
         break;
     case CGameToolBar::CMD_HINT:
         PlaySound(kEffectClick);
         m_shell.SetAimHintOn(!m_shell.IsAimHintOn());
-        Redraw();
-        Wait(200);
-        HideToolbar();
-        ResetMenuButton();
-        Redraw();
+        CloseToolbarAfterToggle();
         break;
     case CGameToolBar::CMD_TABLE_INFO:
         PlaySound(kEffectClick);

@@ -243,6 +243,8 @@ private:
     bool AnimationRuns() const;
     void StopAnimation();
     void HideToolbar();
+    // Lets a toggled toolbar button show its new state for a moment, then closes the toolbar.
+    void CloseToolbarAfterToggle();
     void ResetMenuButton();
     void SetMenuButtonPictures(bool open);
     void RunDeferredRules();
