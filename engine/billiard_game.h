@@ -135,6 +135,9 @@ private:
                           std::int32_t otherLine2);
     void RespotCueBall();
     bool IsLegalShot() const;
+    // A foul: the status line says so (unless a scratch already did) and the cue ball leaves the
+    // table, to come back in hand.
+    void CallFoul();
     void EndOfShotNineBall();
     void EndOfShotEightBall();
     void AssignGroups();

@@ -206,6 +206,17 @@ void CBilliardGame::EndOfShot()
     }
 }
 
+void CBilliardGame::CallFoul()
+{
+    if (!m_state.scratch) {
+        SetShooterStatus(kStatusFoul, kStatusWaiting, kStatusYourTurnBallInHand, kStatusBlank);
+    }
+    CBall& cueBall = m_state.balls[0];
+    cueBall.Stop();
+    cueBall.onTable = false;
+    m_state.scratch = true;
+}
+
 void CBilliardGame::EndOfShotNineBall()
 {
     CPlayer& player1 = *m_state.player1;
@@ -232,13 +243,7 @@ void CBilliardGame::EndOfShotNineBall()
 
     if (!IsLegalShot() && m_state.gamePhase != kPhaseBeforeFirstShot) {
         const bool localShot = player1.myTurn;
-        if (!m_state.scratch) {
-            SetShooterStatus(kStatusFoul, kStatusWaiting, kStatusYourTurnBallInHand, kStatusBlank);
-        }
-        CBall& cueBall = m_state.balls[0];
-        cueBall.Stop();
-        cueBall.onTable = false;
-        m_state.scratch = true;
+        CallFoul();
         CPlayer& shooter = player2.myTurn ? player2 : player1;
         ++shooter.consecutiveFouls;
         if (m_host.OwnSeat() != -1 && localShot && player1.consecutiveFouls == 2) {
@@ -307,13 +312,7 @@ void CBilliardGame::EndOfShotEightBall()
     }
 
     if (!IsLegalShot() && m_state.gamePhase != kPhaseBeforeFirstShot) {
-        if (!m_state.scratch) {
-            SetShooterStatus(kStatusFoul, kStatusWaiting, kStatusYourTurnBallInHand, kStatusBlank);
-        }
-        CBall& cueBall = m_state.balls[0];
-        cueBall.Stop();
-        cueBall.onTable = false;
-        m_state.scratch = true;
+        CallFoul();
         ToggleTurns();
     }
 
