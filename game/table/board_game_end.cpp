@@ -24,6 +24,25 @@ std::string FrameItem(bool won, int index)
     return name;
 }
 
+// Where a skin item stands, its size and its colour key (none without a skin).
+struct SkinItemBox {
+    POINT at{};
+    int width = 0;
+    int height = 0;
+    COLORREF key = 0xFFFFFFFF;
+};
+
+SkinItemBox BoxOf(CKtSkinData* skin, const std::string& item)
+{
+    SkinItemBox box;
+    if (skin != nullptr) {
+        skin->GetPosition(item, &box.at);
+        skin->GetPixels(item, &box.width, &box.height);
+        skin->GetColorKey(item, &box.key);
+    }
+    return box;
+}
+
 }  // namespace
 
 void CGameBoardScreen::RunGameEnd(bool won)
@@ -52,37 +71,23 @@ void CGameBoardScreen::RunGameEnd(bool won)
     CKtSkinData* skin = m_shell.MainSkin();
     const std::string first = FrameItem(won, 1);
     const std::string last = FrameItem(won, 11);
-    POINT at{};
-    int width = 0;
-    int height = 0;
-    COLORREF key = 0xFFFFFFFF;
-    if (skin != nullptr) {
-        skin->GetPosition(first, &at);
-        skin->GetPixels(first, &width, &height);
-        skin->GetColorKey(first, &key);
-    }
-    auto animation = std::make_unique<CFrameAnimation>(598, at.x, at.y, width + 1, height + 1, this);
+    const SkinItemBox frameBox = BoxOf(skin, first);
+    auto animation = std::make_unique<CFrameAnimation>(598, frameBox.at.x, frameBox.at.y, frameBox.width + 1,
+        frameBox.height + 1, this);
     for (int index = 1; index <= 11 && skin != nullptr; ++index)
         if (CSurface* frame = skin->GetBitmap(FrameItem(won, index))) animation->AddFrame(frame);
-    animation->m_colorKey = key;
+    animation->m_colorKey = frameBox.key;
     animation->SetMode(CFrameAnimation::MODE_LOOP);
     animation->m_interval = 400;
     animation->PlayBlocking();
 
-    POINT panelAt{};
-    int panelWidth = 0;
-    int panelHeight = 0;
-    COLORREF panelKey = 0xFFFFFFFF;
-    if (skin != nullptr) {
-        skin->GetPosition(last, &panelAt);
-        skin->GetPixels(last, &panelWidth, &panelHeight);
-        skin->GetColorKey(last, &panelKey);
-    }
-    auto panel = std::make_unique<CSoftPanel>(567, panelAt.x, panelAt.y, panelWidth, panelHeight, nullptr, this);
+    const SkinItemBox panelBox = BoxOf(skin, last);
+    auto panel =
+        std::make_unique<CSoftPanel>(567, panelBox.at.x, panelBox.at.y, panelBox.width, panelBox.height, nullptr, this);
     int answer = 0;
     if (skin != nullptr) {
         panel->AddSkinPicture(skin, last);
-        panel->SetOption(panelKey);
+        panel->SetOption(panelBox.key);
         POINT no{};
         POINT yes{};
         skin->GetPosition("wndMessageboxButtonNo", &no);
