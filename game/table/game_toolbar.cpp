@@ -25,6 +25,25 @@ int CommandOf(int childId)
     }
 }
 
+// A toolbar button or check box sized, pictured and keyed from the skin item `normal`.
+template <typename TButton>
+TButton* NewSkinButton(CKtSkinData* skin, int id, POINT position, const char* normal, const char* active,
+    CKtObject* parent)
+{
+    int w = 0;
+    int h = 0;
+    if (skin != nullptr) skin->GetPixels(normal, &w, &h);
+    auto* button = new TButton(id, position.x, position.y, w, h, parent);
+    if (skin != nullptr) {
+        button->SetImage(skin->GetBitmap(normal));
+        button->SetActiveImage(skin->GetBitmap(active));
+        // The check boxes' pictures have keyed corners like the buttons'; unkeyed they show green.
+        COLORREF key = 0xFFFFFFFF;
+        if (skin->GetColorKey(normal, &key)) button->SetColorKey(key);
+    }
+    return button;
+}
+
 }  // namespace
 
 CGameToolBar::CGameToolBar(int id, bool online, ITableShell& shell, CKtObject* parent)
@@ -78,18 +97,8 @@ POINT CGameToolBar::ChildPosition(const char* item, int shift) const
 void CGameToolBar::AddButton(int id, const char* normal, const char* active, const char* disabled, int shift)
 {
     CKtSkinData* skin = m_shell.MainSkin();
-    int w = 0;
-    int h = 0;
-    if (skin != nullptr) skin->GetPixels(normal, &w, &h);
-    const POINT position = ChildPosition(normal, shift);
-    auto* button = new CKtButton(id, position.x, position.y, w, h, this);
-    if (skin != nullptr) {
-        button->SetImage(skin->GetBitmap(normal));
-        button->SetActiveImage(skin->GetBitmap(active));
-        if (disabled != nullptr) button->SetDisabledImage(skin->GetBitmap(disabled));
-        COLORREF key = 0xFFFFFFFF;
-        if (skin->GetColorKey(normal, &key)) button->SetColorKey(key);
-    }
+    auto* button = NewSkinButton<CKtButton>(skin, id, ChildPosition(normal, shift), normal, active, this);
+    if (skin != nullptr && disabled != nullptr) button->SetDisabledImage(skin->GetBitmap(disabled));
     button->SetVisible(true);
     button->SetNotify(this, &CGameToolBar::OnChild);
     AddChild(static_cast<unsigned>(id), button);
@@ -97,19 +106,7 @@ void CGameToolBar::AddButton(int id, const char* normal, const char* active, con
 
 void CGameToolBar::AddCheck(int id, const char* normal, const char* active, int shift)
 {
-    CKtSkinData* skin = m_shell.MainSkin();
-    int w = 0;
-    int h = 0;
-    if (skin != nullptr) skin->GetPixels(normal, &w, &h);
-    const POINT position = ChildPosition(normal, shift);
-    auto* check = new CKtCheckBox(id, position.x, position.y, w, h, this);
-    if (skin != nullptr) {
-        check->SetImage(skin->GetBitmap(normal));
-        check->SetActiveImage(skin->GetBitmap(active));
-        // The check boxes' pictures have keyed corners like the buttons'; unkeyed they show green.
-        COLORREF key = 0xFFFFFFFF;
-        if (skin->GetColorKey(normal, &key)) check->SetColorKey(key);
-    }
+    auto* check = NewSkinButton<CKtCheckBox>(m_shell.MainSkin(), id, ChildPosition(normal, shift), normal, active, this);
     check->SetNotify(this, &CGameToolBar::OnChild);
     AddChild(static_cast<unsigned>(id), check);
 }
