@@ -16,7 +16,16 @@ float Gap(const CBall& a, const CBall& b)
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-class PhysicsStep : public MatchFixture {};
+class PhysicsStep : public MatchFixture {
+protected:
+    // Sets a ball that Place has just put down rolling.
+    void Roll(int index, float vx, float vy = 0.0f)
+    {
+        Ball(index).vx = vx;
+        Ball(index).vy = vy;
+        Ball(index).atRest = false;
+    }
+};
 
 }  // namespace
 
@@ -59,8 +68,7 @@ TEST_F(PhysicsStep, BallsOnTheSameSpotSeparateWithoutNaN)
     ClearTable();
     Place(3, 120.0f, 90.0f);
     Place(4, 120.0f, 90.0f);
-    Ball(3).vx = 1.0f;
-    Ball(3).atRest = false;
+    Roll(3, 1.0f);
     game->CollideBalls(3);
     EXPECT_TRUE(std::isfinite(Ball(3).x) && std::isfinite(Ball(3).vx));
     EXPECT_TRUE(std::isfinite(Ball(4).x) && std::isfinite(Ball(4).vx));
@@ -78,8 +86,7 @@ TEST_F(PhysicsStep, ImpactMovesTheObjectBallAlongTheLineOfCentres)
     ClearTable();
     Place(0, 100.0f, 80.0f);
     Place(1, 111.0f, 80.0f);
-    Ball(0).vx = 4.0f;
-    Ball(0).atRest = false;
+    Roll(0, 4.0f);
     game->CollideBalls(0);
     // Equal masses, restitution 0.97: the cue ball keeps 1.5 % of its speed, the object ball takes
     // the rest; nothing moves sideways.
@@ -183,9 +190,7 @@ TEST_F(PhysicsStep, OutlineReflectsWithoutLosingSpeed)
     const float nx = 7.0f / length;
     const float ny = 5.0f / length;
     Place(1, 147.5f + 4.0f * nx, 20.5f + 4.0f * ny);
-    Ball(1).vx = -2.0f * nx;
-    Ball(1).vy = -2.0f * ny;
-    Ball(1).atRest = false;
+    Roll(1, -2.0f * nx, -2.0f * ny);
     state.breakCushionHits = 0;
     game->m_railTouched = false;
     game->CollideOutline(1);
@@ -240,8 +245,7 @@ TEST_F(PhysicsStep, ClickSoundFollowsSignedSpeedsAgainstTheComputerOnly)
         ClearTable();
         Place(0, 100.0f, 80.0f);
         Place(1, row.cueVx < 0 ? 89.0f : 111.0f, 80.0f);
-        Ball(0).vx = row.cueVx;
-        Ball(0).atRest = false;
+        Roll(0, row.cueVx);
         state.soundEvents.Clear();
         game->CollideBalls(0);
         if (row.expected < 0) {
@@ -287,8 +291,7 @@ TEST_F(PhysicsStep, FirstContactRule)
         state.firstContactPending = true;
         Place(0, 100.0f, 80.0f);
         Place(row.hitBall, 111.0f, 80.0f);
-        Ball(0).vx = 3.0f;
-        Ball(0).atRest = false;
+        Roll(0, 3.0f);
         game->CollideBalls(0);
         EXPECT_EQ(state.legalFirstContact, row.legal);
         EXPECT_FALSE(state.firstContactPending);
