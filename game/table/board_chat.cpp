@@ -9,6 +9,7 @@
 #include "framework/skins/skin_data.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
+#include "game/table/skin_item.h"
 #include "game/table/table_link.h"
 #include "game/table/table_shell.h"
 
@@ -122,17 +123,12 @@ void CGameBoardScreen::PlayJoinAnimation(bool opponent)
     const char* names[3] = {"wndAnimJoin01", "wndAnimJoin02", "wndAnimJoin03"};
     const char* opponentNames[3] = {"wndAnimJoinOpp01", "wndAnimJoinOpp02", "wndAnimJoinOpp03"};
     const char* const* items = opponent ? opponentNames : names;
-    POINT at{};
-    int width = 0;
-    int height = 0;
-    COLORREF key = 0xFFFFFFFF;
-    skin->GetPosition(items[0], &at);
-    skin->GetPixels(items[0], &width, &height);
-    skin->GetColorKey(items[0], &key);
-    auto* animation = new CFrameAnimation(41, at.x, at.y, width + 1, height + 1, this);
+    const POINT at = SkinPosition(skin, items[0]);
+    const SIZE size = SkinSize(skin, items[0]);
+    auto* animation = new CFrameAnimation(41, at.x, at.y, size.cx + 1, size.cy + 1, this);
     for (int i = 0; i < 3; ++i)
         if (CSurface* frame = skin->GetBitmap(items[i])) animation->AddFrame(frame);
-    animation->m_colorKey = key;
+    animation->m_colorKey = SkinKey(skin, items[0]);
     animation->SetMode(CFrameAnimation::MODE_LOOP);
     animation->m_interval = 400;
     animation->SetCanShow([this] { return AnimationMayShow(); });

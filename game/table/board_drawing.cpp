@@ -21,6 +21,7 @@
 #include "game/table/game_board_screen.h"
 #include "game/table/game_toolbar.h"
 #include "game/table/power_bar.h"
+#include "game/table/skin_item.h"
 #include "game/table/table_shell.h"
 #include "game/table/turn_timer.h"
 #include "platform/resources.h"
@@ -262,8 +263,7 @@ int CGameBoardScreen::DrawEnglish(CKtCanvas* canvas, int x, int y)
     CopyBackBuffer(canvas, true);
     CKtSkinData* skin = m_shell.MainSkin();
     if (CSurface* marker = skin ? skin->GetBitmap("wndEnglishCtrl") : nullptr) {
-        COLORREF key = 0xFFFFFFFF;
-        skin->GetColorKey("wndEnglishCtrl", &key);
+        const COLORREF key = SkinKey(skin, "wndEnglishCtrl");
         canvas->DrawBitmap(x - 3, y - 3, 7, 7, marker, 0, 0, key, 100, 0);
     }
     canvas->EndPaint(&saved);
@@ -350,8 +350,7 @@ void CGameBoardScreen::DrawCalledPocket(CKtCanvas* canvas, std::int32_t pocketId
     CKtSkinData* skin = m_shell.MainSkin();
     CSurface* arrow = skin != nullptr ? skin->GetBitmap("wndEightBallHitArrow") : nullptr;
     if (arrow == nullptr) return;
-    COLORREF key = 0xFFFFFFFF;
-    skin->GetColorKey("wndEightBallHitArrow", &key);
+    const COLORREF key = SkinKey(skin, "wndEightBallHitArrow");
     const int left = static_cast<int>(pocket.x - pocket.radius);
     const int top = static_cast<int>(pocket.y - pocket.radius);
     canvas->DrawBitmap(left + 3, top + 3, 12, 12, arrow, 0, 0, key, 100, 0);
@@ -363,8 +362,7 @@ void CGameBoardScreen::DrawBallIcon(CKtCanvas* canvas, const char* item, int x, 
     CSurface* picture = skin != nullptr ? skin->GetBitmap(item) : nullptr;
     CSurface* target = canvas->GetSurface();
     if (picture == nullptr || target == nullptr) return;
-    COLORREF key = 0xFFFFFFFF;
-    skin->GetColorKey(item, &key);
+    const COLORREF key = SkinKey(skin, item);
     CKtCanvas icon(16, 16);
     icon.FillRect(0, 0, 15, 15, key, key, 100);
     icon.DrawBitmap(0, 0, 16, 16, picture, 0, 0, 0xFFFFFFFF, 100, 0);
@@ -438,8 +436,7 @@ int CGameBoardScreen::DrawTurnTimer(CKtCanvas* canvas)
     POINT position{};
     m_pTurnTimer->GetScreenPos(&position);
     if (CSurface* frame = skin->GetBitmap("wndTimerProgressFrame")) {
-        COLORREF key = 0xFFFFFFFF;
-        skin->GetColorKey("wndTimerProgressFrame", &key);
+        const COLORREF key = SkinKey(skin, "wndTimerProgressFrame");
         canvas->DrawBitmap(position.x, position.y, m_pTurnTimer->GetWidth(), m_pTurnTimer->GetHeight(), frame, 0, 0,
             key, 100, 0);
     }

@@ -7,6 +7,7 @@
 #include "framework/skins/skin_data.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
+#include "game/table/skin_item.h"
 #include "game/table/soft_panel.h"
 #include "game/table/table_link.h"
 #include "game/table/table_shell.h"
@@ -22,25 +23,6 @@ std::string FrameItem(bool won, int index)
     char name[32];
     std::snprintf(name, sizeof(name), won ? "wndAnimGameWin%02d" : "wndAnimGameLose%02d", index);
     return name;
-}
-
-// Where a skin item stands, its size and its colour key (none without a skin).
-struct SkinItemBox {
-    POINT at{};
-    int width = 0;
-    int height = 0;
-    COLORREF key = 0xFFFFFFFF;
-};
-
-SkinItemBox BoxOf(CKtSkinData* skin, const std::string& item)
-{
-    SkinItemBox box;
-    if (skin != nullptr) {
-        skin->GetPosition(item, &box.at);
-        skin->GetPixels(item, &box.width, &box.height);
-        skin->GetColorKey(item, &box.key);
-    }
-    return box;
 }
 
 }  // namespace
@@ -71,23 +53,23 @@ void CGameBoardScreen::RunGameEnd(bool won)
     CKtSkinData* skin = m_shell.MainSkin();
     const std::string first = FrameItem(won, 1);
     const std::string last = FrameItem(won, 11);
-    const SkinItemBox frameBox = BoxOf(skin, first);
-    auto animation = std::make_unique<CFrameAnimation>(598, frameBox.at.x, frameBox.at.y, frameBox.width + 1,
-        frameBox.height + 1, this);
+    const POINT at = SkinPosition(skin, first.c_str());
+    const SIZE size = SkinSize(skin, first.c_str());
+    auto animation = std::make_unique<CFrameAnimation>(598, at.x, at.y, size.cx + 1, size.cy + 1, this);
     for (int index = 1; index <= 11 && skin != nullptr; ++index)
         if (CSurface* frame = skin->GetBitmap(FrameItem(won, index))) animation->AddFrame(frame);
-    animation->m_colorKey = frameBox.key;
+    animation->m_colorKey = SkinKey(skin, first.c_str());
     animation->SetMode(CFrameAnimation::MODE_LOOP);
     animation->m_interval = 400;
     animation->PlayBlocking();
 
-    const SkinItemBox panelBox = BoxOf(skin, last);
-    auto panel =
-        std::make_unique<CSoftPanel>(567, panelBox.at.x, panelBox.at.y, panelBox.width, panelBox.height, nullptr, this);
+    const POINT panelAt = SkinPosition(skin, last.c_str());
+    const SIZE panelSize = SkinSize(skin, last.c_str());
+    auto panel = std::make_unique<CSoftPanel>(567, panelAt.x, panelAt.y, panelSize.cx, panelSize.cy, nullptr, this);
     int answer = 0;
     if (skin != nullptr) {
         panel->AddSkinPicture(skin, last);
-        panel->SetOption(panelBox.key);
+        panel->SetOption(SkinKey(skin, last.c_str()));
         POINT no{};
         POINT yes{};
         skin->GetPosition("wndMessageboxButtonNo", &no);

@@ -24,6 +24,7 @@
 #include "game/table/game_toolbar.h"
 #include "game/table/power_bar.h"
 #include "game/table/press_button.h"
+#include "game/table/skin_item.h"
 #include "game/table/table_shell.h"
 #include "game/table/turn_timer.h"
 #include "platform/clock.h"
@@ -54,28 +55,6 @@ private:
 constexpr const char* kNameCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890,'?()!-/;:+=. ";
 constexpr COLORREF kNameSeparator = 0x00FC00;
-
-POINT SkinPosition(CKtSkinData* skin, const char* item)
-{
-    POINT position{};
-    if (skin != nullptr) skin->GetPosition(item, &position);
-    return position;
-}
-
-SIZE SkinSize(CKtSkinData* skin, const char* item)
-{
-    int width = 0;
-    int height = 0;
-    if (skin != nullptr) skin->GetPixels(item, &width, &height);
-    return {width, height};
-}
-
-COLORREF SkinKey(CKtSkinData* skin, const char* item)
-{
-    COLORREF key = 0xFFFFFFFF;
-    if (skin != nullptr) skin->GetColorKey(item, &key);
-    return key;
-}
 
 }  // namespace
 
