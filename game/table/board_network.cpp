@@ -280,14 +280,19 @@ void CGameBoardScreen::OnAvatarPicture(std::int32_t sender, std::span<const std:
     if (GetOverlay() == nullptr) Redraw();
 }
 
-void CGameBoardScreen::OnReadyNumber(std::int32_t number)
+void CGameBoardScreen::ShowOpeningTurnStatus()
 {
-    StopAnimation();
     if (OpponentTurnNow()) {
         SetStatus(44, 42, false);
     } else {
         SetStatus(36, 44, false);
     }
+}
+
+void CGameBoardScreen::OnReadyNumber(std::int32_t number)
+{
+    StopAnimation();
+    ShowOpeningTurnStatus();
     Redraw();
     if (OwnSeat() <= 0) return;
     m_nOpponentReady = number;
@@ -566,11 +571,7 @@ void CGameBoardScreen::OnFullState(const GamePacket& packet, bool watcher, bool 
     m_bStateKnown = 1;
     if (!watcher) {
         if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
-        if (OpponentTurnNow()) {
-            SetStatus(44, 42, false);
-        } else {
-            SetStatus(36, 44, false);
-        }
+        ShowOpeningTurnStatus();
     }
     Redraw();
 }

@@ -242,6 +242,8 @@ private:
     bool NoOpponent() const;
     bool AnimationRuns() const;
     void StopAnimation();
+    // Both players are at the table: the one to shoot has the ball in hand, the other waits.
+    void ShowOpeningTurnStatus();
     void HideToolbar();
     // Lets a toggled toolbar button show its new state for a moment, then closes the toolbar.
     void CloseToolbarAfterToggle();
