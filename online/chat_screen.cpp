@@ -200,9 +200,9 @@ CKtChatList* CChatScreen::MakeList(int id, const char* area, const char* down, c
         POINT downAt {0, 0};
         skin->GetPosition("wndChatLogUp", &up);
         skin->GetPosition(down, &downAt);
-        list->AddScrollButton(false, up.x - rect.left, up.y - rect.top, skin, "wndChatLogUp", "wndChatLogUpActive",
-                              "wndChatLogUpDisable");
-        list->AddScrollButton(true, downAt.x - rect.left, downAt.y - rect.top, skin, down, downActive, downDisabled);
+        // The skin places the arrows relative to their list already (as the phrase editor reads them).
+        list->AddScrollButton(false, up.x, up.y, skin, "wndChatLogUp", "wndChatLogUpActive", "wndChatLogUpDisable");
+        list->AddScrollButton(true, downAt.x, downAt.y, skin, down, downActive, downDisabled);
     }
     AddChild(static_cast<UINT>(id), list);
     return list;

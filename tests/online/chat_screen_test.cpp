@@ -1,4 +1,6 @@
 #include "framework/edit/rich_edit.h"
+#include "framework/lists/grid_list.h"
+#include "framework/widgets/container.h"
 #include "game/app/game_app.h"
 #include "game/chat/chat_history.h"
 #include "game/net/game_link.h"
@@ -95,4 +97,29 @@ TEST(ChatScreen, AReceivedLineGoesToTheHistoryAndTheList)
     EXPECT_EQ(entry->seat, 1);
     EXPECT_EQ(entry->text, u"good game");
     EXPECT_EQ(chat.VisibleLines().back(), entry->name + u" >good game");
+}
+
+TEST(ChatScreen, ScrollArrowsLieInsideTheirList)
+{
+    CChatFixture setup;
+    CChatScreen chat(setup.table.get());
+    for (const int listId : {int(CChatScreen::ID_LARGE_LIST), int(CChatScreen::ID_SMALL_LIST)}) {
+        SCOPED_TRACE(listId);
+        auto* list = dynamic_cast<CKtContainer*>(chat.FindChild(listId));
+        ASSERT_NE(list, nullptr);
+        POINT listAt {};
+        list->GetScreenPos(&listAt);
+        for (const int arrowId : {int(CKtGridList::ID_SCROLL_UP), int(CKtGridList::ID_SCROLL_DOWN)}) {
+            SCOPED_TRACE(arrowId);
+            CKtControl* arrow = list->FindChild(arrowId);
+            ASSERT_NE(arrow, nullptr);
+            POINT at {};
+            arrow->GetScreenPos(&at);
+            EXPECT_GT(arrow->GetWidth(), 0);
+            EXPECT_GE(at.x, listAt.x);
+            EXPECT_GE(at.y, listAt.y);
+            EXPECT_LE(at.x + arrow->GetWidth(), listAt.x + list->GetWidth());
+            EXPECT_LE(at.y + arrow->GetHeight(), listAt.y + list->GetHeight());
+        }
+    }
 }
