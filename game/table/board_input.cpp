@@ -339,6 +339,15 @@ void CGameBoardScreen::HideToolbar()
     if (m_pToolbar != nullptr) m_pToolbar->SetVisible(false);
 }
 
+void CGameBoardScreen::LeaveForToolbarScreen()
+{
+    StopAnimation();
+    PlaySound(kEffectClick);
+    ResetMenuButton();
+    if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(true);
+    HideToolbar();
+}
+
 void CGameBoardScreen::CloseToolbarAfterToggle()
 {
     Redraw();
@@ -386,20 +395,12 @@ int CGameBoardScreen::OnToolbarCommand(int code)
 {
     switch (code) {
     case CGameToolBar::CMD_MAIN_MENU:
-        StopAnimation();
-        PlaySound(kEffectClick);
-        ResetMenuButton();
-        if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(true);
-        HideToolbar();
+        LeaveForToolbarScreen();
         Hide();
         m_shell.ShowMainMenu();
         break;
     case CGameToolBar::CMD_OPTIONS:
-        StopAnimation();
-        PlaySound(kEffectClick);
-        ResetMenuButton();
-        if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(true);
-        HideToolbar();
+        LeaveForToolbarScreen();
         m_shell.RunOptions(this);
         if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(false);
         RunDeferredRules();

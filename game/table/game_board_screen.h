@@ -245,6 +245,9 @@ private:
     // Both players are at the table: the one to shoot has the ball in hand, the other waits.
     void ShowOpeningTurnStatus();
     void HideToolbar();
+    // Another screen opens from the toolbar: the table's animation stops, the turn timer pauses
+    // and the toolbar closes.
+    void LeaveForToolbarScreen();
     // Lets a toggled toolbar button show its new state for a moment, then closes the toolbar.
     void CloseToolbarAfterToggle();
     void ResetMenuButton();
