@@ -500,6 +500,12 @@ void CGameBoardScreen::SetAvatars(std::int32_t left, std::int32_t right)
     place(ID_RIGHT_AVATAR, 276, 195, picture, sizeOf(picture));
 }
 
+void CGameBoardScreen::DrawAvatarsOnBackBuffer()
+{
+    for (int id : {ID_LEFT_AVATAR, ID_RIGHT_AVATAR})
+        if (CKtControl* avatar = FindChild(id); avatar != nullptr && avatar->IsVisible()) avatar->Draw(m_pBackBuffer.get());
+}
+
 // The computer's shot on the table ------------------------------------------------------------------
 
 void CGameBoardScreen::ShowStick(const CCueStick& stick, int power)

@@ -409,8 +409,7 @@ int CGameBoardScreen::OnToolbarCommand(int code)
         } else if (OwnSeat() > 0) {
             SetAvatars(m_shell.OwnAvatarIndex(), -1);
         }
-        for (int id : {ID_LEFT_AVATAR, ID_RIGHT_AVATAR})
-            if (CKtControl* avatar = FindChild(id); avatar != nullptr && avatar->IsVisible()) avatar->Draw(m_pBackBuffer.get());
+        DrawAvatarsOnBackBuffer();
         Redraw();
         break;
     case CGameToolBar::CMD_SOUND:

@@ -275,8 +275,7 @@ void CGameBoardScreen::OnAvatarPicture(std::int32_t sender, std::span<const std:
     } else {
         SetAvatars(-1, sender + 12);
     }
-    for (int id : {ID_LEFT_AVATAR, ID_RIGHT_AVATAR})
-        if (CKtControl* avatar = FindChild(id); avatar != nullptr && avatar->IsVisible()) avatar->Draw(m_pBackBuffer.get());
+    DrawAvatarsOnBackBuffer();
     if (GetOverlay() == nullptr) Redraw();
 }
 
@@ -316,8 +315,7 @@ void CGameBoardScreen::OnAvatarNumber(std::int32_t seat, std::int32_t number)
     } else {
         SetAvatars(m_shell.OwnAvatarIndex(), number);
     }
-    for (int id : {ID_LEFT_AVATAR, ID_RIGHT_AVATAR})
-        if (CKtControl* avatar = FindChild(id); avatar != nullptr && avatar->IsVisible()) avatar->Draw(m_pBackBuffer.get());
+    DrawAvatarsOnBackBuffer();
     Redraw();
 }
 

@@ -264,6 +264,8 @@ private:
     void DrawStick(CKtCanvas* canvas, bool guide);
     void PlaceTurnShift(float angle);
     void DrawCalledPocketIfOnEight(CKtCanvas* canvas);
+    // Paints the visible avatar pictures into the back buffer, so that redraws keep them.
+    void DrawAvatarsOnBackBuffer();
     void DrawTurnTimerIfRunning(CKtCanvas* canvas);
     void RedrawAimingPicture(const POINT* point);
     bool OnEightCallable() const;
