@@ -7,16 +7,12 @@
 #include "engine/players/computer_player.h"
 #include "engine/players/network_player.h"
 #include "engine/shot_geometry.h"
+#include "engine/status_lines.h"
 #include "engine/vector_math.h"
 
 #include <cmath>
 
 namespace {
-
-// Status line string ids.
-constexpr std::int32_t kStatusYourTurnBallInHand = 36;
-constexpr std::int32_t kStatusWaiting = 42;
-constexpr std::int32_t kStatusBlank = 44;
 
 // The recording of a typical shot fits without growing during the shot.
 constexpr std::size_t kReservedFrames = 1024;

@@ -6,16 +6,9 @@
 #include "engine/billiard_host.h"
 #include "engine/match_state.h"
 #include "engine/physics/physics_constants.h"
+#include "engine/status_lines.h"
 
 namespace {
-
-// Status line string ids.
-constexpr std::int32_t kStatusYourTurnBallInHand = 36;
-constexpr std::int32_t kStatusFoul = 38;
-constexpr std::int32_t kStatusScratch = 39;
-constexpr std::int32_t kStatusYourTurn = 41;
-constexpr std::int32_t kStatusWaiting = 42;
-constexpr std::int32_t kStatusBlank = 44;
 
 constexpr std::int32_t kSoundGameWon = 1;
 constexpr std::int32_t kSoundGameLost = 2;
