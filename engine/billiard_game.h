@@ -144,6 +144,8 @@ private:
     void AssignGroupsFromLastPotted();
     void NextTurn();
     void EightBallOver();
+    // The game is over: the shot timer stops and the table holds still for 300 ms before the result.
+    void HoldForGameOver();
     // The game is over: records the winner, plays the fanfare, then ReportGameOver.
     void AnnounceWinner(bool localWon);
     // Tells the host the game has ended and which side won.

@@ -113,10 +113,7 @@ bool CBilliardGame::CheckThreeFouls()
     } else {
         return false;
     }
-    StampTick();
-    m_state.gamePhase = kPhaseOver;
-    m_host.KillShotTimer();
-    WaitSinceStamp(300);
+    HoldForGameOver();
     m_host.PlaySound(sound);
     return true;
 }
@@ -217,10 +214,7 @@ void CBilliardGame::EndOfShotNineBall()
     CBall& nine = m_state.balls[kNineBallRecord];
     if (!nine.onTable) {
         if (m_state.nineBallWon && !m_state.scratch) {
-            StampTick();
-            m_state.gamePhase = kPhaseOver;
-            m_host.KillShotTimer();
-            WaitSinceStamp(300);
+            HoldForGameOver();
             AnnounceWinner(!player2.myTurn);
             return;
         }
@@ -495,6 +489,14 @@ void CBilliardGame::EightBallOver()
         localWon = true;
     }
     AnnounceWinner(localWon);
+}
+
+void CBilliardGame::HoldForGameOver()
+{
+    StampTick();
+    m_state.gamePhase = kPhaseOver;
+    m_host.KillShotTimer();
+    WaitSinceStamp(300);
 }
 
 void CBilliardGame::AnnounceWinner(bool localWon)
