@@ -319,6 +319,7 @@ bool CTableRoom::Relay(int session, const NetMessage& message)
         if (occupant == 0 || occupant == session || (target != 0 && target != seat)) continue;
         if (occupant == kBotSession) {
             if (message.GetType() == MSG_SEAT_DATA) FeedBot(*table, place->seat, message);
+            if (message.GetType() == MSG_TO_SEAT) AnswerBotReady(session, seat, message);
             continue;
         }
         m_output.notify(occupant, relayed);
@@ -326,6 +327,15 @@ bool CTableRoom::Relay(int session, const NetMessage& message)
     for (const Watcher& watcher : table->watchers)
         if (watcher.session != session && (target == 0 || target == watcher.id)) m_output.notify(watcher.session, relayed);
     return true;
+}
+
+void CTableRoom::AnswerBotReady(int session, int botSeat, const NetMessage& message)
+{
+    // A player who sits down with the bot (or plays on with it) sends the bot seat the ready number 1
+    // and waits for the other seat's number before the table starts the game: the bot always agrees.
+    constexpr const char* kGameText = "0";
+    if (message.ChunkCount() < 3 || message.ChunkText(1) != kGameText || message.ChunkText(2) != "1") return;
+    m_output.notify(session, *MakeMessage(MSG_TO_SEAT, {std::to_string(botSeat), kGameText, "1"}));
 }
 
 void CTableRoom::FeedBot(Table& table, int fromSeat, const NetMessage& piece)

@@ -84,6 +84,7 @@ private:
     void SendJoined(int session, Table& table, int seat);
     void NotifyTable(Table& table, int exceptSession, const NetMessage& message);
     void FeedBot(Table& table, int fromSeat, const NetMessage& piece);
+    void AnswerBotReady(int session, int botSeat, const NetMessage& message);
     Table* FindTable(int number);
     std::optional<Place> PlaceOf(int session) const;
     static bool HasPeople(const Table& table);

@@ -203,6 +203,27 @@ TEST(TableRoom, TheBotSitsDownAndAnswersABotTurnWithAShot)
     }
     EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(1, MSG_TABLE_COMMAND, {"3", "2"}), 1), (Chunks {"0"}));  // Seat taken.
 
+    // The player's ready number to the bot's seat: the bot answers with its own, to that player only;
+    // other texts to the bot (a "no", chat) go nowhere.
+    struct ReadyCase {
+        const char* sub;
+        const char* text;
+        bool answered;
+    };
+    for (const ReadyCase& c : {ReadyCase {"0", "1", true}, ReadyCase {"0", "0", false}, ReadyCase {"1", "1", false}}) {
+        SCOPED_TRACE(std::string(c.sub) + "/" + c.text);
+        replies = fixture.Request(1, MSG_TO_SEAT, {"2", c.sub, c.text});
+        const std::vector<Sent> toPlayer = CRoomFixture::NotificationsTo(replies, 1);
+        EXPECT_TRUE(CRoomFixture::NotificationsTo(replies, 2).empty());
+        if (!c.answered) {
+            EXPECT_TRUE(toPlayer.empty());
+            continue;
+        }
+        ASSERT_EQ(toPlayer.size(), 1u);
+        EXPECT_EQ(toPlayer[0].type, MSG_TO_SEAT);
+        EXPECT_EQ(toPlayer[0].chunks, (Chunks {"2", "0", "1"}));
+    }
+
     GamePacket turn;
     turn.botTurn = true;
     for (int i = 0; i < kGamePacketBalls; ++i) {
