@@ -98,6 +98,16 @@ TEST(Lobby, RowsScrollAndShowSeatsOfTheList)
     EXPECT_FALSE(lobby.FindChild(CJoinScreen::ID_SCROLL_DOWN)->IsDisabled());
 
     CJoinTableRow* first = lobby.Row(0);
+    // The seat buttons lie inside their row, where a player can see and tap them.
+    const RECT rowRect = *first->GetRect();
+    for (int seat : {1, 2}) {
+        SCOPED_TRACE(seat);
+        const RECT button = *first->SeatButton(seat)->GetRect();
+        EXPECT_GE(button.left, 0);
+        EXPECT_GE(button.top, 0);
+        EXPECT_LE(button.right, rowRect.right - rowRect.left);
+        EXPECT_LE(button.bottom, rowRect.bottom - rowRect.top);
+    }
     EXPECT_EQ(first->CaptionText(), u"      Table:17 Game Type 9 Timer delay 60");
     EXPECT_FALSE(first->SeatButton(1)->IsDisabled());
     EXPECT_EQ(first->SeatText(1), u"");
