@@ -326,7 +326,10 @@ LRESULT CLoginScreen::OnBox(void* target, CKtApp*, CKtControl* control, int code
         screen->FocusBox(static_cast<CKtEdit*>(control));
         screen->Redraw();
     } else if (code == KTN_CHANGED) {
+        // The box draws only itself while typing: Next is drawn anew when it turns on or off.
+        const bool wasDisabled = screen->m_pNext->IsDisabled();
         screen->UpdateNextButton();
+        if (screen->m_pNext->IsDisabled() != wasDisabled) screen->Redraw();
     }
     return 1;
 }

@@ -84,3 +84,46 @@ TEST(LoginScreen, HelpTextEndsAboveTheChargesNotice)
     EXPECT_LT(helpRows.second, help->GetRect()->bottom - 1);
     fixture.Close();
 }
+
+TEST(LoginScreen, NextShowsEnabledAsSoonAsBothBoxesHoldText)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    ShowLoginScreen(&fixture.App());
+    auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
+    ASSERT_NE(login, nullptr);
+    CKtControl* next = login->FindChild(CLoginScreen::ID_NEXT);
+    ASSERT_NE(next, nullptr);
+    CHeadlessHarness& harness = fixture.Harness();
+    // What the Next button's place shows on the screen's canvas.
+    auto nextPixels = [&] {
+        POINT at {};
+        next->GetScreenPos(&at);
+        std::vector<COLORREF> pixels;
+        const CSurface* screen = fixture.App().GetCanvas()->GetSurface();
+        for (int y = at.y; y < at.y + next->GetHeight(); ++y)
+            for (int x = at.x; x < at.x + next->GetWidth(); ++x)
+                pixels.push_back(screen->GetPixel(x, y));
+        return pixels;
+    };
+    harness.RunUntilIdle();
+    const std::vector<COLORREF> disabled = nextPixels();
+
+    // Typing with the on-screen keyboard open: a letter in each box.
+    const RECT nameBox = *login->UserNameBox()->GetRect();
+    harness.Tap((nameBox.left + nameBox.right) / 2, (nameBox.top + nameBox.bottom) / 2);
+    SendAppMessage(KTM_CHAR, 'q', 1);
+    const RECT passwordBox = *login->PasswordBox()->GetRect();
+    harness.Tap((passwordBox.left + passwordBox.right) / 2, (passwordBox.top + passwordBox.bottom) / 2);
+    SendAppMessage(KTM_CHAR, 'x', 1);
+    harness.RunUntilIdle();
+    ASSERT_FALSE(next->IsDisabled());
+    const std::vector<COLORREF> shown = nextPixels();
+    EXPECT_NE(shown, disabled);
+    // And it is the enabled button a full redraw shows.
+    SendAppMessage(WM_PAINT, 0, 0);
+    harness.RunUntilIdle();
+    EXPECT_EQ(nextPixels(), shown);
+    fixture.Close();
+}
