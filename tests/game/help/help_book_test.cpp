@@ -205,3 +205,32 @@ TEST(HelpBook, ShippedHelpTextMakesCompletePages)
 }
 
 }  // namespace
+
+namespace {
+
+// The text of every leaf of the shipped help, in order.
+class CHelpTexts : public IMarkupVisitor {
+public:
+    void OnContainer(const CMarkupReader&) override {}
+    void OnLeaf(const CMarkupReader& element) override { m_text += element.GetContent(); }
+    std::u16string m_text;
+};
+
+}  // namespace
+
+TEST(HelpBook, ShippedHelpTellsHowAShotIsMade)
+{
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(kHelpTextResourceId), u"TEXT");
+    ASSERT_NE(resource, nullptr);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, resource)));
+    const DWORD size = SizeofResource(nullptr, resource);
+    std::u16string text(size / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    CHelpTexts texts;
+    WalkMarkup(text.data(), static_cast<int>(text.size()), texts);
+    // The shot goes off with GO after the power bar is set, not when the pen leaves the bar.
+    EXPECT_NE(texts.m_text.find(u"power bar"), std::u16string::npos);
+    EXPECT_NE(texts.m_text.find(u"touch GO to shoot"), std::u16string::npos);
+    EXPECT_EQ(texts.m_text.find(u"let go to shoot"), std::u16string::npos);
+}
