@@ -262,6 +262,9 @@ unsigned SdlKeyToDeviceKey(int sdlKey)
 
 std::unique_ptr<IBackend> CreateSdlBackend()
 {
+    // On the handheld every tap reaches the program; the desktop would swallow the click that
+    // focuses the window.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "kuvo: SDL video unavailable: %s\n", SDL_GetError());
         return nullptr;
