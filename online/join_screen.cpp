@@ -749,25 +749,28 @@ LRESULT CJoinScreen::OnScrollDown(void* target, CKtApp*, CKtControl*, int)
     return 1;
 }
 
+// The filter and create-table panels share one place: opening one closes the other.
+void CJoinScreen::SwitchPanel(CKtCheckBox* own, UINT ownFirst, UINT ownLast, CKtCheckBox* other, UINT otherFirst,
+                              UINT otherLast)
+{
+    PlayClick();
+    ShowLayers(otherFirst, otherLast, false);
+    other->SetChecked(false);
+    ShowLayers(ownFirst, ownLast, own->IsChecked());
+    Redraw();
+}
+
 LRESULT CJoinScreen::OnFilterToggle(void* target, CKtApp*, CKtControl*, int)
 {
     CJoinScreen* lobby = Lobby(target);
-    lobby->PlayClick();
-    lobby->ShowLayers(21, 28, false);
-    lobby->m_pCreateToggle->SetChecked(false);
-    lobby->ShowLayers(13, 20, lobby->m_pFilterToggle->IsChecked());
-    lobby->Redraw();
+    lobby->SwitchPanel(lobby->m_pFilterToggle, 13, 20, lobby->m_pCreateToggle, 21, 28);
     return 1;
 }
 
 LRESULT CJoinScreen::OnCreateTableToggle(void* target, CKtApp*, CKtControl*, int)
 {
     CJoinScreen* lobby = Lobby(target);
-    lobby->PlayClick();
-    lobby->ShowLayers(13, 20, false);
-    lobby->m_pFilterToggle->SetChecked(false);
-    lobby->ShowLayers(21, 28, lobby->m_pCreateToggle->IsChecked());
-    lobby->Redraw();
+    lobby->SwitchPanel(lobby->m_pCreateToggle, 21, 28, lobby->m_pFilterToggle, 13, 20);
     return 1;
 }
 

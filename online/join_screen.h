@@ -112,6 +112,8 @@ private:
     void SendListQuery(const std::string& query);
     void ShowLayers(UINT first, UINT last, bool visible);
     void ClosePanels();
+    void SwitchPanel(CKtCheckBox* own, UINT ownFirst, UINT ownLast, CKtCheckBox* other, UINT otherFirst,
+                     UINT otherLast);
     void PlayClick();
     void Redraw();
     std::u16string String(UINT id) const;

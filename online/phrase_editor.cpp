@@ -12,6 +12,7 @@
 #include "framework/widgets/rect_region.h"
 #include "game/app/game_app.h"
 #include "game/menu/skin_widgets.h"
+#include "game/pickers/picker_support.h"
 #include "game/settings/options_record.h"
 #include "game/settings/smiley_list.h"
 #include "platform/messages.h"
@@ -27,18 +28,6 @@ constexpr COLORREF kEditSelectedTextColor = 8055282;
 constexpr UINT kTallListLayer = 4;
 constexpr UINT kShortListLayer = 13;
 constexpr UINT kKeyboardLayer = 8;
-
-RECT ItemRect(CKtSkinData* skin, std::string_view item)
-{
-    POINT at{0, 0};
-    int width = 0;
-    int height = 0;
-    if (skin != nullptr) {
-        skin->GetPosition(item, &at);
-        skin->GetPixels(item, &width, &height);
-    }
-    return RECT{at.x, at.y, at.x + width - 1, at.y + height - 1};
-}
 
 int Width(const RECT& rect) { return rect.right - rect.left + 1; }
 int Height(const RECT& rect) { return rect.bottom - rect.top + 1; }
@@ -74,7 +63,7 @@ CEditMyTextScreen::CEditMyTextScreen(CKtObject* parent, CKtSkinData* skin, CKtSk
     m_shortList->SetVisible(false);
     m_shortList->SetDisabled(true);
 
-    const RECT editRect = ItemRect(m_skin, "wndChatEditFullScreen");
+    const RECT editRect = PickerItemRect(m_skin, "wndChatEditFullScreen");
     m_edit = new CKtRichEdit(ID_EDIT, editRect.left, editRect.top, Width(editRect), Height(editRect), m_smileys, 0, this);
     m_edit->SetImage(m_skin, "wndChatEditFullScreen");
     m_edit->SetFocusImage(m_skin, "wndChatEditFullScreen");
@@ -90,7 +79,7 @@ CEditMyTextScreen::CEditMyTextScreen(CKtObject* parent, CKtSkinData* skin, CKtSk
     AddChild(5, m_edit);
 
     m_set = AddSkinButton(this, 6, ID_SET, m_skin, "wndEditMyTextSet", this, &NotifyChild);
-    const RECT setRect = ItemRect(m_skin, "wndEditMyTextSetFullScreen");
+    const RECT setRect = PickerItemRect(m_skin, "wndEditMyTextSetFullScreen");
     m_set->SetBounds(setRect.left, setRect.top, Width(setRect), Height(setRect));
     AddSkinButton(this, 2, ID_BACK, m_skin, "wndLoginBack", this, &NotifyChild);
 
@@ -103,7 +92,7 @@ CEditMyTextScreen::CEditMyTextScreen(CKtObject* parent, CKtSkinData* skin, CKtSk
         m_skin->GetColorKey("wndKeyboardNormal", &keyboardKey);
         m_skin->GetColorKey("wndKeyboardMask", &maskKey);
     }
-    const RECT shortEdit = ItemRect(m_skin, "wndChatEdit");
+    const RECT shortEdit = PickerItemRect(m_skin, "wndChatEdit");
     auto bitmap = [this](const char* item) { return m_skin != nullptr ? m_skin->GetBitmap(item) : nullptr; };
     m_keyboard = new CKtKeyboard(ID_KEYBOARD, (320 - keyboardWidth) / 2, shortEdit.bottom + 2, keyboardWidth,
                                  keyboardHeight, bitmap("wndKeyboardNormal"), bitmap("wndKeyboardNormalActive"),
@@ -119,7 +108,7 @@ CEditMyTextScreen::~CEditMyTextScreen() = default;
 CKtChatList* CEditMyTextScreen::MakeList(int id, std::string_view item, std::string_view downItem,
                                          std::string_view downActiveItem)
 {
-    const RECT area = ItemRect(m_skin, item);
+    const RECT area = PickerItemRect(m_skin, item);
     auto* list = new CKtChatList(id, area.left, area.top, Width(area), Height(area), CKtChatList::SELECT_SINGLE,
                                  kListTextHeight, m_smileys, this);
     list->SetFont(u"Arial", 13, 0, 400, 0, 0);
@@ -128,8 +117,8 @@ CKtChatList* CEditMyTextScreen::MakeList(int id, std::string_view item, std::str
     const std::string background(item);
     list->SetBackground(m_skin, background.c_str());
     // The scroll buttons sit at their skin positions, which are already relative to the list.
-    const RECT up = ItemRect(m_skin, "wndChatLogUp");
-    const RECT down = ItemRect(m_skin, downItem);
+    const RECT up = PickerItemRect(m_skin, "wndChatLogUp");
+    const RECT down = PickerItemRect(m_skin, downItem);
     const std::string downName(downItem);
     const std::string downActiveName(downActiveItem);
     list->AddScrollButton(false, up.left, up.top, m_skin, "wndChatLogUp", "wndChatLogUpActive", nullptr);
@@ -215,7 +204,7 @@ void CEditMyTextScreen::SetLayout(int keyboard)
     m_shortList->SetVisible(shown);
     m_shortList->SetDisabled(!shown);
     RefillList();
-    const RECT setRect = ItemRect(m_skin, shown ? "wndEditMyTextSet" : "wndEditMyTextSetFullScreen");
+    const RECT setRect = PickerItemRect(m_skin, shown ? "wndEditMyTextSet" : "wndEditMyTextSetFullScreen");
     m_set->SetBounds(setRect.left, setRect.top, Width(setRect), Height(setRect));
     m_keyboard->SetVisible(shown);
     Redraw();
@@ -247,7 +236,7 @@ LRESULT CEditMyTextScreen::NotifyChild(void* target, CKtApp*, CKtControl* contro
 
 void CEditMyTextScreen::PlaceEdit(std::string_view item)
 {
-    const RECT rect = ItemRect(m_skin, item);
+    const RECT rect = PickerItemRect(m_skin, item);
     m_edit->SetRect(&rect);
     // The pen finds the box by its region, which moves with it.
     const CKtRectRegion region(rect);

@@ -18,6 +18,7 @@
 #include "game/menu/skin_widgets.h"
 #include "game/options/avatar_carousel.h"
 #include "game/options/options_seams.h"
+#include "game/pickers/picker_support.h"
 #include "game/sound/sound_player.h"
 #include "platform/messages.h"
 
@@ -35,18 +36,6 @@ CKtSkinData* MainSkin(CKtSkinData* skin)
     if (skin != nullptr) return skin;
     CGameApp* game = GetGameApp();
     return game != nullptr ? game->m_pSkinMain : nullptr;
-}
-
-RECT ItemRect(CKtSkinData* skin, std::string_view item)
-{
-    POINT at{0, 0};
-    int width = 0;
-    int height = 0;
-    if (skin != nullptr) {
-        skin->GetPosition(item, &at);
-        skin->GetPixels(item, &width, &height);
-    }
-    return RECT{at.x, at.y, at.x + width - 1, at.y + height - 1};
 }
 
 RECT Union(const RECT& a, const RECT& b)
@@ -77,10 +66,11 @@ COptionsScreen::COptionsScreen(CKtObject* parent, CKtSkinData* skin)
     AddSkinPicture(this, 5, ID_AVATAR_CAPTION, m_skin, "wndOptionsPictureSelector");
     AddSkinPicture(this, 6, ID_ONLINE_CAPTION, m_skin, "wndOnline");
     AddSkinPicture(this, 7, ID_LEVEL_BOX, m_skin, "wndDificultyBox");
-    m_levelBox = ItemRect(m_skin, "wndDificultyBox");
+    m_levelBox = PickerItemRect(m_skin, "wndDificultyBox");
 
-    const RECT carouselRect = Union(ItemRect(m_skin, "wndOptionsAvatarBox"),
-                                    Union(ItemRect(m_skin, "wndOptionsAvatarLeft"), ItemRect(m_skin, "wndOptionsAvatarRight")));
+    const RECT carouselRect = Union(PickerItemRect(m_skin, "wndOptionsAvatarBox"),
+                                    Union(PickerItemRect(m_skin, "wndOptionsAvatarLeft"),
+                                          PickerItemRect(m_skin, "wndOptionsAvatarRight")));
     m_carousel = new CAvatarCarousel(ID_CAROUSEL, carouselRect, nullptr, this,
                                      game != nullptr ? game->m_pAvatarStore : nullptr);
     AddChild(8, m_carousel);
@@ -117,7 +107,7 @@ COptionsScreen::COptionsScreen(CKtObject* parent, CKtSkinData* skin)
     POINT slots[CAvatarCarousel::kSlotCount];
     const RECT* carouselOnScreen = m_carousel->GetRect();
     for (int k = 0; k < CAvatarCarousel::kSlotCount; ++k) {
-        const RECT slot = ItemRect(m_skin, kSlotItems[k]);
+        const RECT slot = PickerItemRect(m_skin, kSlotItems[k]);
         slots[k] = POINT{slot.left - carouselOnScreen->left, slot.top - carouselOnScreen->top};
     }
     const int avatarIndex = settings != nullptr ? settings->GetAvatarIndex() : 0;
@@ -134,7 +124,7 @@ template <class TButton>
 TButton* COptionsScreen::AddButton(UINT layer, int id, std::string_view item, std::string_view activeItem,
                                    std::string_view disabledItem)
 {
-    const RECT place = ItemRect(m_skin, item);
+    const RECT place = PickerItemRect(m_skin, item);
     auto* button = new TButton(id, place.left, place.top, place.right - place.left + 1, place.bottom - place.top + 1, this);
     if (m_skin != nullptr) {
         button->SetImage(m_skin->GetBitmap(item));

@@ -3,8 +3,6 @@
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
 
-#include <map>
-
 LRESULT CRecordingScreen::OnMessage(CKtApp*, UINT message, WPARAM wParam, LPARAM lParam, int* handled)
 {
     m_log->push_back({GetId(), message, wParam, lParam});
@@ -35,33 +33,4 @@ LRESULT CRecordingPopup::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPA
     return CKtPopup::OnMessage(app, message, wParam, lParam, handled);
 }
 
-namespace {
-
-std::map<UINT, std::function<void()>>& Actions()
-{
-    static std::map<UINT, std::function<void()>> actions;
-    return actions;
-}
-
-void RunAction(CKtApp* app, UINT id, DWORD)
-{
-    app->KillTimer(id);
-    auto found = Actions().find(id);
-    if (found == Actions().end()) return;
-    std::function<void()> action = std::move(found->second);
-    Actions().erase(found);
-    action();
-}
-
-}  // namespace
-
-void RunLater(std::uint64_t afterMs, std::function<void()> action)
-{
-    UINT id = 100;
-    while (Actions().contains(id))
-        ++id;
-    Actions()[id] = std::move(action);
-    GetApp()->SetTimer(id, static_cast<UINT>(afterMs), &RunAction);
-}
-
-void ForgetLaterActions() { Actions().clear(); }
+void RunLater(std::uint64_t afterMs, std::function<void()> action) { RunLaterFrom(100, afterMs, std::move(action)); }

@@ -5,6 +5,7 @@
 
 #include "framework/screens/popup.h"
 #include "framework/screens/screen.h"
+#include "tests/framework/support/later_actions.h"
 
 #include <functional>
 #include <vector>
@@ -48,6 +49,5 @@ private:
 };
 
 // Runs the action once, afterMs from now, from the message loop that is running then (a modal
-// run's included). Ids from 100 up; every action is dropped when the test ends.
+// run's included). Ids from 100 up; every action is dropped when the test ends (ForgetLaterActions).
 void RunLater(std::uint64_t afterMs, std::function<void()> action);
-void ForgetLaterActions();

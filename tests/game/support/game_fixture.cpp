@@ -7,9 +7,9 @@
 #include "platform/errors.h"
 #include "platform/registry.h"
 #include "platform/window.h"
+#include "tests/framework/support/later_actions.h"
 
 #include <cstdlib>
-#include <map>
 
 namespace {
 
@@ -45,32 +45,9 @@ std::unique_ptr<IMenuMusic> StartFakeMusic()
     return std::make_unique<CFakeMenuMusic>();
 }
 
-std::map<UINT, std::function<void()>>& Actions()
-{
-    static std::map<UINT, std::function<void()>> actions;
-    return actions;
-}
-
-void RunAction(CKtApp* app, UINT id, DWORD)
-{
-    app->KillTimer(id);
-    auto found = Actions().find(id);
-    if (found == Actions().end()) return;
-    std::function<void()> action = std::move(found->second);
-    Actions().erase(found);
-    action();
-}
-
 }  // namespace
 
-void RunLater(std::uint64_t afterMs, std::function<void()> action)
-{
-    UINT id = 200;
-    while (Actions().contains(id))
-        ++id;
-    Actions()[id] = std::move(action);
-    GetApp()->SetTimer(id, static_cast<UINT>(afterMs), &RunAction);
-}
+void RunLater(std::uint64_t afterMs, std::function<void()> action) { RunLaterFrom(200, afterMs, std::move(action)); }
 
 void TapAt(CHeadlessHarness& harness, const POINT& position, int width, int height)
 {
@@ -108,7 +85,7 @@ CGameFixture::CGameFixture() : m_savedFactories(ScreenFactories())
 CGameFixture::~CGameFixture()
 {
     if (m_started && !m_finished) Close();
-    Actions().clear();
+    ForgetLaterActions();
     ScreenFactories() = m_savedFactories;
     GameSoundHooks() = DeviceSoundHooks();
     unsetenv("KUVO_RUNTIME_DIR");
