@@ -14,13 +14,12 @@
 #include "online/online_table_seam.h"
 #include "tests/game/support/game_fixture.h"
 #include "tests/online/support/link_fixture.h"
+#include "tests/online/support/online_game.h"
 #include "tests/transport/support/client_harness.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -32,21 +31,22 @@ NetMessage* TableList(std::initializer_list<std::string> chunks)
     return message;
 }
 
-// Every login attempt's client points at the test's server with the harness's settings.
-NetClientSettings g_settings;
-INetClient* HarnessClient()
-{
-    auto* client = new CNetClient;
-    client->SetSettings(g_settings);
-    return client;
-}
-
 std::vector<OnlineTableStart> g_starts;
 CKtScreen* RecordStart(CGameApp*, ITableLink* link, const OnlineTableStart& start)
 {
     EXPECT_NE(link, nullptr);
     g_starts.push_back(start);
     return nullptr;
+}
+
+// Another device logs in as a guest and opens a 9-ball table with a 60-second timer.
+void OtherOpensATable(COnlineGame& online, CNetClient& other, CPackageLog& otherLog)
+{
+    ASSERT_TRUE(LogInAsGuest(other, otherLog, online.harness.params));
+    NetMessage create(MSG_CREATE_TABLE, 2);
+    create.GetChunks().AddText("9,60");
+    other.Send(&create);
+    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
 }
 
 }  // namespace
@@ -146,32 +146,23 @@ TEST(Lobby, RowsScrollAndShowSeatsOfTheList)
 
 TEST(Lobby, AGuestLogsInSeesTheTablesAndJoinsOne)
 {
-    CClientHarness harness;
-    g_settings = harness.settings;
-    CGameFixture fixture;
-    ASSERT_TRUE(fixture.Start());
-    fixture.RunToMainMenu();
-    CGameApp& game = fixture.App();
-    *game.m_Settings.GetNetClientParams() = harness.params;
-    CLoginScreen::SetClientFactory(&HarnessClient);
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
     const KtOnlineTableSeams savedSeams = OnlineTableSeams();
     OnlineTableSeams().startTable = &RecordStart;
     g_starts.clear();
 
     // Somebody already waits at a 9-ball table.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, harness.params));
-    NetMessage create(MSG_CREATE_TABLE, 2);
-    create.GetChunks().AddText("9,60");
-    other->Send(&create);
-    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
+    ASSERT_NO_FATAL_FAILURE(OtherOpensATable(online, *other, otherLog));
 
     ShowLoginScreen(&game);
     auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
     ASSERT_NE(login, nullptr);
     login->LoginAsGuest();
-    fixture.Harness().AdvanceTime(10);  // The login screen, ended by its own button, is freed.
+    online.fixture.Harness().AdvanceTime(10);  // The login screen, ended by its own button, is freed.
 
     auto* lobby = static_cast<CJoinScreen*>(game.m_pJoinScreen);
     ASSERT_NE(lobby, nullptr);
@@ -195,38 +186,23 @@ TEST(Lobby, AGuestLogsInSeesTheTablesAndJoinsOne)
     EXPECT_TRUE(start.announce);
     ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));
 
-    CloseNetLink(&game);
-    other->Close(false);
     OnlineTableSeams() = savedSeams;
-    CLoginScreen::SetClientFactory(nullptr);
-    fixture.Close();
+    online.Close(other.get());
 }
 
 TEST(Lobby, AGuestCreatesATableAndTheServersBotSitsDown)
 {
-    CClientHarness harness;
-    g_settings = harness.settings;
-    CGameFixture fixture;
-    ASSERT_TRUE(fixture.Start());
-    fixture.RunToMainMenu();
-    CGameApp& game = fixture.App();
-    *game.m_Settings.GetNetClientParams() = harness.params;
-    CLoginScreen::SetClientFactory(&HarnessClient);
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
     ASSERT_NE(OnlineTableSeams().startTable, nullptr);  // The table screen's part opens online tables.
 
     // Another player's table keeps the list from being empty.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, harness.params));
-    NetMessage create(MSG_CREATE_TABLE, 2);
-    create.GetChunks().AddText("9,60");
-    other->Send(&create);
-    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
+    ASSERT_NO_FATAL_FAILURE(OtherOpensATable(online, *other, otherLog));
 
-    ShowLoginScreen(&game);
-    GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
-    fixture.Harness().AdvanceTime(10);
-    auto* lobby = static_cast<CJoinScreen*>(game.m_pJoinScreen);
+    auto* lobby = online.EnterLobbyAsGuest();
     ASSERT_NE(lobby, nullptr);
 
     EXPECT_EQ(lobby->CreateTable(), 1);  // 8-ball with a 30-second timer.
@@ -234,17 +210,12 @@ TEST(Lobby, AGuestCreatesATableAndTheServersBotSitsDown)
     ASSERT_NE(board, nullptr);
     EXPECT_EQ(game.m_nOwnSeat, 1);
     EXPECT_EQ(lobby->m_nTableNumber, 2);
-    ASSERT_EQ(harness.server.Tables().size(), 2u);
+    ASSERT_EQ(online.harness.server.Tables().size(), 2u);
 
     board->OnPlayBot();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!board->IsOpponentSeated() && std::chrono::steady_clock::now() < deadline) {
-        fixture.Harness().RunUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(board->IsOpponentSeated());
+    EXPECT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     EXPECT_EQ(board->OpponentName(), u"Bot_");
-    const std::vector<CTableRoom::TableView> tables = harness.server.Tables();
+    const std::vector<CTableRoom::TableView> tables = online.harness.server.Tables();
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[1].seats[1].session, CTableRoom::kBotSession);
 
@@ -252,69 +223,36 @@ TEST(Lobby, AGuestCreatesATableAndTheServersBotSitsDown)
     ASSERT_NE(g_match.player2, nullptr);
     EXPECT_FALSE(g_match.player2->shooter);
     board->SendBotTurnPacket();
-    const auto shotDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!g_match.player2->shooter && std::chrono::steady_clock::now() < shotDeadline) {
-        fixture.Harness().RunUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(g_match.player2->shooter);
+    EXPECT_TRUE(PumpUntil(online.fixture, [&] { return g_match.player2->shooter; }));
     EXPECT_EQ(g_match.gamePhase, kPhaseInPlay);
 
-    CloseNetLink(&game);
-    other->Close(false);
-    CLoginScreen::SetClientFactory(nullptr);
-    fixture.Close();
+    online.Close(other.get());
 }
 
 TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
 {
-    CClientHarness harness;
-    g_settings = harness.settings;
-    CGameFixture fixture;
-    ASSERT_TRUE(fixture.Start());
-    fixture.RunToMainMenu();
-    CGameApp& game = fixture.App();
-    *game.m_Settings.GetNetClientParams() = harness.params;
-    CLoginScreen::SetClientFactory(&HarnessClient);
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
 
     // The empty list's "No game table" box is answered as a player would.
-    std::function<void()> answerNoTable = [&] {
-        auto* box = game.m_pJoinScreen != nullptr ? dynamic_cast<CMessageBox*>(game.m_pJoinScreen->GetOverlay()) : nullptr;
-        if (box != nullptr && box->Text().rfind(u"No game table", 0) == 0) {
-            box->EndModal(IDOK);
-            return;
-        }
-        RunLater(50, answerNoTable);
-    };
-    RunLater(50, answerNoTable);
-    ShowLoginScreen(&game);
-    GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
-    fixture.Harness().AdvanceTime(10);
-    auto* lobby = static_cast<CJoinScreen*>(game.m_pJoinScreen);
+    AnswerNoTableBox(game);
+    auto* lobby = online.EnterLobbyAsGuest();
     ASSERT_NE(lobby, nullptr);
     EXPECT_TRUE(lobby->Tables().empty());
     EXPECT_EQ(lobby->CreateTable(), 1);
     auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
     ASSERT_NE(board, nullptr);
 
-    auto pump = [&](const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            fixture.Harness().RunUntilIdle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    };
-
     // The other device takes seat 2: the table screen sees its opponent sit down and greets it.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, harness.params));
+    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
+    ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
     NetMessage join(MSG_JOIN_TABLE, 2);
     join.GetChunks().AddText("table,1");
     join.GetChunks().AddText("2");
     other->Send(&join);
-    ASSERT_TRUE(pump([&] { return board->IsOpponentSeated(); }));
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     EXPECT_EQ(board->OpponentName(), u"Guest");
     ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_TO_SEAT, 1));  // The ready number.
 
@@ -329,38 +267,23 @@ TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
     data.GetChunks().AddText("1");
     data.GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     other->Send(&data);
-    ASSERT_TRUE(pump([&] { return g_match.player2 != nullptr && g_match.player2->shooter; }));
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return g_match.player2 != nullptr && g_match.player2->shooter; }));
     EXPECT_EQ(g_match.gamePhase, kPhaseInPlay);
 
-    CloseNetLink(&game);
-    other->Close(false);
-    CLoginScreen::SetClientFactory(nullptr);
-    fixture.Close();
+    online.Close(other.get());
 }
 
 TEST(Lobby, PlayNowSeatsThePlayerAtAWaitingTableAndEndsTheLobby)
 {
-    CClientHarness harness;
-    g_settings = harness.settings;
-    CGameFixture fixture;
-    ASSERT_TRUE(fixture.Start());
-    fixture.RunToMainMenu();
-    CGameApp& game = fixture.App();
-    *game.m_Settings.GetNetClientParams() = harness.params;
-    CLoginScreen::SetClientFactory(&HarnessClient);
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
 
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, harness.params));
-    NetMessage create(MSG_CREATE_TABLE, 2);
-    create.GetChunks().AddText("9,60");
-    other->Send(&create);
-    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
+    ASSERT_NO_FATAL_FAILURE(OtherOpensATable(online, *other, otherLog));
 
-    ShowLoginScreen(&game);
-    GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
-    fixture.Harness().AdvanceTime(10);
-    auto* lobby = static_cast<CJoinScreen*>(game.m_pJoinScreen);
+    auto* lobby = online.EnterLobbyAsGuest();
     ASSERT_NE(lobby, nullptr);
 
     EXPECT_EQ(lobby->PlayNow(), 1);
@@ -371,12 +294,9 @@ TEST(Lobby, PlayNowSeatsThePlayerAtAWaitingTableAndEndsTheLobby)
     EXPECT_TRUE(board->IsOpponentSeated());
     EXPECT_EQ(board->OpponentName(), u"Guest");
     ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));  // "3": someone joined.
-    fixture.Harness().AdvanceTime(10);  // The lobby is freed.
+    online.fixture.Harness().AdvanceTime(10);  // The lobby is freed.
 
-    CloseNetLink(&game);
-    other->Close(false);
-    CLoginScreen::SetClientFactory(nullptr);
-    fixture.Close();
+    online.Close(other.get());
 }
 
 TEST(Lobby, AScreenThatGoesIsNoLongerTheLinksListener)

@@ -8,6 +8,7 @@
 #include "online/update_downloader.h"
 #include "tests/game/support/game_fixture.h"
 #include "tests/game/support/picture_files.h"
+#include "tests/online/support/online_game.h"
 #include "tests/transport/support/client_harness.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +19,6 @@
 #include <iterator>
 
 namespace {
-
-NetClientSettings g_settings;
-INetClient* HarnessClient()
-{
-    auto* client = new CNetClient;
-    client->SetSettings(g_settings);
-    return client;
-}
 
 std::vector<std::uint8_t> ReadHostFile(const std::string& path)
 {
@@ -48,14 +41,11 @@ TEST(LoginUpdate, YesDownloadsTheOfferedBuildAndAnInstallerThatCannotStartLeadsT
         build[i] = static_cast<std::uint8_t>(i * 13 + i / 300);
     WriteHostFile(serverFiles.Join("Kuvo-44.cab"), build);
     CClientHarness harness;
-    harness.server.Stop();
     GameServerOptions options;
     options.updateFile = serverFiles.Join("Kuvo-44.cab");
     options.updateBuild = 44;
-    ASSERT_TRUE(harness.server.Start(options));
-    harness.settings.serverPort = harness.server.Port();
-    harness.settings.tunnelPort = harness.server.TunnelPort();
-    g_settings = harness.settings;
+    ASSERT_TRUE(RestartServer(harness, options));
+    HarnessClientSettings() = harness.settings;
     *game.m_Settings.GetNetClientParams() = harness.params;
     CLoginScreen::SetClientFactory(&HarnessClient);
     SetInstallerProgram(serverFiles.Join("no-such-installer"));
@@ -74,15 +64,7 @@ TEST(LoginUpdate, YesDownloadsTheOfferedBuildAndAnInstallerThatCannotStartLeadsT
     };
     RunLater(20, answerOffer);
     // The lobby that follows finds no tables and says so; that box is answered too.
-    std::function<void()> answerNoTable = [&] {
-        auto* box = game.m_pJoinScreen != nullptr ? dynamic_cast<CMessageBox*>(game.m_pJoinScreen->GetOverlay()) : nullptr;
-        if (box != nullptr && box->Text().rfind(u"No game table", 0) == 0) {
-            box->EndModal(IDOK);
-            return;
-        }
-        RunLater(50, answerNoTable);
-    };
-    RunLater(50, answerNoTable);
+    AnswerNoTableBox(game);
     ShowLoginScreen(&game);
     GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
     fixture.Harness().AdvanceTime(10);

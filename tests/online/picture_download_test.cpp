@@ -16,6 +16,7 @@
 #include "tests/game/support/game_fixture.h"
 #include "tests/game/support/picture_files.h"
 #include "tests/online/support/link_fixture.h"
+#include "tests/online/support/online_game.h"
 #include "tests/transport/support/client_harness.h"
 #include "transport/model/net_error.h"
 #include "transport/protocol/message_types.h"
@@ -26,14 +27,6 @@
 #include <functional>
 
 namespace {
-
-NetClientSettings g_settings;
-INetClient* HarnessClient()
-{
-    auto* client = new CNetClient;
-    client->SetSettings(g_settings);
-    return client;
-}
 
 // Runs the step once the screen waits for nothing; steps that open a new wait come back here.
 void WhenIdle(CPictureDownloadScreen& screen, std::function<void()> step)
@@ -65,13 +58,10 @@ TEST(PictureDownload, PagesOfServerPicturesBecomeAvatarsWithSet)
                       MakeBmp24(68, 50, [shade](int, int) { return PictureColour{shade, 0, 0}; }));
     }
     CClientHarness harness;
-    harness.server.Stop();
     GameServerOptions options;
     options.pictureFolder = pictures.Path();
-    ASSERT_TRUE(harness.server.Start(options));
-    harness.settings.serverPort = harness.server.Port();
-    harness.settings.tunnelPort = harness.server.TunnelPort();
-    g_settings = harness.settings;
+    ASSERT_TRUE(RestartServer(harness, options));
+    HarnessClientSettings() = harness.settings;
 
     // Logged in already: the screen goes straight to the list.
     game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
@@ -131,6 +121,16 @@ TEST(PictureDownload, OptionsDownloadRunsTheScreen)
 
 namespace {
 
+// The game's link over a client that only records what it is given, open as after a login.
+CRecordingClient* OpenRecordingLink(CGameApp& game)
+{
+    auto* client = new CRecordingClient;
+    game.m_pNetLink = new CGameLink(client, nullptr);
+    NetClientParams params;
+    game.m_pNetLink->Open(params);
+    return client;
+}
+
 std::unique_ptr<NetMessage> PictureReply(std::initializer_list<std::string> texts, const std::vector<std::uint8_t>& bytes = {})
 {
     auto message = std::make_unique<NetMessage>(MSG_PICTURE, 2);
@@ -148,10 +148,7 @@ TEST(PictureDownload, RepliesAreMatchedByTheNamesStartAndALostConnectionEndsTheS
     ASSERT_TRUE(fixture.Start());
     fixture.RunToMainMenu();
     CGameApp& game = fixture.App();
-    auto* client = new CRecordingClient;
-    game.m_pNetLink = new CGameLink(client, nullptr);
-    NetClientParams params;
-    game.m_pNetLink->Open(params);
+    CRecordingClient* client = OpenRecordingLink(game);
     auto sentLast = [&] { return client->sent.empty() ? std::vector<std::string>{} : client->sent.back().chunks; };
     const std::vector<std::uint8_t> blue = MakeBmp24(68, 50, [](int, int) { return PictureColour{0, 0, 200}; });
 
@@ -203,10 +200,7 @@ TEST(PictureDownload, AfterFourPagesNextFetchesTheFollowingPageAgain)
     ASSERT_TRUE(fixture.Start());
     fixture.RunToMainMenu();
     CGameApp& game = fixture.App();
-    auto* client = new CRecordingClient;
-    game.m_pNetLink = new CGameLink(client, nullptr);
-    NetClientParams params;
-    game.m_pNetLink->Open(params);
+    CRecordingClient* client = OpenRecordingLink(game);
     const std::vector<std::uint8_t> picture = MakeBmp24(68, 50, [](int, int) { return PictureColour{9, 9, 9}; });
 
     CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));

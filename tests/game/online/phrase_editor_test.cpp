@@ -10,7 +10,7 @@
 #include "framework/text/rich_text.h"
 #include "game/menu/main_menu_screen.h"
 #include "platform/messages.h"
-#include "tests/game/support/game_fixture.h"
+#include "tests/game/support/main_menu_test.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +18,8 @@
 
 namespace {
 
-class PhraseEditorTest : public ::testing::Test {
+class PhraseEditorTest : public MainMenuTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_game.Start());
-        m_game.RunToMainMenu();
-        ASSERT_NE(m_game.App().m_pMainMenu, nullptr);
-    }
-    void TearDown() override { m_game.Close(); }
-
-    CSettings& Settings() { return m_game.App().m_Settings; }
     void Type(CEditMyTextScreen& screen, UINT message, const std::u16string& text)
     {
         for (char16_t c : text) {
@@ -44,7 +35,6 @@ protected:
         return list.GetLine(list.GetKeyAt(index))->GetStyleUseCount(font, colour) > 0;
     }
 
-    CGameFixture m_game;
 };
 
 TEST_F(PhraseEditorTest, OpensOnTheFirstPhrase)

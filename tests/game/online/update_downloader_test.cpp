@@ -113,6 +113,18 @@ protected:
         }
     }
 
+    // A new offer of the same build after chunks 1-7 were kept asks for chunk 8 and completes
+    // the file from there.
+    void ExpectResumeAtChunk8()
+    {
+        m_host.requests.clear();
+        auto downloader = Offer(44, m_digest);
+        EXPECT_EQ(m_host.requests, std::vector<int>{8});
+        Receive(*downloader, 8, 20);
+        ASSERT_TRUE(downloader->RunInstaller());
+        EXPECT_EQ(ReadDeviceFile(u"\\Temp\\Kuvo.cab"), m_file.bytes);
+    }
+
     CDeviceRootEnv m_root;
     CFakeUpdateHost m_host;
     CUpdateFile m_file;
@@ -167,12 +179,7 @@ TEST_F(UpdateDownloader, InterruptedDownloadResumesAtTheNextChunk)
         auto downloader = Offer(44, m_digest);
         Receive(*downloader, 1, 7);
     }
-    m_host.requests.clear();
-    auto downloader = Offer(44, m_digest);
-    EXPECT_EQ(m_host.requests, std::vector<int>{8});
-    Receive(*downloader, 8, 20);
-    ASSERT_TRUE(downloader->RunInstaller());
-    EXPECT_EQ(ReadDeviceFile(u"\\Temp\\Kuvo.cab"), m_file.bytes);
+    ExpectResumeAtChunk8();
 }
 
 TEST_F(UpdateDownloader, ChunkWrittenButNotRecordedIsCutOffOnResume)
@@ -182,12 +189,7 @@ TEST_F(UpdateDownloader, ChunkWrittenButNotRecordedIsCutOffOnResume)
         Receive(*downloader, 1, 7);
         Receive(*downloader, 8, 8, false);  // The program ended before the chunk was recorded.
     }
-    m_host.requests.clear();
-    auto downloader = Offer(44, m_digest);
-    EXPECT_EQ(m_host.requests, std::vector<int>{8});
-    Receive(*downloader, 8, 20);
-    ASSERT_TRUE(downloader->RunInstaller());
-    EXPECT_EQ(ReadDeviceFile(u"\\Temp\\Kuvo.cab"), m_file.bytes);
+    ExpectResumeAtChunk8();
 }
 
 TEST_F(UpdateDownloader, RestartsWhenTheFileIsGoneOrTheBuildIsNewer)

@@ -10,7 +10,7 @@
 #include "game/menu/main_menu_screen.h"
 #include "game/settings/options_record.h"
 #include "game/settings/smiley_list.h"
-#include "tests/game/support/game_fixture.h"
+#include "tests/game/support/main_menu_test.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +18,8 @@
 
 namespace {
 
-class PickersTest : public ::testing::Test {
+class PickersTest : public MainMenuTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_game.Start());
-        m_game.RunToMainMenu();
-        ASSERT_NE(m_game.App().m_pMainMenu, nullptr);
-    }
-    void TearDown() override { m_game.Close(); }
-
-    CSettings& Settings() { return m_game.App().m_Settings; }
     static int PicturesIn(const CKtRichText& text)
     {
         int pictures = 0;
@@ -37,7 +28,6 @@ protected:
         return pictures;
     }
 
-    CGameFixture m_game;
 };
 
 TEST_F(PickersTest, MyTextListsThePhrasesWithSmileysAndAnswersTheIndex)
