@@ -319,10 +319,17 @@ void CGameBoardScreen::OnAvatarNumber(std::int32_t seat, std::int32_t number)
     Redraw();
 }
 
+// The right avatar and the Play Bot button share one place: one of them shows.
+void CGameBoardScreen::ShowRightAvatar(bool shown)
+{
+    if (CKtControl* avatar = FindChild(ID_RIGHT_AVATAR)) avatar->SetVisible(shown);
+}
+
 void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
 {
     PlaySound(12);
     if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(false);
+    ShowRightAvatar(true);
     name = FixedName(std::move(name));
     if (name == u"Guest") KillAppTimer(kBotRequestTimerId);
     if (seat < 0) {
@@ -370,6 +377,7 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     }
     if (OwnSeat() > 0) {
         if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(true);
+        ShowRightAvatar(false);
     }
     std::u16string name;
     if (OwnSeat() == -1 && seat == 1) {

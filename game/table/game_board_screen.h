@@ -147,6 +147,7 @@ public:
     void OnGamePacket(const GamePacket& packet, std::int32_t sender);
     void OnPlayerJoined(std::int32_t seat, std::u16string name);
     void OnPlayerLeft(std::int32_t seat);
+    void ShowRightAvatar(bool shown);
     void OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name);
     void OnReadyNumber(std::int32_t number);
     void OnAvatarNumber(std::int32_t seat, std::int32_t number);

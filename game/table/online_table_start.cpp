@@ -65,6 +65,8 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
             bot->SetDisabled(false);
         }
         if (CKtLayer* layer = FindLayer(ID_PLAY_BOT)) layer->SetVisible(true);
+        // The empty seat's place shows the Play Bot button, not a picture.
+        if (CKtControl* avatar = FindChild(ID_RIGHT_AVATAR)) avatar->SetVisible(false);
     } else {
         PlayJoinAnimation(false);
     }

@@ -211,10 +211,17 @@ TEST(Lobby, AGuestCreatesATableAndTheServersBotSitsDown)
     EXPECT_EQ(game.m_nOwnSeat, 1);
     EXPECT_EQ(lobby->m_nTableNumber, 2);
     ASSERT_EQ(online.harness.server.Tables().size(), 2u);
+    // The free seat's place shows the Play Bot button, not a picture over it.
+    auto rightAvatarShown = [&] {
+        const CKtControl* avatar = board->FindChild(CGameBoardScreen::ID_RIGHT_AVATAR);
+        return avatar != nullptr && avatar->IsVisible();
+    };
+    EXPECT_FALSE(rightAvatarShown());
 
     board->OnPlayBot();
     EXPECT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     EXPECT_EQ(board->OpponentName(), u"Bot_");
+    EXPECT_TRUE(rightAvatarShown());
     const std::vector<CTableRoom::TableView> tables = online.harness.server.Tables();
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[1].seats[1].session, CTableRoom::kBotSession);

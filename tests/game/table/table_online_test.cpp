@@ -5,6 +5,7 @@
 #include "framework/app/app_globals.h"
 #include "framework/canvas/canvas.h"
 #include "framework/controls/picture.h"
+#include "framework/widgets/layer.h"
 #include "game/avatars/avatar_store.h"
 #include "platform/base/bytes.h"
 #include "framework/render/surface.h"
@@ -346,3 +347,24 @@ TEST_F(OnlineTable, AReceivedAvatarPictureShowsAsTheOpponentsAvatar)
 }
 
 }  // namespace
+
+TEST_F(OnlineTable, TheRightPlaceShowsPlayBotWhileTheSeatIsFreeAndTheOpponentOnceSeated)
+{
+    auto rightAvatarShown = [&] {
+        const CKtControl* avatar = m_board->FindChild(CGameBoardScreen::ID_RIGHT_AVATAR);
+        return avatar != nullptr && avatar->IsVisible();
+    };
+    auto playBotShown = [&] {
+        const CKtLayer* layer = m_board->FindLayer(CGameBoardScreen::ID_PLAY_BOT);
+        return layer != nullptr && layer->IsVisible();
+    };
+    ASSERT_TRUE(rightAvatarShown());
+
+    m_board->OnPlayerLeft(2);
+    EXPECT_TRUE(playBotShown());
+    EXPECT_FALSE(rightAvatarShown()) << "the opponent's old picture would cover the Play Bot button";
+
+    m_board->OnPlayerJoined(2, u"BOT_strong");
+    EXPECT_FALSE(playBotShown());
+    EXPECT_TRUE(rightAvatarShown()) << "the bot's picture replaces the Play Bot button";
+}
