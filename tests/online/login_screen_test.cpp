@@ -11,14 +11,28 @@
 
 #include <gtest/gtest.h>
 
-TEST(LoginScreen, BoxesTakeFiftyTypedCharactersAndNextNeedsBoth)
-{
+namespace {
+
+// The login screen, shown from the real main menu.
+class LoginScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixture.Start());
+        fixture.RunToMainMenu();
+        ShowLoginScreen(&fixture.App());
+        login = GetApp()->GetCurrentScreen<CLoginScreen>();
+        ASSERT_NE(login, nullptr);
+    }
+
     CGameFixture fixture;
-    ASSERT_TRUE(fixture.Start());
-    fixture.RunToMainMenu();
-    ShowLoginScreen(&fixture.App());
-    auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
-    ASSERT_NE(login, nullptr);
+    CLoginScreen* login = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LoginScreen, BoxesTakeFiftyTypedCharactersAndNextNeedsBoth)
+{
     CKtControl* next = login->FindChild(CLoginScreen::ID_NEXT);
     EXPECT_TRUE(next->IsDisabled());
 
@@ -63,14 +77,8 @@ std::pair<int, int> DrawnRows(CKtControl* label)
 
 }  // namespace
 
-TEST(LoginScreen, HelpTextEndsAboveTheChargesNotice)
+TEST_F(LoginScreen, HelpTextEndsAboveTheChargesNotice)
 {
-    CGameFixture fixture;
-    ASSERT_TRUE(fixture.Start());
-    fixture.RunToMainMenu();
-    ShowLoginScreen(&fixture.App());
-    auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
-    ASSERT_NE(login, nullptr);
     CKtControl* help = login->FindChild(13);
     CKtControl* notice = login->FindChild(14);
     ASSERT_NE(help, nullptr);
@@ -85,14 +93,8 @@ TEST(LoginScreen, HelpTextEndsAboveTheChargesNotice)
     fixture.Close();
 }
 
-TEST(LoginScreen, NextShowsEnabledAsSoonAsBothBoxesHoldText)
+TEST_F(LoginScreen, NextShowsEnabledAsSoonAsBothBoxesHoldText)
 {
-    CGameFixture fixture;
-    ASSERT_TRUE(fixture.Start());
-    fixture.RunToMainMenu();
-    ShowLoginScreen(&fixture.App());
-    auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
-    ASSERT_NE(login, nullptr);
     CKtControl* next = login->FindChild(CLoginScreen::ID_NEXT);
     ASSERT_NE(next, nullptr);
     CHeadlessHarness& harness = fixture.Harness();
