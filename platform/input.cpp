@@ -39,4 +39,9 @@ void PostKeyMessage(UINT message, WPARAM key)
     PostMessageW(target, message, key, flags);
 }
 
+void PostCharMessage(char16_t character)
+{
+    if (HWND target = GetFocus()) PostMessageW(target, WM_CHAR, character, 1);
+}
+
 void SetHostFocus(bool focused) { ChangeFocus(focused ? MainWindow() : nullptr); }

@@ -10,5 +10,7 @@ HWND MainWindow();
 void PostPenMessage(UINT message, int x, int y);
 // WM_KEYDOWN or WM_KEYUP to the focused window.
 void PostKeyMessage(UINT message, WPARAM key);
+// WM_CHAR to the focused window: a character typed on the device's own keyboard.
+void PostCharMessage(char16_t character);
 // The host gives the program the focus (to the main window) or takes it away.
 void SetHostFocus(bool focused);

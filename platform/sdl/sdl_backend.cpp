@@ -223,6 +223,15 @@ private:
         case SDL_KEYUP:
             if (const unsigned key = SdlKeyToDeviceKey(event.key.keysym.sym)) {
                 PostKeyMessage(event.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, key);
+            } else if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE) {
+                PostCharMessage(8);
+            }
+            break;
+        case SDL_TEXTINPUT:
+            // The desktop keyboard's letters are the device keyboard's characters; '+' and '-'
+            // stay the volume keys.
+            for (const char16_t character : Utf8ToUtf16(event.text.text)) {
+                if (character != u'+' && character != u'-') PostCharMessage(character);
             }
             break;
         case SDL_WINDOWEVENT:

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -15,7 +16,7 @@ std::vector<MSG> g_input;
 
 LRESULT RecordInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_KEYDOWN || message == WM_KEYUP ||
+    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR ||
         message == WM_SETFOCUS || message == WM_KILLFOCUS) {
         MSG record;
         record.message = message;
@@ -124,6 +125,28 @@ TEST_F(SdlInput, MouseIsTheStylusKeysAreDeviceKeysAndFocusFollowsTheWindow)
     EXPECT_EQ(g_input[4].message, WM_KEYDOWN);
     EXPECT_EQ(g_input[4].wParam, VK_F1);
     EXPECT_EQ(g_input[5].message, WM_KEYUP);
+}
+
+// Letters typed on the desktop keyboard arrive as the device keyboard's characters; the volume keys
+// stay keys, and backspace is the character 8.
+TEST_F(SdlInput, TypedTextArrivesAsCharacters)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = BackendWindowId();
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "a\xC3\xA9+-");  // "a", "é", then volume keys.
+    SDL_PushEvent(&text);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_BACKSPACE;
+    SDL_PushEvent(&key);
+    m_harness.RunUntilIdle();
+
+    std::vector<WPARAM> characters;
+    for (const MSG& message : g_input)
+        if (message.message == WM_CHAR) characters.push_back(message.wParam);
+    EXPECT_EQ(characters, (std::vector<WPARAM>{u'a', u'\u00E9', 8}));
 }
 
 // The 480 x 640 device shows its doubled frame 1:1 in a 640 x 480 window, and the system reports
