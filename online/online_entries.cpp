@@ -43,12 +43,6 @@ void SendMyAvatar(CGameApp* app, int seat)
     if (app->m_pNetLink != nullptr) app->m_pNetLink->SendMyAvatar(seat);
 }
 
-void DeleteUpdateDownloader(CGameApp* app)
-{
-    delete app->m_pUpdateDownloader;
-    app->m_pUpdateDownloader = nullptr;
-}
-
 struct SOnlineRegistrar {
     SOnlineRegistrar()
     {
@@ -73,6 +67,14 @@ void CloseNetLink(CGameApp* app)
     app->m_pNetLink = nullptr;
     link->Close(false);
     delete link;
+}
+
+void DeleteUpdateDownloader(CGameApp* app)
+{
+    if (app == nullptr) return;
+    CUpdateDownloader* downloader = app->m_pUpdateDownloader;
+    app->m_pUpdateDownloader = nullptr;
+    delete downloader;
 }
 
 ITableLink* CurrentTableLink(CGameApp* app)

@@ -5,6 +5,7 @@
 #include "framework/app/app_globals.h"
 #include "game/app/game_app.h"
 #include "game/net/game_link.h"
+#include "online/online_entries.h"
 #include "platform/base/utf16.h"
 
 #include <spawn.h>
@@ -51,14 +52,8 @@ public:
     {
         CGameApp* app = GetGameApp();
         if (app == nullptr) return;
-        if (app->m_pNetLink != nullptr) {
-            app->m_pNetLink->Close(false);
-            delete app->m_pNetLink;
-            app->m_pNetLink = nullptr;
-        }
-        CUpdateDownloader* downloader = app->m_pUpdateDownloader;
-        app->m_pUpdateDownloader = nullptr;
-        delete downloader;
+        CloseNetLink(app);
+        DeleteUpdateDownloader(app);
         CloseAllScreens();
     }
 };
