@@ -181,7 +181,7 @@ TEST(Lobby, AGuestLogsInSeesTheTablesAndJoinsOne)
     EXPECT_EQ(start.game, 9);
     EXPECT_EQ(start.timer, 60);
     EXPECT_EQ(start.tableNumber, 1);
-    EXPECT_EQ(start.opponentName, u"Guest");
+    EXPECT_EQ(start.opponentName, u"Guest1");  // Each guest has a name of its own.
     EXPECT_TRUE(start.opponentSeated);
     EXPECT_TRUE(start.announce);
     ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));
@@ -260,7 +260,7 @@ TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
     join.GetChunks().AddText("2");
     other->Send(&join);
     ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
-    EXPECT_EQ(board->OpponentName(), u"Guest");
+    EXPECT_EQ(board->OpponentName(), u"Guest2");
     ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_TO_SEAT, 1));  // The ready number.
 
     // The other device's shot reaches the table and is struck there.
@@ -299,7 +299,7 @@ TEST(Lobby, PlayNowSeatsThePlayerAtAWaitingTableAndEndsTheLobby)
     EXPECT_EQ(game.m_nOwnSeat, 2);
     EXPECT_EQ(game.m_pJoinScreen, nullptr);  // Play Now ends the lobby.
     EXPECT_TRUE(board->IsOpponentSeated());
-    EXPECT_EQ(board->OpponentName(), u"Guest");
+    EXPECT_EQ(board->OpponentName(), u"Guest1");
     ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));  // "3": someone joined.
     online.fixture.Harness().AdvanceTime(10);  // The lobby is freed.
 

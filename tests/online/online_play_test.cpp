@@ -80,7 +80,7 @@ TEST(OnlinePlay, TwoDevicesMeetAtATableThenOnePlaysTheBot)
     ASSERT_EQ(list->chunks.size(), 4u);
     EXPECT_EQ(list->chunks[0], "table,1");
     EXPECT_EQ(list->chunks[1], "8,60");
-    EXPECT_EQ(list->chunks[2].rfind("1,GUEST_", 0), 0u);
+    EXPECT_EQ(list->chunks[2], "1,Guest1");
     EXPECT_EQ(list->chunks[3], "2");
 
     other->Send(Request(MSG_JOIN_TABLE, {"table,1", "2"}).get());

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -25,6 +26,8 @@ std::string MakeFrame(std::int32_t type, std::initializer_list<std::string> chun
         message.GetChunks().AddText(chunk.c_str());
     return BuildFrameText(message);
 }
+
+constexpr std::string_view kGuestPrefix = "GUEST_";
 
 bool IsLoopbackHost(const std::string& host)
 {
@@ -285,6 +288,7 @@ bool CGameServer::DetectMode(Session& session)
     auto record = [this, &session](EServerMode mode) {
         session.mode = mode;
         session.modeKnown = true;
+        if (!m_options.recordTraffic) return;
         std::lock_guard lock(m_mutex);
         m_modes.push_back(mode);
     };
@@ -331,7 +335,7 @@ void CGameServer::HandleFrame(Session& session, const std::string& frame, bool w
     RequestHandler handler;
     {
         std::lock_guard lock(m_mutex);
-        m_received.push_back(received);
+        if (m_options.recordTraffic) m_received.push_back(received);
         script = m_script;
         handler = m_handler;
     }
@@ -352,19 +356,19 @@ void CGameServer::HandleFrame(Session& session, const std::string& frame, bool w
         HandleLogin(session, message);
         return;
     case MSG_TO_SEAT:
-    case MSG_SEAT_DATA:
-        // Devices at a table talk within it; the others by their login order.
-        if (!m_room->Relay(session.id, message)) Relay(session, message);
-        Answer(session, MakeFrame(MSG_STATUS, {"1"}));
-        PublishTables();
+    case MSG_SEAT_DATA: {
+        // Only a logged-in device at a table speaks, and only to its own table.
+        const bool relayed = !session.user.empty() && m_room->Relay(session.id, message);
+        Answer(session, MakeFrame(MSG_STATUS, {relayed ? "1" : "0"}));
         return;
+    }
     default:
         if (handler && handler(*this, session.id, message)) {
             --session.unanswered;
             return;
         }
         if (!session.user.empty() && AnswerDownload(session, message)) return;
-        if (!session.user.empty() && m_room->HandleRequest(session.id, session.user, m_loggedIn, message)) {
+        if (!session.user.empty() && m_room->HandleRequest(session.id, session.name, m_loggedIn, message)) {
             PublishTables();
             return;
         }
@@ -379,12 +383,7 @@ void CGameServer::HandleLogin(Session& session, const NetMessage& login)
     const std::string password = UnscrambledLogin(login.ChunkText(1));
     std::string identity;
     if (user.empty()) {
-        // A guest offers back the identity it was given, or gets a new one.
-        const bool known = password.rfind("GUEST_", 0) == 0 && password.size() > 6 &&
-                           password.find_first_not_of("0123456789", 6) == std::string::npos;
-        identity = known ? password : std::string();
-        while (identity.empty() || !IsSendableLogin(identity))
-            identity = "GUEST_" + std::to_string(m_nextGuest++);
+        identity = GuestIdentity(session, password);
     } else if (!m_accounts.Verify(user, password)) {
         Answer(session, MakeFrame(MSG_SERVER_ERROR, {"0"}));
         session.closing = true;
@@ -398,17 +397,44 @@ void CGameServer::HandleLogin(Session& session, const NetMessage& login)
                 other->closing = true;
             }
     }
-    if (session.user.empty()) {
-        session.seat = m_nextSeat++;
-        ++m_loggedIn;
-    }
+    if (session.user.empty()) ++m_loggedIn;
     session.user = identity;
+    session.name = user.empty() ? GuestName(identity) : identity;
     NetMessage reply(MSG_LOGIN, 2);
     reply.GetChunks().AddText("1");
     reply.GetChunks().AddText(ScrambledLogin(identity).c_str());
     for (const std::string& field : m_updateOffer.LoginFields(m_options.latestBuild))
         reply.GetChunks().AddText(field.c_str());
     Answer(session, BuildFrameText(reply));
+}
+
+std::string CGameServer::GuestIdentity(const Session& session, const std::string& offered)
+{
+    // A guest offers back the identity it was given and keeps it, unless a device still online
+    // holds it: guests are not checked, so a guessed identity must not take over another's name.
+    const bool wellFormed = offered.rfind(kGuestPrefix, 0) == 0 && offered.size() > kGuestPrefix.size() &&
+                            offered.size() <= kGuestPrefix.size() + 9 &&
+                            offered.find_first_not_of("0123456789", kGuestPrefix.size()) == std::string::npos;
+    if (wellFormed && !IsOnline(session, offered)) return offered;
+    std::string identity;
+    do
+        identity = std::string(kGuestPrefix) + std::to_string(m_nextGuest++);
+    while (IsOnline(session, identity));
+    return identity;
+}
+
+std::string CGameServer::GuestName(const std::string& identity)
+{
+    // The game shows every name holding the identity prefix as one plain "Guest"; the number keeps
+    // two guests apart at a table and in its chat.
+    return "Guest" + identity.substr(kGuestPrefix.size());
+}
+
+bool CGameServer::IsOnline(const Session& except, const std::string& identity) const
+{
+    for (const auto& [id, other] : m_sessions)
+        if (other.get() != &except && !other->closing && other->user == identity) return true;
+    return false;
 }
 
 bool CGameServer::AnswerDownload(Session& session, const NetMessage& request)
@@ -440,20 +466,6 @@ void CGameServer::Answer(Session& session, const std::string& frame)
     }
     Queue(session, frame);
     --session.unanswered;
-}
-
-void CGameServer::Relay(Session& from, const NetMessage& message)
-{
-    const long target = message.ChunkNumber(0);
-    NetMessage relayed(message.GetType(), message.GetPriority());
-    relayed.GetChunks().AddText(std::to_string(from.seat).c_str());
-    for (std::uint32_t i = 1; i < message.ChunkCount(); ++i)
-        relayed.GetChunks().AddText(message.ChunkText(i).c_str());
-    const std::string frame = BuildFrameText(relayed);
-    for (auto& [id, session] : m_sessions) {
-        if (session.get() == &from || session->user.empty()) continue;
-        if (target == 0 || session->seat == target) Queue(*session, frame);
-    }
 }
 
 void CGameServer::Queue(Session& session, const std::string& text)

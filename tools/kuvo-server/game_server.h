@@ -34,6 +34,9 @@ struct GameServerOptions {
     int updateBuild = 44;          // The offered file's build (announced as the latest build).
     int minimumBuild = 0;          // Older builds must update to play online.
     std::string pictureFolder;     // Host folder of the avatar pictures handed out; empty: none.
+    // Tests only: every received frame and connection mode is kept for Received() and
+    // ConnectionModes(), a record that grows with the traffic.
+    bool recordTraffic = false;
 };
 
 struct ReceivedFrame {
@@ -71,7 +74,8 @@ public:
     // Queues a frame to a session (answers and relays use this too; call from the handler).
     void SendFrame(int session, const NetMessage& message);
 
-    // Observation, safe from any thread.
+    // Observation, safe from any thread. Received and ConnectionModes stay empty unless the
+    // options ask to record the traffic.
     std::vector<ReceivedFrame> Received() const;
     std::vector<EServerMode> ConnectionModes() const;
     int MaxUnanswered() const { return m_maxUnanswered; }
@@ -96,8 +100,8 @@ private:
         int unanswered = 0;
         bool closing = false;
         bool ignoring = false;  // A tunnel that was not opened: its data goes nowhere.
-        int seat = 0;
-        std::string user;  // Name or guest identity once logged in.
+        std::string user;  // Account name or guest identity once logged in.
+        std::string name;  // What other devices see: the account name, or "Guest" and a number.
     };
 
     void Loop();
@@ -110,7 +114,9 @@ private:
     void Answer(Session& session, const std::string& frame);
     // Picture and update requests of a logged-in session; false when they are not such.
     bool AnswerDownload(Session& session, const NetMessage& request);
-    void Relay(Session& from, const NetMessage& message);
+    std::string GuestIdentity(const Session& session, const std::string& offered);
+    static std::string GuestName(const std::string& identity);
+    bool IsOnline(const Session& except, const std::string& identity) const;
     void PublishTables();
     void Queue(Session& session, const std::string& text);
     void Flush(Session& session);
@@ -131,7 +137,6 @@ private:
     std::map<int, std::unique_ptr<Session>> m_sessions;  // Loop thread only.
     int m_nextSession = 1;
     int m_nextGuest = 1;
-    int m_nextSeat = 1;
     std::vector<std::pair<int, std::string>> m_held;  // Held answers (loop thread only).
     std::unique_ptr<CTableRoom> m_room;                // Loop thread only.
     CUpdateOffer m_updateOffer;                        // Read at Start.

@@ -304,7 +304,9 @@ bool CTableRoom::Relay(int session, const NetMessage& message)
     if (!place) return false;
     Table* table = FindTable(place->table);
     if (table == nullptr) return false;
+    // A watcher id that has just left the table is no fault of the sender: it reaches nobody.
     const long target = message.ChunkNumber(0);
+    if (target > 2) return false;
 
     NetMessage relayed(message.GetType(), message.GetPriority());
     relayed.GetChunks().AddText(std::to_string(place->seat).c_str());

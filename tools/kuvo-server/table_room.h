@@ -30,7 +30,9 @@ public:
     // Handles a request of a logged-in device; false when the type is not a table request.
     bool HandleRequest(int session, const std::string& name, int onlineCount, const NetMessage& request);
     // Relays a seat message (type 6) or a piece of seat data (type 10) of a device seated at or
-    // watching a table; false when the device is at no table.
+    // watching a table to the table (target 0), one of its seats (1, 2) or one of its watchers (a
+    // negative id), labelled with the sender's own place. False, and nothing relayed, when the
+    // device is at no table or the target names no place a table has.
     bool Relay(int session, const NetMessage& message);
     // The device went away: it leaves its table.
     void Forget(int session);

@@ -1,10 +1,9 @@
 #include "tools/kuvo-server/game_server.h"
 
-#include "platform/net.h"
+#include "tests/tools/support/raw_peer.h"
 #include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/net_frame.h"
-#include "transport/protocol/receive_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -13,95 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace {
-
-// How long a test waits for something that must happen: waits end as soon as it does, and the suite
-// runs in parallel, under sanitizers, on a loaded machine.
-constexpr int kWaitMs = 30000;
-
-// A bare socket speaking to the server, to check the server side of the protocol byte by byte.
-class CRawPeer {
-public:
-    explicit CRawPeer(std::uint16_t port)
-    {
-        int error = 0;
-        const auto address = KtResolveIPv4("127.0.0.1", port, &error);
-        m_socket.Open();
-        if (m_socket.StartConnect(*address, &error) == EConnectStart::InProgress) {
-            const NetWaitItem item{m_socket.Fd(), EWaitFor::Write};
-            KtWaitAny(std::span(&item, 1), kWaitMs);
-        }
-    }
-
-    void Write(const std::string& text)
-    {
-        int error = 0;
-        EXPECT_TRUE(m_socket.SendAll(text.data(), text.size(), 2000, &error));
-    }
-
-    void WriteFrame(std::int32_t type, std::initializer_list<std::string> chunks)
-    {
-        NetMessage message(type, 2);
-        for (const std::string& chunk : chunks)
-            message.GetChunks().AddText(chunk.c_str());
-        Write(BuildFrameText(message));
-    }
-
-    // Reads until count frames have arrived or the peer closed; bounded in time.
-    std::vector<std::string> ReadFrames(std::size_t count, int timeoutMs = kWaitMs)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (m_frames.size() < count && !m_closed && std::chrono::steady_clock::now() < deadline) {
-            const NetWaitItem item{m_socket.Fd(), EWaitFor::Read};
-            if (KtWaitAny(std::span(&item, 1), 20) != 0) continue;
-            char block[4096];
-            int error = 0;
-            const long got = m_socket.Receive(block, sizeof block, &error);
-            if (got <= 0) {
-                m_closed = got == 0 || (error != EAGAIN && error != EWOULDBLOCK);
-                continue;
-            }
-            m_raw.append(block, static_cast<std::size_t>(got));
-            m_cache.Append(block, static_cast<std::size_t>(got));
-            for (std::string& frame : m_cache.CutFrames())
-                m_frames.push_back(std::move(frame));
-        }
-        return m_frames;
-    }
-
-    bool IsClosed()
-    {
-        ReadFrames(m_frames.size() + 1, kWaitMs);
-        return m_closed;
-    }
-    const std::string& Raw() const { return m_raw; }
-
-private:
-    CTcpSocket m_socket;
-    CReceiveCache m_cache{1 << 16, 1 << 16};
-    std::vector<std::string> m_frames;
-    std::string m_raw;
-    bool m_closed = false;
-};
-
-std::vector<std::string> Chunks(const std::string& frame)
-{
-    NetMessage message;
-    EXPECT_TRUE(ParseFrame(message, frame));
-    std::vector<std::string> chunks = {std::to_string(message.GetType())};
-    for (std::uint32_t i = 0; i < message.ChunkCount(); ++i)
-        chunks.push_back(message.ChunkText(i));
-    return chunks;  // The type first, then the chunks.
-}
-
-void Login(CRawPeer& peer, const std::string& user, const std::string& password)
-{
-    peer.WriteFrame(MSG_LOGIN, {ScrambledLogin(user), ScrambledLogin(password), "", "8", "1", "PPC"});
-}
-
-}  // namespace
-
-TEST(GameServer, GuestsGetAnIdentityAndCanOfferItBack)
+TEST(GameServer, GuestsGetAnIdentityAndCanOfferItBackWhenNobodyHoldsIt)
 {
     CGameServer server;
     ASSERT_TRUE(server.Start({}));
@@ -109,12 +20,14 @@ TEST(GameServer, GuestsGetAnIdentityAndCanOfferItBack)
         const char* offered;
         const char* given;
     };
-    const Row rows[] = {{"", "GUEST_1"}, {"", "GUEST_2"}, {"GUEST_1", "GUEST_1"}, {"GUEST_x", "GUEST_3"}, {"someone", "GUEST_4"}};
+    // Every peer stays online, so an identity offered back is still held by its first owner.
+    const Row rows[] = {{"", "GUEST_1"}, {"", "GUEST_2"}, {"GUEST_1", "GUEST_3"}, {"GUEST_x", "GUEST_4"}, {"someone", "GUEST_5"}};
+    std::vector<std::unique_ptr<CRawPeer>> peers;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.offered);
-        CRawPeer peer(server.Port());
-        Login(peer, "", row.offered);
-        const auto frames = peer.ReadFrames(1);
+        peers.push_back(std::make_unique<CRawPeer>(server.Port()));
+        Login(*peers.back(), "", row.offered);
+        const auto frames = peers.back()->ReadFrames(1);
         ASSERT_EQ(frames.size(), 1u);
         const auto reply = Chunks(frames[0]);
         ASSERT_EQ(reply.size(), 9u);  // Type and eight chunks.
@@ -122,6 +35,34 @@ TEST(GameServer, GuestsGetAnIdentityAndCanOfferItBack)
         EXPECT_EQ(UnscrambledLogin(reply[2]), row.given);
         EXPECT_EQ(reply[4], "43");  // The latest build.
     }
+    // Once its owner has gone, an identity can be taken back.
+    peers.front().reset();
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return server.LoggedInCount() == 4; }, kWaitMs));
+    CRawPeer again(server.Port());
+    Login(again, "", "GUEST_1");
+    ASSERT_EQ(again.ReadFrames(1).size(), 1u);
+    EXPECT_EQ(UnscrambledLogin(Chunks(again.ReadFrames(1)[0])[2]), "GUEST_1");
+}
+
+TEST(GameServer, GuestsSitDownUnderNamesThatTellThemApart)
+{
+    CGameServer server;
+    ASSERT_TRUE(server.Start({}));
+    CRawPeer first(server.Port());
+    CRawPeer second(server.Port());
+    Login(first, "", "");
+    ASSERT_EQ(first.ReadFrames(1).size(), 1u);
+    Login(second, "", "");
+    ASSERT_EQ(second.ReadFrames(1).size(), 1u);
+    first.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
+    ASSERT_EQ(first.ReadFrames(2).size(), 2u);
+    second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
+    const auto joined = second.ReadFrames(2);
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_EQ(Chunks(joined[1])[2], "1,Guest1");  // The opponent as the joining device sees it.
+    const auto announced = first.ReadFrames(3);
+    ASSERT_EQ(announced.size(), 3u);
+    EXPECT_EQ(Chunks(announced[2]), (std::vector<std::string>{"4", "3", "2", "Guest2"}));
 }
 
 TEST(GameServer, RegisteredAccountsFromAHashedFile)
@@ -170,7 +111,9 @@ TEST(GameServer, RegisteredAccountsFromAHashedFile)
 TEST(GameServer, AnswersKeepAlivesAndAcknowledgesRequestsInEveryMode)
 {
     CGameServer server;
-    ASSERT_TRUE(server.Start({}));
+    GameServerOptions options;
+    options.recordTraffic = true;
+    ASSERT_TRUE(server.Start(options));
 
     CRawPeer direct(server.Port());
     Login(direct, "", "");

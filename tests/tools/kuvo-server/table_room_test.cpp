@@ -162,9 +162,16 @@ TEST(TableRoom, RelaysWithinTheTableWithTheSendersSeat)
         }
         EXPECT_EQ(reached, row.reached);
     }
-    NetMessage lonely(MSG_TO_SEAT, 2);
-    lonely.GetChunks().AddText("1");
-    EXPECT_FALSE(fixture.room.Relay(9, lonely));
+    // Refused and relayed to nobody: a device at no table, a seat no table has.
+    const std::pair<int, const char*> refused[] = {{9, "1"}, {1, "3"}, {4, "7"}};
+    for (const auto& [from, target] : refused) {
+        SCOPED_TRACE(target);
+        NetMessage stray(MSG_TO_SEAT, 2);
+        stray.GetChunks().AddText(target);
+        stray.GetChunks().AddText("1");
+        EXPECT_FALSE(fixture.room.Relay(from, stray));
+        EXPECT_TRUE(fixture.sent.empty());
+    }
 }
 
 TEST(TableRoom, LeavingWatchersSeatsAndTheEmptyTable)

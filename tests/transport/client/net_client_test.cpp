@@ -387,8 +387,13 @@ TEST(NetClient, SeatDataTravelsInPiecesAndIsJoinedPerSender)
     CPackageLog receiverLog;
     auto sender = harness.MakeClient(senderLog);
     auto receiver = harness.MakeClient(receiverLog);
-    ASSERT_TRUE(LogInAsGuest(*sender, senderLog, harness.params));  // Seat 1.
-    ASSERT_TRUE(LogInAsGuest(*receiver, receiverLog, harness.params));  // Seat 2.
+    ASSERT_TRUE(LogInAsGuest(*sender, senderLog, harness.params));
+    ASSERT_TRUE(LogInAsGuest(*receiver, receiverLog, harness.params));
+    // Seat data travels between the seats of one table.
+    sender->Send(Request(MSG_CREATE_TABLE, 2, {"8,30"}).get());
+    ASSERT_TRUE(senderLog.WaitForCount(kMessage, MSG_CREATE_TABLE, 1));
+    receiver->Send(Request(MSG_JOIN_TABLE, 2, {"table,1", "2"}).get());
+    ASSERT_TRUE(receiverLog.WaitForCount(kMessage, MSG_JOIN_TABLE, 1));
 
     struct Row {
         std::uint32_t bytes;

@@ -81,6 +81,7 @@ CClientHarness::CClientHarness(const ServerScript& script)
 {
     server.SetScript(script);
     GameServerOptions options;
+    options.recordTraffic = true;
     EXPECT_TRUE(server.Start(options));
     settings.serverPort = server.Port();
     settings.tunnelPort = server.TunnelPort();

@@ -1,0 +1,78 @@
+#include "tests/tools/support/raw_peer.h"
+
+#include "transport/protocol/login_scrambler.h"
+#include "transport/protocol/message_types.h"
+#include "transport/protocol/net_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <span>
+
+CRawPeer::CRawPeer(std::uint16_t port)
+{
+    int error = 0;
+    const auto address = KtResolveIPv4("127.0.0.1", port, &error);
+    m_socket.Open();
+    if (m_socket.StartConnect(*address, &error) == EConnectStart::InProgress) {
+        const NetWaitItem item{m_socket.Fd(), EWaitFor::Write};
+        KtWaitAny(std::span(&item, 1), kWaitMs);
+    }
+}
+
+bool CRawPeer::Write(const std::string& text)
+{
+    int error = 0;
+    return m_socket.SendAll(text.data(), text.size(), 2000, &error);
+}
+
+bool CRawPeer::WriteFrame(std::int32_t type, std::initializer_list<std::string> chunks)
+{
+    NetMessage message(type, 2);
+    for (const std::string& chunk : chunks)
+        message.GetChunks().AddText(chunk.c_str());
+    return Write(BuildFrameText(message));
+}
+
+std::vector<std::string> CRawPeer::ReadFrames(std::size_t count, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_frames.size() < count && !m_closed && std::chrono::steady_clock::now() < deadline) {
+        const NetWaitItem item{m_socket.Fd(), EWaitFor::Read};
+        if (KtWaitAny(std::span(&item, 1), 20) != 0) continue;
+        char block[4096];
+        int error = 0;
+        const long got = m_socket.Receive(block, sizeof block, &error);
+        if (got <= 0) {
+            m_closed = got == 0 || (error != EAGAIN && error != EWOULDBLOCK);
+            continue;
+        }
+        m_raw.append(block, static_cast<std::size_t>(got));
+        m_cache.Append(block, static_cast<std::size_t>(got));
+        for (std::string& frame : m_cache.CutFrames())
+            m_frames.push_back(std::move(frame));
+    }
+    return m_frames;
+}
+
+bool CRawPeer::IsClosed()
+{
+    ReadFrames(m_frames.size() + 1, kWaitMs);
+    return m_closed;
+}
+
+std::vector<std::string> Chunks(const std::string& frame)
+{
+    NetMessage message;
+    EXPECT_TRUE(ParseFrame(message, frame));
+    std::vector<std::string> chunks = {std::to_string(message.GetType())};
+    for (std::uint32_t i = 0; i < message.ChunkCount(); ++i)
+        chunks.push_back(message.ChunkText(i));
+    return chunks;
+}
+
+void Login(CRawPeer& peer, const std::string& user, const std::string& password)
+{
+    peer.WriteFrame(MSG_LOGIN, {ScrambledLogin(user), ScrambledLogin(password), "", "8", "1", "PPC"});
+}

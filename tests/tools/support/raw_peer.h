@@ -1,0 +1,40 @@
+// A bare socket speaking to the loopback server, to check the server side of the protocol byte by
+// byte and to play the hostile or careless clients the server must survive.
+#pragma once
+
+#include "platform/net.h"
+#include "transport/protocol/receive_cache.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// How long a test waits for something that must happen: waits end as soon as it does, and the suite
+// runs in parallel, under sanitizers, on a loaded machine.
+constexpr int kWaitMs = 30000;
+
+class CRawPeer {
+public:
+    explicit CRawPeer(std::uint16_t port);
+
+    // False when the server has stopped taking what this peer writes.
+    bool Write(const std::string& text);
+    bool WriteFrame(std::int32_t type, std::initializer_list<std::string> chunks);
+    // Reads until count frames have arrived or the peer closed; bounded in time.
+    std::vector<std::string> ReadFrames(std::size_t count, int timeoutMs = kWaitMs);
+    bool IsClosed();
+    const std::string& Raw() const { return m_raw; }
+    int Fd() const { return m_socket.Fd(); }
+
+private:
+    CTcpSocket m_socket;
+    CReceiveCache m_cache{1 << 16, 1 << 16};
+    std::vector<std::string> m_frames;
+    std::string m_raw;
+    bool m_closed = false;
+};
+
+// The type first, then the chunks of one frame.
+std::vector<std::string> Chunks(const std::string& frame);
+void Login(CRawPeer& peer, const std::string& user, const std::string& password);
