@@ -574,6 +574,11 @@ LRESULT CJoinScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
         m_Tables.clear();
         m_nScrollIndex = 0;
         const std::uint32_t count = message->ChunkCount();
+        // The one chunk of an empty list is the online count: players are online before any table.
+        if (count == 1) {
+            m_nOnlineCount = LeadingNumber(message->ChunkText(0));
+            UpdateOnlineCount();
+        }
         if (count == 1 && m_pBox != nullptr) {
             m_pBox->StopAnimation();
             m_pBox->EndModal(RESULT_EMPTY_TABLE_LIST);

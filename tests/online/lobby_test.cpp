@@ -247,6 +247,7 @@ TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
     auto* lobby = online.EnterLobbyAsGuest();
     ASSERT_NE(lobby, nullptr);
     EXPECT_TRUE(lobby->Tables().empty());
+    EXPECT_EQ(lobby->OnlineText(), u"Currently Online 1");  // Counted before any table exists.
     EXPECT_EQ(lobby->CreateTable(), 1);
     auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
     ASSERT_NE(board, nullptr);
