@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string part = take(partLength);
         const std::string piece = take(position < size ? data[position] % 16 : 0);
         const CPieceStore::Outcome outcome = store.Add(type, name, part, piece);
-        if (outcome.result != CPieceStore::EResult::Rejected) {
+        if (outcome.result == CPieceStore::EResult::Stored || outcome.result == CPieceStore::EResult::Complete) {
             if (outcome.numbers.part < 1 || outcome.numbers.part > outcome.numbers.count ||
                 outcome.numbers.count > kMaxPieces)
                 std::abort();

@@ -159,12 +159,13 @@ TEST(DownloadService, PicturesAreListedAndFetchedFromTheServerFolder)
     EXPECT_EQ(decoded->width, 68);
     EXPECT_EQ(decoded->Pixel(30, 30)[0], 200);
 
-    // Names outside the listing are not opened, whatever they say: the request is refused.
+    // Names outside the listing are not opened, whatever they say: the answer is "4" alone, no
+    // picture, which reaches the screen to end its wait.
     for (const char* name : {"notes.txt", "../alpha.bmp", "missing.bmp"}) {
-        const std::size_t errors = std::count(listener.seen.begin(), listener.seen.end(), "error 7");
+        const std::size_t pictures = listener.CountOf(MSG_PICTURE);
         link.RequestPicture(name);
-        ASSERT_TRUE(window.PumpUntil([&] {
-            return static_cast<std::size_t>(std::count(listener.seen.begin(), listener.seen.end(), "error 7")) == errors + 1;
-        })) << name;
+        ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_PICTURE) == pictures + 1; })) << name;
+        EXPECT_EQ(listener.Last(MSG_PICTURE)->chunks, Chunks{"4"}) << name;
     }
+    EXPECT_EQ(std::count(listener.seen.begin(), listener.seen.end(), "error 7"), 0);
 }

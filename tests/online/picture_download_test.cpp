@@ -114,6 +114,50 @@ TEST(PictureDownload, PagesOfServerPicturesBecomeAvatarsWithSet)
     fixture.Close();
 }
 
+TEST(PictureDownload, NoPicturesAnswerEndsTheWait)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    CGameApp& game = fixture.App();
+
+    CTempDir pictures;
+    WriteHostFile(pictures.Join("gone.bmp"), MakeBmp24(68, 50, [](int, int) { return PictureColour{1, 2, 3}; }));
+    CClientHarness harness;
+    GameServerOptions options;
+    options.pictureFolder = pictures.Path();
+    ASSERT_TRUE(RestartServer(harness, options));
+    // The picture went from the server between the list and the request: "4" alone answers it.
+    harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() != MSG_PICTURE || request.ChunkText(0) != "3") return false;
+        NetMessage none(MSG_PICTURE, 2);
+        none.GetChunks().AddText("4");
+        server.SendFrame(session, none);
+        return true;
+    });
+    HarnessClientSettings() = harness.settings;
+    game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
+    game.m_pNetLink->Open(harness.params);
+    ASSERT_TRUE(game.m_pNetLink->Login("", "", nullptr, 8, "1", "PPC"));
+
+    CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
+    bool ended = false;
+    std::function<void()> whenShown = [&] {
+        if (screen.Entries().empty() || screen.WaitingBox() != nullptr) {
+            RunLater(5, whenShown);
+            return;
+        }
+        ended = true;
+        EXPECT_EQ(screen.Grid()->GetItemCount(), 0);
+        EXPECT_EQ(screen.PageLabel()->Text(), u"1 of 1");
+        screen.OnBack();
+    };
+    RunLater(5, whenShown);
+    EXPECT_EQ(screen.DoModal(), CPicturePagesScreen::kResultBack);
+    EXPECT_TRUE(ended);  // Without Cancel: the answer ended the wait.
+    fixture.Close();
+}
+
 TEST(PictureDownload, OptionsDownloadRunsTheScreen)
 {
     EXPECT_EQ(OptionsSeams().runPictureDownload, &RunPictureDownload);

@@ -125,12 +125,22 @@ private:
     void Dispatch(NetMessage& message);
     void OnLoginReply(NetMessage& message);
     void UnPackageAndSetToInputQueue(const NetMessage& message);
-    void RefuseRequestInFlight();
+    // Completes the request in flight as refused (error 7), unless it has its answer already.
+    void RefuseRequestInFlight(const char* why);
+    // Whether an answer of this type may be the answer of the request in flight.
+    bool AnswersRequestInFlight(std::int32_t answerType) const;
     // Packages for the handler: an error record (7 attaches a copy of the request in flight) or an
     // information record (1 attaches a copy of the request in flight).
     std::unique_ptr<NetPackage> SetError(std::int32_t code);
     std::unique_ptr<NetPackage> SetInformation(std::int32_t code, std::int32_t first, std::int32_t second);
-    void Respond() { m_responseEvent.Set(); }
+    void Respond()
+    {
+        {
+            std::lock_guard lock(m_flightMutex);
+            m_inFlightAnswered = true;
+        }
+        m_responseEvent.Set();
+    }
     void WakeSenderForQueue();
     std::uint64_t Now() const;
 
@@ -163,6 +173,7 @@ private:
     std::unique_ptr<NetMessage> m_keptLogin;
     mutable std::mutex m_flightMutex;  // Guards m_requestInFlight.
     std::unique_ptr<NetMessage> m_requestInFlight;  // A copy of the message last framed.
+    bool m_inFlightAnswered = false;  // Its answer has come.
     const NetMessage* m_inFlightQueued = nullptr;   // The send queue's entry for it (sender thread only).
     std::atomic<int> m_reconCount = 0;
     std::atomic<int> m_reconLimit = 5;

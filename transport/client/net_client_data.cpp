@@ -11,9 +11,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace {
+
+// Stands in the input queue for a frame that cannot be used (too long or damaged): chunk 0 tells
+// why, chunk 1, when there is one, is the type the frame claims. Never reaches the game.
+constexpr std::int32_t kUnusableFrame = std::numeric_limits<std::int32_t>::min();
+
+std::unique_ptr<NetMessage> UnusableFrame(const std::string& text, const char* why)
+{
+    auto message = std::make_unique<NetMessage>(kUnusableFrame, 2);
+    message->GetChunks().AddText(why);
+    if (const std::optional<std::int32_t> type = ReadFrameType(text)) message->GetChunks().AddText(std::to_string(*type).c_str());
+    return message;
+}
+
+// Types a server answers a request with (type 4 also announces, type 8 also brings further pieces).
+bool IsAnswerType(std::int32_t type)
+{
+    return type == MSG_SERVER_ERROR || type == MSG_LOGIN || type == MSG_TABLE_LIST || type == MSG_CREATE_TABLE ||
+           type == MSG_JOIN_TABLE || type == MSG_STATUS || type == MSG_PICTURE || type == MSG_UPDATE;
+}
 
 // The proxy's answer to the tunnel request: a status line "HTTP/1.x 200".
 bool IsTunnelEstablishedAnswer(std::string_view block)
@@ -92,6 +112,7 @@ int CNetClient::SendData(bool* wrote)
     {
         std::lock_guard lock(m_flightMutex);
         m_requestInFlight = std::move(message);
+        m_inFlightAnswered = false;
     }
     if (text.size() > kMaxWireText) {
         // Send refuses such messages; one that still gets here is dropped rather than written as
@@ -185,9 +206,15 @@ int CNetClient::ReadData()
 void CNetClient::SetToCacheBuf(const char* block, std::size_t count)
 {
     m_cache.Append(block, count);
-    for (const std::string& frame : m_cache.CutFrames()) {
+    for (const CReceiveCache::CutFrame& frame : m_cache.Cut()) {
         auto message = std::make_unique<NetMessage>();
-        if (ParseFrame(*message, frame)) m_inputQueue.PushBack(message.release());
+        if (frame.tooLong)
+            message = UnusableFrame(frame.text, "too long");
+        else if (!IsWellFormedFrame(frame.text))
+            message = UnusableFrame(frame.text, "damaged");
+        else if (!ParseFrame(*message, frame.text))
+            continue;
+        m_inputQueue.PushBack(message.release());
     }
 }
 
@@ -205,8 +232,22 @@ void CNetClient::Dispatch(NetMessage& message)
         NetPackage package(NetPackage::kMessage, message.Clone());
         CallHandler(package);
     };
+    // An answer the request in flight cannot take completes it as refused and goes no further.
+    auto answerFits = [this, type] {
+        if (AnswersRequestInFlight(type)) return true;
+        RefuseRequestInFlight("an answer of another type");
+        return false;
+    };
 
     switch (type) {
+    case kUnusableFrame:
+        // Only a frame that may be the answer completes the request in flight; others are lost.
+        if (chunks > 1 && !IsAnswerType(static_cast<std::int32_t>(message.ChunkNumber(1)))) {
+            NetClientTrace("A %s frame of type %s is dropped", message.ChunkText(0).c_str(), message.ChunkText(1).c_str());
+            return;
+        }
+        RefuseRequestInFlight(chunks > 0 && message.ChunkText(0) == "too long" ? "an answer too long" : "a damaged answer");
+        return;
     case MSG_SERVER_ERROR: {
         // A server error without a code still ends the client; it reports -1.
         auto package = SetError(chunks > 0 ? static_cast<std::int32_t>(message.ChunkNumber(0)) : -1);
@@ -218,22 +259,26 @@ void CNetClient::Dispatch(NetMessage& message)
     }
     case MSG_LOGIN:
         if (chunks < 2) {
-            RefuseRequestInFlight();
+            RefuseRequestInFlight("a login reply without its chunks");
             return;
         }
         OnLoginReply(message);
         return;
     case MSG_TABLE_LIST:
     case MSG_CREATE_TABLE:
+        if (!answerFits()) return;
         Respond();
         handOver();
         return;
     case MSG_JOIN_TABLE:
         if (chunks < 1) {
-            RefuseRequestInFlight();
+            RefuseRequestInFlight("a join reply without its chunk");
             return;
         }
-        if (message.ChunkNumber(0) != 3) Respond();  // 3 announces someone else; it answers nothing.
+        if (message.ChunkNumber(0) != 3) {  // 3 announces someone else; it answers nothing.
+            if (!answerFits()) return;
+            Respond();
+        }
         handOver();
         return;
     case MSG_TABLE_COMMAND:
@@ -242,7 +287,7 @@ void CNetClient::Dispatch(NetMessage& message)
         return;
     case MSG_STATUS: {
         if (chunks < 1) {
-            RefuseRequestInFlight();
+            RefuseRequestInFlight("a status without its chunk");
             return;
         }
         auto package = message.ChunkNumber(0) == 0 ? SetError(NetError::kRequestRefused)
@@ -253,24 +298,27 @@ void CNetClient::Dispatch(NetMessage& message)
     }
     case MSG_PICTURE:
         if (chunks < 1) {
-            RefuseRequestInFlight();
+            RefuseRequestInFlight("a picture reply without its chunk");
             return;
         }
-        if (message.ChunkNumber(0) == 4) {
+        // "4" alone is the answer that there is no picture to give: it ends the wait like any other.
+        if (message.ChunkNumber(0) == 4 && chunks > 1) {
             UnPackageAndSetToInputQueue(message);
             return;
         }
+        if (!answerFits()) return;
         Respond();
         handOver();
         return;
     case MSG_UPDATE:
         if (chunks < 1) {
-            RefuseRequestInFlight();
+            RefuseRequestInFlight("an update reply without its chunk");
             return;
         }
+        if (!answerFits()) return;
         if (message.ChunkNumber(0) == 2) {
-            if (chunks < 4) {
-                RefuseRequestInFlight();
+            if (chunks < 4 || !CBase64::IsEncodedText(message.ChunkText(3))) {
+                RefuseRequestInFlight("a damaged update chunk");
                 return;
             }
             NetMessage update(MSG_UPDATE, 2);
@@ -308,6 +356,16 @@ void CNetClient::Dispatch(NetMessage& message)
         return;
     }
     handOver();
+}
+
+bool CNetClient::AnswersRequestInFlight(std::int32_t answerType) const
+{
+    std::lock_guard lock(m_flightMutex);
+    // Nothing waits for an answer, or the login does (whatever comes before its reply is not
+    // checked against it).
+    if (m_requestInFlight == nullptr || m_inFlightAnswered || m_requestInFlight->GetType() == MSG_LOGIN) return true;
+    const std::int32_t request = m_requestInFlight->GetType();
+    return answerType == request || (answerType == MSG_JOIN_TABLE && request == MSG_PLAY_NOW);
 }
 
 void CNetClient::OnLoginReply(NetMessage& message)
@@ -348,29 +406,47 @@ void CNetClient::WakeSenderForQueue()
 void CNetClient::UnPackageAndSetToInputQueue(const NetMessage& message)
 {
     const std::int32_t type = message.GetType();
-    const std::uint32_t first = type == MSG_PICTURE ? 1 : 0;
+    const bool picture = type == MSG_PICTURE;
+    const std::uint32_t first = picture ? 1 : 0;
     if (message.ChunkCount() < first + 3) {
-        if (type == MSG_PICTURE) RefuseRequestInFlight();
+        if (picture) RefuseRequestInFlight("a picture piece without its chunks");
         return;
     }
     const std::string name = message.ChunkText(first);
     const std::string partText = message.ChunkText(first + 1);
+    // The first piece of a picture answers the picture request, so it must be what that request
+    // can take; later pieces answer nothing.
+    const std::optional<PartNumbers> numbers = ReadPartText(partText);
+    if (picture && (!numbers || numbers->part == 1) && !AnswersRequestInFlight(type)) {
+        RefuseRequestInFlight("an answer of another type");
+        return;
+    }
     CPieceStore::Outcome outcome;
     {
         std::lock_guard lock(m_pieceMutex);
         outcome = m_pieceStore.Add(type, name, partText, message.ChunkText(first + 2));
     }
-    if (outcome.result == CPieceStore::EResult::Rejected) {
+    switch (outcome.result) {
+    case CPieceStore::EResult::Rejected:
         NetClientTrace("A piece of type %d with part text %s is dropped", type, partText.c_str());
-        if (type == MSG_PICTURE) RefuseRequestInFlight();
+        if (picture) RefuseRequestInFlight("a damaged picture piece");
         return;
+    case CPieceStore::EResult::TooManyPieces:
+        // Told once per transfer; its other pieces are ignored by the store.
+        NetClientTrace("A transfer of type %d with part text %s has too many pieces and is dropped", type, partText.c_str());
+        if (picture) RefuseRequestInFlight("a picture of too many pieces");
+        return;
+    case CPieceStore::EResult::Duplicate:
+        return;
+    case CPieceStore::EResult::Stored:
+    case CPieceStore::EResult::Complete:
+        break;
     }
-    if (outcome.result == CPieceStore::EResult::Duplicate) return;
-    if (type == MSG_PICTURE && outcome.numbers.part == 1) Respond();  // The first piece answers the request.
+    if (picture && outcome.numbers.part == 1) Respond();  // The first piece answers the request.
 
     if (outcome.result == CPieceStore::EResult::Complete) {
         NetMessage joined(type, 2);
-        if (type == MSG_PICTURE) joined.GetChunks().AddText(message.ChunkText(0).c_str());
+        if (picture) joined.GetChunks().AddText(message.ChunkText(0).c_str());
         joined.GetChunks().AddText(name.c_str());
         const std::string last = std::to_string(outcome.numbers.count) + "/" + std::to_string(outcome.numbers.count);
         joined.GetChunks().AddText(last.c_str());
@@ -387,11 +463,24 @@ void CNetClient::UnPackageAndSetToInputQueue(const NetMessage& message)
     }
 }
 
-void CNetClient::RefuseRequestInFlight()
+void CNetClient::RefuseRequestInFlight(const char* why)
 {
-    // A malformed answer still completes the request, as refused, so the queue moves on.
-    NetClientTrace("A malformed answer is dropped; the request in flight counts as refused");
-    auto package = SetError(NetError::kRequestRefused);
+    // An answer that cannot be used still completes the request, as refused, so the queue moves
+    // on; with nothing waiting for an answer it is only dropped.
+    std::unique_ptr<NetPackage> package;
+    {
+        std::lock_guard lock(m_flightMutex);
+        if (m_requestInFlight == nullptr || m_inFlightAnswered) {
+            NetClientTrace("Dropped: %s, with no request waiting for it", why);
+            return;
+        }
+        NetClientTrace("The request in flight of type %d counts as refused: %s", m_requestInFlight->GetType(), why);
+        auto* error = new NetError();
+        error->SetCode(NetError::kRequestRefused);
+        // The login (a credential) is never handed out again.
+        if (m_requestInFlight->GetType() != MSG_LOGIN) error->SetMessage(m_requestInFlight.get());
+        package = std::make_unique<NetPackage>(NetPackage::kError, error);
+    }
     CallHandler(*package);
     Respond();
 }

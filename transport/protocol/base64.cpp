@@ -69,3 +69,16 @@ std::vector<std::uint8_t> CBase64::DecodeText(const std::string& text)
     bytes.resize(CBase64().Decode(text.data(), length, bytes.data()));
     return bytes;
 }
+
+bool CBase64::IsEncodedText(const std::string& text)
+{
+    const std::size_t pad = text.find('=');
+    const std::size_t body = pad == std::string::npos ? text.size() : pad;
+    if (text.size() - body > 2 || text.find_first_not_of('=', body) != std::string::npos) return false;
+    for (std::size_t i = 0; i < body; ++i) {
+        const char c = text[i];
+        const bool inAlphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (!inAlphabet) return false;
+    }
+    return true;
+}

@@ -22,4 +22,6 @@ public:
     // Conveniences: the text without its zero, and the decoded bytes including the pad zeros.
     static std::string EncodeText(const std::uint8_t* input, std::uint32_t length);
     static std::vector<std::uint8_t> DecodeText(const std::string& text);
+    // Whether the text is what an encoder writes: alphabet characters, then at most two "=".
+    static bool IsEncodedText(const std::string& text);
 };

@@ -1,7 +1,9 @@
 #include "transport/protocol/net_frame.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <limits>
 #include <cstring>
 
 namespace {
@@ -95,4 +97,39 @@ bool ParseFrame(NetMessage& message, const char* text)
 {
     if (text == nullptr) return false;
     return ParseFrame(message, std::string_view(text));
+}
+
+std::optional<std::int32_t> ReadFrameType(std::string_view text)
+{
+    if (!text.starts_with(kFrameOpen)) return std::nullopt;
+    text.remove_prefix(kFrameOpen.size());
+    std::string_view digits = text.substr(0, std::min(text.find('<'), text.size()));
+    if (digits.empty()) return 0;
+    const bool negative = digits.front() == '-';
+    if (negative) digits.remove_prefix(1);
+    // Ten digits at most: anything longer is no 32-bit type.
+    if (digits.empty() || digits.size() > 10) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (negative) value = -value;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+bool IsWellFormedFrame(std::string_view text)
+{
+    if (!ReadFrameType(text) || !text.ends_with(kFrameClose)) return false;
+    const std::size_t end = text.size() - kFrameClose.size();
+    std::size_t position = std::min(text.find('<', kFrameOpen.size()), end);
+    while (position < end) {
+        if (text.compare(position, kChunkOpen.size(), kChunkOpen) != 0) return false;
+        const std::size_t close = text.find(kChunkClose, position + kChunkOpen.size());
+        if (close == std::string_view::npos || close + kChunkClose.size() > end) return false;
+        position = close + kChunkClose.size();
+    }
+    return position == end;
 }

@@ -6,6 +6,7 @@
 #include "transport/model/net_message.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,3 +20,12 @@ std::string BuildFrameText(const NetMessage& message);
 // shorter than 11 characters or not starting with "<g44>". Never reads outside the text.
 bool ParseFrame(NetMessage& message, std::string_view text);
 bool ParseFrame(NetMessage& message, const char* text);
+
+// Whether a frame cut from the stream is built as a frame is built: the type as a decimal number
+// (possibly empty), then only whole chunks, each "<p>" closed by a "</p>", and nothing else
+// before "</g44>". ParseFrame reads a damaged frame too; its reader must not trust what it gives.
+bool IsWellFormedFrame(std::string_view text);
+// The type of a frame, or of the start of one: the decimal number after "<g44>" up to the first
+// "<" or the end of the text. Nothing when the text does not start with "<g44>" or the type text
+// holds anything but an optional minus sign and digits.
+std::optional<std::int32_t> ReadFrameType(std::string_view text);

@@ -15,10 +15,36 @@ std::optional<PartNumbers> ReadPartText(std::string_view text)
     return PartNumbers{static_cast<int>(part), static_cast<int>(count)};
 }
 
+bool CPieceStore::IsRefused(std::int32_t type, const std::string& name, long part, long count, Outcome* outcome)
+{
+    if (count <= kMaxPieces || part < 1 || part > count) return false;
+    auto refused = std::find_if(m_refused.begin(), m_refused.end(), [&](const RefusedTransfer& transfer) {
+        return transfer.type == type && transfer.name == name && transfer.count == count;
+    });
+    // A first piece starts the transfer anew, and it is refused anew.
+    if (refused != m_refused.end() && part != 1) {
+        outcome->result = EResult::Duplicate;
+        return true;
+    }
+    if (refused == m_refused.end()) {
+        if (m_refused.size() >= kMaxSets) m_refused.erase(m_refused.begin());
+        m_refused.push_back({type, name, count});
+    }
+    // Whatever an earlier transfer of this name left is stale now.
+    if (PieceSet* set = Find(type, name)) Erase(set);
+    outcome->result = EResult::TooManyPieces;
+    return true;
+}
+
 CPieceStore::Outcome CPieceStore::Add(std::int32_t type, const std::string& name, std::string_view partText,
                                       std::string_view data)
 {
     Outcome outcome;
+    if (const std::size_t slash = partText.rfind('/'); slash != std::string_view::npos) {
+        const long part = ReadDecimal(partText.data(), slash);
+        const long count = ReadDecimal(partText.data() + slash + 1, partText.size() - slash - 1);
+        if (IsRefused(type, name, part, count, &outcome)) return outcome;
+    }
     const std::optional<PartNumbers> numbers = ReadPartText(partText);
     if (!numbers) return outcome;
     outcome.numbers = *numbers;

@@ -1,7 +1,8 @@
 // Joins the base64 pieces of multi-part transfers. Pieces are kept by message type, name (the
 // sender's seat or the picture's name) and count; only 1 <= i <= n <= kMaxPieces is accepted,
 // duplicates are ignored, a new first piece replaces a stale set, and a set is joined when all its
-// pieces are there.
+// pieces are there. A transfer of more than kMaxPieces pieces is refused once: its first piece seen
+// says so, and the others of the same transfer are ignored.
 #pragma once
 
 #include "transport/protocol/message_types.h"
@@ -23,7 +24,8 @@ std::optional<PartNumbers> ReadPartText(std::string_view text);
 
 class CPieceStore {
 public:
-    enum class EResult { Rejected, Duplicate, Stored, Complete };
+    // Duplicate: nothing to do (a piece held already, or a piece of a transfer refused already).
+    enum class EResult { Rejected, TooManyPieces, Duplicate, Stored, Complete };
     struct Outcome {
         EResult result = EResult::Rejected;
         PartNumbers numbers;
@@ -31,7 +33,11 @@ public:
     };
 
     Outcome Add(std::int32_t type, const std::string& name, std::string_view partText, std::string_view data);
-    void Clear() { m_sets.clear(); }
+    void Clear()
+    {
+        m_sets.clear();
+        m_refused.clear();
+    }
     std::size_t SetCount() const { return m_sets.size(); }
 
     // Bounds what a misbehaving peer can make the store hold.
@@ -46,10 +52,19 @@ private:
         std::vector<std::optional<std::string>> parts;
     };
 
+    struct RefusedTransfer {
+        std::int32_t type = 0;
+        std::string name;
+        long count = 0;
+    };
+
     PieceSet* Find(std::int32_t type, const std::string& name);
     void Erase(const PieceSet* set);
+    // Whether the piece belongs to a transfer with too many pieces, noting the transfer (once).
+    bool IsRefused(std::int32_t type, const std::string& name, long part, long count, Outcome* outcome);
 
     std::vector<PieceSet> m_sets;  // Oldest first.
+    std::vector<RefusedTransfer> m_refused;  // Oldest first, at most kMaxSets.
 };
 
 // Cuts a raw payload into the base64 piece texts of a multi-part transfer: n = ceil(c / 2048) where

@@ -7,6 +7,8 @@ namespace {
 
 constexpr std::string_view kFrameOpen = "<g44>";
 constexpr std::string_view kFrameClose = "</g44>";
+// What is kept of a frame too long to use: its marker and type with room to spare.
+constexpr std::size_t kTooLongHead = 32;
 
 }  // namespace
 
@@ -27,6 +29,14 @@ void CReceiveCache::Append(const char* block, std::size_t count)
 std::vector<std::string> CReceiveCache::CutFrames()
 {
     std::vector<std::string> frames;
+    for (CutFrame& frame : Cut())
+        if (!frame.tooLong) frames.push_back(std::move(frame.text));
+    return frames;
+}
+
+std::vector<CReceiveCache::CutFrame> CReceiveCache::Cut()
+{
+    std::vector<CutFrame> frames;
     for (;;) {
         const std::size_t open = m_text.find(kFrameOpen);
         if (open == std::string::npos) break;
@@ -37,10 +47,12 @@ std::vector<std::string> CReceiveCache::CutFrames()
         const std::size_t last = m_text.rfind(kFrameOpen, close);
         if (last != std::string::npos && last > start) start = last;
         const std::size_t end = close + kFrameClose.size();
-        if (end - start < m_maxFrame)
-            frames.emplace_back(m_text, start, end - start);
-        else
+        if (end - start < m_maxFrame) {
+            frames.push_back({m_text.substr(start, end - start), false});
+        } else {
             ++m_droppedFrames;
+            frames.push_back({m_text.substr(start, kTooLongHead), true});
+        }
         m_text.erase(0, end);
     }
     return frames;

@@ -19,6 +19,14 @@ public:
     // Appends a received block (its text up to the first zero byte). When the block would push the
     // cache past its capacity, the partial frame held so far is dropped first.
     void Append(const char* block, std::size_t count);
+    // A frame cut from the stream. One of maxFrame bytes or more is not kept whole: its text is
+    // only its start (enough to read its type), so that its reader can still tell its sender.
+    struct CutFrame {
+        std::string text;
+        bool tooLong = false;
+    };
+    // Every complete frame now held, in order, those too long included.
+    std::vector<CutFrame> Cut();
     // Every complete frame now held, in order; frames of maxFrame bytes or more are dropped.
     std::vector<std::string> CutFrames();
     void Clear() { m_text.clear(); }

@@ -340,26 +340,105 @@ TEST(NetClient, DispatchesWhatArrivesWhateverTheWritesLookLike)
     client->Close(false);
 }
 
-TEST(NetClient, MalformedAnswerCompletesTheRequestAsRefused)
+TEST(NetClient, AnAnswerThatCannotBeUsedCompletesTheRequestAsRefused)
 {
+    struct Row {
+        const char* name;
+        std::int32_t requestType;
+        std::vector<const char*> request;
+        std::string answer;  // Raw bytes on the wire.
+    };
+    const std::string tooLong = "<g44>2<p>" + std::string(2600, 'x') + "</p></g44>";
+    const Row rows[] = {
+        {"too long", MSG_TABLE_LIST, {"0"}, tooLong},
+        {"2,500 bytes", MSG_TABLE_LIST, {"0"}, "<g44>2<p>" + std::string(2500 - 19, 'x') + "</p></g44>"},
+        {"a status without its chunk", MSG_CREATE_TABLE, {"8,0"}, "<g44>7</g44>"},
+        {"a join reply without its chunk", MSG_JOIN_TABLE, {"t,1", "2"}, "<g44>4</g44>"},
+        {"a picture piece without its data", MSG_PICTURE, {"3", "a.bmp"}, "<g44>8<p>4</p><p>a.bmp</p></g44>"},
+        {"an update chunk without its data", MSG_UPDATE, {"1", "U44", "1"}, "<g44>9<p>2</p><p>U44</p><p>1</p></g44>"},
+        {"a chunk never closed", MSG_TABLE_LIST, {"0"}, "<g44>2<p>t,1<p>8,30</g44>"},
+        {"text between chunks", MSG_CREATE_TABLE, {"8,0"}, "<g44>3<p>1</p>junk<p>t,4</p></g44>"},
+        {"a type that is no number", MSG_TABLE_LIST, {"0"}, "<g44>2x<p>t,1</p></g44>"},
+        {"an update chunk that is no base64", MSG_UPDATE, {"1", "U44", "1"}, "<g44>9<p>2</p><p>U44</p><p>1</p><p>AA*B</p></g44>"},
+        {"a picture list for a table list", MSG_TABLE_LIST, {"0"}, "<g44>8<p>2</p><p>a.bmp</p></g44>"},
+        {"a first picture piece for an update", MSG_UPDATE, {"1", "U44", "1"}, "<g44>8<p>4</p><p>a</p><p>1/2</p><p>AAAA</p></g44>"},
+        {"an update chunk for a join", MSG_JOIN_TABLE, {"t,1", "2"}, "<g44>9<p>0</p></g44>"},
+    };
     CClientHarness harness;
-    harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
-        if (request.GetType() != MSG_CREATE_TABLE) return false;
-        NetMessage status(MSG_STATUS, 2);  // A status without its chunk.
-        server.SendFrame(session, status);
+    std::atomic<const Row*> current = nullptr;
+    harness.server.SetRequestHandler([&](CGameServer& server, int session, const NetMessage& request) {
+        const Row* row = current.load();
+        if (row == nullptr || request.GetType() != row->requestType) return false;
+        server.InjectRaw(session, row->answer);
         return true;
     });
     CPackageLog log;
     auto client = harness.MakeClient(log);
     ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
-    client->Send(Request(MSG_CREATE_TABLE, 2, {"8,0"}).get());
-    client->Send(Request(MSG_TABLE_COMMAND, 2, {"1"}).get());
-    ASSERT_TRUE(log.WaitForCount(kError, NetError::kRequestRefused, 1));
-    ASSERT_TRUE(log.WaitForCount(kInformation, NetInformation::kRequestAccepted, 1));  // The queue moved on.
-    for (const CPackageLog::Entry& entry : log.Entries())
-        if (entry.kind == kError) {
-            EXPECT_EQ(entry.requestType, MSG_CREATE_TABLE);
+    std::size_t done = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        current = &row;
+        auto request = std::make_unique<NetMessage>(row.requestType, 2);
+        for (const char* chunk : row.request)
+            request->GetChunks().AddText(chunk);
+        client->Send(request.get());
+        client->Send(Request(MSG_TABLE_COMMAND, 2, {"1"}).get());
+        ++done;
+        ASSERT_TRUE(log.WaitForCount(kError, NetError::kRequestRefused, done));
+        ASSERT_TRUE(log.WaitForCount(kInformation, NetInformation::kRequestAccepted, done));  // The queue moved on.
+        const std::vector<CPackageLog::Entry> entries = log.Entries();
+        std::vector<std::int32_t> refused;
+        for (const CPackageLog::Entry& entry : entries)
+            if (entry.kind == kError) refused.push_back(entry.requestType);
+        EXPECT_EQ(refused.back(), row.requestType);  // With a copy of the request.
+        EXPECT_EQ(entries.back().kind, kInformation);
+        current = nullptr;
+    }
+    // None of the unusable answers reached the game as a message.
+    EXPECT_EQ(log.Count(kMessage, MSG_LOGIN), 1u);
+    EXPECT_EQ(log.Entries().size(), 1 + 2 * done);
+    EXPECT_EQ(client->GetConnectionState(), CNetClient::CS_LOGGEDIN);
+    client->Close(false);
+}
+
+TEST(NetClient, APictureOfTooManyPiecesIsRefusedOnceAndNoPicturesEndsTheRequest)
+{
+    CClientHarness harness;
+    harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() != MSG_PICTURE) return false;
+        if (request.ChunkText(1) == "huge.bmp") {
+            for (int i = 1; i <= 72; ++i) {
+                NetMessage piece(MSG_PICTURE, 2);
+                for (const std::string& text : {std::string("4"), std::string("huge.bmp"), std::to_string(i) + "/72", std::string("AAAA")})
+                    piece.GetChunks().AddText(text.c_str());
+                server.SendFrame(session, piece);
+            }
+        } else {
+            NetMessage none(MSG_PICTURE, 2);  // No picture of that name.
+            none.GetChunks().AddText("4");
+            server.SendFrame(session, none);
         }
+        return true;
+    });
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    client->Send(Request(MSG_PICTURE, 2, {"3", "huge.bmp"}).get());
+    client->Send(Request(MSG_PICTURE, 2, {"3", "gone.bmp"}).get());
+    client->Send(Request(MSG_TABLE_COMMAND, 2, {"1"}).get());
+    ASSERT_TRUE(log.WaitForCount(kInformation, NetInformation::kRequestAccepted, 1));
+    Settle();
+    const std::vector<CPackageLog::Entry> entries = log.Entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[1].kind, kError);
+    EXPECT_EQ(entries[1].code, NetError::kRequestRefused);
+    EXPECT_EQ(entries[1].chunks, (std::vector<std::string>{"3", "huge.bmp"}));
+    // "4" alone answers the second request and reaches the game, which ends its wait on it.
+    EXPECT_EQ(entries[2].kind, kMessage);
+    EXPECT_EQ(entries[2].code, MSG_PICTURE);
+    EXPECT_EQ(entries[2].chunks, std::vector<std::string>{"4"});
+    EXPECT_EQ(entries[3].kind, kInformation);
     client->Close(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,4 +103,33 @@ TEST(NetFrame, LengthBoundHoldsForLongTypes)
     message.GetChunks().AddText("x");
     std::vector<char> buffer(GetFrameLength(message) + 1);
     EXPECT_GT(BuildFrame(buffer.data(), static_cast<std::uint32_t>(buffer.size()), message), 0u);
+}
+
+TEST(NetFrame, TellsAWellFormedFrameFromADamagedOne)
+{
+    struct Row {
+        const char* text;
+        bool wellFormed;
+        std::optional<std::int32_t> type;
+    };
+    const Row rows[] = {
+        {"<g44>2<p>a</p><p></p></g44>", true, 2},
+        {"<g44>7</g44>", true, 7},
+        {"<g44>-3<p>x</p></g44>", true, -3},
+        {"<g44><p>a</p></g44>", true, 0},           // No digits read as 0, as ever.
+        {"<g44>5<p>a<p>b</p></g44>", true, 5},      // A chunk may hold "<p>".
+        {"<g44>3<p>abc</g44>", false, 3},           // A chunk never closed.
+        {"<g44>3</p>x<p>y</p></g44>", false, 3},    // A close before the open.
+        {"<g44>3<p>a</p>junk<p>b</p></g44>", false, 3},
+        {"<g44>3<p>a</p>x</g44>", false, 3},
+        {"<g44>12ab<p>k</p></g44>", false, std::nullopt},
+        {"<g44>99999999999<p>k</p></g44>", false, std::nullopt},
+        {"<g44>-</g44>", false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(IsWellFormedFrame(row.text), row.wellFormed);
+        EXPECT_EQ(ReadFrameType(row.text), row.type);
+    }
+    EXPECT_EQ(ReadFrameType("<g44>2<p>xxxxxxx"), 2);  // The start of a frame too long to keep.
 }

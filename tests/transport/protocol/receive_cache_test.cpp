@@ -53,6 +53,14 @@ TEST(ReceiveCache, DropsOversizeFramesAndOverflow)
     EXPECT_EQ(frames, std::vector<std::string>{"<g44>2</g44>"});
     EXPECT_EQ(cache.DroppedFrames(), 1u);
 
+    // Cut keeps the start of a frame too long to use, so that its reader can tell its sender.
+    CReceiveCache told;
+    told.Append(big.data(), big.size());
+    const std::vector<CReceiveCache::CutFrame> cut = told.Cut();
+    ASSERT_EQ(cut.size(), 1u);
+    EXPECT_TRUE(cut[0].tooLong);
+    EXPECT_TRUE(cut[0].text.starts_with("<g44>6<p>xx"));
+
     // A block that would pass 5,000 bytes empties the cache first: the partial frame is lost.
     CReceiveCache full;
     const std::string partial = "<g44>6<p>" + std::string(2400, 'y');
