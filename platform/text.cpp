@@ -1,14 +1,19 @@
 #include "platform/text.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +66,44 @@ std::string FindFontFile(EFamily family, int style)
     return {};
 }
 
+// A font file mapped read-only: the pages are the system's file cache, shared by every face made
+// from the file and by every process that maps it, and never a copy on the heap.
+class CFontFile {
+public:
+    explicit CFontFile(const std::string& path)
+    {
+        if (path.empty())
+            return;
+        const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        struct stat status{};
+        if (fstat(descriptor, &status) == 0 && status.st_size > 0) {
+            void* mapped = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+            if (mapped != MAP_FAILED) {
+                m_data = static_cast<const BYTE*>(mapped);
+                m_size = static_cast<std::size_t>(status.st_size);
+            }
+        }
+        close(descriptor);
+    }
+    ~CFontFile()
+    {
+        if (m_data != nullptr)
+            munmap(const_cast<BYTE*>(m_data), m_size);
+    }
+    CFontFile(const CFontFile&) = delete;
+    CFontFile& operator=(const CFontFile&) = delete;
+
+    bool Empty() const { return m_data == nullptr; }
+    const BYTE* Data() const { return m_data; }
+    std::size_t Size() const { return m_size; }
+
+private:
+    const BYTE* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
 struct CGlyph {
     int width = 0;
     int rows = 0;
@@ -73,12 +116,13 @@ struct CGlyph {
 // One face at one size. Faces are made from font files held in memory once per process.
 class CSizedFace {
 public:
-    CSizedFace(FT_Library library, const std::vector<BYTE>& file, const LOGFONTW& logFont)
+    CSizedFace(FT_Library library, const CFontFile& file, const LOGFONTW& logFont)
     {
-        if (file.empty() || FT_New_Memory_Face(library, file.data(), static_cast<FT_Long>(file.size()), 0, &m_face) != 0) {
+        if (file.Empty() || FT_New_Memory_Face(library, file.Data(), static_cast<FT_Long>(file.Size()), 0, &m_face) != 0) {
             m_face = nullptr;
             return;
         }
+        m_bold = logFont.lfWeight >= 600;
         const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
         const double unitsPerEm = m_face->units_per_EM > 0 ? m_face->units_per_EM : 2048;
         double ascentUnits = m_face->ascender;
@@ -132,10 +176,16 @@ public:
         if (m_face == nullptr)
             return glyph;
         const FT_UInt index = FT_Get_Char_Index(m_face, character);
-        if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO | FT_LOAD_FORCE_AUTOHINT) != 0)
+        if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO) != 0)
             return glyph;
         FT_GlyphSlot slot = m_face->glyph;
-        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        // The face's own advance at this size, rounded on its own: strings measure what the
+        // face's metrics say (Liberation Sans has Arial's), whatever the hinter did to the outline.
+        glyph.advance = static_cast<int>((slot->linearHoriAdvance + 0x8000) >> 16);
+        // At small sizes the face's hints draw bold stems one pixel wide, like the regular ones;
+        // a little horizontal weight keeps bold text bold without touching the advance.
+        if (m_bold && slot->format == FT_GLYPH_FORMAT_OUTLINE && m_face->size->metrics.x_ppem < 16)
+            FT_Outline_EmboldenXY(&slot->outline, 40, 0);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
             return glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
@@ -157,12 +207,14 @@ public:
 
 private:
     FT_Face m_face = nullptr;
+    bool m_bold = false;
     LONG m_cellHeight = kDefaultCellHeight;
     LONG m_ascent = 10;
     LONG m_averageWidth = 6;
 };
 
-// Process-wide FreeType state: the library and the font files, each read once.
+// Process-wide FreeType state: the library and the font files, each mapped once and only when a
+// font first needs it.
 class CFontLibrary {
 public:
     static CFontLibrary& Instance()
@@ -173,19 +225,13 @@ public:
     std::mutex& Mutex() { return m_mutex; }
     FT_Library Library() const { return m_library; }
 
-    const std::vector<BYTE>& File(EFamily family, int style)
+    const CFontFile& File(EFamily family, int style)
     {
         const auto key = std::make_pair(family, style);
         auto found = m_files.find(key);
         if (found != m_files.end())
-            return found->second;
-        std::vector<BYTE> bytes;
-        const std::string path = FindFontFile(family, style);
-        if (!path.empty()) {
-            std::ifstream in(path, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return m_files.emplace(key, std::move(bytes)).first->second;
+            return *found->second;
+        return *m_files.emplace(key, std::make_unique<CFontFile>(FindFontFile(family, style))).first->second;
     }
 
 private:
@@ -198,7 +244,7 @@ private:
 
     std::mutex m_mutex;
     FT_Library m_library = nullptr;
-    std::map<std::pair<EFamily, int>, std::vector<BYTE>> m_files;
+    std::map<std::pair<EFamily, int>, std::unique_ptr<CFontFile>> m_files;
 };
 
 bool IsArialOrDefault(const WCHAR* face)
@@ -221,17 +267,36 @@ bool IsArialOrDefault(const WCHAR* face)
 
 }  // namespace
 
-// A font: its face (with the other family as the per-character fallback) and its glyph cache.
-// Fonts with equal descriptions share one instance.
+// A font: its face, the other family as the per-character fallback (made only when a character
+// or the whole primary face is missing, so most fonts never map the second family's file), and its
+// glyph cache. Fonts with equal descriptions share one instance.
 struct KtFontInstance {
     std::unique_ptr<CSizedFace> primary;
     std::unique_ptr<CSizedFace> fallback;
+    LOGFONTW logFont;
+    EFamily fallbackFamily = EFamily::DejaVuSans;
+    int style = 0;
     bool underline = false;
     std::unordered_map<char32_t, CGlyph> glyphs;
 
-    const CSizedFace* Face() const { return primary && primary->Ok() ? primary.get() : (fallback && fallback->Ok() ? fallback.get() : nullptr); }
-    LONG CellHeight() const { return Face() != nullptr ? Face()->CellHeight() : kDefaultCellHeight; }
-    LONG Ascent() const { return Face() != nullptr ? Face()->Ascent() : kDefaultCellHeight - 3; }
+    const CSizedFace* Fallback()
+    {
+        if (!fallback) {
+            CFontLibrary& library = CFontLibrary::Instance();
+            if (library.Library() == nullptr)
+                return nullptr;
+            fallback = std::make_unique<CSizedFace>(library.Library(), library.File(fallbackFamily, style), logFont);
+        }
+        return fallback->Ok() ? fallback.get() : nullptr;
+    }
+    const CSizedFace* Face()
+    {
+        if (primary && primary->Ok())
+            return primary.get();
+        return Fallback();
+    }
+    LONG CellHeight() { return Face() != nullptr ? Face()->CellHeight() : kDefaultCellHeight; }
+    LONG Ascent() { return Face() != nullptr ? Face()->Ascent() : kDefaultCellHeight - 3; }
 
     const CGlyph& Glyph(char32_t character)
     {
@@ -241,8 +306,11 @@ struct KtFontInstance {
         CGlyph glyph;
         if (character >= 0x20) {
             const CSizedFace* face = Face();
-            if (face != nullptr && !face->Has(character) && fallback && fallback->Ok() && fallback->Has(character))
-                face = fallback.get();
+            if (face != nullptr && !face->Has(character)) {
+                const CSizedFace* other = Fallback();
+                if (other != nullptr && other->Has(character))
+                    face = other;
+            }
             if (face != nullptr)
                 glyph = face->Render(character);
         }
@@ -272,10 +340,11 @@ std::shared_ptr<KtFontInstance> SharedInstance(const LOGFONTW& logFont)
     const EFamily primaryFamily = useArial ? EFamily::LiberationSans : EFamily::DejaVuSans;
     const EFamily fallbackFamily = useArial ? EFamily::DejaVuSans : EFamily::LiberationSans;
     auto instance = std::make_shared<KtFontInstance>();
-    if (library.Library() != nullptr) {
+    instance->logFont = logFont;
+    instance->fallbackFamily = fallbackFamily;
+    instance->style = style;
+    if (library.Library() != nullptr)
         instance->primary = std::make_unique<CSizedFace>(library.Library(), library.File(primaryFamily, style), logFont);
-        instance->fallback = std::make_unique<CSizedFace>(library.Library(), library.File(fallbackFamily, style), logFont);
-    }
     instance->underline = logFont.lfUnderline != 0;
     s_instances[key] = instance;
     return instance;

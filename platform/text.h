@@ -2,7 +2,9 @@
 // pixel is either the text colour or untouched (or the background colour in opaque mode), so the
 // renderer can tell text from background by exact colour. "Arial" (and the default font) is
 // Liberation Sans at Arial's cell height and average width; any other face name gets one fallback
-// face. Measuring and drawing use the same integer advances, with no kerning.
+// face. Glyphs are shaped by the face's own hints and set at the face's own advance, rounded per
+// glyph, so a string measures and draws at the width its metrics give (Arial's, for Arial);
+// there is no kerning. Font files are mapped from disk once each, never copied.
 #pragma once
 
 #include "platform/base/types.h"

@@ -1,7 +1,15 @@
 #include "platform/text.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -248,4 +256,135 @@ TEST(SystemText, BreaksWordsAtBlanksAndKeepsLongWordsWhole)
     }
     ReleaseDC(nullptr, dc);
     DeleteObject(font);
+}
+
+namespace {
+
+// Arial's metrics, as the font file of the face the system serves for it holds them: each glyph's
+// advance in font units, scaled to the pixel size and rounded on its own, summed over the string.
+class CArialMetrics {
+public:
+    explicit CArialMetrics(bool bold)
+    {
+        const char* name = bold ? "LiberationSans-Bold.ttf" : "LiberationSans-Regular.ttf";
+        FT_Init_FreeType(&m_library);
+        for (const char* folder : {"/usr/share/fonts/truetype/liberation2/", "/usr/share/fonts/truetype/liberation/"})
+            if (m_face == nullptr && FT_New_Face(m_library, (std::string(folder) + name).c_str(), 0, &m_face) != 0)
+                m_face = nullptr;
+    }
+    ~CArialMetrics()
+    {
+        if (m_face != nullptr)
+            FT_Done_Face(m_face);
+        FT_Done_FreeType(m_library);
+    }
+    bool Ok() const { return m_face != nullptr; }
+
+    // Pixels per em horizontally of a font asked for with this cell height and average width.
+    int EmPixelsX(int cellHeight, int averageWidth) const
+    {
+        const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+        const double unitsPerEm = m_face->units_per_EM;
+        if (averageWidth > 0)
+            return static_cast<int>(std::lround(averageWidth * unitsPerEm / os2->xAvgCharWidth));
+        return static_cast<int>(std::lround(cellHeight * unitsPerEm / (os2->usWinAscent + os2->usWinDescent)));
+    }
+
+    int Width(const std::u16string& text, int emPixelsX) const
+    {
+        int width = 0;
+        for (char16_t c : text) {
+            FT_Load_Char(m_face, c, FT_LOAD_NO_SCALE);
+            width += static_cast<int>(std::lround(static_cast<double>(m_face->glyph->metrics.horiAdvance) * emPixelsX /
+                                                  m_face->units_per_EM));
+        }
+        return width;
+    }
+
+private:
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+};
+
+// The leftmost column inked in `target` and not in `without`, or -1.
+int FirstNewInkColumn(const CTextTarget& target, const CTextTarget* without, int width, int height)
+{
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < height; ++y)
+            if (target.Pixel(x, y) == kInk && (without == nullptr || without->Pixel(x, y) != kInk))
+                return x;
+    return -1;
+}
+
+}  // namespace
+
+// Strings the game shows, in the fonts it shows them in: the measured width is Arial's metric
+// width, and a glyph drawn after the string lands exactly that far from the string's start.
+TEST(SystemText, StringsMeasureAndDrawAtArialsMetricWidth)
+{
+    struct SCase {
+        const char16_t* text;
+        int height;
+        int width;
+        int weight;
+    };
+    const SCase cases[] = {
+        {u"Choose your picture", 12, 0, FW_NORMAL},   {u"Velnor", 13, 0, FW_NORMAL},
+        {u"Remove", 11, 0, FW_NORMAL},                {u"Are you sure you want to exit?", 13, 6, FW_NORMAL},
+        {u"Using these pages", 11, 0, FW_BOLD},       {u"http://127.0.0.1:8080", 13, 6, FW_NORMAL},
+        {u"Currently Online: 12", 13, 5, FW_NORMAL},  {u"Player 2 - Beginner", 10, 4, FW_NORMAL},
+        {u"Folder is empty!", 12, 5, FW_BOLD},        {u"All rights reserved.", 11, 5, FW_NORMAL},
+        {u"The quick brown fox jumps", 12, 0, FW_NORMAL}, {u"WAVE To, fill 8-ball", 14, 0, FW_BOLD},
+    };
+    CArialMetrics regular(false);
+    CArialMetrics bold(true);
+    ASSERT_TRUE(regular.Ok() && bold.Ok());
+    for (const SCase& c : cases) {
+        const std::u16string text = c.text;
+        SCOPED_TRACE(std::string(text.begin(), text.end()) + " at " + std::to_string(c.height) + "/" + std::to_string(c.width));
+        const CArialMetrics& metrics = c.weight >= FW_BOLD ? bold : regular;
+        const int expected = metrics.Width(text, metrics.EmPixelsX(c.height, c.width));
+        HFONT font = MakeFont(u"Arial", c.height, c.width, c.weight);
+        HDC dc = GetDC(nullptr);
+        SelectObject(dc, font);
+        EXPECT_EQ(Extent(dc, text.c_str()).cx, expected);
+        ReleaseDC(nullptr, dc);
+
+        // The string followed by a bar, against the string alone and the bar alone at the string's
+        // metric width.
+        const int width = expected + 20;
+        RECT area{0, 0, width, 30};
+        CTextTarget joined(width, 30, font);
+        const std::u16string withBar = text + u"|";
+        DrawTextW(joined.Dc(), withBar.c_str(), -1, &area, DT_SINGLELINE | DT_NOPREFIX);
+        CTextTarget textAlone(width, 30, font);
+        DrawTextW(textAlone.Dc(), text.c_str(), -1, &area, DT_SINGLELINE | DT_NOPREFIX);
+        CTextTarget barAlone(width, 30, font);
+        RECT barArea{expected, 0, width, 30};
+        DrawTextW(barAlone.Dc(), u"|", -1, &barArea, DT_SINGLELINE | DT_NOPREFIX);
+        const int barColumn = FirstNewInkColumn(barAlone, nullptr, width, 30);
+        ASSERT_GE(barColumn, expected);
+        EXPECT_EQ(FirstNewInkColumn(joined, &textAlone, width, 30), barColumn);
+        DeleteObject(font);
+    }
+}
+
+// Fonts are made from the font files as they lie on disk: making and using fonts of several sizes
+// and weights takes far less heap than a single font file (Liberation Sans is over 400 KB).
+TEST(SystemText, FontsDoNotCopyTheirFilesOntoTheHeap)
+{
+    const std::size_t before = mallinfo2().uordblks;
+    std::vector<HFONT> fonts;
+    HDC dc = GetDC(nullptr);
+    for (LONG height : {9, 15, 17, 19})
+        for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+            fonts.push_back(MakeFont(u"Arial", height, 0, weight));
+            SelectObject(dc, fonts.back());
+            Extent(dc, u"Kuvo 8-ball");
+        }
+    const std::size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after - std::min(after, before), 300u * 1024u);
+    ReleaseDC(nullptr, dc);
+    for (HFONT font : fonts)
+        DeleteObject(font);
 }
