@@ -27,6 +27,7 @@
 #include "platform/text.h"
 #include "transport/client/net_client.h"
 #include "transport/model/net_error.h"
+#include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
 
 #include <cstdio>
@@ -52,7 +53,12 @@ constexpr UINT kStringLoginHelp = 56;
 constexpr int kBoxMaxLength = 80;
 constexpr COLORREF kBoxTextColour = 0x21437C;
 constexpr COLORREF kBoxSelectedTextColour = 0x7AE9F2;
-constexpr UINT kDeleteTimer = 0x6C6F;  // Application timer that frees screens ended by their own buttons.
+constexpr UINT kDeleteTimer = 0x6C6F;
+// Told when the server could not be given the typed credentials as they are: the protocol's
+// scrambled form of a few texts would end the frame early.
+constexpr char16_t kUnsendableUserName[] = u"This user name cannot be used to play online. Please check it and try again.";
+constexpr char16_t kUnsendablePassword[] =
+    u"This password cannot be used to play online. Please change your password and try again.";  // Application timer that frees screens ended by their own buttons.
 
 CLoginScreen* Screen(void* target) { return static_cast<CLoginScreen*>(target); }
 
@@ -400,6 +406,15 @@ void CLoginScreen::DeleteBox()
     m_pBox = nullptr;
 }
 
+bool CLoginScreen::CanSend(const std::string& name, const std::string& password)
+{
+    const char16_t* refusal = !IsSendableLogin(name) ? kUnsendableUserName : !IsSendableLogin(password) ? kUnsendablePassword : nullptr;
+    if (refusal == nullptr) return true;
+    ShowMessageBox(this, MSGBOX_OK_LONG, refusal);
+    Redraw();
+    return false;
+}
+
 void CLoginScreen::LoginAsUser()
 {
     for (;;) {
@@ -407,13 +422,13 @@ void CLoginScreen::LoginAsUser()
         FocusBox(nullptr);
         ShowKeyboard(false);
         CGameApp* game = GetGameApp();
-        if (game == nullptr || !MakeLink()) return;
+        const std::string name = WideToCodePage(m_pUserName->Text());
+        const std::string password = WideToCodePage(m_pPassword->Text());
+        if (game == nullptr || !CanSend(name, password) || !MakeLink()) return;
         game->m_Settings.SetUserName(m_pUserName->GetText());
         game->m_Settings.SetPassword(m_pPassword->GetText());
         game->m_Settings.SetGuest(0);
         m_guestAttempt = false;
-        const std::string name = WideToCodePage(m_pUserName->Text());
-        const std::string password = WideToCodePage(m_pPassword->Text());
         if (!game->m_pNetLink->Login(name.c_str(), password.c_str(), nullptr, 8, "1", "PPC")) {
             SetButtonsEnabled(false, false);
             const int answer = ShowMessageBoxString(this, MSGBOX_RETRYCANCEL, kStringNoConnection);

@@ -62,6 +62,8 @@ private:
     static LRESULT OnKeyboardClose(void* target, CKtApp* app, CKtControl* control, int code);
 
     bool MakeLink();
+    // Whether the credentials can travel to the server as typed; tells the player when not.
+    bool CanSend(const std::string& name, const std::string& password);
     // Runs the wait after a login call; answers true when the screen went on (or ended).
     bool WaitForLogin(bool guest, bool nextWasEnabled);
     // The player took the offered build: download it while a box waits, then install it.

@@ -26,7 +26,8 @@ std::string UnscrambledLogin(std::string text)
 
 bool IsSendableLogin(const std::string& text)
 {
-    for (const char character : ScrambledLogin(text))
-        if (character == '\0' || character == '<') return false;
-    return true;
+    // A "<" alone is harmless: only these markers end a chunk or a frame early.
+    const std::string scrambled = ScrambledLogin(text);
+    return scrambled.find('\0') == std::string::npos && scrambled.find("</p>") == std::string::npos &&
+           scrambled.find("<g44>") == std::string::npos && scrambled.find("</g44>") == std::string::npos;
 }

@@ -11,5 +11,5 @@ void UnscrambleLogin(char* text, std::size_t length);
 std::string ScrambledLogin(std::string text);
 std::string UnscrambledLogin(std::string text);
 // True when the scrambled form of text can travel in a frame: no byte becomes a zero (which would
-// cut the chunk) or a "<" (which could form a frame marker).
+// cut the chunk) and no run of bytes becomes "</p>" (which would end it early) or a frame marker.
 bool IsSendableLogin(const std::string& text);

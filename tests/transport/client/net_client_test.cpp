@@ -115,7 +115,7 @@ TEST(NetClient, RefusesCredentialsThatCannotTravelScrambled)
     auto client = harness.MakeClient(log);
     EXPECT_FALSE(client->Login("bob", "pw", nullptr, 8, "1", "PPC"));  // Not opened.
     ASSERT_TRUE(client->Open(harness.params));
-    EXPECT_FALSE(client->Login("bob", ";", nullptr, 8, "1", "PPC"));
+    EXPECT_FALSE(client->Login("bob", ";-m:", nullptr, 8, "1", "PPC"));  // Scrambled "</p>".
     EXPECT_FALSE(client->Login(std::string(1, '\x7f').c_str(), "pw", nullptr, 8, "1", "PPC"));
     Settle();
     EXPECT_TRUE(harness.server.Received().empty());

@@ -39,8 +39,14 @@ TEST(LoginScrambler, RefusesTextsWhoseScrambledFormBreaksTheFrame)
         {"alice", true},
         {"", true},
         {std::string(1, '\x7f'), false},  // Would become a zero and cut the chunk.
-        {";", false},                     // ';' + 1 is '<', a frame marker's start.
-        {"a:", false},                    // ':' + 2 is '<'.
+        {";", true},                      // ';' + 1 is '<': harmless alone.
+        {"pass7", true},                  // Scrambled "qcvw<".
+        {";p>", true},                    // Scrambled "<r@".
+        {"abcdez", false},                // 'z' + 6 wraps to zero.
+        {";-m:", false},                  // Scrambled "</p>": the chunk would end there.
+        {UnscrambledLogin("x<g44>"), false},
+        {UnscrambledLogin("</g44>y"), false},
+        {UnscrambledLogin("<p>"), true},  // A chunk may hold "<p>".
         {std::string("\xff", 1), false},  // 255 + 1 wraps to zero.
     };
     for (const Row& row : rows) {
