@@ -9,6 +9,7 @@
 #include "game/help/help_screen.h"
 #include "game/menu/main_menu_screen.h"
 #include "game/options/options_screen.h"
+#include "game/table/game_board_screen.h"
 #include "platform/window.h"
 #include "tests/framework/support/later_actions.h"
 #include "tests/game/support/game_fixture.h"
@@ -68,6 +69,13 @@ public:
         return Do([id, what] { EXPECT_TRUE(TapChild(id)) << "no " << what << " on the screen shown"; });
     }
     CWalk& Take(const std::string& name) { return Do([this, name] { m_album.Take(name); }); }
+    // Lets about this much virtual time pass.
+    CWalk& Wait(std::uint64_t ms)
+    {
+        for (std::uint64_t waited = 0; waited < ms; waited += kStepMs)
+            Do([] {});
+        return *this;
+    }
 
     // Runs every step; answers whether all of them ran.
     bool Run(CHeadlessHarness& harness)
@@ -130,7 +138,14 @@ TEST(ScreenWalk, EveryScreenIsFreeOfKeyColoursAndGoesOnTheContactSheet)
         .TapId(CHelpScreen::ID_BACK, "Back")
         .TapId(CMainMenuScreen::ID_OPTIONS, "Options")
         .Take("options")
-        .TapId(COptionsScreen::ID_BACK, "Back");
+        .TapId(COptionsScreen::ID_BACK, "Back")
+        .TapId(CMainMenuScreen::ID_STANDALONE, "Play the device")
+        .Take("table")
+        .TapId(CGameBoardScreen::ID_SHOOT, "GO")
+        .Wait(8000)
+        .Take("table after the break")
+        .Wait(20000)
+        .Take("table later");
     ASSERT_TRUE(walk.Run(game.Harness()));
 
     for (const CScreenAlbum::CShot& shot : album.Shots()) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 #include <set>
@@ -358,7 +359,7 @@ TEST_F(BuiltSkins, BallsDrawnByTheRendererShowTheirColoursAndLight)
             }
         }
         if (row.striped) {
-            EXPECT_GT(white, 5);
+            EXPECT_GE(white, 4);
             EXPECT_GT(coloured, 5);
         } else if (std::string(row.texture) == "SolidTextureCue") {
             EXPECT_GT(white, 40);
@@ -366,4 +367,103 @@ TEST_F(BuiltSkins, BallsDrawnByTheRendererShowTheirColoursAndLight)
             EXPECT_EQ(white, 0);
         }
     }
+}
+
+namespace {
+
+// The colours the renderer paints for one texture at one orientation, unlit (the texels as they
+// are), on a 12 x 12 box; pixels outside the ball stay 0.
+std::vector<COLORREF> UnlitBall(const char* textureName, int p, int q, int r, CKtSkinData& skin)
+{
+    int tw = 0, th = 0;
+    BYTE* texture = skin.GetPixels(textureName, &tw, &th);
+    std::vector<const std::uint8_t*> textureRows;
+    for (int y = 0; texture != nullptr && y < th; ++y)
+        textureRows.push_back(texture + 3 * y * tw);
+    std::vector<std::uint8_t> canvas(3 * 12 * 12, 0);
+    std::vector<std::uint8_t*> canvasRows;
+    for (int y = 0; y < 12; ++y)
+        canvasRows.push_back(canvas.data() + 3 * y * 12);
+    if (texture != nullptr)
+        RenderBall(PixelRows{canvasRows.data(), 12, 12}, textureRows.data(), th, 6, 0, 0, p, q, r, nullptr);
+    std::vector<COLORREF> colours;
+    for (std::size_t i = 0; i < canvas.size(); i += 3)
+        colours.push_back(PixelAt(canvas.data(), 1, static_cast<int>(i / 3), 0));
+    return colours;
+}
+
+// A texture's colour: the middle row's first pixel.
+COLORREF BandColour(const char* textureName, CKtSkinData& skin)
+{
+    int w = 0, h = 0;
+    const BYTE* pixels = skin.GetPixels(textureName, &w, &h);
+    return pixels != nullptr ? PixelAt(pixels, w, 0, h / 2) : 0;
+}
+
+double ColourDistance(COLORREF a, COLORREF b)
+{
+    auto channel = [](COLORREF c, int shift) { return static_cast<double>((c >> shift) & 0xFF); };
+    double sum = 0;
+    for (int shift : {0, 8, 16})
+        sum += (channel(a, shift) - channel(b, shift)) * (channel(a, shift) - channel(b, shift));
+    return std::sqrt(sum);
+}
+
+}  // namespace
+
+// A striped ball reads as striped however it has rolled: at every drawn orientation (every whole
+// direction of length 6, as the match passes them) a good part of the ball shows the band's
+// colour, so it never passes for a second cue ball.
+TEST_F(BuiltSkins, StripedBallsShowTheirStripeFromEveryOrientation)
+{
+    const char* kStripes[] = {"TextureY", "TextureB", "TextureR", "TexturePurp", "TextureOrange", "TextureGreen",
+                              "TextureDR"};
+    for (const char* name : kStripes) {
+        SCOPED_TRACE(name);
+        const COLORREF band = BandColour(name, Main());
+        double least = 1.0;
+        std::string worst;
+        for (int p = -6; p <= 6; ++p)
+            for (int q = -6; q <= 6; ++q)
+                for (int r = -6; r <= 6; ++r) {
+                    const int length2 = p * p + q * q + r * r;
+                    if (length2 < 25 || length2 > 36)
+                        continue;
+                    int inside = 0, coloured = 0;
+                    for (COLORREF colour : UnlitBall(name, p, q, r, Main())) {
+                        if (colour == 0)
+                            continue;
+                        ++inside;
+                        coloured += ColourDistance(colour, band) < 40 ? 1 : 0;
+                    }
+                    const double share = inside > 0 ? static_cast<double>(coloured) / inside : 0;
+                    if (share < least) {
+                        least = share;
+                        worst = std::to_string(p) + "," + std::to_string(q) + "," + std::to_string(r);
+                    }
+                }
+        EXPECT_GE(least, 0.45) << "least band share at orientation " << worst;
+    }
+}
+
+// Every ball's colour stands well apart from the cloth it rolls on.
+TEST_F(BuiltSkins, EveryBallStandsOutFromTheCloth)
+{
+    int w = 0, h = 0;
+    const BYTE* board = Main().GetPixels("wndKuvoGameBoard", &w, &h);
+    ASSERT_NE(board, nullptr);
+    // The cloth's own colour, averaged over a patch between the spots.
+    double red = 0, green = 0, blue = 0;
+    int count = 0;
+    for (int y = 70; y < 95; ++y)
+        for (int x = 120; x < 200; ++x, ++count) {
+            const COLORREF c = PixelAt(board, w, x, y);
+            red += c & 0xFF;
+            green += (c >> 8) & 0xFF;
+            blue += (c >> 16) & 0xFF;
+        }
+    const COLORREF cloth = RGB(static_cast<int>(red / count), static_cast<int>(green / count), static_cast<int>(blue / count));
+    for (const char* name : {"SolidTextureCue", "SolidTextureBlack", "SolidTextureY", "SolidTextureB", "SolidTextureR",
+                             "SolidTexturePurp", "SolidTextureOrange", "SolidTextureGreen", "SolidTextureDR"})
+        EXPECT_GE(ColourDistance(BandColour(name, Main()), cloth), 90.0) << name;
 }

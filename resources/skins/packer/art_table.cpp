@@ -249,13 +249,13 @@ bool DrawMiniTable(const SManifestItem& item, CArtCanvas& c, std::string&)
         bool striped;
     };
     static const SRackBall kEight[] = {
-        {229, 82, 0x1E8A3C, true},  {241, 88, 0xD8281E, true},  {241, 76, 0xF2C81E, false}, {253, 94, 0x1E8A3C, false},
+        {229, 82, 0x3CE08C, true},  {241, 88, 0xD8281E, true},  {241, 76, 0xF2C81E, false}, {253, 94, 0x3CE08C, false},
         {253, 82, 0x141414, false}, {253, 70, 0xF07818, true},  {265, 64, 0x6A2A9A, true},  {265, 76, 0x1E4FC8, false},
         {265, 88, 0x8A1A1A, false}, {265, 100, 0xF2C81E, true}, {277, 58, 0x8A1A1A, true},  {277, 70, 0xF07818, false},
         {277, 82, 0x1E4FC8, true},  {277, 94, 0x6A2A9A, false}, {277, 106, 0xD8281E, false}};
     static const SRackBall kNine[] = {
         {229, 82, 0xF2C81E, false}, {241, 88, 0x1E4FC8, false}, {241, 76, 0xD8281E, false}, {253, 94, 0x6A2A9A, false},
-        {277, 82, 0xF07818, false}, {253, 70, 0x1E8A3C, false}, {265, 76, 0x8A1A1A, false}, {265, 88, 0x141414, false},
+        {277, 82, 0xF07818, false}, {253, 70, 0x3CE08C, false}, {265, 76, 0x8A1A1A, false}, {265, 88, 0x141414, false},
         {253, 82, 0xF2C81E, true}};
     std::string rack = item.Param("rack");
     if (rack == "8")
@@ -307,6 +307,9 @@ bool DrawMiniTable(const SManifestItem& item, CArtCanvas& c, std::string&)
 
 // A ball texture is a vertical colour strip: the renderer reads the first pixel of each row,
 // top to bottom across the ball. Striped balls are white at both ends and coloured in the middle.
+// The band covers the middle three quarters, wider than on a real ball: a ball of six pixels
+// seen end-on then still shows a coloured ring around a white spot, never a plain white ball
+// that passes for a second cue ball.
 bool DrawBallTexture(const SManifestItem& item, CArtCanvas& c, std::string&)
 {
     SRgb color = ParseColor(item.Param("color"), Hex(0xFFFFFF));
@@ -314,7 +317,7 @@ bool DrawBallTexture(const SManifestItem& item, CArtCanvas& c, std::string&)
     SRgb white = Hex(0xF4F0E6);
     int h = c.Height();
     for (int y = 0; y < h; ++y) {
-        bool band = !striped || (y >= h / 4 && y < h - h / 4);
+        bool band = !striped || (y >= h / 8 && y < h - h / 8);
         cairo_rectangle(c.Cr(), 0, y, c.Width(), 1);
         c.SetColor(band ? color : white);
         cairo_fill(c.Cr());
