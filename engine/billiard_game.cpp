@@ -315,7 +315,14 @@ void CBilliardGame::StampTick()
 
 void CBilliardGame::WaitSinceStamp(DWORD ms)
 {
-    while (static_cast<DWORD>(m_host.TickCount() - m_state.tickStamp) < ms) {
+    // Sleeping until the deadline instead of reading the clock in a loop leaves the core free for
+    // the rest of the desktop; the pause and what the player sees during it are the same.
+    for (;;) {
+        const DWORD elapsed = m_host.TickCount() - m_state.tickStamp;
+        if (elapsed >= ms) {
+            return;
+        }
+        m_host.SleepMs(ms - elapsed);
     }
 }
 

@@ -34,6 +34,9 @@ public:
     virtual std::u16string OpponentName() const = 0;  // As the table screen shows it.
     virtual std::u16string DisplayName() const = 0;   // The local player's name from the settings.
     virtual DWORD TickCount() = 0;                    // Milliseconds.
+    // Blocks the calling thread for about `ms` milliseconds of the clock TickCount reads, handling
+    // no messages meanwhile.
+    virtual void SleepMs(DWORD ms) = 0;
 
     // --- Table screen output.
     virtual void SetStatus(std::int32_t line1, std::int32_t line2) = 0;  // String ids.

@@ -18,6 +18,7 @@ public:
     std::u16string OpponentName() const override { return {}; }
     std::u16string DisplayName() const override { return u"Player1"; }
     DWORD TickCount() override { return m_tick += 50; }
+    void SleepMs(DWORD ms) override { m_tick += ms; }
 
     void SetStatus(std::int32_t line1, std::int32_t line2) override {}
     void CountPocketed(EPlayerSide side) override {}

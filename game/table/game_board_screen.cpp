@@ -236,6 +236,8 @@ std::int32_t CGameBoardScreen::OwnSeat() const { return m_shell.OwnSeat(); }
 std::u16string CGameBoardScreen::DisplayName() const { return m_shell.DisplayName(); }
 DWORD CGameBoardScreen::TickCount() { return GetTickCount(); }
 
+void CGameBoardScreen::SleepMs(DWORD ms) { Sleep(ms); }
+
 void CGameBoardScreen::CountPocketed(EPlayerSide side)
 {
     if (side == EPlayerSide::Local) {

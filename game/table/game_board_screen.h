@@ -178,6 +178,7 @@ public:
     std::u16string OpponentName() const override { return m_szOpponentName; }
     std::u16string DisplayName() const override;
     DWORD TickCount() override;
+    void SleepMs(DWORD ms) override;
     void SetStatus(std::int32_t line1, std::int32_t line2) override { SetStatus(line1, line2, false); }
     void CountPocketed(EPlayerSide side) override;
     void SetPowerLevel(std::int32_t level) override;

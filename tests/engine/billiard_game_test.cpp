@@ -208,4 +208,6 @@ TEST_F(BilliardGame, WaitSinceStampWaitsOnTheHostClock)
     game->WaitSinceStamp(300);
     EXPECT_GE(static_cast<DWORD>(host.tick - state.tickStamp), 300u);
     EXPECT_LT(static_cast<DWORD>(host.tick - state.tickStamp), 400u);
+    // It sleeps for what is left instead of reading the clock over and over.
+    EXPECT_LE(host.sleeps, 2);
 }

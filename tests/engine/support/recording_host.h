@@ -20,6 +20,11 @@ public:
     std::u16string OpponentName() const override { return opponentName; }
     std::u16string DisplayName() const override { return displayName; }
     DWORD TickCount() override { return tick += 50; }
+    void SleepMs(DWORD ms) override
+    {
+        tick += ms;
+        ++sleeps;
+    }
 
     void SetStatus(std::int32_t line1, std::int32_t line2) override;
     void CountPocketed(EPlayerSide side) override;
@@ -60,6 +65,7 @@ public:
     std::u16string displayName = u"Me";
     std::int32_t groupAnswer = 6;
     DWORD tick = 0;
+    int sleeps = 0;  // SleepMs calls: a timed wait sleeps instead of polling the clock.
     std::vector<std::string> calls;
 
 private:
