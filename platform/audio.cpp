@@ -266,7 +266,9 @@ private:
             m_active = sink;
             m_quit = false;
         }
-        m_worker = std::thread([this] { RunCallbackThread(); });
+        // The mixed sinks hand buffers back from the mix itself (SDL's audio thread, or the caller
+        // of MixAudioOutput), so only the null sink needs a thread of its own.
+        if (sink == EAudioSink::Null) m_worker = std::thread([this] { RunCallbackThread(); });
     }
 
     // Called with the lifecycle mutex held after the last device closed.
@@ -356,23 +358,21 @@ private:
         static_cast<CAudioEngine*>(context)->Mix(out, frames);
     }
 
-    // SDL's audio thread: mixes every open device into `frames` stereo frames.
+    // SDL's audio thread: mixes every open device into `frames` stereo frames, then hands the
+    // buffers used up back to their devices (outside the lock, as the callback thread does).
     void Mix(std::int16_t* out, int frames)
     {
-        bool consumed = false;
-        {
-            std::lock_guard lock(m_mutex);
-            m_mixBuffer.assign(static_cast<std::size_t>(frames) * 2, 0);
-            for (auto& device : m_devices) consumed |= MixDevice(*device, frames);
-            const std::int64_t systemLeft = m_systemVolume & 0xFFFF;
-            const std::int64_t systemRight = m_systemVolume >> 16;
-            for (int i = 0; i < frames * 2; ++i) {
-                const std::int64_t scale = (i % 2 == 0) ? systemLeft : systemRight;
-                const std::int64_t value = static_cast<std::int64_t>(m_mixBuffer[i]) * scale / 0xFFFF;
-                out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
-            }
+        std::unique_lock lock(m_mutex);
+        m_mixBuffer.assign(static_cast<std::size_t>(frames) * 2, 0);
+        for (auto& device : m_devices) MixDevice(*device, frames);
+        const std::int64_t systemLeft = m_systemVolume & 0xFFFF;
+        const std::int64_t systemRight = m_systemVolume >> 16;
+        for (int i = 0; i < frames * 2; ++i) {
+            const std::int64_t scale = (i % 2 == 0) ? systemLeft : systemRight;
+            const std::int64_t value = static_cast<std::int64_t>(m_mixBuffer[i]) * scale / 0xFFFF;
+            out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
         }
-        if (consumed) m_wake.notify_all();
+        while (!m_done.empty()) DeliverOne(lock);
     }
 
     // Adds one device's next frames to the mix; true when a buffer was used up.

@@ -1,6 +1,7 @@
 // Wave audio output: the handheld's wave-out calls over one output of the host. Each open device is
 // a voice with its own PCM format and volume; buffers written to it play in order and come back
-// through the device's callback (WOM_DONE) on the platform's audio callback thread.
+// through the device's callback (WOM_DONE) on the platform's audio thread: SDL's audio thread right
+// after the mix that used them up, or the null sink's own thread.
 //
 // Where the sound goes depends on the sink:
 // - SDL: one SDL audio device mixes every open voice (each converted to 44.1 kHz stereo);
@@ -74,7 +75,8 @@ struct WAVEHDR {
 using LPWAVEHDR = WAVEHDR*;
 
 // The device callback: (device, WOM_OPEN/WOM_CLOSE/WOM_DONE, instance, message parameter 1 (the
-// header for WOM_DONE), 0). It must not call back into the wave-out calls of the same device.
+// header for WOM_DONE), 0). No lock of the audio output is held while it runs, so on WOM_DONE it
+// may prepare and write the next buffer of its device; it must not reset or close the device.
 using LPWAVEOUTPROC = void (*)(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
 
 // One output device (id 0); WAVE_MAPPER means the same.

@@ -7,13 +7,14 @@
 #include "platform/errors.h"
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace {
 
 constexpr DWORD kMusicBufferSize = 4096;
 constexpr DWORD kMusicBufferCount = 20;
-constexpr DWORD kPollMs = 10;
+constexpr DWORD kSilentMinimumMs = 10;  // The silence of a segment without length.
 constexpr DWORD kFadeStepMs = 100;
 constexpr DWORD kMusicAllowedBit = 2;
 
@@ -22,6 +23,7 @@ constexpr DWORD kMusicAllowedBit = 2;
 CKtMusicPlayer::CKtMusicPlayer()
     : m_voice(kMusicBufferSize, kMusicBufferCount), m_random(static_cast<unsigned>(CPlatformClock::NowMs()))
 {
+    m_voice.SetPacer(this);
 }
 
 CKtMusicPlayer::~CKtMusicPlayer()
@@ -29,6 +31,7 @@ CKtMusicPlayer::~CKtMusicPlayer()
     Stop(FALSE);
     JoinThread();
     m_voice.Close(TRUE);
+    m_voice.SetPacer(nullptr);
     m_playlist.clear();
     m_source.reset();
 }
@@ -65,10 +68,19 @@ BOOL CKtMusicPlayer::AddSegment(DWORD startMs, DWORD endMs)
 
 BOOL CKtMusicPlayer::Start()
 {
-    // A second start while the music plays keeps the one thread there is.
     if (m_threadRunning) {
-        m_stopped = false;
-        return TRUE;
+        bool fading = false;
+        {
+            std::lock_guard lock(m_fadeMutex);
+            fading = m_fading;
+        }
+        // A second start while the music plays keeps the one thread there is; one during a fade
+        // ends the fade at once and starts the music anew.
+        if (!fading) {
+            m_stopped = false;
+            return TRUE;
+        }
+        StopAtOnce();
     }
     m_stopped = false;
     if (!IsMusicAllowed()) {
@@ -93,8 +105,23 @@ BOOL CKtMusicPlayer::Start()
 BOOL CKtMusicPlayer::Stop(BOOL fade)
 {
     if (m_stopped) return TRUE;
-    if (fade) FadeOut();
-    else StopAtOnce();
+    if (!fade || !m_threadRunning) {
+        StopAtOnce();
+        return TRUE;
+    }
+    {
+        std::lock_guard lock(m_fadeMutex);
+        if (m_fading) return TRUE;
+        m_fading = true;
+        m_fadeVolume = m_voice.GetVolume();
+        // One sixteenth of each channel.
+        m_fadeStep = (m_fadeVolume >> 4) & 0x0FFF0FFF;
+        m_fadeLevel = m_fadeVolume;
+        m_nextFadeStepMs = CPlatformClock::NowMs() + kFadeStepMs;
+    }
+    ++m_requests;
+    m_voice.WakePacer();
+    m_silence.Notify();
     return TRUE;
 }
 
@@ -112,55 +139,109 @@ void CKtMusicPlayer::ThreadProc()
 {
     const auto count = static_cast<DWORD>(m_playlist.size());
     DWORD index = 0;
-    while (!m_stopped && count > 0 && m_source) {
+    while (!IsEndRequested() && count > 0 && m_source) {
         const KtMusicSegment segment = m_playlist[index];
         if (!m_voice.Play(m_source.get(), CKtWaveOut::kPlayQueue, segment.startMs, segment.endMs)) {
-            // Nothing to hear (no device takes the format): let the segment's time pass in silence
-            // instead of spinning.
-            const DWORD lengthMs = segment.endMs > segment.startMs ? segment.endMs - segment.startMs : kPollMs;
-            for (DWORD waited = 0; waited < lengthMs && !m_stopped; waited += kPollMs) SoundPollWait(kPollMs);
-        } else if (m_voice.GetState() == CKtWaveOut::kDone) {
-            SoundPollWait(kPollMs);  // The segment gave no bytes (or the play was stopped): do not spin.
+            // Nothing to hear (no device takes the format): the segment's time passes in silence.
+            WaitSilently(segment);
+        } else if (m_voice.GetState() == CKtWaveOut::kDone && !IsEndRequested()) {
+            WaitSilently(segment);  // The segment gave no bytes: do not spin.
         }
         index = NextSegmentIndex(index, count, m_random);
     }
+    FinishFade();
     m_stopped = true;
     m_threadRunning = false;
+}
+
+void CKtMusicPlayer::WaitSilently(const KtMusicSegment& segment)
+{
+    const DWORD lengthMs = segment.endMs > segment.startMs ? segment.endMs - segment.startMs : kSilentMinimumMs;
+    const std::uint64_t endMs = CPlatformClock::NowMs() + lengthMs;
+    for (;;) {
+        const DWORD paceMs = OnPlayWait();
+        if (paceMs == kEndPlay) return;
+        std::uint64_t dueMs = endMs;
+        if (paceMs != INFINITE) dueMs = std::min(dueMs, CPlatformClock::NowMs() + paceMs);
+        const unsigned requests = m_requests;
+        m_silence.WaitUntil([&] { return m_requests != requests; }, dueMs);
+        if (CPlatformClock::NowMs() >= endMs) return;
+    }
+}
+
+void CKtMusicPlayer::FinishFade()
+{
+    DWORD volume = 0;
+    {
+        std::lock_guard lock(m_fadeMutex);
+        if (!m_fadeDone) return;
+        volume = m_fadeVolume;
+    }
+    m_voice.Stop();
+    m_voice.SetVolume(volume);
+    m_voice.Close(TRUE);
+    std::lock_guard lock(m_fadeMutex);
+    m_fading = false;
+    m_fadeDone = false;
 }
 
 void CKtMusicPlayer::StopAtOnce()
 {
     m_stopped = true;
-    // The thread may be between two segments and start the next one after a first stop; stop the
-    // voice until the thread has seen the flag.
-    m_voice.Stop();
-    while (m_threadRunning) {
-        SoundPollWait(kPollMs);
-        m_voice.Stop();
+    {
+        std::lock_guard lock(m_fadeMutex);
+        m_endRequested = true;
     }
+    ++m_requests;
+    m_silence.Notify();
+    // The play ends at its next read or wait, whichever segment it is in.
+    m_voice.WakePacer();
+    m_voice.Stop();
     JoinThread();
+    // The buffers of the last segment handed over go too.
+    m_voice.Stop();
+    DWORD restore = 0;
+    bool faded = false;
+    {
+        std::lock_guard lock(m_fadeMutex);
+        faded = m_fading;
+        restore = m_fadeVolume;
+        m_fading = false;
+        m_fadeDone = false;
+        m_endRequested = false;
+    }
+    if (faded) m_voice.SetVolume(restore);
     m_voice.Close(TRUE);
-}
-
-void CKtMusicPlayer::FadeOut()
-{
-    const DWORD volume = m_voice.GetVolume();
-    // One sixteenth of each channel.
-    const DWORD step = (volume >> 4) & 0x0FFF0FFF;
-    DWORD level = volume;
-    do {
-        // A step of 0 (both channels below 16) would never reach silence.
-        level = (step > level || step == 0) ? 0 : level - step;
-        Sleep(kFadeStepMs);
-        m_voice.SetVolume(level);
-    } while (level != 0);
-    StopAtOnce();
-    m_voice.SetVolume(volume);
 }
 
 void CKtMusicPlayer::JoinThread()
 {
     if (m_thread.joinable()) m_thread.join();
+}
+
+DWORD CKtMusicPlayer::OnPlayWait()
+{
+    std::lock_guard lock(m_fadeMutex);
+    if (m_endRequested || m_fadeDone) return kEndPlay;
+    if (!m_fading) return INFINITE;
+    const std::uint64_t now = CPlatformClock::NowMs();
+    while (now >= m_nextFadeStepMs) {
+        // A step of 0 (both channels below 16) would never reach silence.
+        m_fadeLevel = (m_fadeStep > m_fadeLevel || m_fadeStep == 0) ? 0 : m_fadeLevel - m_fadeStep;
+        m_voice.SetVolume(m_fadeLevel);
+        m_nextFadeStepMs += kFadeStepMs;
+        if (m_fadeLevel == 0) {
+            m_fadeDone = true;
+            return kEndPlay;
+        }
+    }
+    return static_cast<DWORD>(m_nextFadeStepMs - now);
+}
+
+bool CKtMusicPlayer::IsEndRequested()
+{
+    std::lock_guard lock(m_fadeMutex);
+    return m_endRequested || m_fadeDone;
 }
 
 BOOL IsMusicAllowed()

@@ -8,7 +8,9 @@
 #include "framework/sound/wave_out.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -18,7 +20,7 @@ struct KtMusicSegment {
     DWORD endMs = 0;
 };
 
-class CKtMusicPlayer {
+class CKtMusicPlayer : private IKtPlayPacer {
 public:
     enum ESourceType : DWORD { kWaveSource = 1, kOggSource = 2 };
 
@@ -36,7 +38,9 @@ public:
     BOOL AddSegment(DWORD startMs, DWORD endMs);
     // 1 when the play thread runs (already or now), 0 when music is not allowed.
     BOOL Start();
-    // With fade, lowers the volume to silence over 1.7 s first (blocking the caller).
+    // Without fade, stops at once and waits for the play thread. With fade, returns at once: the
+    // play thread lowers the volume to silence over 1.7 s, then stops, restores the volume and
+    // ends; the player counts as playing until then.
     BOOL Stop(BOOL fade);
     BOOL IsStopped() const { return m_stopped.load(); }
 
@@ -47,9 +51,14 @@ public:
 private:
     std::unique_ptr<CKtSoundSource> MakeSource(DWORD sourceType);
     void ThreadProc();
+    // A segment no device takes: its time passes in silence (the fade's steps go on meanwhile).
+    void WaitSilently(const KtMusicSegment& segment);
+    void FinishFade();
     void StopAtOnce();
-    void FadeOut();
     void JoinThread();
+    // The play thread's pacer: the fade's steps, and the end of the play once asked to stop.
+    DWORD OnPlayWait() override;
+    bool IsEndRequested();
 
     CKtWaveOut m_voice;
     std::unique_ptr<CKtSoundSource> m_source;
@@ -58,6 +67,18 @@ private:
     std::atomic<bool> m_threadRunning{false};
     std::atomic<bool> m_stopped{true};
     std::minstd_rand m_random;
+
+    // The fade, asked for by Stop(fade) and run by the play thread.
+    std::mutex m_fadeMutex;
+    bool m_endRequested = false;  // Stop at once: the play thread ends its play and leaves.
+    bool m_fading = false;
+    bool m_fadeDone = false;      // The fade reached silence: the play ends.
+    DWORD m_fadeVolume = 0;       // The volume before the fade, given back after it.
+    DWORD m_fadeStep = 0;
+    DWORD m_fadeLevel = 0;
+    std::uint64_t m_nextFadeStepMs = 0;
+    CKtSoundSignal m_silence;     // Wakes the silent wait of a segment no device takes.
+    std::atomic<unsigned> m_requests{0};  // Counts stop and fade requests, for that wait.
 };
 
 // Whether the device's settings allow music: "Mute" under "\ControlPanel\Volume" has bit 1 set, or

@@ -1,10 +1,5 @@
 #include "framework/sound/sound_thread.h"
 
-#include "platform/clock.h"
-
-#include <chrono>
-#include <thread>
-
 namespace {
 
 thread_local bool t_isSoundThread = false;
@@ -13,11 +8,4 @@ thread_local bool t_isSoundThread = false;
 
 void MarkSoundThread() { t_isSoundThread = true; }
 
-void SoundPollWait(DWORD milliseconds)
-{
-    if (t_isSoundThread && CPlatformClock::Mode() == EClockMode::Virtual) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return;
-    }
-    Sleep(milliseconds);
-}
+bool IsSoundThread() { return t_isSoundThread; }

@@ -1,15 +1,11 @@
 #include "framework/sound/wave_out.h"
 
-#include "framework/sound/sound_thread.h"
 #include "platform/clock.h"
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 namespace {
-
-constexpr DWORD kPollMs = 10;
 
 class CSectionLock {
 public:
@@ -29,7 +25,6 @@ CKtWaveOut::CKtWaveOut(DWORD bufferSize, DWORD bufferCount)
       m_data(static_cast<std::size_t>(bufferSize) * bufferCount), m_bufferSize(bufferSize),
       m_freeCount(bufferCount)
 {
-    m_startEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     InitializeCriticalSection(&m_section);
 }
 
@@ -37,7 +32,6 @@ CKtWaveOut::~CKtWaveOut()
 {
     Stop();
     if (m_device) Close(TRUE);
-    CloseHandle(m_startEvent);
     DeleteCriticalSection(&m_section);
 }
 
@@ -73,7 +67,7 @@ void CKtWaveOut::Close(BOOL noWait)
 {
     if (!m_device) return;
     if (!noWait && m_state != kOpen) {
-        while (m_state != kDone && m_state != kOpen) SoundPollWait(kPollMs);
+        m_signal.WaitUntil([this] { return m_state == kDone || m_state == kOpen; });
     }
     waveOutReset(m_device);
     UnprepareAll();
@@ -88,11 +82,11 @@ void CKtWaveOut::Close(BOOL noWait)
 BOOL CKtWaveOut::Play(CKtSoundSource* source, DWORD flags, DWORD startMs, DWORD endMs)
 {
     if (!source) return FALSE;
-    const bool ownThread = (flags & kPlayOwnThread) != 0;
+    const bool background = (flags & kPlayOwnThread) != 0;
     const bool queueOrKeep = (flags & (kPlayQueue | kPlayNoInterrupt)) != 0;
-    if (m_state == kPlaying && ownThread && (flags & kPlayNoInterrupt)) return FALSE;
+    if (m_state == kPlaying && background && (flags & kPlayNoInterrupt)) return FALSE;
     if (queueOrKeep) {
-        while (m_state == kPlaying) SoundPollWait(kPollMs);
+        m_signal.WaitUntil([this] { return m_state != kPlaying; });
     } else if (m_state == kPlaying || m_state == kBuffersPending) {
         Stop();
     }
@@ -113,36 +107,27 @@ BOOL CKtWaveOut::Play(CKtSoundSource* source, DWORD flags, DWORD startMs, DWORD 
         return FALSE;
     }
 
-    if (!ownThread) {
+    if (!background) {
         PlayLoop((flags & kPlayWait) != 0);
         return TRUE;
     }
 
-    std::lock_guard threadLock(m_threadMutex);
-    // An earlier play thread may still be draining its last buffers.
-    while (m_threadRunning) SoundPollWait(kPollMs);
-    if (m_playThread.joinable()) m_playThread.join();
-    ResetEvent(m_startEvent);
     {
         CSectionLock lock(m_section);
         m_state = kPlaying;
+        m_background = true;
+        m_backgroundRead = KtPlayRequest{};
+        m_backgroundRead.startMs = m_startMs;
+        m_backgroundRead.endMs = m_endMs;
+        // The rest follows as the device hands buffers back (WaveOutProc).
+        while (m_freeCount > 0) {
+            if (!FillNextBuffer()) {
+                FinishBackgroundPlay();
+                break;
+            }
+        }
     }
-    m_threadRunning = true;
-    try {
-        m_playThread = std::thread([this] {
-            MarkSoundThread();
-            SetEvent(m_startEvent);
-            PlayLoop(true);
-            m_threadRunning = false;
-        });
-    } catch (const std::system_error&) {
-        m_threadRunning = false;
-        CSectionLock lock(m_section);
-        m_source = nullptr;
-        m_state = kDone;
-        return FALSE;
-    }
-    WaitForSingleObject(m_startEvent, INFINITE);
+    m_signal.Notify();
     return TRUE;
 }
 
@@ -151,17 +136,24 @@ void CKtWaveOut::Stop()
     {
         CSectionLock lock(m_section);
         m_stop = true;
+        if (m_background) {
+            m_background = false;
+            m_source = nullptr;
+        }
     }
-    JoinPlayThread();
+    m_signal.Notify();
     if (m_device) {
         waveOutReset(m_device);
         UnprepareAll();
     }
-    CSectionLock lock(m_section);
-    m_freeCount = m_bufferCount;
-    m_ringIndex = 0;
-    // A voice that was never opened stays closed.
-    if (m_device) m_state = kDone;
+    {
+        CSectionLock lock(m_section);
+        m_freeCount = m_bufferCount;
+        m_ringIndex = 0;
+        // A voice that was never opened stays closed.
+        if (m_device) m_state = kDone;
+    }
+    m_signal.Notify();
 }
 
 DWORD CKtWaveOut::GetVolume()
@@ -183,10 +175,16 @@ void CKtWaveOut::WaveOutProc(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_P
 {
     if (message != WOM_DONE) return;
     auto* voice = reinterpret_cast<CKtWaveOut*>(instance);
-    CSectionLock lock(voice->m_section);
-    const DWORD freeCount = voice->m_freeCount + 1;
-    voice->m_freeCount = freeCount;
-    if (freeCount == voice->m_bufferCount && voice->m_state == kBuffersPending) voice->m_state = kDone;
+    {
+        CSectionLock lock(voice->m_section);
+        voice->m_freeCount = voice->m_freeCount + 1;
+        if (voice->m_background && voice->m_state == kPlaying) {
+            if (!voice->FillNextBuffer()) voice->FinishBackgroundPlay();
+        } else if (voice->m_freeCount == voice->m_bufferCount && voice->m_state == kBuffersPending) {
+            voice->m_state = kDone;
+        }
+    }
+    voice->m_signal.Notify();
 }
 
 void CKtWaveOut::PlayLoop(bool drain)
@@ -203,11 +201,13 @@ void CKtWaveOut::PlayLoop(bool drain)
     std::vector<BYTE> scratch(m_bufferSize);
     request.buffer = scratch.data();
     request.size = m_bufferSize;
-    while (!m_stop && source) {
+    std::uint64_t pacerDueMs = CKtSoundSignal::kNoDeadline;
+    bool paced = AskPacer(pacerDueMs);
+    while (paced && !m_stop && source) {
         const DWORD n = source->Read(&request);
         if (n == 0) break;
-        while (m_freeCount == 0 && !m_stop) SoundPollWait(kPollMs);
-        if (!m_stop) {
+        paced = WaitPaced([this] { return m_freeCount > 0 || m_stop; }, pacerDueMs);
+        if (paced && !m_stop) {
             Submit(scratch.data(), std::min(n, m_bufferSize));
             request.position += n;
         }
@@ -219,11 +219,36 @@ void CKtWaveOut::PlayLoop(bool drain)
         if (m_stop) m_state = kDone;
         else m_state = m_freeCount < m_bufferCount ? kBuffersPending : kDone;
     }
-    if (!drain) return;
-    while (m_freeCount != m_bufferCount && !m_stop) SoundPollWait(kPollMs);
-    CSectionLock lock(m_section);
-    // A play queued behind this one may have started meanwhile: it owns the state now.
-    if (m_state == kBuffersPending) m_state = kDone;
+    m_signal.Notify();
+    if (!drain || !paced) return;
+    WaitPaced([this] { return m_freeCount == m_bufferCount || m_stop; }, pacerDueMs);
+    {
+        CSectionLock lock(m_section);
+        // A play queued behind this one may have started meanwhile: it owns the state now.
+        if (m_state == kBuffersPending) m_state = kDone;
+    }
+    m_signal.Notify();
+}
+
+template <typename TDone>
+bool CKtWaveOut::WaitPaced(TDone done, std::uint64_t& pacerDueMs)
+{
+    for (;;) {
+        const bool ready = m_signal.WaitUntil([&] { return done() || m_pacerWake.load(); }, pacerDueMs);
+        if (ready && !m_pacerWake.exchange(false)) return true;
+        if (!AskPacer(pacerDueMs)) return false;
+        if (ready && done()) return true;
+    }
+}
+
+bool CKtWaveOut::AskPacer(std::uint64_t& pacerDueMs)
+{
+    pacerDueMs = CKtSoundSignal::kNoDeadline;
+    if (m_pacer == nullptr) return true;
+    const DWORD delayMs = m_pacer->OnPlayWait();
+    if (delayMs == IKtPlayPacer::kEndPlay) return false;
+    if (delayMs != INFINITE) pacerDueMs = CPlatformClock::NowMs() + delayMs;
+    return true;
 }
 
 DWORD CKtWaveOut::Submit(const BYTE* data, DWORD size)
@@ -251,15 +276,37 @@ DWORD CKtWaveOut::Submit(const BYTE* data, DWORD size)
     return submitted;
 }
 
+bool CKtWaveOut::FillNextBuffer()
+{
+    if (m_stop || m_source == nullptr) return false;
+    if (m_freeCount == 0) return true;
+    WAVEHDR& header = m_headers[m_ringIndex];
+    if (header.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(m_device, &header, sizeof(WAVEHDR));
+    m_backgroundRead.buffer = reinterpret_cast<BYTE*>(header.lpData);
+    m_backgroundRead.size = m_bufferSize;
+    const DWORD n = std::min(m_source->Read(&m_backgroundRead), m_bufferSize);
+    if (n == 0) return false;
+    header.dwBufferLength = n;
+    header.dwFlags = 0;
+    m_freeCount = m_freeCount - 1;
+    m_ringIndex = (m_ringIndex + 1) % m_bufferCount;
+    m_backgroundRead.position += n;
+    waveOutPrepareHeader(m_device, &header, sizeof(WAVEHDR));
+    waveOutWrite(m_device, &header, sizeof(WAVEHDR));
+    return true;
+}
+
+void CKtWaveOut::FinishBackgroundPlay()
+{
+    m_background = false;
+    m_source = nullptr;
+    if (m_stop) m_state = kDone;
+    else m_state = m_freeCount < m_bufferCount ? kBuffersPending : kDone;
+}
+
 void CKtWaveOut::UnprepareAll()
 {
     for (WAVEHDR& header : m_headers) {
         if (header.dwFlags & WHDR_PREPARED) waveOutUnprepareHeader(m_device, &header, sizeof(WAVEHDR));
     }
-}
-
-void CKtWaveOut::JoinPlayThread()
-{
-    std::lock_guard threadLock(m_threadMutex);
-    if (m_playThread.joinable() && m_playThread.get_id() != std::this_thread::get_id()) m_playThread.join();
 }

@@ -1,25 +1,41 @@
 // One sound output voice: a wave-out device opened for one PCM format, a ring of equally sized
 // buffers, and a play loop that reads a millisecond range of a sound source into free buffers until
-// the range is exhausted. A play runs on the caller's thread or on a thread of its own; a later play
-// can interrupt it, queue behind it, or be refused.
+// the range is exhausted. A play runs on the caller's thread or in the background; a later play can
+// interrupt it, queue behind it, or be refused.
+//
+// A background play needs no thread of its own: the caller fills the free buffers, and every buffer
+// the device hands back is refilled from the device's completion callback until the range is
+// exhausted. So starting a sound never waits for an earlier one, and a voice costs no thread.
 #pragma once
 
 #include "framework/io/mutex.h"
 #include "framework/sound/sound_source.h"
+#include "framework/sound/sound_thread.h"
 #include "platform/audio.h"
 #include "platform/sync.h"
 
 #include <atomic>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+// What a play on the caller's thread does while it waits for the device: the music player's fade
+// runs here, on the thread that plays the music.
+class IKtPlayPacer {
+public:
+    static constexpr DWORD kEndPlay = 0xFFFFFFFE;
+
+    virtual ~IKtPlayPacer() = default;
+    // Called before each read and whenever the time it asked for has come: the milliseconds until
+    // it wants to be called again (INFINITE: not before the device is ready again), or kEndPlay to
+    // end the play at once.
+    virtual DWORD OnPlayWait() = 0;
+};
 
 class CKtWaveOut : public CKtMutex {
 public:
     enum EState : DWORD { kClosed = 0, kOpen = 1, kPlaying = 2, kBuffersPending = 3, kDone = 4 };
     enum EPlayFlags : DWORD {
         kPlayWait = 1,          // Wait at the end until every buffer has been played.
-        kPlayOwnThread = 2,     // Play on a thread of the voice's own.
+        kPlayOwnThread = 2,     // Play in the background (refilled from the device's completions).
         kPlayQueue = 4,         // Queue behind a running play.
         kPlayNoInterrupt = 16,  // Do not interrupt a running play.
     };
@@ -40,6 +56,14 @@ public:
     // and gives it to its device when it opens.
     DWORD GetVolume();
     void SetVolume(DWORD volume);
+    // The pacer of plays on the caller's thread (null: none); set it while no such play runs.
+    void SetPacer(IKtPlayPacer* pacer) { m_pacer = pacer; }
+    // Makes a waiting play ask its pacer again at once (after the pacer's plans changed).
+    void WakePacer()
+    {
+        m_pacerWake = true;
+        m_signal.Notify();
+    }
 
     static void WaveOutProc(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
 
@@ -48,9 +72,17 @@ public:
 
 private:
     void PlayLoop(bool drain);
+    // Waits until `done` holds while the pacer (if any) runs; false when the pacer ended the play.
+    template <typename TDone>
+    bool WaitPaced(TDone done, std::uint64_t& pacerDueMs);
+    bool AskPacer(std::uint64_t& nextCallMs);
     DWORD Submit(const BYTE* data, DWORD size);
+    // Background plays: reads the next part of the range straight into the next free buffer and
+    // hands it to the device; false when the range is exhausted (or the play stopped). Called with
+    // the section held.
+    bool FillNextBuffer();
+    void FinishBackgroundPlay();
     void UnprepareAll();
-    void JoinPlayThread();
 
     std::atomic<HWAVEOUT> m_device{nullptr};
     WAVEFORMATEX m_format;
@@ -65,10 +97,11 @@ private:
     DWORD m_bufferSize = 0;
     std::atomic<DWORD> m_freeCount{0};
     DWORD m_ringIndex = 0;
-    std::thread m_playThread;
-    std::atomic<bool> m_threadRunning{false};
-    std::mutex m_threadMutex;  // Guards m_playThread: a stop and a play may come from two threads.
-    HANDLE m_startEvent = nullptr;
+    bool m_background = false;     // A background play is filling the ring.
+    KtPlayRequest m_backgroundRead;  // Its position and range.
     CRITICAL_SECTION m_section;  // Guards state, free count, ring index, stop flag and the play.
+    CKtSoundSignal m_signal;     // Notified whenever state, free count or the stop flag change.
+    IKtPlayPacer* m_pacer = nullptr;
+    std::atomic<bool> m_pacerWake{false};
     std::atomic<DWORD> m_volume{0xFFFFFFFF};
 };

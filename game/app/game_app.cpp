@@ -18,6 +18,8 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 
+#include <utility>
+
 namespace {
 
 // The title and the window class, loaded from the string table.
@@ -128,6 +130,7 @@ int CGameApp::OnExit()
     DeleteHeldScreen(m_pMainMenu);
     DeleteHeldScreen(m_pSplash);
     StopMusic(0);
+    DropFadingMusic();
     DeleteHeldScreen(m_pBoard);  // The table screen ends its match with it (also when it is current).
     m_pGame = nullptr;
     DeleteHeldScreen(m_pOptions);
@@ -147,17 +150,38 @@ int CGameApp::OnExit()
 void CGameApp::StopMusic(int fade)
 {
     if (m_pMenuMusic == nullptr) return;
-    if (!m_pMenuMusic->IsStopped()) {
-        m_pMenuMusic->Stop(fade != 0);
+    std::unique_ptr<IMenuMusic> music(std::exchange(m_pMenuMusic, nullptr));
+    if (fade == 0 || music->IsStopped()) {
+        music->Stop(FALSE);
+        return;
     }
-    delete m_pMenuMusic;
-    m_pMenuMusic = nullptr;
+    // The fade runs on the music's own thread, so the screen the player asked for shows at once;
+    // an earlier fade still running ends now.
+    DropFadingMusic();
+    music->Stop(TRUE);
+    if (music->IsStopped()) return;  // Nothing left to fade.
+    m_fadingMusic = std::move(music);
+    SetTimer(kMusicFadeTimerId, kMusicFadeCheckMs, &CGameApp::OnMusicFadeTimer);
 }
 
 void CGameApp::StartMusic()
 {
     if (m_pMenuMusic != nullptr || GameSoundHooks().startMenuMusic == nullptr) return;
+    DropFadingMusic();
     m_pMenuMusic = GameSoundHooks().startMenuMusic().release();
+}
+
+void CGameApp::DropFadingMusic()
+{
+    KillTimer(kMusicFadeTimerId);
+    m_fadingMusic.reset();  // Stops it at once when it is still fading.
+}
+
+void CGameApp::OnMusicFadeTimer(CKtApp* app, UINT, DWORD)
+{
+    auto* game = dynamic_cast<CGameApp*>(app);
+    if (game == nullptr) return;
+    if (game->m_fadingMusic == nullptr || game->m_fadingMusic->IsStopped()) game->DropFadingMusic();
 }
 
 void CGameApp::Click(int effect)

@@ -10,6 +10,8 @@
 #include "game/sound/sound_player.h"
 #include "game/table/table_shell.h"
 
+#include <memory>
+
 class CAppScreen;
 class CAvatarStore;
 class CKtScreen;
@@ -35,10 +37,14 @@ public:
     int OnInit(GXDisplayProperties* display) override;
     int OnExit() override;
 
-    // Stops and deletes the menu music when it plays (waiting; with a fade when fade is non-zero).
+    // Stops the menu music when it plays. Without fade it ends at once and is deleted; with a fade
+    // it fades out on its own thread while the game goes on, and is deleted once it has faded
+    // (or at once when music starts again or the game ends).
     void StopMusic(int fade);
     // Starts the menu music when none plays.
     void StartMusic();
+    // The menu music still fading out after StopMusic(1), or null.
+    IMenuMusic* FadingMusic() const { return m_fadingMusic.get(); }
     // Plays an effect when sound is on.
     void Click(int effect);
 
@@ -80,6 +86,7 @@ public:
     CKtScreen* m_pBoard = nullptr;  // The table screen while a game is shown; it owns the match.
     CAppScreen* m_pOptions = nullptr;
     IMenuMusic* m_pMenuMusic = nullptr;
+    std::unique_ptr<IMenuMusic> m_fadingMusic;
     CAvatarStore* m_pAvatarStore = nullptr;
     CSettings m_Settings;
     CGameLink* m_pNetLink = nullptr;  // Made and deleted by the online screens.
@@ -103,6 +110,13 @@ private:
     // deletes that one).
     template <class TScreen>
     void DeleteHeldScreen(TScreen*& screen);
+    // Ends and deletes the music still fading (if any).
+    void DropFadingMusic();
+    // Deletes the faded music once its fade is over.
+    static void OnMusicFadeTimer(CKtApp* app, UINT id, DWORD tick);
+
+    static constexpr UINT kMusicFadeTimerId = 30;
+    static constexpr UINT kMusicFadeCheckMs = 500;  // The fade itself takes 1.7 s.
 
     bool m_started = false;
 };

@@ -13,7 +13,8 @@
 class IMenuMusic {
 public:
     virtual ~IMenuMusic() = default;
-    // Waits for the music to end; with fade, lowers it to silence first.
+    // Without fade, ends the music at once. With fade, returns at once and lowers the music to
+    // silence on its own thread; IsStopped turns true once it has faded out.
     virtual BOOL Stop(BOOL fade) = 0;
     virtual BOOL IsStopped() const = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -127,23 +128,58 @@ TEST_F(MusicPlayerTest, PlaysTheOpeningThenWholeSegmentsUntilStopped)
     EXPECT_EQ(PlayedSize(), atStop) << "nothing plays after the stop";
 }
 
-TEST_F(MusicPlayerTest, FadeLowersTheVolumeToSilenceThenRestoresIt)
+TEST_F(MusicPlayerTest, FadeRunsOnThePlayThreadThenRestoresTheVolume)
 {
     CKtMusicPlayer player;
     OpenWithSegments(player);
     player.Voice().SetVolume(0xFFFFFFFF);
     ASSERT_TRUE(player.Start());
     ASSERT_TRUE(SleepUntil([&] { return PlayedSize() > 0; }));
+
+    // The caller gets control back at once: no virtual time passes in Stop.
     const std::uint64_t before = CPlatformClock::NowMs();
     EXPECT_TRUE(player.Stop(TRUE));
-    EXPECT_GE(CPlatformClock::NowMs() - before, 1700u) << "17 steps of 100 ms";
-    EXPECT_TRUE(player.IsStopped());
-    EXPECT_EQ(player.Voice().GetVolume(), 0xFFFFFFFFu);
+    EXPECT_EQ(CPlatformClock::NowMs(), before);
+    EXPECT_FALSE(player.IsStopped()) << "it plays on while it fades";
+    EXPECT_TRUE(player.Stop(TRUE)) << "a second fade request changes nothing";
 
-    // A fade on a stopped player returns at once.
+    // The volume falls in steps of a sixteenth every 100 ms, to silence after 17 steps.
+    DWORD lowest = 0xFFFFFFFF;
+    ASSERT_TRUE(SleepUntil([&] {
+        if (!player.IsStopped()) lowest = std::min(lowest, player.Voice().GetVolume());
+        return player.IsStopped();
+    }));
+    EXPECT_GE(CPlatformClock::NowMs() - before, 1700u) << "17 steps of 100 ms";
+    EXPECT_LT(lowest, 0x20002000u);
+    EXPECT_EQ(player.Voice().GetVolume(), 0xFFFFFFFFu);
+    EXPECT_EQ(player.Voice().GetState(), CKtWaveOut::kClosed);
+
+    // Nothing plays after the fade; a fade on a stopped player returns at once.
+    const std::size_t atEnd = PlayedSize();
     const std::uint64_t stoppedAt = CPlatformClock::NowMs();
     EXPECT_TRUE(player.Stop(TRUE));
     EXPECT_EQ(CPlatformClock::NowMs(), stoppedAt);
+    CPlatformClock::AdvanceBy(5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(PlayedSize(), atEnd);
+}
+
+TEST_F(MusicPlayerTest, AStopDuringAFadeEndsItAtOnceAndRestoresTheVolume)
+{
+    CKtMusicPlayer player;
+    OpenWithSegments(player);
+    player.Voice().SetVolume(0x80008000);
+    ASSERT_TRUE(player.Start());
+    ASSERT_TRUE(player.Stop(TRUE));
+    for (int i = 0; i < 5; ++i) Sleep(100);
+    EXPECT_FALSE(player.IsStopped());
+    EXPECT_TRUE(player.Stop(FALSE));
+    EXPECT_TRUE(player.IsStopped());
+    EXPECT_EQ(player.Voice().GetVolume(), 0x80008000u);
+
+    // And it starts again afterwards.
+    ASSERT_TRUE(player.Start());
+    EXPECT_FALSE(player.IsStopped());
 }
 
 TEST_F(MusicPlayerTest, FadeEndsEvenFromAVeryLowVolume)
@@ -153,6 +189,7 @@ TEST_F(MusicPlayerTest, FadeEndsEvenFromAVeryLowVolume)
     player.Voice().SetVolume(0x000F000F);  // A sixteenth of each channel rounds to nothing.
     ASSERT_TRUE(player.Start());
     EXPECT_TRUE(player.Stop(TRUE));
+    ASSERT_TRUE(SleepUntil([&] { return player.IsStopped(); }));
     EXPECT_EQ(player.Voice().GetVolume(), 0x000F000Fu);
 }
 

@@ -64,23 +64,27 @@ TEST_F(WaveOutTest, ANewPlayCutsPendingBuffersAndAQueuedOneFollowsWithoutAGap)
     }
 }
 
-TEST_F(WaveOutTest, ThreadedPlaysCanBeRefusedWaitedForOrStopped)
+TEST_F(WaveOutTest, BackgroundPlaysCanBeRefusedOrStopped)
 {
     CMemorySource longSound(kStereo, CountingBytes(176400 * 5));
     CMemorySource shortSound(kStereo, CountingBytes(17640));
     CKtWaveOut voice(kBufferSize, kBufferCount);
 
-    // Hold the long sound after its second read, so the voice is certainly playing.
-    longSound.CloseGate(2);
+    // The caller fills the ring and returns at once; the virtual clock has not moved, so the voice
+    // is certainly still playing.
+    longSound.CloseGate(static_cast<int>(kBufferCount));
     ASSERT_TRUE(voice.Play(&longSound, CKtWaveOut::kPlayOwnThread, 0, 5000));
-    longSound.WaitAtGate();
+    EXPECT_EQ(longSound.Reads(), static_cast<int>(kBufferCount));
     EXPECT_EQ(voice.GetState(), CKtWaveOut::kPlaying);
 
     EXPECT_FALSE(voice.Play(&shortSound, CKtWaveOut::kPlayOwnThread | CKtWaveOut::kPlayNoInterrupt, 0, 50));
     EXPECT_EQ(shortSound.Reads(), 0);
     EXPECT_EQ(voice.GetState(), CKtWaveOut::kPlaying);
 
-    // A stop from another thread ends the play once the read returns.
+    // The first buffer comes back and its refill is held in the read; a stop from another thread
+    // ends the play once the read returns.
+    CPlatformClock::AdvanceBy(30);
+    longSound.WaitAtGate();
     std::thread stopper([&] { voice.Stop(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     longSound.OpenGate();
@@ -95,6 +99,27 @@ TEST_F(WaveOutTest, ThreadedPlaysCanBeRefusedWaitedForOrStopped)
     const std::vector<BYTE> played = Played();
     ASSERT_GE(played.size(), 17640u);
     EXPECT_EQ(std::vector<BYTE>(played.end() - 17640, played.end()), CountingBytes(17640));
+}
+
+TEST_F(WaveOutTest, StartingABackgroundPlayNeverWaitsForTheDevice)
+{
+    // On the program's thread under the virtual clock any wait for the device would let virtual
+    // time pass: a clock that stands still shows that nothing waited.
+    CMemorySource source(kStereo, CountingBytes(176400));
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+    const std::uint64_t before = CPlatformClock::NowMs();
+    ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayOwnThread, 0, 10));
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kBuffersPending) << "a short clip is handed over whole";
+    ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayOwnThread, 0, 900));
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kPlaying) << "a long one is still being handed over";
+    ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayOwnThread, 100, 200));
+    EXPECT_EQ(CPlatformClock::NowMs(), before);
+
+    ASSERT_TRUE(SleepUntil([&] { return voice.GetState() == CKtWaveOut::kDone; }));
+    const std::vector<BYTE> played = Played();
+    ASSERT_GE(played.size(), 17640u);
+    EXPECT_EQ(std::vector<BYTE>(played.end() - 17640, played.end()), CountingBytes(17640, 17640))
+        << "the last sound plays whole";
 }
 
 TEST_F(WaveOutTest, PlayThreadsLeaveTheVirtualClockToTheProgram)

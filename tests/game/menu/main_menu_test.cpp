@@ -5,17 +5,50 @@
 #include "engine/match_state.h"
 #include "framework/controls/button.h"
 #include "framework/controls/check_box.h"
+#include "framework/sound/music_player.h"
 #include "game/app/message_box.h"
 #include "game/app/screen_factories.h"
 #include "game/table/game_board_screen.h"
 #include "game/menu/main_menu_screen.h"
 #include "game/settings/options_record.h"
+#include "game/sound/sound_hooks.h"
+#include "platform/clock.h"
+#include "platform/resource_table.h"
 #include "platform/window.h"
+#include "tests/framework/sound/sound_test_support.h"
 #include "tests/game/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
+
+constexpr UINT kRecordedMusicId = 930;
+
+// The menu music as the device plays it (the real player on the null sink) over a short recording,
+// so its fade runs the way it does in the game.
+class CRecordedMenuMusic : public IMenuMusic {
+public:
+    CRecordedMenuMusic() { ++s_alive; }
+    ~CRecordedMenuMusic() override { --s_alive; }
+    BOOL Stop(BOOL fade) override { return m_player.Stop(fade); }
+    BOOL IsStopped() const override { return m_player.IsStopped(); }
+
+    CKtMusicPlayer m_player;
+    static inline int s_alive = 0;
+};
+
+std::unique_ptr<IMenuMusic> StartRecordedMusic()
+{
+    auto music = std::make_unique<CRecordedMenuMusic>();
+    if (!music->m_player.OpenResource(nullptr, kRecordedMusicId, u"SOUND", CKtMusicPlayer::kWaveSource)) return nullptr;
+    music->m_player.AddSegment(0, 1000);
+    music->m_player.AddSegment(1000, 2000);
+    if (!music->m_player.Start()) return nullptr;
+    return music;
+}
 
 class MainMenuTest : public ::testing::Test {
 protected:
@@ -171,6 +204,37 @@ TEST_F(MainMenuTest, OnlineWithoutTheOnlineScreensSaysSoAndStaysOnTheMenu)
     EXPECT_EQ(m_lastBoxText, u"Connection not available.  \nPlease try again.");
     EXPECT_EQ(m_game.App().GetCurrentScreenObject(), Menu());
     EXPECT_EQ(m_game.App().m_bMenuMusic, 0);
+}
+
+TEST_F(MainMenuTest, ATapDuringTheMusicShowsItsScreenAtOnceWhileTheMusicFadesOnItsOwn)
+{
+    const std::vector<BYTE> wave = MakeWave(PcmFormat(1, 8000, 8), CountingBytes(16000));
+    CResourceRegistrar recording(u"SOUND", kRecordedMusicId, wave.data(), wave.size());
+    m_game.App().StopMusic(0);
+    GameSoundHooks().startMenuMusic = &StartRecordedMusic;
+    m_game.App().StartMusic();
+    ASSERT_NE(m_game.App().m_pMenuMusic, nullptr);
+    m_game.Harness().AdvanceTime(300);
+
+    static std::uint64_t s_loginShownAt = 0;
+    s_loginShownAt = 0;
+    ScreenFactories().showLogin = [](CGameApp*) { s_loginShownAt = CPlatformClock::NowMs(); };
+    const std::uint64_t tappedAt = CPlatformClock::NowMs();
+    Tap(CMainMenuScreen::ID_ONLINE);
+    ASSERT_NE(s_loginShownAt, 0u);
+    EXPECT_LT(s_loginShownAt - tappedAt, 20u) << "the login screen waits for no fade";
+
+    // The music fades out meanwhile and is gone once it has.
+    ASSERT_NE(m_game.App().FadingMusic(), nullptr);
+    EXPECT_FALSE(m_game.App().FadingMusic()->IsStopped());
+    EXPECT_EQ(CRecordedMenuMusic::s_alive, 1);
+    for (int i = 0; i < 5000 && m_game.App().FadingMusic() != nullptr; ++i) {
+        m_game.Harness().AdvanceTime(50);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    EXPECT_EQ(m_game.App().FadingMusic(), nullptr);
+    EXPECT_EQ(CRecordedMenuMusic::s_alive, 0);
+    EXPECT_GE(CPlatformClock::NowMs() - tappedAt, 1700u) << "the whole fade was heard";
 }
 
 }  // namespace
