@@ -39,7 +39,6 @@ constexpr COLORREF kInputSelectedTextColour = 0x7AE9F2;
 constexpr int kInputMaxLength = 20;
 constexpr std::size_t kPhraseLimit = 29;
 constexpr std::size_t kReceivedTextCharacters = 79;
-constexpr UINT kDropTableTimer = 0x6374;
 constexpr const char* kNameFontCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890,'?()!-/;:+=. ";
 
@@ -49,17 +48,6 @@ std::u16string Cut(std::u16string text, std::size_t count)
 {
     if (text.size() > count) text.resize(count);
     return text;
-}
-
-// The table screen and its match go once the table screen's chat command has returned.
-void DropTableNow(CKtApp* app, UINT id, DWORD)
-{
-    if (app != nullptr) app->KillTimer(id);
-    CGameApp* game = GetGameApp();
-    if (game == nullptr) return;
-    if (game->m_pNetLink != nullptr && game->m_pNetLink->GetListener() == dynamic_cast<INetListener*>(game->m_pBoard))
-        game->m_pNetLink->SetListener(nullptr);
-    game->DeleteBoard();
 }
 
 void PlaceAt(CKtSkinData* skin, const char* item, RECT* rect)
@@ -457,7 +445,8 @@ void CChatScreen::EndOnlinePlay(bool dropTable)
     m_pBox = nullptr;
     EndModal(1);
     if (game->m_pMainMenu != nullptr) game->m_pMainMenu->Show();
-    if (dropTable && GetApp() != nullptr) GetApp()->SetTimer(kDropTableTimer, 1, &DropTableNow);
+    // The table screen and its match go once the table screen's chat command has returned.
+    if (dropTable) game->DropTableLater();
 }
 
 LRESULT CChatScreen::OnNetError(CKtNetLink*, NetError* error)

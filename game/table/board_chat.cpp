@@ -58,6 +58,13 @@ void CGameBoardScreen::ReplaceAnimation(CFrameAnimation* animation)
     if (animation != nullptr) AddChild(kAnimationLayer, animation);
 }
 
+void CGameBoardScreen::ReleaseTickerHold()
+{
+    if (!m_bTickerHolds) return;
+    m_bTickerHolds = false;
+    if (m_pLink != nullptr && m_pLink->HoldsPackages()) m_pLink->ReleasePackages();
+}
+
 bool CGameBoardScreen::AnimationMayShow() const
 {
     return IsShown() && GetOverlay() == nullptr && !IsToolbarShown() && !IsPopupShown();
@@ -66,8 +73,14 @@ bool CGameBoardScreen::AnimationMayShow() const
 void CGameBoardScreen::ShowChatLine(const std::u16string& text)
 {
     if (!AllBallsAtRest() || !IsShown() || m_bChatOpen || GetOverlay() != nullptr) return;
-    if (m_pLink != nullptr && !m_pLink->HoldsPackages()) m_pLink->HoldPackages();
-    CreateChatEdit(text.substr(0, kTickerCharacters));
+    // The old animation (perhaps a ticker that holds the packages) goes before the new one holds.
+    ReplaceAnimation(nullptr);
+    if (m_pLink != nullptr && !m_pLink->HoldsPackages()) {
+        m_pLink->HoldPackages();
+        m_bTickerHolds = true;
+    }
+    m_szTickerLine = text.substr(0, kTickerCharacters);
+    CreateChatEdit(m_szTickerLine);
 
     auto* ticker = new CFrameAnimation(41, kTickerX, kTickerY, 199, 13, this);
     CSurface* pictures[14] = {};
@@ -87,10 +100,9 @@ void CGameBoardScreen::ShowChatLine(const std::u16string& text)
         m_cueStick.ShiftSideways(m_pEnglish->SpinX());
         DrawStick(canvas, IsAimHintOn());
     });
-    ticker->SetOnFinished([this] {
-        if (m_pLink != nullptr && m_pLink->HoldsPackages()) m_pLink->ReleasePackages();
-        Redraw();
-    });
+    // However the ticker ends (played out, stopped by a tap, replaced), what it held goes on.
+    ticker->SetOnStopped([this] { ReleaseTickerHold(); });
+    ticker->SetOnFinished([this] { Redraw(); });
     ReplaceAnimation(ticker);
     ticker->Start();
 }
@@ -98,14 +110,17 @@ void CGameBoardScreen::ShowChatLine(const std::u16string& text)
 void CGameBoardScreen::OnChatLine(std::int32_t sender, const std::u16string& text)
 {
     if (!m_shell.IsChatOn()) return;
+    // The speaker is named by the seat the line came from; a watcher's line has no name.
     std::u16string name;
+    const CPlayer* speaker = nullptr;
     if (OwnSeat() > 0) {
-        if (g_match.player2 != nullptr) name = g_match.player2->GetName();
-    } else if (sender == 1 && g_match.player1 != nullptr) {
-        name = g_match.player1->GetName();
-    } else if (sender == 2 && g_match.player2 != nullptr) {
-        name = g_match.player2->GetName();
+        if (IsPlayingSeat(sender)) speaker = g_match.player2.get();
+    } else if (sender == 1) {
+        speaker = g_match.player1.get();
+    } else if (sender == 2) {
+        speaker = g_match.player2.get();
     }
+    if (speaker != nullptr) name = speaker->GetName();
     name = name.substr(0, 5);
     const std::u16string line = text.substr(0, kNameLength - 1);
     ShowChatLine(name + u"> " + line);

@@ -79,7 +79,7 @@ void CGameBoardScreen::SetStatus(std::int32_t id1, std::int32_t id2, bool sticky
         m_nTurnClockStart = SecondOfDay();
         m_bTurnClock = true;
     } else if (id1 == 37 && m_bTurnClock) {
-        m_shell.AddTurnTime(TurnSeconds(m_nTurnClockStart));
+        CountTurnTime(TurnSeconds(m_nTurnClockStart));
         m_bTurnClock = false;
     }
 }

@@ -1,10 +1,12 @@
 // What the table shows and does when a game ends: the game-over status, the statistics, the win or
-// lose animation, the play-again panel, and then a new rack or the way back to the main menu.
+// lose animation, the play-again panel, and then a new rack or the way back to the lobby (online)
+// or the main menu.
 #include "engine/match_state.h"
 #include "framework/app/app.h"
 #include "framework/app/app_globals.h"
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
+#include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/skin_item.h"
@@ -27,6 +29,18 @@ std::string FrameItem(bool won, int index)
 
 }  // namespace
 
+void CGameBoardScreen::CountFinishedGame(bool won)
+{
+    if (m_pPlayerInfo == nullptr) return;
+    if (IsOnline()) {
+        // Games at this table count in the popup only, for as long as the table lasts.
+        ++(won ? m_pPlayerInfo->m_onlineWins : m_pPlayerInfo->m_onlineLosses);
+        return;
+    }
+    m_shell.RecordComputerGame(won, m_shell.AiLevel());
+    m_pPlayerInfo->LoadSaveStats(false);
+}
+
 void CGameBoardScreen::RunGameEnd(bool won)
 {
     CMatchState& state = g_match;
@@ -43,7 +57,7 @@ void CGameBoardScreen::RunGameEnd(bool won)
         Redraw();
         return;
     }
-    if (!IsOnline()) m_shell.RecordComputerGame(won, m_shell.AiLevel());
+    CountFinishedGame(won);
     if (IsToolbarShown()) {
         ResetMenuButton();
         HideToolbar();
@@ -85,12 +99,16 @@ void CGameBoardScreen::RunGameEnd(bool won)
     animation.reset();
 
     if (answer != 6) {
-        if (IsOnline() && m_pLink != nullptr) {
-            m_pLink->SendGameNumber(otherSeat, 0);
-            m_pLink->LeaveTable();
-        }
         Hide();
-        m_shell.ShowMainMenu();
+        if (IsOnline()) {
+            if (m_pLink != nullptr) {
+                m_pLink->SendGameNumber(otherSeat, 0);
+                m_pLink->LeaveTable();
+            }
+            m_shell.ShowLobby();
+        } else {
+            m_shell.ShowMainMenu();
+        }
         return;
     }
     const bool againstBot = OpponentIsBot();

@@ -33,8 +33,6 @@ constexpr RECT kTableArea{31, 31, 289, 143};
 constexpr RECT kAimReportArea{1, 1, 318, 193};
 constexpr std::int32_t kEffectClick = 11;
 constexpr std::int32_t kEffectMenu = 13;
-// The chat screen's timer that drops the table after a lost connection.
-constexpr UINT kChatDropTableTimer = 0x6374;
 
 bool Inside(const RECT& rect, int x, int y) { return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom; }
 
@@ -310,6 +308,7 @@ void CGameBoardScreen::OnTurnTimeout()
         if (!OpponentIsBot()) {
             GamePacket packet;
             packet.timeOut = true;
+            packet.senderTurnTimeSec = StoredAverageTurn();
             SendPacket(m_nSendSeat, packet);
         } else {
             state.balls[0].atRest = false;  // Input waits until the bot's shot has run.
@@ -444,7 +443,7 @@ int CGameBoardScreen::OnToolbarCommand(int code)
         ScreenFactories().runChat(this);
         // A chat screen that ended online play (connection lost) has the table dropped after this
         // command returns: nothing more may touch it now.
-        if (CKtApp* app = GetApp(); app != nullptr && app->AppTimers().contains(kChatDropTableTimer)) return 1;
+        if (CKtApp* app = GetApp(); app != nullptr && app->AppTimers().contains(kDropTableTimerId)) return 1;
         m_bChatOpen = 0;
         if (IsOnline() && m_pGame != nullptr && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(false);
         ResetMenuButton();

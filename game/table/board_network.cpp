@@ -11,6 +11,7 @@
 #include "framework/render/surface.h"
 #include "game/avatars/avatar_store.h"
 #include "game/net/game_link.h"
+#include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
@@ -33,6 +34,10 @@ constexpr float kPi = 3.1415927f;
 constexpr std::int32_t kRailEmptyEnd = 261;
 constexpr float kRailBallStep = 12.0f;
 constexpr std::int32_t kReceivedStrokePower = 65;
+// String-table texts of the boxes.
+constexpr UINT kStringDisconnected = 10;
+constexpr UINT kStringBotDisabled = 49;
+constexpr UINT kStringSignedInElsewhere = 55;
 
 // Sub-commands of a message to a seat (the game link's numbers): 0 carries the ready number.
 constexpr long kSeatReady = kSeatGameText;
@@ -54,6 +59,36 @@ std::u16string FixedName(std::u16string name)
 }
 
 }  // namespace
+
+bool CGameBoardScreen::IsPlayingSeat(std::int32_t sender) const
+{
+    switch (OwnSeat()) {
+    case 1: return sender == 2;
+    case 2: return sender == 1;
+    case -1: return sender == 1 || sender == 2;
+    default: return false;
+    }
+}
+
+bool CGameBoardScreen::IsKnownWatcher(std::int32_t sender) const
+{
+    return sender < 0 && std::find(m_WatcherIds.begin(), m_WatcherIds.end(), sender) != m_WatcherIds.end();
+}
+
+void CGameBoardScreen::AddWatcherId(std::int32_t id)
+{
+    if (id < 0 && !IsKnownWatcher(id)) m_WatcherIds.push_back(id);
+}
+
+bool CGameBoardScreen::ForgetWatcher(std::int32_t id)
+{
+    const auto found = std::find(m_WatcherIds.begin(), m_WatcherIds.end(), id);
+    if (found == m_WatcherIds.end()) return false;
+    m_WatcherIds.erase(found);
+    m_nWatchers = std::max(0, m_nWatchers - 1);
+    ShowChatLine(u"Watcher left table.");
+    return true;
+}
 
 bool CGameBoardScreen::OpponentIsBot() const
 {
@@ -94,6 +129,14 @@ void CGameBoardScreen::SendBotTurnPacket()
     SendPacket(2, packet);
 }
 
+GamePacket CGameBoardScreen::TurnTimePacket() const
+{
+    GamePacket packet;
+    packet.turnTime = true;
+    packet.senderTurnTimeSec = StoredAverageTurn();
+    return packet;
+}
+
 void CGameBoardScreen::SendTableState(std::int32_t seat)
 {
     const CMatchState& state = g_match;
@@ -110,6 +153,13 @@ void CGameBoardScreen::SendTableState(std::int32_t seat)
         packet.otherFouls = state.player2->consecutiveFouls;
     }
     packet.senderHasTurn = LocalTurn();
+    packet.senderTurnTimeSec = StoredAverageTurn();
+    if (seat < 0 && m_pPlayerInfo != nullptr) {
+        // A watcher learns this table's figures from the players' own popups.
+        packet.otherTurnTimeSec = m_pPlayerInfo->m_opponentTurnTime;
+        packet.onlineWins = m_pPlayerInfo->m_onlineWins;
+        packet.onlineLosses = m_pPlayerInfo->m_onlineLosses;
+    }
     SendPacket(seat, packet);
 }
 
@@ -118,6 +168,7 @@ void CGameBoardScreen::SendTableState(std::int32_t seat)
 LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
 {
     if (message == nullptr) return 0;
+    if (m_bAbandoned) return 1;
     switch (message->GetType()) {
     case MSG_JOIN_TABLE:
         if (message->ChunkText(0) == "3") {
@@ -139,21 +190,21 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
         const auto sender = static_cast<std::int32_t>(message->ChunkNumber(0));
         switch (message->ChunkNumber(1)) {
         case kSeatReady:
-            OnReadyNumber(static_cast<std::int32_t>(message->ChunkNumber(2)));
+            if (IsPlayingSeat(sender)) OnReadyNumber(static_cast<std::int32_t>(message->ChunkNumber(2)));
             return 1;
         case kSeatAvatarNumber:
-            OnAvatarNumber(sender, static_cast<std::int32_t>(message->ChunkNumber(2)));
+            if (IsPlayingSeat(sender)) OnAvatarNumber(sender, static_cast<std::int32_t>(message->ChunkNumber(2)));
             return 1;
         case kSeatAvatarRequest:
             if (m_pLink != nullptr) m_pLink->SendMyAvatar(0);
             return 1;
         case kSeatStateRequest:
             SendTableState(sender);
-            m_WatcherIds.push_back(sender);
+            AddWatcherId(sender);
             return 1;
         case kSeatChat: {
             // The text comes in the system code page.
-            OnChatLine(sender, CodePageToWide(message->ChunkText(2)));
+            if (IsPlayingSeat(sender) || IsKnownWatcher(sender)) OnChatLine(sender, CodePageToWide(message->ChunkText(2)));
             return 1;
         }
         default:
@@ -164,7 +215,8 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
     case MSG_SEAT_DATA: {
         // The payload is raw bytes (a game packet holds zero bytes), without the transport's trailing zero.
         const std::span<const std::uint8_t> bytes = SeatDataPayload(*message);
-        if (bytes.empty()) return 1;
+        // Only the device at the other seat (a watcher: at either seat) plays or shows its picture here.
+        if (bytes.empty() || !IsPlayingSeat(static_cast<std::int32_t>(message->ChunkNumber(0)))) return 1;
         // Avatar pictures go to the avatar store; everything else must be a whole, valid packet.
         if (IsAvatarPicturePayload(bytes)) {
             OnAvatarPicture(static_cast<std::int32_t>(message->ChunkNumber(0)), bytes);
@@ -183,30 +235,51 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
 
 LRESULT CGameBoardScreen::OnNetError(CKtNetLink*, NetError* error)
 {
-    if (error == nullptr) return 1;
-    const long code = error->GetCode();
-    if (code == 2 || code == 11 || code == 12 || code == 4) {
-        // The table is abandoned: no shot may start, the link goes offline and the main menu shows.
-        // The table screen stays until the next creator deletes it, since this runs inside its own
-        // message handling.
-        if (code != 4) g_match.gamePhase = kPhaseOver;
-        KillAppTimer(kShotTimerId);
-        StopTurnTimer();
+    if (error == nullptr || m_bAbandoned) return 1;
+    switch (error->GetCode()) {
+    case 2:
+    case 11:
+    case 12:
+        AbandonTable(kStringDisconnected, true);
+        break;
+    case 4:
+        AbandonTable(kStringSignedInElsewhere, false);
+        break;
+    case NetError::kRequestRefused: {
         if (m_pLink != nullptr) m_pLink->SetOnline(false);
-        if (OwnSeat() > 0 && code != 4) SetStatus(48, 44, false);
-        m_shell.ShowMessage(this, 3, code == 4 ? 55 : 10);
-        Hide();
-        m_shell.ShowMainMenu();
-    } else if (code == 7) {
-        if (m_pLink != nullptr) m_pLink->SetOnline(false);
-        // A refused bot request: the bot service is off; the Play Bot button stays disabled.
-        if (FindChild(ID_PLAY_BOT) != nullptr && FindChild(ID_PLAY_BOT)->IsDisabled()) {
-            KillAppTimer(kBotRequestTimerId);
-            m_shell.ShowMessage(this, 3, 49);
-            Redraw();
+        // Only a refused bot request is told: the bot service is off, and Play Bot stays disabled.
+        const NetMessage* request = error->GetData();
+        if (request == nullptr || request->GetType() != MSG_TABLE_COMMAND || request->ChunkText(0) != "3") break;
+        KillAppTimer(kBotRequestTimerId);
+        m_shell.ShowMessage(this, 3, kStringBotDisabled);
+        if (CKtControl* bot = FindChild(ID_PLAY_BOT)) {
+            bot->SetDisabled(true);
+            bot->Draw(m_pBackBuffer.get());
         }
+        Redraw();
+        break;
+    }
+    default:
+        break;
     }
     return 1;
+}
+
+void CGameBoardScreen::AbandonTable(UINT text, bool dropTable)
+{
+    // No shot may start and nothing more is taken from the link while the box is up.
+    m_bAbandoned = true;
+    g_match.gamePhase = kPhaseOver;
+    KillAppTimer(kShotTimerId);
+    StopTurnTimer();
+    if (m_pLink != nullptr) m_pLink->SetOnline(false);
+    if (OwnSeat() > 0) SetStatus(48, 44, false);
+    m_shell.ShowMessage(this, 3, text);
+    m_shell.CloseNetLink();
+    Hide();
+    m_shell.ShowMainMenu();
+    // Signed in elsewhere, the table screen and its match stay behind the main menu.
+    if (dropTable) m_shell.DropTableLater();
 }
 
 LRESULT CGameBoardScreen::OnNetReply(CKtNetLink*, NetInformation* information)
@@ -230,9 +303,7 @@ void CGameBoardScreen::OnSeatGranted()
     if (seat == 2) m_szOpponentName = m_szSeat1Name;
     if (g_match.player2 != nullptr) g_match.player2->SetName(m_szOpponentName);
     if (g_match.player1 != nullptr) g_match.player1->SetName(DisplayName());
-    GamePacket turnTime;
-    turnTime.turnTime = true;
-    SendPacket(0, turnTime);
+    SendPacket(0, TurnTimePacket());
     const int ownLayer = seat == 1 ? ID_SIT_LEFT : ID_SIT_RIGHT;
     const int otherLayer = seat == 1 ? ID_SIT_RIGHT : ID_SIT_LEFT;
     if (CKtLayer* own = FindLayer(static_cast<UINT>(ownLayer))) own->SetVisible(false);
@@ -334,6 +405,9 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
     if (name == u"Guest") KillAppTimer(kBotRequestTimerId);
     if (seat < 0) {
         ++m_nWatchers;
+        // Kept so that the watcher's chat is taken and its leaving told, whichever seat it asked.
+        AddWatcherId(seat);
+        ShowChatLine(name + u" joined as watcher");
         return;
     }
     if (OwnSeat() > 0) {
@@ -368,11 +442,7 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     StopAnimation();
     PlaySound(14);
     if (seat < 0) {
-        const auto found = std::find(m_WatcherIds.begin(), m_WatcherIds.end(), seat);
-        if (found != m_WatcherIds.end()) {
-            --m_nWatchers;
-            m_WatcherIds.erase(found);
-        }
+        ForgetWatcher(seat);
         return;
     }
     if (OwnSeat() > 0) {
@@ -405,11 +475,7 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
 
 void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name)
 {
-    const auto found = std::find(m_WatcherIds.begin(), m_WatcherIds.end(), watcherId);
-    if (found != m_WatcherIds.end()) {
-        --m_nWatchers;
-        m_WatcherIds.erase(found);
-    }
+    ForgetWatcher(watcherId);
     name = FixedName(std::move(name));
     PlayJoinAnimation(true);
     if (OwnSeat() == -1 && seat == 1) {
@@ -434,7 +500,11 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
     CBall& cue = state.balls[0];
     const bool watcher = OwnSeat() == -1;
     const bool shown = IsShown() && GetOverlay() == nullptr;
-    switch (packet.Event()) {
+    const EGamePacketEvent event = packet.Event();
+    if (event == EGamePacketEvent::Shot || event == EGamePacketEvent::TurnTime || event == EGamePacketEvent::TimeOut ||
+        event == EGamePacketEvent::FullState)
+        TakePopupFigures(packet, sender, event == EGamePacketEvent::FullState);
+    switch (event) {
     case EGamePacketEvent::Shot: {
         if (state.gamePhase == kPhaseBeforeFirstShot) state.gamePhase = kPhaseInPlay;
         const bool localShooter = watcher && sender == 1;
@@ -473,7 +543,7 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
         break;
     }
     case EGamePacketEvent::TurnTime:
-        break;  // The opponent's average turn time belongs to the player popup.
+        break;  // Only the popup's figure.
     case EGamePacketEvent::Pocket:
         state.calledPocket = packet.calledPocket;
         if (GetOverlay() == nullptr) Redraw();
@@ -525,6 +595,24 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
     default:
         break;
     }
+}
+
+void CGameBoardScreen::TakePopupFigures(const GamePacket& packet, std::int32_t sender, bool wholeState)
+{
+    CInfoWnd* popup = m_pPlayerInfo;
+    if (popup == nullptr) return;
+    if (OwnSeat() != -1) {
+        popup->m_opponentTurnTime = packet.senderTurnTimeSec;
+        return;
+    }
+    // A watcher's popup shows seat 1 as the player and seat 2 as the opponent. Only a table state
+    // carries the sender's other figures; any other packet tells only the sender's own turn time.
+    const bool fromSeat1 = sender == 1;
+    (fromSeat1 ? popup->m_watcherTurnTime : popup->m_opponentTurnTime) = packet.senderTurnTimeSec;
+    if (!wholeState) return;
+    (fromSeat1 ? popup->m_opponentTurnTime : popup->m_watcherTurnTime) = packet.otherTurnTimeSec;
+    popup->m_onlineWins = fromSeat1 ? packet.onlineWins : packet.onlineLosses;
+    popup->m_onlineLosses = fromSeat1 ? packet.onlineLosses : packet.onlineWins;
 }
 
 void CGameBoardScreen::OnFullState(const GamePacket& packet, bool watcher, bool shown)

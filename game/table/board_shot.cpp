@@ -55,7 +55,7 @@ int CGameBoardScreen::OnShoot()
     if (!AllBallsAtRest() || state.gamePhase == kPhaseOver || power == 0 || !m_cueStick.IsVisible()) return 1;
 
     if (m_bTurnClock) {
-        m_shell.AddTurnTime(TurnSeconds(m_nTurnClockStart));
+        CountTurnTime(TurnSeconds(m_nTurnClockStart));
         m_bTurnClock = false;
     }
     if (state.gamePhase == kPhaseBeforeFirstShot) state.gamePhase = kPhaseInPlay;
@@ -73,6 +73,7 @@ int CGameBoardScreen::OnShoot()
             packet.cueVelocityY = state.balls[0].vy;
             packet.cueBallX = state.balls[0].x;
             packet.cueBallY = state.balls[0].y;
+            packet.senderTurnTimeSec = StoredAverageTurn();
             SendPacket(0, packet);
         }
     }

@@ -39,6 +39,7 @@ void CFrameAnimation::Stop()
 {
     KillWidgetTimer(this, 1);
     m_running = false;
+    if (m_onStopped) m_onStopped();
 }
 
 void CFrameAnimation::DrawFrameAt(CKtCanvas* canvas, int index, int width, int height)
@@ -101,8 +102,7 @@ LRESULT CFrameAnimation::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPA
     if (handled == nullptr) handled = &local;
     if (IsPenDown(message)) {
         *handled = 1;
-        KillWidgetTimer(this, 1);
-        m_running = false;
+        Stop();
         m_current = -1;
         if (m_mode == MODE_STOP_ON_TAP && app != nullptr) {
             int ignored = 0;

@@ -49,6 +49,9 @@ public:
     void SetAfterFrame(std::function<void(CKtCanvas*)> afterFrame) { m_afterFrame = std::move(afterFrame); }
     // A played-once animation has passed its last frame.
     void SetOnFinished(std::function<void()> finished) { m_onFinished = std::move(finished); }
+    // The frame timer stopped, at the end or early (stopped, tapped or replaced): whatever the
+    // animation holds back while it plays is let go here.
+    void SetOnStopped(std::function<void()> stopped) { m_onStopped = std::move(stopped); }
 
     std::int32_t m_repeat = 1;
     std::int32_t m_softRadius = 0;
@@ -72,4 +75,5 @@ private:
     std::function<bool()> m_canShow;
     std::function<void(CKtCanvas*)> m_afterFrame;
     std::function<void()> m_onFinished;
+    std::function<void()> m_onStopped;
 };

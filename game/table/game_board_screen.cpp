@@ -163,6 +163,17 @@ CGameBoardScreen::~CGameBoardScreen()
     if (s_board == this) s_board = nullptr;
 }
 
+std::int32_t CGameBoardScreen::StoredAverageTurn() const
+{
+    return m_pPlayerInfo != nullptr ? static_cast<std::int32_t>(m_pPlayerInfo->Stats().averageTurn) : 0;
+}
+
+void CGameBoardScreen::CountTurnTime(std::int32_t seconds)
+{
+    m_shell.AddTurnTime(seconds);
+    if (m_pPlayerInfo != nullptr) m_pPlayerInfo->LoadSaveStats(false);
+}
+
 void CGameBoardScreen::OnMatchDeleted(CBilliardGame* match)
 {
     if (m_pGame.get() != match) return;

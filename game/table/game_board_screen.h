@@ -136,6 +136,8 @@ public:
     // The looping "joined" animation: the local player's after joining, or the opponent's.
     void PlayJoinAnimation(bool opponent);
     CKtCanvas* ChatStrip() const { return m_pChatStrip.get(); }
+    // The line the ticker showed last.
+    const std::u16string& TickerLine() const { return m_szTickerLine; }
     void Redraw();
 
     // --- Online table.
@@ -165,9 +167,14 @@ public:
 
     // --- Game end.
     void RunGameEnd(bool won);
+    // The player's record of a finished game: stored against the computer, counted in the player
+    // popup at an online table.
+    void CountFinishedGame(bool won);
 
     // --- IBilliardHost.
-    bool HasTableScreen() const override { return true; }
+    // Not while the screen makes its match: a new online match is set up as one made before its
+    // table screen, so the own seat (not a last winner) decides who breaks.
+    bool HasTableScreen() const override { return m_pGame != nullptr; }
     bool IsSoundOn() const override;
     bool IsAimHintOn() const override;
     std::int32_t OwnSeat() const override;
@@ -220,6 +227,11 @@ public:
     CFrameAnimation* Animation() const { return m_pAnimation; }
     std::int32_t PocketedLocal() const { return m_nPocketedLocal; }
     std::int32_t PocketedOpponent() const { return m_nPocketedOpponent; }
+
+    // The player's stored average turn time, which every shot, time-out and table state carries.
+    std::int32_t StoredAverageTurn() const;
+    // One timed turn of the player goes into the stored average; the player popup shows it at once.
+    void CountTurnTime(std::int32_t seconds);
 
     // Turn stopwatch: seconds of the day (UTC).
     static std::int32_t SecondOfDay();
@@ -275,11 +287,28 @@ private:
     CShotTableView TableView() const;
     bool AllBallsAtRest() const;
     void ReplaceAnimation(CFrameAnimation* animation);
+    // The chat ticker let the packages it held go on (once, however it ended).
+    void ReleaseTickerHold();
     bool AnimationMayShow() const;
     bool OpponentIsBot() const;
+    // Game packets, pictures, ready and avatar numbers come only from the other seat (to a watcher:
+    // from either seat); chat also from the table's watchers. Anything else is dropped.
+    bool IsPlayingSeat(std::int32_t sender) const;
+    bool IsKnownWatcher(std::int32_t sender) const;
+    void AddWatcherId(std::int32_t id);
+    // A watcher left or sat down: counted off and told in the ticker; false for an unknown id.
+    bool ForgetWatcher(std::int32_t id);
+    // The player popup's figures a received packet carries (the sender's turn time; in a table
+    // state to a watcher also the sender's popup figures).
+    void TakePopupFigures(const GamePacket& packet, std::int32_t sender, bool wholeState);
+    // A packet carrying the stored average turn time: the turn-time event (others add their own).
+    GamePacket TurnTimePacket() const;
     void SendPacket(std::int32_t seat, const GamePacket& packet);
     GamePacket TablePacket() const;
     void OnFullState(const GamePacket& packet, bool watcher, bool shown);
+    // The connection is gone: the game ends, the box tells why, the link is closed and deleted and
+    // the main menu shows; with dropTable the table screen and match are deleted afterwards.
+    void AbandonTable(UINT text, bool dropTable);
 
     static LRESULT NotifyShoot(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyAimRight(void* target, CKtApp*, CKtControl*, int code);
@@ -323,6 +352,9 @@ private:
     std::int32_t m_nOpponentReady = -1;
     int m_bChatOpen = 0;
     CFrameAnimation* m_pAnimation = nullptr;
+    bool m_bTickerHolds = false;  // The chat ticker holds the link's packages.
+    std::u16string m_szTickerLine;
+    bool m_bAbandoned = false;    // The connection was lost: the link's messages are no longer taken.
     std::int32_t m_nSendSeat = 0;
     std::int32_t m_nRequestedSeat = 0;
     std::int32_t m_nLastWinner = -1;

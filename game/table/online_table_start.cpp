@@ -74,11 +74,7 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
     if (start.announce && m_pLink != nullptr) {
         m_pLink->RequestAvatar();
         m_pLink->SendMyAvatar(0);
-        if (start.sendTurnTime) {
-            GamePacket packet;
-            packet.turnTime = true;
-            m_pLink->SendGamePacket(0, packet);
-        }
+        if (start.sendTurnTime) m_pLink->SendGamePacket(0, TurnTimePacket());
     }
     SetStatus(44, 44, false);
     DrawButtons();

@@ -5,6 +5,7 @@
 #include "game/app/message_box.h"
 #include "game/app/screen_factories.h"
 #include "game/chat/chat_history.h"
+#include "game/net/game_link.h"
 #include "framework/edit/rich_edit.h"
 #include "game/table/game_board_screen.h"
 
@@ -55,6 +56,31 @@ void ITableShell::AddChatLine(const std::u16string& name, std::int32_t seat, con
 {
     CGameApp* app = GetGameApp();
     if (app != nullptr && app->m_pChatHistory != nullptr) app->m_pChatHistory->Add(name.c_str(), seat, text.c_str());
+}
+
+void ITableShell::CloseNetLink()
+{
+    CGameApp* app = GetGameApp();
+    if (app != nullptr && ScreenFactories().closeNetLink != nullptr) ScreenFactories().closeNetLink(app);
+}
+
+namespace {
+
+void DropTableNow(CKtApp* app, UINT id, DWORD)
+{
+    if (app != nullptr) app->KillTimer(id);
+    CGameApp* game = GetGameApp();
+    if (game == nullptr) return;
+    if (game->m_pNetLink != nullptr && game->m_pNetLink->GetListener() == dynamic_cast<INetListener*>(game->m_pBoard))
+        game->m_pNetLink->SetListener(nullptr);
+    game->DeleteBoard();
+}
+
+}  // namespace
+
+void ITableShell::DropTableLater()
+{
+    if (CKtApp* app = GetApp()) app->SetTimer(kDropTableTimerId, 1, &DropTableNow);
 }
 
 CAppScreen* CreateStandaloneTable(CGameApp* app)

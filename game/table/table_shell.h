@@ -16,6 +16,9 @@ class CAvatarStore;
 class CGameApp;
 class CSurface;
 
+// The application timer that deletes an abandoned table screen.
+inline constexpr UINT kDropTableTimerId = 0x6374;
+
 class ITableShell {
 public:
     virtual ~ITableShell() = default;
@@ -61,6 +64,14 @@ public:
     virtual CKtSkinData* SmileySkin();
     virtual void AddSmileys(CKtRichEdit& edit);
     virtual void AddChatLine(const std::u16string& name, std::int32_t seat, const std::u16string& text);
+
+    // The connection is gone for good: the network link is closed (nothing more is sent) and
+    // deleted. By default the online screens' own helper.
+    virtual void CloseNetLink();
+    // The table screen and its match are deleted once the handler running now has returned (a
+    // screen never deletes itself inside its own message handling). By default on the game's
+    // application timer kDropTableTimerId.
+    virtual void DropTableLater();
 
     // The table screen has hidden itself: the main menu comes to the front.
     virtual void ShowMainMenu() = 0;

@@ -5,6 +5,8 @@
 #include "framework/app/app_globals.h"
 #include "game/app/screen_factories.h"
 #include "game/menu/main_menu_screen.h"
+#include "game/stats/info_wnd.h"
+#include "game/stats/player_stats.h"
 #include "game/table/table_shell.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
@@ -69,6 +71,38 @@ TEST(TableFromMenu, PlaysAShotAndTheComputersAnswerAndResumesAfterTheMainMenu)
     game.Close();
     EXPECT_EQ(app.m_pBoard, nullptr);
     EXPECT_EQ(app.m_pGame, nullptr);
+}
+
+TEST(TableFromMenu, ThePlayerPopupShowsTheStoredRecordAfterAGameAndATurn)
+{
+    CGameFixture game;
+    ASSERT_TRUE(game.Start());
+    game.RunToMainMenu();
+    CGameApp& app = game.App();
+    TapChild(game.Harness(), app.m_pMainMenu, CMainMenuScreen::ID_STANDALONE);
+    auto* board = dynamic_cast<CGameBoardScreen*>(app.m_pBoard);
+    ASSERT_NE(board, nullptr);
+
+    // A won game, played on: the stored record and the popup's figures agree at once.
+    AnswerTableBoxesWith(app, [](int) { return 6; });
+    board->SetLastWinner(1);
+    board->OnGameWon();
+    StopAnsweringTableBoxes(app);
+    PlayerStats stored;
+    ReadPlayerStats(ReadGameValue(kPlayerStatsValue), stored);
+    EXPECT_EQ(stored.wins, 1u);
+    TapChild(game.Harness(), board, CGameBoardScreen::ID_LEFT_AVATAR_SPOT);
+    ASSERT_TRUE(board->PlayerPopup()->IsVisible());
+    EXPECT_EQ(board->PlayerPopup()->LabelText(CInfoWnd::ID_WINS), u"Wins  -  1");
+
+    // A timed turn of 20 s goes into the stored average, which the popup shows too.
+    board->OnInfoPopupCommand(board->PlayerPopup(), CInfoWnd::kClosedCode);
+    board->CountTurnTime(20);
+    ReadPlayerStats(ReadGameValue(kPlayerStatsValue), stored);
+    EXPECT_EQ(stored.averageTurn, 20u);
+    TapChild(game.Harness(), board, CGameBoardScreen::ID_LEFT_AVATAR_SPOT);
+    EXPECT_EQ(board->PlayerPopup()->LabelText(CInfoWnd::ID_TURN_TIME), u"Turn Time  -  20 sec");
+    game.Close();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/avatars/avatar_store.h"
 #include "platform/base/bytes.h"
 #include "framework/render/surface.h"
+#include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -90,8 +92,19 @@ protected:
         return m_board->OnNetPackage(nullptr, &message);
     }
 
-    CTableFixture m_fixture;
+    // A chat line from the opponent (seat 2), as the server relays it.
+    LRESULT DeliverChat(const std::string& text, const std::string& sender = "2")
+    {
+        NetMessage chat(MSG_TO_SEAT, 2);
+        chat.GetChunks().Add(sender.data(), static_cast<std::uint32_t>(sender.size()));
+        chat.GetChunks().Add("1", 1);
+        chat.GetChunks().Add(text.data(), static_cast<std::uint32_t>(text.size()));
+        return m_board->OnNetPackage(nullptr, &chat);
+    }
+
+    // The link outlives the table screen, which may let held packages go when it is deleted.
     CRecordingLink m_link;
+    CTableFixture m_fixture;
     CGameBoardScreen* m_board = nullptr;
 };
 
@@ -267,12 +280,7 @@ namespace {
 TEST_F(OnlineTable, AChatLineSlidesThroughTheTickerWhilePackagesWait)
 {
     m_fixture.Canvas()->FillRect(61, 178, 198, 12, 0, 0, 100);
-    NetMessage chat(MSG_TO_SEAT, 2);
-    chat.GetChunks().Add("2", 1);
-    chat.GetChunks().Add("1", 1);
-    const std::string text = "Nice shot, this line is longer than the ticker can show at once";
-    chat.GetChunks().Add(text.data(), static_cast<std::uint32_t>(text.size()));
-    m_board->OnNetPackage(nullptr, &chat);
+    DeliverChat("Nice shot, this line is longer than the ticker can show at once");
     CFrameAnimation* ticker = m_board->Animation();
     ASSERT_NE(ticker, nullptr);
     EXPECT_EQ(ticker->FrameCount(), 16);
@@ -368,3 +376,326 @@ TEST_F(OnlineTable, TheRightPlaceShowsPlayBotWhileTheSeatIsFreeAndTheOpponentOnc
     EXPECT_FALSE(playBotShown());
     EXPECT_TRUE(rightAvatarShown()) << "the bot's picture replaces the Play Bot button";
 }
+
+namespace {
+
+// The centre of a child of the table screen, on the screen.
+POINT CentreOf(const CKtObject* child)
+{
+    POINT at{};
+    child->GetScreenPos(&at);
+    return {at.x + child->GetWidth() / 2, at.y + child->GetHeight() / 2};
+}
+
+TEST_F(OnlineTable, ATickerStoppedEarlyDuringTheOpponentsTurnLetsTheHeldPackagesGo)
+{
+    // GO and the aim arrows are disabled on the opponent's turn, so a tap cannot reach them: their
+    // buttons' handlers are called as the buttons would.
+    struct TapCase {
+        const char* name;
+        int child;  // Tapped in its middle; 0: the handler is called.
+        std::function<void()> press;
+    };
+    const TapCase cases[] = {
+        {"menu tab", CGameBoardScreen::ID_MENU, nullptr},
+        {"GO", 0, [&] { m_board->OnShoot(); }},
+        {"aim arrow", 0, [&] { m_board->OnAim(0.0174f); }},
+        {"avatar", CGameBoardScreen::ID_RIGHT_AVATAR_SPOT, nullptr},
+        {"the ticker itself", -1, nullptr},
+    };
+    g_match.player1->myTurn = false;
+    g_match.player2->myTurn = true;
+    m_board->SetOpponentReady(1);
+    for (const TapCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        DeliverChat("well played");
+        CFrameAnimation* ticker = m_board->Animation();
+        ASSERT_NE(ticker, nullptr);
+        ASSERT_TRUE(ticker->m_running);
+        ASSERT_TRUE(m_link.holding);
+        m_fixture.Harness().AdvanceTime(250);
+        if (row.press) {
+            row.press();
+        } else {
+            const CKtObject* child = row.child < 0 ? static_cast<CKtObject*>(ticker) : m_board->FindChild(row.child);
+            ASSERT_NE(child, nullptr);
+            const POINT at = CentreOf(child);
+            m_fixture.Harness().Tap(at.x, at.y);
+        }
+        EXPECT_FALSE(m_link.holding) << "the opponent's shot and time-out would never arrive";
+        // Whatever the tap opened is closed again for the next case.
+        if (m_board->IsToolbarShown()) m_board->OnMenuButton();
+        if (m_board->PlayerPopup()->IsVisible()) m_board->OnInfoPopupCommand(m_board->PlayerPopup(), CInfoWnd::kClosedCode);
+        m_fixture.Harness().RunUntilIdle();
+    }
+    // A new line replacing a running one leaves one hold, let go at its end.
+    DeliverChat("first");
+    DeliverChat("second");
+    EXPECT_TRUE(m_link.holding);
+    m_fixture.Harness().AdvanceTime(3000);
+    EXPECT_FALSE(m_link.holding);
+}
+
+}  // namespace
+
+namespace {
+
+GamePacket ShotFrom(float x, float y)
+{
+    GamePacket shot;
+    shot.shot = true;
+    shot.cueVelocityX = 3.0f;
+    shot.cueBallX = x;
+    shot.cueBallY = y;
+    return shot;
+}
+
+TEST_F(OnlineTable, OnlyTheOtherSeatPlaysAndOnlyTheTablesPeopleTalk)
+{
+    m_board->OnPlayerJoined(-7, u"GUEST_77");  // A watcher the table knows.
+    m_fixture.Harness().AdvanceTime(3000);
+    g_match.player1->myTurn = false;
+    g_match.player2->myTurn = true;
+    struct SenderCase {
+        const char* name;
+        std::string sender;
+        bool shotTaken;
+        bool chatTaken;
+    };
+    const SenderCase cases[] = {
+        {"own seat", "1", false, false},
+        {"the whole table", "0", false, false},
+        {"a known watcher", "-7", false, true},
+        {"a stranger", "-9", false, false},
+        {"a seat that does not exist", "3", false, false},
+        {"the opponent", "2", true, true},
+    };
+    for (const SenderCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::size_t heldBefore = static_cast<std::size_t>(m_link.holds);
+        DeliverChat("hi", row.sender);
+        EXPECT_EQ(static_cast<std::size_t>(m_link.holds) > heldBefore, row.chatTaken);
+        m_fixture.Harness().AdvanceTime(3000);
+
+        Deliver(GamePacketBytes(ShotFrom(g_match.balls[0].x, g_match.balls[0].y)), std::stoi(row.sender));
+        EXPECT_EQ(m_fixture.App().AppTimers().contains(CGameBoardScreen::kShotTimerId), row.shotTaken);
+        if (row.shotTaken) RunShotToRest();
+    }
+    // The opponent's line carries its name, a watcher's none.
+    DeliverChat("gg", "-7");
+    EXPECT_EQ(m_board->TickerLine(), u"> gg");
+    m_fixture.Harness().AdvanceTime(3000);
+    DeliverChat("gg", "2");
+    EXPECT_EQ(m_board->TickerLine(), u"Oppon> gg");
+    m_fixture.Harness().AdvanceTime(3000);
+}
+
+TEST_F(OnlineTable, WatchersComingAndGoingShowInTheTicker)
+{
+    m_board->OnPlayerJoined(-4, u"GUEST_4");
+    EXPECT_EQ(m_board->TickerLine(), u"Guest joined as watcher");
+    EXPECT_EQ(m_board->Watchers(), 1);
+    m_fixture.Harness().AdvanceTime(3000);
+    m_board->OnPlayerLeft(-4);
+    EXPECT_EQ(m_board->TickerLine(), u"Watcher left table.");
+    EXPECT_EQ(m_board->Watchers(), 0);
+    m_fixture.Harness().AdvanceTime(3000);
+    // An id the table never saw changes nothing.
+    m_board->OnPlayerLeft(-5);
+    EXPECT_EQ(m_board->Watchers(), 0);
+    EXPECT_FALSE(m_link.holding);
+}
+
+TEST_F(OnlineTable, TurnTimesTravelWithShotsTimeOutsAndTableStates)
+{
+    CInfoWnd& popup = *m_board->PlayerPopup();
+    popup.Stats().averageTurn = 13;
+    popup.m_onlineWins = 2;
+    popup.m_onlineLosses = 1;
+    popup.m_opponentTurnTime = 8;
+
+    // Our figures go out with a shot and with a table state (a watcher's gets all of them).
+    m_board->PowerBar()->SetLevel(40);
+    m_board->SetOpponentReady(1);
+    ASSERT_EQ(m_board->OnShoot(), 1);
+    ASSERT_FALSE(m_link.packets.empty());
+    EXPECT_EQ(m_link.packets.back().packet.senderTurnTimeSec, 13);
+    RunShotToRest();
+    m_board->SendTableState(2);
+    EXPECT_EQ(m_link.packets.back().packet.senderTurnTimeSec, 13);
+    EXPECT_EQ(m_link.packets.back().packet.onlineWins, 0);
+    m_board->SendTableState(-3);
+    const GamePacket& toWatcher = m_link.packets.back().packet;
+    EXPECT_EQ(toWatcher.senderTurnTimeSec, 13);
+    EXPECT_EQ(toWatcher.otherTurnTimeSec, 8);
+    EXPECT_EQ(toWatcher.onlineWins, 2);
+    EXPECT_EQ(toWatcher.onlineLosses, 1);
+
+    // The opponent's come in with each of its packets and show in the opponent's view.
+    GamePacket turnTime;
+    turnTime.turnTime = true;
+    turnTime.senderTurnTimeSec = 27;
+    Deliver(GamePacketBytes(turnTime));
+    EXPECT_EQ(popup.m_opponentTurnTime, 27);
+    m_board->OnAvatarTap(true);
+    EXPECT_EQ(popup.LabelText(CInfoWnd::ID_TURN_TIME), u"Turn Time  -  27 sec");
+    EXPECT_EQ(popup.LabelText(CInfoWnd::ID_WINS), u"Wins  -  1");
+    m_board->OnInfoPopupCommand(&popup, CInfoWnd::kClosedCode);
+}
+
+}  // namespace
+
+namespace {
+
+// A watcher's table: seat 1 is "Ann", seat 2 "Bob".
+class WatchedTable : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_fixture.Shell().m_seat = -1;
+        m_board = &m_fixture.StartOnlineGame();
+        m_board->SetLink(&m_link);
+        m_board->OnPlayerJoined(1, u"Ann");
+        m_board->OnPlayerJoined(2, u"Bob");
+    }
+
+    void Deliver(const GamePacket& packet, int sender)
+    {
+        NetMessage message(MSG_SEAT_DATA, 2);
+        const std::string seat = std::to_string(sender);
+        message.GetChunks().Add(seat.data(), static_cast<std::uint32_t>(seat.size()));
+        message.GetChunks().Add("0", 1);
+        std::vector<std::uint8_t> received = GamePacketBytes(packet);
+        received.push_back(0);
+        message.GetChunks().Add(received.data(), static_cast<std::uint32_t>(received.size()));
+        m_board->OnNetPackage(nullptr, &message);
+    }
+
+    CRecordingLink m_link;
+    CTableFixture m_fixture;
+    CGameBoardScreen* m_board = nullptr;
+};
+
+TEST_F(WatchedTable, NobodyHasTheTurnBeforeTheTableStateTellsIt)
+{
+    EXPECT_FALSE(g_match.player1->myTurn);
+    EXPECT_FALSE(g_match.player2->myTurn);
+}
+
+TEST_F(WatchedTable, TheWatchersPopupTakesEachSeatsFiguresFromItsPackets)
+{
+    CInfoWnd& popup = *m_board->PlayerPopup();
+    // Seat 2's table state: its own time, its popup's time of seat 1, its wins and losses.
+    GamePacket state;
+    state.fullState = true;
+    state.phase = 0;
+    for (int i = 0; i < 16; ++i) state.balls[static_cast<std::size_t>(i)] = {g_match.balls[static_cast<std::size_t>(i)].x, g_match.balls[static_cast<std::size_t>(i)].y};
+    state.stickTipX = g_match.balls[0].x;
+    state.stickTipY = g_match.balls[0].y;
+    state.senderTurnTimeSec = 11;
+    state.otherTurnTimeSec = 22;
+    state.onlineWins = 3;
+    state.onlineLosses = 4;
+    Deliver(state, 2);
+    EXPECT_EQ(popup.m_watcherTurnTime, 22);   // Seat 1 ("the player" to a watcher).
+    EXPECT_EQ(popup.m_opponentTurnTime, 11);  // Seat 2.
+    EXPECT_EQ(popup.m_onlineWins, 4);         // Games seat 1 won.
+    EXPECT_EQ(popup.m_onlineLosses, 3);
+
+    // A shot of seat 1 tells only seat 1's time; seat 2's stays.
+    GamePacket shot = ShotFrom(g_match.balls[0].x, g_match.balls[0].y);
+    shot.senderTurnTimeSec = 9;
+    Deliver(shot, 1);
+    EXPECT_EQ(popup.m_watcherTurnTime, 9);
+    EXPECT_EQ(popup.m_opponentTurnTime, 11);
+    ASSERT_TRUE(m_fixture.Harness().RunUntil(
+        [&] { return m_board->Game()->AllBallsAtRest() && !m_fixture.App().AppTimers().contains(1); }, 60000));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OnlineTableSeat2, TheOtherSeatBreaksWhenTheTableIsJoined)
+{
+    CTableFixture fixture;
+    CRecordingLink link;
+    fixture.Shell().m_seat = 2;
+    CGameBoardScreen& board = fixture.StartOnlineGame();
+    board.SetLink(&link);
+    EXPECT_FALSE(g_match.player1->myTurn);
+    EXPECT_TRUE(g_match.player2->myTurn);
+    board.OnPlayerJoined(1, u"Ann");
+    board.SetOpponentSeated(true);
+    NetMessage ready(MSG_TO_SEAT, 2);
+    ready.GetChunks().Add("1", 1);
+    ready.GetChunks().Add("0", 1);
+    ready.GetChunks().Add("1", 1);
+    board.OnNetPackage(nullptr, &ready);
+    EXPECT_EQ(board.StatusLine2(), u"Waiting for opponent ...");
+    EXPECT_NE(board.StatusLine1(), u"Your turn. Ball in hand.");
+    fixture.Harness().RunUntilIdle();
+}
+
+TEST_F(OnlineTable, SignedInElsewhereEndsTheGameAndSaysSoButKeepsTheTable)
+{
+    NetError error;
+    error.SetCode(4);
+    m_board->OnNetError(nullptr, &error);
+    EXPECT_EQ(g_match.gamePhase, kPhaseOver);
+    EXPECT_EQ(m_board->StatusLine1(), u"Connection lost...");
+    EXPECT_EQ(m_fixture.Shell().messages, (std::vector<int>{55}));
+    EXPECT_FALSE(m_board->IsShown());
+    EXPECT_EQ(m_fixture.Shell().mainMenuShown, 1);
+    EXPECT_FALSE(m_fixture.App().AppTimers().contains(kDropTableTimerId));
+    // Nothing more reaches the abandoned table.
+    error.SetCode(2);
+    m_board->OnNetError(nullptr, &error);
+    EXPECT_EQ(m_fixture.Shell().messages.size(), 1u);
+}
+
+TEST_F(OnlineTable, OnlyARefusedBotRequestTellsThatTheBotIsOff)
+{
+    struct RefusedCase {
+        const char* name;
+        std::int32_t type;
+        const char* command;
+        bool told;
+    };
+    const RefusedCase cases[] = {
+        {"the bot request", MSG_TABLE_COMMAND, "3", true},
+        {"a seat request", MSG_TABLE_COMMAND, "2", false},
+        {"a table list", MSG_TABLE_LIST, "3", false},
+    };
+    // The Play Bot button is disabled while any request is on its way; that alone tells nothing.
+    m_board->OnPlayBot();
+    for (const RefusedCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        m_fixture.Shell().messages.clear();
+        NetMessage request(row.type, 2);
+        request.GetChunks().AddText(row.command);
+        NetError error;
+        error.SetCode(NetError::kRequestRefused);
+        error.SetMessage(&request);
+        m_board->OnNetError(nullptr, &error);
+        EXPECT_EQ(m_fixture.Shell().messages, row.told ? std::vector<int>{49} : std::vector<int>{});
+    }
+    EXPECT_TRUE(m_board->FindChild(CGameBoardScreen::ID_PLAY_BOT)->IsDisabled());
+}
+
+TEST_F(OnlineTable, OnlineNoAtTheGameEndLeavesForTheLobbyAndAWinCounts)
+{
+    m_fixture.AnswerBoxesWith([](int) { return 7; });
+    m_board->SetLastWinner(1);
+    m_board->OnGameWon();
+    StopAnsweringTableBoxes(m_fixture.App());
+    EXPECT_EQ(m_board->PlayerPopup()->m_onlineWins, 1);
+    EXPECT_EQ(m_link.left, 1);
+    ASSERT_FALSE(m_link.numbers.empty());
+    EXPECT_EQ(m_link.numbers.back(), (std::pair<std::int32_t, std::int32_t>{2, 0}));
+    EXPECT_EQ(m_fixture.Shell().lobbyShown, 1);
+    EXPECT_EQ(m_fixture.Shell().mainMenuShown, 0);
+    EXPECT_FALSE(m_board->IsShown());
+}
+
+}  // namespace
