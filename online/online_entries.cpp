@@ -22,6 +22,7 @@ KtOnlineTableSeams& OnlineTableSeams()
 namespace {
 
 std::unique_ptr<CTableLinkAdapter> g_tableLink;
+CGameApp* g_tableLinkApp = nullptr;  // The application whose link and seat the adapter reads.
 
 void DispatchNetPackage(CGameApp* app)
 {
@@ -80,7 +81,12 @@ void DeleteUpdateDownloader(CGameApp* app)
 ITableLink* CurrentTableLink(CGameApp* app)
 {
     if (app == nullptr) return nullptr;
-    if (!g_tableLink) g_tableLink = std::make_unique<CTableLinkAdapter>(&app->m_pNetLink, &app->m_nOwnSeat);
+    // Bound to the application it reads from; another application object (a test's next game)
+    // gets its own, never one pointing into a gone application.
+    if (!g_tableLink || g_tableLinkApp != app) {
+        g_tableLink = std::make_unique<CTableLinkAdapter>(&app->m_pNetLink, &app->m_nOwnSeat);
+        g_tableLinkApp = app;
+    }
     return g_tableLink.get();
 }
 
