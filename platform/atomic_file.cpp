@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,12 +47,41 @@ bool WriteBeside(int folderFd, const std::string& leaf, std::span<const std::uin
     return CommitTempBeside(folderFd, fd, tempName, leaf);
 }
 
+std::string TempPrefix(const std::string& leaf) { return "." + leaf + ".tmp-"; }
+
+// The writer's process id in a temporary name ("<prefix><pid>-<counter>"), or 0 when it is not one.
+pid_t WriterOf(const std::string& name, const std::string& prefix)
+{
+    if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (pid <= 0 || end == nullptr || *end != '-') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+
 }  // namespace
+
+int RemoveStaleTempFiles(const std::string& hostFolder, const std::string& leaf)
+{
+    DIR* folder = opendir(hostFolder.c_str());
+    if (folder == nullptr) return 0;
+    const std::string prefix = TempPrefix(leaf);
+    int removed = 0;
+    while (const dirent* entry = readdir(folder)) {
+        const pid_t writer = WriterOf(entry->d_name, prefix);
+        if (writer == 0 || writer == getpid() || ProcessRuns(writer)) continue;
+        if (unlinkat(dirfd(folder), entry->d_name, 0) == 0) ++removed;
+    }
+    closedir(folder);
+    return removed;
+}
 
 int CreateTempBeside(int folderFd, const std::string& leaf, std::string* tempName, unsigned mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *tempName = "." + leaf + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(s_tempCounter++);
+        *tempName = TempPrefix(leaf) + std::to_string(getpid()) + "-" + std::to_string(s_tempCounter++);
         const int fd = openat(folderFd, tempName->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

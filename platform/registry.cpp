@@ -5,7 +5,9 @@
 #include "platform/errors.h"
 #include "platform/registry_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <set>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -88,80 +91,183 @@ HKEY OpenHandle(const std::u16string& path)
     return key;
 }
 
-// The registry file with its lock. Every operation opens both afresh: flock locks belong to the
-// open file, so two threads of one process exclude each other just as two processes do.
-class CRegistryFile {
+// The registry file with its lock, and this process's copy of what it holds. Every call takes the
+// file lock (shared to read, exclusive to change) and looks at the file's identity; the copy is read
+// again only when another process (or a crash's leftover) has replaced the file since. Each change
+// writes a new file and renames it over, so a replaced file always has a new identity.
+class CRegistryStore {
 public:
-    CRegistryFile() = default;
-    ~CRegistryFile()
+    // Runs the action under the lock with the registry as stored; false when the lock cannot be had.
+    // Keeps `mutex` for the whole call: flock locks belong to the open file, so threads of this
+    // process exclude each other here and processes by the lock.
+    template <class TAction>
+    bool WithRegistry(int operation, TAction&& action)
     {
-        if (m_lockFd >= 0) close(m_lockFd);  // Also releases the lock.
+        std::lock_guard guard(m_mutex);
+        if (!Prepare() || !LockFile(operation)) return false;
+        Refresh(operation == LOCK_EX);
+        action(*this);
+        flock(m_lockFd, LOCK_UN);
+        return true;
     }
-    CRegistryFile(const CRegistryFile&) = delete;
-    CRegistryFile& operator=(const CRegistryFile&) = delete;
 
-    bool Lock(int operation)
+    CRegistryData& Data() { return m_data; }
+
+    bool Write()
     {
+        const std::string path = m_folder + "/" + kRegistryFile;
+        if (!WriteFileAtomically(path, SerializeRegistry(m_data), 0600)) {
+            // The copy holds a change the file does not: read the file again next time.
+            m_known = false;
+            m_identity.reset();
+            return false;
+        }
+        m_identity = IdentityOf(path);
+        return true;
+    }
+
+private:
+    struct CIdentity {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        timespec modified;
+        timespec changed;
+        bool operator==(const CIdentity& other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size &&
+                   modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+                   changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+        }
+    };
+
+    static std::optional<CIdentity> IdentityOf(const std::string& path)
+    {
+        struct stat info{};
+        if (stat(path.c_str(), &info) != 0) return std::nullopt;
+        return CIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+
+    // The lock file of the current device root, opened once per root and per process (a forked
+    // child must not share its parent's open lock).
+    bool Prepare()
+    {
+        const std::string folder = DeviceSystemFolder();
+        if (m_lockFd >= 0 && folder == m_folder && m_pid == getpid()) return true;
+        if (m_lockFd >= 0) close(m_lockFd);
+        m_lockFd = -1;
+        m_identity.reset();
+        m_data.clear();
+        m_known = false;
         if (!EnsureDeviceRoot()) return false;
-        m_folder = DeviceSystemFolder();
+        m_folder = folder;
+        m_pid = getpid();
         m_lockFd = open((m_folder + "/" + kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_lockFd < 0) return false;
+        if (m_lockFd < 0) {
+            std::fprintf(stderr, "kuvo: cannot open the registry lock %s/%s: %s\n", m_folder.c_str(), kLockFile,
+                         std::strerror(errno));
+            return false;
+        }
+        // Writers leave temporary files only while they hold the lock: one killed mid-write left it.
+        if (LockFile(LOCK_EX)) {
+            RemoveStaleTempFiles(m_folder, kRegistryFile);
+            flock(m_lockFd, LOCK_UN);
+        }
+        return true;
+    }
+
+    bool LockFile(int operation)
+    {
         while (flock(m_lockFd, operation) != 0)
             if (errno != EINTR) return false;
         return true;
     }
 
-    // The stored registry; empty when there is none yet. A file that does not parse is moved
+    // Reads the file again when it is not the one read last. A file that does not parse is moved
     // aside (when writing) so that the next write starts a sound one instead of failing forever.
-    CRegistryData Read(bool forWriting)
+    void Refresh(bool forWriting)
     {
         const std::string path = m_folder + "/" + kRegistryFile;
-        std::vector<std::uint8_t> bytes;
-        if (FILE* file = std::fopen(path.c_str(), "rbe")) {
-            std::uint8_t buffer[4096];
-            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-                bytes.insert(bytes.end(), buffer, buffer + got);
-            std::fclose(file);
-        } else {
-            return {};
+        const std::optional<CIdentity> identity = IdentityOf(path);
+        if (m_known && identity.has_value() == m_identity.has_value() && (!identity || *identity == *m_identity)) return;
+        m_known = false;
+        m_data.clear();
+        m_identity = identity;
+        if (!identity) {
+            m_known = true;
+            return;
         }
-        if (auto data = ParseRegistry(bytes)) return std::move(*data);
+        std::vector<std::uint8_t> bytes;
+        if (!ReadWholeFile(path, &bytes)) return;  // Unknown: read again next time.
+        if (auto data = ParseRegistry(bytes)) {
+            m_data = std::move(*data);
+            m_known = true;
+            return;
+        }
         std::fprintf(stderr, "kuvo: the registry file %s is damaged; starting a new one\n", path.c_str());
         if (forWriting) {
             const std::string aside = path + ".damaged-" + std::to_string(std::time(nullptr));
             std::rename(path.c_str(), aside.c_str());
+            m_identity.reset();
+            m_known = true;
         }
-        return {};
     }
 
-    bool Write(const CRegistryData& data)
+    static bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes)
     {
-        return WriteFileAtomically(m_folder + "/" + kRegistryFile, SerializeRegistry(data), 0600);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat info{};
+        if (fstat(fd, &info) == 0 && info.st_size > 0) bytes->reserve(static_cast<std::size_t>(info.st_size));
+        std::uint8_t buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                close(fd);
+                return false;
+            }
+            if (got == 0) break;
+            bytes->insert(bytes->end(), buffer, buffer + got);
+        }
+        close(fd);
+        return true;
     }
 
-private:
+    std::mutex m_mutex;
     std::string m_folder;
+    pid_t m_pid = 0;
     int m_lockFd = -1;
+    bool m_known = false;  // m_data is what the file of m_identity holds (or no file exists).
+    std::optional<CIdentity> m_identity;
+    CRegistryData m_data;
 };
 
-std::optional<CRegistryData> ReadRegistry()
+CRegistryStore& Store()
 {
-    CRegistryFile file;
-    if (!file.Lock(LOCK_SH)) return std::nullopt;
-    return file.Read(false);
+    static CRegistryStore* store = new CRegistryStore;  // Never destroyed: keys may be used during exit.
+    return *store;
 }
 
-// Reads, changes and writes back under the exclusive lock. The change answers an error code; the
-// file is written only when it answers ERROR_SUCCESS and asks for it.
+// Reads under the shared lock; false when the lock cannot be had.
+template <class TRead>
+bool ReadRegistry(TRead&& read)
+{
+    return Store().WithRegistry(LOCK_SH, [&](CRegistryStore& store) { read(static_cast<const CRegistryData&>(store.Data())); });
+}
+
+// Changes under the exclusive lock, in the copy itself. The change answers an error code and changes
+// nothing unless it answers ERROR_SUCCESS; the file is written only when the change asks for it.
 LONG ChangeRegistry(const std::function<LONG(CRegistryData&, bool& changed)>& change)
 {
-    CRegistryFile file;
-    if (!file.Lock(LOCK_EX)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-    CRegistryData data = file.Read(true);
-    bool changed = false;
-    const LONG result = change(data, changed);
-    if (result != static_cast<LONG>(ERROR_SUCCESS) || !changed) return result;
-    return file.Write(data) ? result : static_cast<LONG>(ERROR_WRITE_FAULT);
+    LONG result = static_cast<LONG>(ERROR_ACCESS_DENIED);
+    Store().WithRegistry(LOCK_EX, [&](CRegistryStore& store) {
+        bool changed = false;
+        result = change(store.Data(), changed);
+        if (result == static_cast<LONG>(ERROR_SUCCESS) && changed && !store.Write())
+            result = static_cast<LONG>(ERROR_WRITE_FAULT);
+    });
+    return result;
 }
 
 // Makes the key and every missing key above it (roots are implicit).
@@ -224,9 +330,9 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result)
     const auto base = KeyPath(key);
     if (!base) return Code(ERROR_INVALID_HANDLE);
     const std::u16string path = JoinPath(*base, subKey);
-    const auto data = ReadRegistry();
-    if (!data) return Code(ERROR_ACCESS_DENIED);
-    if (!KeyExists(*data, path)) return Code(ERROR_FILE_NOT_FOUND);
+    bool exists = false;
+    if (!ReadRegistry([&](const CRegistryData& data) { exists = KeyExists(data, path); })) return Code(ERROR_ACCESS_DENIED);
+    if (!exists) return Code(ERROR_FILE_NOT_FOUND);
     *result = OpenHandle(path);
     return Code(ERROR_SUCCESS);
 }
@@ -236,22 +342,25 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
     const auto path = KeyPath(key);
     if (!path) return Code(ERROR_INVALID_HANDLE);
     if (data != nullptr && dataSize == nullptr) return Code(ERROR_INVALID_PARAMETER);
-    const auto registry = ReadRegistry();
-    if (!registry) return Code(ERROR_ACCESS_DENIED);
-    const auto foundKey = registry->find(FoldRegistryName(*path));
-    if (foundKey == registry->end()) return Code(ERROR_FILE_NOT_FOUND);
-    const auto foundValue = foundKey->second.values.find(FoldRegistryName(Text(valueName)));
-    if (foundValue == foundKey->second.values.end()) return Code(ERROR_FILE_NOT_FOUND);
-    const CRegistryValue& value = foundValue->second;
-    if (type != nullptr) *type = value.type;
-    const auto size = static_cast<DWORD>(value.data.size());
-    if (data != nullptr && *dataSize < size) {
-        *dataSize = size;
-        return Code(ERROR_MORE_DATA);
-    }
-    if (data != nullptr) std::copy(value.data.begin(), value.data.end(), data);
-    if (dataSize != nullptr) *dataSize = size;
-    return Code(ERROR_SUCCESS);
+    LONG status = Code(ERROR_FILE_NOT_FOUND);
+    const bool read = ReadRegistry([&](const CRegistryData& registry) {
+        const auto foundKey = registry.find(FoldRegistryName(*path));
+        if (foundKey == registry.end()) return;
+        const auto foundValue = foundKey->second.values.find(FoldRegistryName(Text(valueName)));
+        if (foundValue == foundKey->second.values.end()) return;
+        const CRegistryValue& value = foundValue->second;
+        if (type != nullptr) *type = value.type;
+        const auto size = static_cast<DWORD>(value.data.size());
+        if (data != nullptr && *dataSize < size) {
+            *dataSize = size;
+            status = Code(ERROR_MORE_DATA);
+            return;
+        }
+        if (data != nullptr) std::copy(value.data.begin(), value.data.end(), data);
+        if (dataSize != nullptr) *dataSize = size;
+        status = Code(ERROR_SUCCESS);
+    });
+    return read ? status : Code(ERROR_ACCESS_DENIED);
 }
 
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize)
@@ -262,12 +371,17 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
     if (RootName(key) != nullptr) return Code(ERROR_ACCESS_DENIED);  // No values on the roots themselves.
     return ChangeRegistry([&](CRegistryData& registry, bool& changed) {
         // The key is gone only if a damaged file was set aside meanwhile; the value brings it back.
-        AddKeyWithParents(registry, *path);
-        CRegistryValue& value = registry[FoldRegistryName(*path)].values[FoldRegistryName(Text(valueName))];
-        if (value.name.empty()) value.name = Text(valueName);
+        const bool keyAdded = AddKeyWithParents(registry, *path);
+        auto& values = registry[FoldRegistryName(*path)].values;
+        auto [found, added] = values.try_emplace(FoldRegistryName(Text(valueName)));
+        CRegistryValue& value = found->second;
+        if (added) value.name = Text(valueName);
+        // Storing what is stored already writes nothing (the game stores every setting at exit).
+        const bool same = !added && value.type == type && value.data.size() == dataSize &&
+                          std::equal(value.data.begin(), value.data.end(), data);
         value.type = type;
-        value.data.assign(data, data + dataSize);
-        changed = true;
+        if (!same) value.data.assign(data, data + dataSize);
+        changed = keyAdded || !same;
         return Code(ERROR_SUCCESS);
     });
 }

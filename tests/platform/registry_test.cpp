@@ -8,10 +8,13 @@
 
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -211,5 +214,124 @@ TEST(Registry, DamagedFileIsSetAsideAndANewOneStarts)
     key = CreateKey(HKEY_LOCAL_MACHINE, kGameKey);
     EXPECT_EQ(Set(key, u"Update", REG_BINARY, Filled(272, 1)), ERROR_SUCCESS);
     EXPECT_EQ(Get(key, u"Update"), std::make_pair(REG_BINARY, Filled(272, 1)));
+    RegCloseKey(key);
+}
+
+namespace {
+
+// The leftover names of a killed writer: its temporary files in the system folder.
+std::vector<std::string> RegistryTempFiles()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(DeviceSystemFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".registry.tmp-", 0) == 0) names.push_back(name);
+    }
+    return names;
+}
+
+// Runs the body in a child process that then ends with status 0 (or 1 when it throws).
+int InChild(const std::function<void()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        _exit(0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+}  // namespace
+
+TEST(Registry, ValuesChangedByAnotherProcessAreSeenAtOnce)
+{
+    CDeviceRootEnv env;
+    HKEY key = CreateKey(HKEY_LOCAL_MACHINE, kGameKey);
+    ASSERT_EQ(Set(key, u"Options", REG_BINARY, Filled(10, 1)), ERROR_SUCCESS);
+    ASSERT_EQ(Get(key, u"Options"), std::make_pair(REG_BINARY, Filled(10, 1)));
+    // Another process changes it, then deletes it: each read here sees the file as it is now.
+    EXPECT_EQ(InChild([&] { Set(key, u"Options", REG_BINARY, Filled(10, 2)); }), 0);
+    EXPECT_EQ(Get(key, u"Options"), std::make_pair(REG_BINARY, Filled(10, 2)));
+    EXPECT_EQ(InChild([&] { RegDeleteValueW(key, u"Options"); }), 0);
+    EXPECT_EQ(Get(key, u"Options"), std::nullopt);
+    // A file put in place by hand (a restored copy) counts as well.
+    ASSERT_EQ(Set(key, u"Options", REG_BINARY, Filled(10, 3)), ERROR_SUCCESS);
+    const std::string file = DeviceSystemFolder() + "/registry";
+    std::filesystem::copy_file(file, file + ".copy");
+    ASSERT_EQ(Set(key, u"Options", REG_BINARY, Filled(10, 4)), ERROR_SUCCESS);
+    std::filesystem::rename(file + ".copy", file);
+    EXPECT_EQ(Get(key, u"Options"), std::make_pair(REG_BINARY, Filled(10, 3)));
+    RegCloseKey(key);
+}
+
+TEST(Registry, StoringTheStoredBytesAgainLeavesTheFileAlone)
+{
+    CDeviceRootEnv env;
+    HKEY key = CreateKey(HKEY_LOCAL_MACHINE, kGameKey);
+    ASSERT_EQ(Set(key, u"Options", REG_BINARY, Filled(10, 1)), ERROR_SUCCESS);
+    const std::string file = DeviceSystemFolder() + "/registry";
+    struct stat before{};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    ASSERT_EQ(Set(key, u"Options", REG_BINARY, Filled(10, 1)), ERROR_SUCCESS);
+    struct stat after{};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    // Another type with the same bytes is a change.
+    ASSERT_EQ(Set(key, u"Options", REG_DWORD, Filled(10, 1)), ERROR_SUCCESS);
+    EXPECT_EQ(Get(key, u"Options"), std::make_pair(REG_DWORD, Filled(10, 1)));
+    RegCloseKey(key);
+}
+
+TEST(Registry, TheNextStartRemovesWhatKilledWritersLeft)
+{
+    CDeviceRootEnv env;
+    HKEY key = CreateKey(HKEY_LOCAL_MACHINE, kGameKey);
+    // Writers killed in the middle of a large write, until one leaves its temporary file behind.
+    const std::vector<std::uint8_t> big = Filled(4 << 20, 0x5A);
+    for (int round = 0; round < 5 && RegistryTempFiles().empty(); ++round) {
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            (void)!write(started[1], "x", 1);
+            for (std::uint8_t i = 0;; ++i) {
+                std::vector<std::uint8_t> value = big;
+                value[0] = i;
+                Set(key, u"Big", REG_BINARY, value);
+            }
+        }
+        close(started[1]);
+        char signal = 0;
+        ASSERT_EQ(read(started[0], &signal, 1), 1);
+        close(started[0]);
+        usleep(static_cast<useconds_t>(20000 + 5000 * round));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    // Whether or not a kill landed mid-write, a leftover of a process that ended is there now.
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    const std::string leftover = DeviceSystemFolder() + "/.registry.tmp-" + std::to_string(ended) + "-7";
+    std::ofstream(leftover) << "cut short";
+    // A writer that still runs (the test itself) keeps its file.
+    const std::string running = DeviceSystemFolder() + "/.registry.tmp-" + std::to_string(getppid()) + "-1";
+    std::ofstream(running) << "being written";
+    ASSERT_GE(RegistryTempFiles().size(), 2u);
+
+    // The next program to start (here a new process) clears them before anything else.
+    EXPECT_EQ(InChild([&] {
+                  HKEY opened = nullptr;
+                  RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, 0, &opened);
+              }),
+              0);
+    EXPECT_EQ(RegistryTempFiles(), std::vector<std::string>{std::filesystem::path(running).filename().string()});
+    // The registry itself is the old one or the last whole write.
+    if (const auto stored = Get(key, u"Big")) {
+        EXPECT_EQ(stored->second.size(), big.size());
+    }
     RegCloseKey(key);
 }
