@@ -63,10 +63,15 @@ bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
 }  // namespace
 
-int RemoveStaleTempFiles(const std::string& hostFolder, const std::string& leaf)
+int RemoveStaleTempFiles(int folderFd, const std::string& leaf)
 {
-    DIR* folder = opendir(hostFolder.c_str());
-    if (folder == nullptr) return 0;
+    const int listFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return 0;
+    DIR* folder = fdopendir(listFd);
+    if (folder == nullptr) {
+        close(listFd);
+        return 0;
+    }
     const std::string prefix = TempPrefix(leaf);
     int removed = 0;
     while (const dirent* entry = readdir(folder)) {
@@ -119,6 +124,14 @@ bool WriteFileAtomically(const std::string& hostPath, std::span<const std::uint8
     const bool written = WriteBeside(folderFd, leaf, bytes, mode);
     close(folderFd);
     return written;
+}
+
+int RemoveStaleDeviceTempFiles(std::u16string_view devicePath)
+{
+    unsigned error = 0;
+    auto location = CDeviceLocation::Resolve(devicePath, &error);
+    if (!location || location->Leaf().empty()) return 0;
+    return RemoveStaleTempFiles(location->FolderFd(), location->Leaf());
 }
 
 bool WriteDeviceFileAtomically(std::u16string_view devicePath, std::span<const std::uint8_t> bytes)

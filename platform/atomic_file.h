@@ -17,9 +17,12 @@ bool CommitTempBeside(int folderFd, int fd, const std::string& tempName, const s
 // Drops a temporary file that is not wanted after all. Closes fd.
 void DiscardTempBeside(int folderFd, int fd, const std::string& tempName);
 
-// Removes the temporary files of `leaf` in the folder that a writer cut short left behind (killed
-// before its rename): those whose writing process no longer runs. Answers how many went.
-int RemoveStaleTempFiles(const std::string& hostFolder, const std::string& leaf);
+// Removes the temporary files of `leaf` in the folder (any descriptor of it, O_PATH too) that a
+// writer cut short left behind (killed before its rename): those whose writing process no longer
+// runs. Answers how many went.
+int RemoveStaleTempFiles(int folderFd, const std::string& leaf);
+// The same for a device file's folder (a device path, see platform/device_root.h).
+int RemoveStaleDeviceTempFiles(std::u16string_view devicePath);
 
 // Replaces a host file with the bytes.
 bool WriteFileAtomically(const std::string& hostPath, std::span<const std::uint8_t> bytes, unsigned mode = 0600);

@@ -153,7 +153,7 @@ private:
     bool Prepare()
     {
         const std::string folder = DeviceSystemFolder();
-        if (m_lockFd >= 0 && folder == m_folder && m_pid == getpid()) return true;
+        if (m_lockFd >= 0 && folder == m_folder && m_pid == getpid() && LockFileIsInPlace()) return true;
         if (m_lockFd >= 0) close(m_lockFd);
         m_lockFd = -1;
         m_identity.reset();
@@ -162,18 +162,36 @@ private:
         if (!EnsureDeviceRoot()) return false;
         m_folder = folder;
         m_pid = getpid();
-        m_lockFd = open((m_folder + "/" + kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        m_lockPath = m_folder + "/" + kLockFile;
+        m_lockFd = open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        struct stat held{};
+        if (m_lockFd >= 0 && fstat(m_lockFd, &held) != 0) {
+            close(m_lockFd);
+            m_lockFd = -1;
+        }
         if (m_lockFd < 0) {
             std::fprintf(stderr, "kuvo: cannot open the registry lock %s/%s: %s\n", m_folder.c_str(), kLockFile,
                          std::strerror(errno));
             return false;
         }
+        m_lockDevice = held.st_dev;
+        m_lockInode = held.st_ino;
         // Writers leave temporary files only while they hold the lock: one killed mid-write left it.
-        if (LockFile(LOCK_EX)) {
-            RemoveStaleTempFiles(m_folder, kRegistryFile);
+        const int folderFd = open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd >= 0 && LockFile(LOCK_EX)) {
+            RemoveStaleTempFiles(folderFd, kRegistryFile);
             flock(m_lockFd, LOCK_UN);
         }
+        if (folderFd >= 0) close(folderFd);
         return true;
+    }
+
+    // Whether the lock file under its name is still the one held open: another process locks what
+    // the name gives now (a removed and recreated lock file would leave us locking alone).
+    bool LockFileIsInPlace() const
+    {
+        struct stat named{};
+        return stat(m_lockPath.c_str(), &named) == 0 && named.st_dev == m_lockDevice && named.st_ino == m_lockInode;
     }
 
     bool LockFile(int operation)
@@ -238,6 +256,9 @@ private:
     std::string m_folder;
     pid_t m_pid = 0;
     int m_lockFd = -1;
+    std::string m_lockPath;
+    dev_t m_lockDevice = 0;
+    ino_t m_lockInode = 0;
     bool m_known = false;  // m_data is what the file of m_identity holds (or no file exists).
     std::optional<CIdentity> m_identity;
     CRegistryData m_data;

@@ -5,6 +5,7 @@
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
 #include "game/app/game_app.h"
+#include "game/app/player_notices.h"
 #include "game/app/screen_factories.h"
 #include "game/chat/chat_history.h"
 #include "game/sound/sound_hooks.h"
@@ -66,6 +67,10 @@ LRESULT CAppScreen::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM l
         break;
     case kCloseAllScreensMessage:
         CloseAllScreens();
+        break;
+    case kShowNoticesMessage:
+        ShowPlayerNotices(this);
+        *handled = 1;
         break;
     case KTM_SETFOCUS:
     case KTM_KILLFOCUS:

@@ -2,12 +2,17 @@
 
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
+#include "game/app/player_notices.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
 #include "platform/handle.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 namespace {
 
@@ -17,6 +22,14 @@ CSurface* NewPicture(int width, int height)
     picture->AllocPixels();
     std::memset(picture->GetPixels(), 0, static_cast<std::size_t>(picture->GetSize()));
     return picture;
+}
+
+// "<storage file>.damaged-<seconds since 1970>", beside it.
+std::u16string AsidePath()
+{
+    std::u16string path = std::u16string(kAvatarStorageFile) + u".damaged-";
+    for (char c : std::to_string(std::time(nullptr))) path.push_back(static_cast<char16_t>(c));
+    return path;
 }
 
 }  // namespace
@@ -105,6 +118,8 @@ bool CAvatarStore::DeleteUserAvatar(int index)
 
 bool CAvatarStore::Save()
 {
+    // A storage file that could not be read is left as it is: writing would lose its pictures.
+    if (m_storageUnreadable) return false;
     const auto recordSize = static_cast<std::size_t>(GetRecordSize());
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = kBuiltInCount; i < m_large.size(); ++i) {
@@ -120,21 +135,33 @@ bool CAvatarStore::Save()
                         static_cast<std::size_t>(rowBytes));
     }
     CreateDirectoryW(u"\\My Documents", nullptr);
-    return WriteDeviceFileAtomically(kAvatarStorageFile, bytes);
+    if (WriteDeviceFileAtomically(kAvatarStorageFile, bytes)) return true;
+    PlayerNotices().Add(kPicturesNotSavedNotice);
+    return false;
 }
 
 bool CAvatarStore::Load()
 {
     CreateDirectoryW(u"\\My Documents", nullptr);
+    RemoveStaleDeviceTempFiles(kAvatarStorageFile);
     HANDLE file = CreateFileW(kAvatarStorageFile, GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const DWORD size = GetFileSize(file, nullptr);
-    const auto recordSize = static_cast<DWORD>(GetRecordSize());
-    // Whole records only: a trailing part of a record, or a read that fails, ends the reading.
-    for (DWORD done = 0; size != INVALID_FILE_SIZE && size - done >= recordSize; done += recordSize) {
+    if (file == INVALID_HANDLE_VALUE) {
+        // Missing pictures must not become an empty file at exit (a link out of the device root,
+        // a file that cannot be opened): the file stays as it is for this run.
+        m_storageUnreadable = true;
+        PlayerNotices().Add(kPicturesUnreadableNotice);
+        return false;
+    }
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    const std::uint64_t size = (static_cast<std::uint64_t>(high) << 32) | low;
+    const auto recordSize = static_cast<std::uint64_t>(GetRecordSize());
+    const std::uint64_t records = std::min<std::uint64_t>(size / recordSize, kMaxStoredPictures);
+    std::uint64_t read = 0;
+    for (; read < records; ++read) {
         CSurface* large = NewPicture(kLargeWidth, kLargeHeight);
-        DWORD read = 0;
-        if (!ReadFile(file, large->GetPixels(), recordSize, &read, nullptr) || read != recordSize) {
+        DWORD got = 0;
+        if (!ReadFile(file, large->GetPixels(), static_cast<DWORD>(recordSize), &got, nullptr) || got != recordSize) {
             delete large;
             break;
         }
@@ -142,7 +169,22 @@ bool CAvatarStore::Load()
         AddSmall(MakeSmallFrom(large));
     }
     CloseHandle(file);
+    // Bytes that are not whole records, pictures past the limit, a read that failed: what was read
+    // is used, and the whole file is kept aside before the next save writes only that.
+    if (read * recordSize != size) KeepStorageAside();
     return true;
+}
+
+void CAvatarStore::KeepStorageAside()
+{
+    if (!MoveFileW(kAvatarStorageFile, AsidePath().c_str())) {
+        m_storageUnreadable = true;
+        PlayerNotices().Add(kPicturesUnreadableNotice);
+        return;
+    }
+    PlayerNotices().Add(kPicturesKeptAsideNotice);
+    // The pictures that were read are the storage from now on.
+    Save();
 }
 
 CSurface* CAvatarStore::MakeSmallFrom(CSurface* large)

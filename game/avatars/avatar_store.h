@@ -18,6 +18,13 @@ class CSurface;
 
 inline constexpr const char16_t* kAvatarStorageFile = u"\\My Documents\\Kuvoavatar.storage";
 
+// What the player is told when the storage file cannot be used or kept.
+inline constexpr const char16_t* kPicturesKeptAsideNotice =
+    u"Some of your stored pictures could not be read. The picture file was kept aside.";
+inline constexpr const char16_t* kPicturesUnreadableNotice =
+    u"Your stored pictures could not be read. The picture file is left as it is.";
+inline constexpr const char16_t* kPicturesNotSavedNotice = u"Your pictures could not be saved.";
+
 class CAvatarStore {
 public:
     static constexpr int kBuiltInCount = 12;
@@ -26,6 +33,8 @@ public:
     static constexpr int kSmallWidth = 39;
     static constexpr int kSmallHeight = 29;
     static constexpr int kOnlineSlots = 2;
+    // The most user pictures read from the storage file (a larger file is kept aside).
+    static constexpr int kMaxStoredPictures = 1000;
 
     // Takes the built-in pictures from the avatar skin container (the container keeps them) and
     // reads the storage file.
@@ -52,9 +61,13 @@ public:
     int GetCount() const { return static_cast<int>(m_small.size()); }
     int GetOnlineCount() const { return kOnlineSlots; }
     bool SaveOrLoad(bool save) { return save ? Save() : Load(); }
-    // Replaces the storage file as a whole (written beside, flushed, renamed); false when it cannot.
+    // Replaces the storage file as a whole (written beside, flushed, renamed); false when it cannot,
+    // and never when the file could not be read at the load.
     bool Save();
-    // Appends the stored pictures; false when the file can be neither opened nor created.
+    // Appends the stored pictures; false when the file can be neither opened nor created (it is then
+    // never written this run). A file with more than whole records, or more than
+    // kMaxStoredPictures of them, gives the pictures read and is kept aside
+    // ("Kuvoavatar.storage.damaged-<time>") before they are saved. The player is told of each.
     bool Load();
     static int GetRecordSize() { return kLargeWidth * kLargeHeight * 3; }
 
@@ -62,6 +75,9 @@ public:
     static CSurface* MakeSmallFrom(CSurface* large);
 
 private:
+    void KeepStorageAside();
+
+    bool m_storageUnreadable = false;
     std::vector<CSurface*> m_small;
     std::vector<CSurface*> m_large;
     std::array<CSurface*, kOnlineSlots> m_onlineSmall{};

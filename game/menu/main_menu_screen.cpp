@@ -10,6 +10,7 @@
 #include "framework/controls/check_box.h"
 #include "game/app/game_app.h"
 #include "game/app/message_box.h"
+#include "game/app/player_notices.h"
 #include "game/app/screen_factories.h"
 #include "game/menu/skin_widgets.h"
 #include "game/sound/sound_player.h"
@@ -160,6 +161,12 @@ void CMainMenuScreen::GoOnline()
     } else {
         ShowMessageBoxString(this, MSGBOX_OK, kStringNoConnection);
     }
+}
+
+LRESULT CMainMenuScreen::OnActivate(CKtApp*)
+{
+    if (!PlayerNotices().IsEmpty()) PostAppMessage(kShowNoticesMessage, 0, 0);
+    return 0;
 }
 
 void CMainMenuScreen::OpenOptions()

@@ -23,7 +23,8 @@ public:
     CMainMenuScreen();
 
     LRESULT OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled) override;
-    LRESULT OnActivate(CKtApp* app) override { return 0; }
+    // Notices found while the game started are shown once the menu is up.
+    LRESULT OnActivate(CKtApp* app) override;
     // The Back key is swallowed on the menu.
     LRESULT OnKeyBack(CKtApp* app, bool down) override { return 1; }
 

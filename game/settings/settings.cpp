@@ -1,6 +1,8 @@
 #include "game/settings/settings.h"
 
+#include "game/app/player_notices.h"
 #include "game/settings/server_defaults.h"
+#include "game/settings/stored_record.h"
 #include "game/text/code_page.h"
 #include "platform/crypto.h"
 #include "platform/errors.h"
@@ -59,19 +61,21 @@ HKEY OpenOrCreate(const char16_t* path)
     return nullptr;
 }
 
-void WriteText(HKEY key, const char16_t* name, const char* value)
+bool WriteText(HKEY key, const char16_t* name, const char* value)
 {
     const std::u16string wide = CodePageToWide(value);
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
-                   static_cast<DWORD>((wide.size() + 1) * sizeof(char16_t)));
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                          static_cast<DWORD>((wide.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
 }
 
-void WriteNumber(HKEY key, const char16_t* name, int value)
+bool WriteNumber(HKEY key, const char16_t* name, int value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    WriteText(key, name, text);
+    return WriteText(key, name, text);
 }
+
+void TellSaveFailed() { PlayerNotices().Add(kSettingsNotSavedNotice); }
 
 // The value as text when it is there and fits the 256-unit buffer.
 bool ReadText(HKEY key, const char16_t* name, std::u16string* out)
@@ -151,8 +155,8 @@ const SmileyEntry* CSettings::GetSmiley(int index) const
 bool CSettings::Serialize(bool save)
 {
     if (save) {
-        SaveOptions();
-        SaveNetwork();
+        const bool options = SaveOptions();
+        if (!SaveNetwork() || !options) TellSaveFailed();
     } else {
         LoadOptions();
         LoadNetwork();
@@ -160,14 +164,19 @@ bool CSettings::Serialize(bool save)
     return true;
 }
 
-void CSettings::SaveOptions()
+bool CSettings::SaveOptions()
 {
     HKEY key = OpenOrCreate(kGameRegistryKey);
-    if (key == nullptr) return;
-    OptionsRecord stored = m_record;
-    std::fill(std::begin(stored.password), std::end(stored.password), u'\0');
-    const std::vector<std::uint8_t> bytes = WriteOptionsRecord(stored);
-    RegSetValueExW(key, kOptionsValue, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+    if (key == nullptr) return false;
+    bool saved = true;
+    // A stored record that could not be read stays as it is for the whole run.
+    if (!m_optionsUnreadable) {
+        OptionsRecord stored = m_record;
+        std::fill(std::begin(stored.password), std::end(stored.password), u'\0');
+        const std::vector<std::uint8_t> bytes = WriteOptionsRecord(stored);
+        saved = RegSetValueExW(key, kOptionsValue, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())) ==
+                ERROR_SUCCESS;
+    }
 
     bool sealed = false;
     if (m_record.rememberMe && m_password[0] != 0) {
@@ -181,19 +190,37 @@ void CSettings::SaveOptions()
         }
     }
     // Without a sealed copy nothing of the password may stay behind (an older one included).
-    if (!sealed) RegDeleteValueW(key, kSavedPasswordValue);
+    if (!sealed) {
+        const LONG deleted = RegDeleteValueW(key, kSavedPasswordValue);
+        saved = saved && (deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND);
+    }
     RegCloseKey(key);
+    return saved;
 }
 
 void CSettings::LoadOptions()
 {
     HKEY key = OpenOrCreate(kGameRegistryKey);
-    if (key == nullptr) return;
-    std::vector<std::uint8_t> bytes(kOptionsRecordSize);
-    DWORD size = static_cast<DWORD>(bytes.size());
+    if (key == nullptr) {
+        // Nothing could be read, so nothing may be written over it.
+        m_optionsUnreadable = true;
+        PlayerNotices().Add(kOptionsUnreadableNotice);
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    switch (ReadStoredRecord(key, kOptionsValue, kOptionsRecordSize, &bytes)) {
+    case EStoredRecord::Missing: break;
+    case EStoredRecord::Read: ReadOptionsRecord(bytes, m_record); break;
+    case EStoredRecord::KeptAside:
+        ReadOptionsRecord(bytes, m_record);
+        PlayerNotices().Add(kOptionsKeptAsideNotice);
+        break;
+    case EStoredRecord::Unreadable:
+        m_optionsUnreadable = true;
+        PlayerNotices().Add(kOptionsUnreadableNotice);
+        break;
+    }
     DWORD type = 0;
-    if (RegQueryValueExW(key, kOptionsValue, nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS)
-        ReadOptionsRecord(std::span(bytes.data(), std::min<std::size_t>(size, bytes.size())), m_record);
 
     // A record written before the protected form existed may hold the password in clear; it is
     // taken over (while remember-me is set) and leaves the record at the next save.
@@ -227,19 +254,20 @@ void CSettings::LoadOptions()
     RegCloseKey(key);
 }
 
-void CSettings::SaveNetwork()
+bool CSettings::SaveNetwork()
 {
     HKEY key = OpenOrCreate(kNetRegistryKey);
-    if (key == nullptr) return;
-    WriteText(key, u"DNS", m_net.hostName1);
-    WriteText(key, u"IP", m_net.address1);
-    WriteText(key, u"DefaultDNS", m_net.hostName2);
-    WriteText(key, u"DefaultIP", m_net.address2);
-    WriteText(key, u"BrowseURL", m_net.browseAddress);
-    WriteNumber(key, u"Port", m_net.port);
-    WriteNumber(key, u"Reconnect count", m_net.reconnectLimit);
-    WriteNumber(key, u"Reconnect delay", m_net.reconnectDelayMs);
+    if (key == nullptr) return false;
+    bool saved = WriteText(key, u"DNS", m_net.hostName1);
+    saved = WriteText(key, u"IP", m_net.address1) && saved;
+    saved = WriteText(key, u"DefaultDNS", m_net.hostName2) && saved;
+    saved = WriteText(key, u"DefaultIP", m_net.address2) && saved;
+    saved = WriteText(key, u"BrowseURL", m_net.browseAddress) && saved;
+    saved = WriteNumber(key, u"Port", m_net.port) && saved;
+    saved = WriteNumber(key, u"Reconnect count", m_net.reconnectLimit) && saved;
+    saved = WriteNumber(key, u"Reconnect delay", m_net.reconnectDelayMs) && saved;
     RegCloseKey(key);
+    return saved;
 }
 
 void CSettings::LoadNetwork()

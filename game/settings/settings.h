@@ -19,6 +19,13 @@ inline constexpr const char16_t* kNetRegistryKey = u"Software\\Velnor\u2122\\Kuv
 inline constexpr const char16_t* kOptionsValue = u"Options";
 inline constexpr const char16_t* kSavedPasswordValue = u"SavedPassword";
 
+// What the player is told when the stored settings cannot be used or kept.
+inline constexpr const char16_t* kOptionsKeptAsideNotice =
+    u"Your stored options were longer than this game can read. A copy was kept aside.";
+inline constexpr const char16_t* kOptionsUnreadableNotice =
+    u"Your stored options could not be read. They are left as they are and the defaults are used.";
+inline constexpr const char16_t* kSettingsNotSavedNotice = u"Your settings could not be saved.";
+
 class CSettings {
 public:
     CSettings();
@@ -26,7 +33,8 @@ public:
     CSettings(const CSettings&) = delete;
     CSettings& operator=(const CSettings&) = delete;
 
-    // true saves everything, false loads everything; always answers true (nothing is reported).
+    // true saves everything, false loads everything; always answers true. What the player must know
+    // (a stored record kept aside or left alone, a failed save) goes to the player notices.
     bool Serialize(bool save);
 
     BYTE GetSound() const { return m_record.sound; }
@@ -71,13 +79,15 @@ public:
     const OptionsRecord& Record() const { return m_record; }
 
 private:
-    void SaveOptions();
+    // The saves answer whether every value was written.
+    bool SaveOptions();
     void LoadOptions();
-    void SaveNetwork();
+    bool SaveNetwork();
     void LoadNetwork();
 
     NetClientParams m_net;
     OptionsRecord m_record;
     CSmileyList m_smileys;
     WCHAR m_password[kNameFieldUnits] = {};
+    bool m_optionsUnreadable = false;  // The stored "Options" could not be read: never written this run.
 };

@@ -1,6 +1,8 @@
 #include "game/stats/player_stats.h"
 
+#include "game/app/player_notices.h"
 #include "game/settings/settings.h"
+#include "game/settings/stored_record.h"
 #include "platform/base/bytes.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
@@ -33,17 +35,36 @@ bool CPlayerStats::LoadSave(bool save)
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS &&
         RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS)
+            ERROR_SUCCESS) {
+        if (save) {
+            PlayerNotices().Add(kStatsNotSavedNotice);
+        } else {
+            m_unreadable = true;
+            PlayerNotices().Add(kStatsUnreadableNotice);
+        }
         return false;
+    }
     if (save) {
+        // Counters that could not be read are not written over with what this run counted.
         const std::vector<std::uint8_t> bytes = WritePlayerStats(m_record);
-        RegSetValueExW(key, kPlayerStatsValue, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+        if (m_unreadable ||
+            RegSetValueExW(key, kPlayerStatsValue, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())) !=
+                ERROR_SUCCESS)
+            PlayerNotices().Add(kStatsNotSavedNotice);
     } else {
-        std::vector<std::uint8_t> bytes(kPlayerStatsSize);
-        DWORD size = static_cast<DWORD>(bytes.size());
-        DWORD type = 0;
-        if (RegQueryValueExW(key, kPlayerStatsValue, nullptr, &type, bytes.data(), &size) == ERROR_SUCCESS)
-            ReadPlayerStats(std::span(bytes.data(), std::min<std::size_t>(size, bytes.size())), m_record);
+        std::vector<std::uint8_t> bytes;
+        switch (ReadStoredRecord(key, kPlayerStatsValue, kPlayerStatsSize, &bytes)) {
+        case EStoredRecord::Missing: break;
+        case EStoredRecord::Read: ReadPlayerStats(bytes, m_record); break;
+        case EStoredRecord::KeptAside:
+            ReadPlayerStats(bytes, m_record);
+            PlayerNotices().Add(kStatsKeptAsideNotice);
+            break;
+        case EStoredRecord::Unreadable:
+            m_unreadable = true;
+            PlayerNotices().Add(kStatsUnreadableNotice);
+            break;
+        }
     }
     RegCloseKey(key);
     return true;

@@ -12,6 +12,13 @@
 inline constexpr std::size_t kPlayerStatsSize = 32;
 inline constexpr const char16_t* kPlayerStatsValue = u"PlayerStats";
 
+// What the player is told when the stored statistics cannot be used or kept.
+inline constexpr const char16_t* kStatsKeptAsideNotice =
+    u"Your stored statistics were longer than this game can read. A copy was kept aside.";
+inline constexpr const char16_t* kStatsUnreadableNotice =
+    u"Your stored statistics could not be read. They are left as they are.";
+inline constexpr const char16_t* kStatsNotSavedNotice = u"Your statistics could not be saved.";
+
 struct PlayerStats {
     std::uint32_t wins = 0;            // Stand-alone games won (both levels).
     std::uint32_t losses = 0;          // Stand-alone games lost.
@@ -30,7 +37,9 @@ void ReadPlayerStats(std::span<const std::uint8_t> bytes, PlayerStats& stats);
 class CPlayerStats {
 public:
     // Reads (false) or writes (true) the stored record; a missing game key is created first.
-    // Answers false when the key can be neither opened nor created.
+    // Answers false when the key can be neither opened nor created. A stored value longer than the
+    // record is kept aside first; after a read that failed, this object never writes the record.
+    // The player is told of each of these and of a failed write.
     bool LoadSave(bool save);
     // Folds one turn of the player into the average and saves the record.
     void AddTurnTime(std::uint32_t seconds);
@@ -42,4 +51,5 @@ public:
 
 private:
     PlayerStats m_record;
+    bool m_unreadable = false;
 };

@@ -1,14 +1,21 @@
 // The avatar store over the real avatar skin container and a fresh device root.
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
+#include "game/app/player_notices.h"
 #include "game/avatars/avatar_store.h"
 #include "platform/headless/harness.h"
 #include "tests/platform/support/device_root_env.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -115,25 +122,98 @@ TEST_F(AvatarStoreTest, DeletingAUserPictureMovesTheLaterOnesDown)
     EXPECT_EQ(StorageSize(), 10200u);
 }
 
-TEST_F(AvatarStoreTest, ATrailingPartOfARecordIsIgnoredAndTheFileIsReplacedWhole)
+// The files in the storage file's folder, by name.
+std::vector<std::string> FolderEntries(const std::string& folder)
 {
-    std::filesystem::create_directories(m_root.Root() + "/My Documents");
-    {
-        std::ofstream file(StoragePath(), std::ios::binary);
-        const std::string record(10200, '\x05');
-        file << record << std::string(4000, '\x09');
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST_F(AvatarStoreTest, AFileTheStoreCannotReadWholeIsKeptAsideAndNeverWrittenOver)
+{
+    const std::string record(10200, '\x05');
+    struct SCase {
+        const char* name;
+        std::string content;         // Written as the storage file (or, with a link, as the file it points to).
+        std::uint64_t sparseSize;    // Non-zero: the file is then stretched to this size.
+        bool linkOutOfRoot;
+        int pictures;                // User pictures the store holds.
+        std::uint64_t storedAfter;   // Size of the storage file after the store ended.
+        const char16_t* notice;
+    };
+    const SCase kCases[] = {
+        {"stray bytes after the records", record + std::string(4000, '\x09'), 0, false, 1, 10200,
+         kPicturesKeptAsideNotice},
+        {"25,000 bytes", record + record + std::string(4600, '\x09'), 0, false, 2, 20400, kPicturesKeptAsideNotice},
+        // Its size's low 32 bits say two records.
+        {"larger than 4 GiB", record, (std::uint64_t{1} << 32) + 20400, false, CAvatarStore::kMaxStoredPictures,
+         std::uint64_t{10200} * CAvatarStore::kMaxStoredPictures, kPicturesKeptAsideNotice},
+        {"a link out of the device root", record + record, 0, true, 0, 0, kPicturesUnreadableNotice},
+    };
+    for (const SCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        CDeviceRootEnv root;
+        const std::string folder = root.Root() + "/My Documents";
+        const std::string storage = folder + "/Kuvoavatar.storage";
+        const std::string outside = root.Outside() + "/pictures";
+        std::filesystem::create_directories(folder);
+        const std::string written = row.linkOutOfRoot ? outside : storage;
+        std::ofstream(written, std::ios::binary) << row.content;
+        if (row.sparseSize != 0) std::filesystem::resize_file(written, row.sparseSize);
+        if (row.linkOutOfRoot) std::filesystem::create_symlink(outside, storage);
+        const std::uint64_t originalSize = std::filesystem::file_size(written);
+        PlayerNotices().Take();
+        {
+            CAvatarStore store(&m_skin);
+            EXPECT_EQ(store.GetCount(), CAvatarStore::kBuiltInCount + row.pictures);
+            if (row.pictures > 0) {
+                EXPECT_EQ(store.GetLarge(12)->GetRows()[10][10], 5);
+            }
+            EXPECT_EQ(PlayerNotices().Pending(), std::vector<std::u16string>{row.notice});
+        }
+        if (row.linkOutOfRoot) {
+            // The link and what it points to are as they were.
+            EXPECT_TRUE(std::filesystem::is_symlink(storage));
+            EXPECT_EQ(ReadAll(outside), row.content);
+            EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"Kuvoavatar.storage"});
+            continue;
+        }
+        EXPECT_EQ(std::filesystem::file_size(storage), row.storedAfter);
+        // Beside the storage file only the one kept aside, whole.
+        const std::vector<std::string> entries = FolderEntries(folder);
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0], "Kuvoavatar.storage");
+        EXPECT_EQ(entries[1].rfind("Kuvoavatar.storage.damaged-", 0), 0u) << entries[1];
+        EXPECT_EQ(std::filesystem::file_size(folder + "/" + entries[1]), originalSize);
+        if (row.sparseSize == 0) {
+            EXPECT_EQ(ReadAll(folder + "/" + entries[1]), row.content);
+        }
     }
+    PlayerNotices().Take();
+}
+
+TEST_F(AvatarStoreTest, SavesCutShortLeaveNothingBehindTheNextStart)
+{
+    const std::string folder = m_root.Root() + "/My Documents";
+    std::filesystem::create_directories(folder);
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    std::ofstream(folder + "/.Kuvoavatar.storage.tmp-" + std::to_string(ended) + "-0") << "cut short";
     {
         CAvatarStore store(&m_skin);
-        EXPECT_EQ(store.GetCount(), 13);
-        EXPECT_EQ(store.GetLarge(12)->GetRows()[10][10], 5);
+        AddUserPicture(store, 10);
     }
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"Kuvoavatar.storage"});
     EXPECT_EQ(StorageSize(), 10200u);
-    // Nothing but the storage file is left in the folder (the new file was written beside it).
-    int entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_root.Root() + "/My Documents"))
-        ++entries;
-    EXPECT_EQ(entries, 1);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include "game/settings/stored_record.h"
+
+#include "platform/errors.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+namespace {
+
+std::u16string AsideName(const char16_t* name)
+{
+    std::u16string aside = std::u16string(name) + u".damaged-";
+    for (char c : std::to_string(std::time(nullptr))) aside.push_back(static_cast<char16_t>(c));
+    return aside;
+}
+
+}  // namespace
+
+EStoredRecord ReadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize, std::vector<std::uint8_t>* bytes)
+{
+    bytes->clear();
+    DWORD type = 0;
+    DWORD size = 0;
+    const LONG sized = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
+    if (sized == static_cast<LONG>(ERROR_FILE_NOT_FOUND)) return EStoredRecord::Missing;
+    if (sized != static_cast<LONG>(ERROR_SUCCESS)) return EStoredRecord::Unreadable;
+    std::vector<std::uint8_t> stored(size);
+    if (RegQueryValueExW(key, name, nullptr, &type, stored.data(), &size) != static_cast<LONG>(ERROR_SUCCESS))
+        return EStoredRecord::Unreadable;
+    stored.resize(size);
+    bytes->assign(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(size, recordSize)));
+    if (size <= recordSize) return EStoredRecord::Read;
+    if (RegSetValueExW(key, AsideName(name).c_str(), 0, type, stored.data(), size) != static_cast<LONG>(ERROR_SUCCESS))
+        return EStoredRecord::Unreadable;
+    // The whole value is safe now; what stays under the name is what the game reads of it.
+    RegSetValueExW(key, name, 0, type, bytes->data(), static_cast<DWORD>(bytes->size()));
+    return EStoredRecord::KeptAside;
+}
