@@ -200,8 +200,10 @@ void CHelpBook::AddText(const std::u16string& text)
         }
         page->lineHeight = std::max(page->lineHeight, height);
     }
-    if (!line.empty() && y + height - 1 <= canvas.GetHeight()) {
-        RECT rect{0, y, bodyWidth - 1, y + height - 1};
+    // The last line gets the same rectangle as every other line: one row shorter cut off its
+    // descenders.
+    if (!line.empty() && y + height <= canvas.GetHeight()) {
+        RECT rect{0, y, bodyWidth - 1, y + height};
         canvas.DrawText(line.c_str(), &rect, 0, m_currentFont, kBodyTextColor, 100, kBodyBackground, 0);
     }
 }

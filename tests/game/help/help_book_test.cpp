@@ -178,7 +178,7 @@ TEST(HelpBook, ShippedHelpTextMakesCompletePages)
         EXPECT_NE(page.headerFont, nullptr);
         ASSERT_NE(page.bodyPicture, nullptr);
         EXPECT_EQ(page.bodyPicture->GetWidth(), page.bodyRect.right - page.bodyRect.left + 1);
-        EXPECT_GE(page.bodyRect.left, 0);
+        EXPECT_GE(page.bodyRect.left, 12);  // Clear of the left frame.
         EXPECT_LT(page.bodyRect.right, 290);  // Clear of the scroll arrows.
         EXPECT_LT(page.bodyRect.bottom, 214); // Clear of the page arrows.
         EXPECT_LT(page.headerRect.bottom, page.bodyRect.top);
@@ -233,4 +233,32 @@ TEST(HelpBook, ShippedHelpTellsHowAShotIsMade)
     EXPECT_NE(texts.m_text.find(u"power bar"), std::u16string::npos);
     EXPECT_NE(texts.m_text.find(u"touch GO to shoot"), std::u16string::npos);
     EXPECT_EQ(texts.m_text.find(u"let go to shoot"), std::u16string::npos);
+}
+
+// A paragraph's last line is drawn in a full line's rectangle: the descenders of a bold heading
+// standing alone reach the same rows as those of a line followed by another.
+TEST(HelpBook, LastLineKeepsItsDescenders)
+{
+    auto lowestInkRow = [](const CKtCanvas& picture) {
+        const CSurface* surface = picture.GetSurface();
+        for (int y = surface->GetHeight() - 1; y >= 0; --y)
+            for (int x = 0; x < surface->GetWidth(); ++x)
+                if (surface->GetPixel(x, y) != CHelpBook::kBodyBackground) return y;
+        return -1;
+    };
+    CHelpBook alone(nullptr);
+    const CHelpPage& heading = ParseOnePage(alone, u"<font FaceName=\"Arial\" Height=\"12\" Weight=\"FW_BOLD\">gp </font>");
+    ASSERT_NE(heading.bodyPicture, nullptr);
+    CHelpBook followed(nullptr);
+    const CHelpPage& twoLines = ParseOnePage(
+        followed, u"<font FaceName=\"Arial\" Height=\"12\" Weight=\"FW_BOLD\">gp gp gp gp gp gp gp gp gp gp gp gp gp gp gp gp gp gp gp gp gp gp gp </font>");
+    ASSERT_NE(twoLines.bodyPicture, nullptr);
+    ASSERT_GT(twoLines.lineHeight, 0);
+    // The first line of the longer text is a full line; the heading alone must reach as low.
+    int firstLineLowest = -1;
+    const CSurface* surface = twoLines.bodyPicture->GetSurface();
+    for (int y = 0; y < twoLines.lineHeight; ++y)
+        for (int x = 0; x < surface->GetWidth(); ++x)
+            if (surface->GetPixel(x, y) != CHelpBook::kBodyBackground) firstLineLowest = y;
+    EXPECT_EQ(lowestInkRow(*heading.bodyPicture), firstLineLowest);
 }
