@@ -14,9 +14,6 @@
 
 namespace {
 
-// The recording of a typical shot fits without growing during the shot.
-constexpr std::size_t kReservedFrames = 1024;
-
 struct CRackPlace {
     float x;
     float y;
@@ -48,7 +45,6 @@ CBilliardGame::CBilliardGame(enGameMode mode, const CGameParams& params, IBillia
 CBilliardGame::CBilliardGame(enGameMode mode, const CGameParams& params, IBilliardHost& host, CMatchState& state)
     : m_state(state), m_host(host), m_params(params), m_mode(mode)
 {
-    m_frames.reserve(kReservedFrames);
     Init(mode, params);
     m_seat = -1;
     m_railTouched = false;

@@ -43,7 +43,11 @@ public:
     bool AllBallsAtRest() const;
     std::int32_t LowestBallKind() const;
     const std::vector<ShotFrame>& Frames() const { return m_frames; }
+    // Empties the recording and keeps its storage for the next shot (simulation loops).
     void ClearFrames() { m_frames.clear(); }
+    // Empties the recording and gives its storage back: the table keeps no recording between
+    // shots, and each shot's grows only as long as that shot runs.
+    void ReleaseFrames() { std::vector<ShotFrame>().swap(m_frames); }
 
     void PlaySoundEvent(std::int32_t id);
     void StampTick();

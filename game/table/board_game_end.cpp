@@ -121,7 +121,7 @@ void CGameBoardScreen::RunGameEnd(bool won)
     }
     m_pGame->FreeObjects();
     m_pGame->Init(m_pGame->Mode(), m_pGame->Params());
-    m_pGame->ClearFrames();
+    m_pGame->ReleaseFrames();
     if (!won) {
         state.ballInHand = false;
     } else {

@@ -144,7 +144,7 @@ void CGameBoardScreen::RunShot()
             UpdateShotButtons(canvas);
             canvas->EndPaint(nullptr);
         }
-        m_pGame->ClearFrames();
+        m_pGame->ReleaseFrames();
     }
     if (IsOnline() && m_pLink != nullptr && m_pLink->HoldsPackages()) m_pLink->ReleasePackages();
     (void)held;
@@ -155,7 +155,7 @@ void CGameBoardScreen::RunShot()
     } else {
         m_bRulesDone = 0;
     }
-    if (m_pGame != nullptr) m_pGame->ClearFrames();
+    if (m_pGame != nullptr) m_pGame->ReleaseFrames();
     FlushInputMessages();
 }
 

@@ -129,7 +129,7 @@ CGameBoardScreen::CGameBoardScreen(ITableShell& shell, enGameMode mode, const CG
     // The match: its set-up already reports to this screen (status, ball pictures, the stick).
     m_pGame = std::make_unique<CTableMatch>(mode, params, *this);
     m_pGame->m_turnTimerRunning = false;
-    m_pGame->ClearFrames();
+    m_pGame->ReleaseFrames();
     g_match.currentGame = m_pGame.get();
 }
 

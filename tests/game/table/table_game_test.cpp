@@ -142,6 +142,7 @@ TEST(TableScreen, PlaysWholeGamesAgainstTheComputerAndGoesBackToTheMainMenu)
         while (fixture.Shell().mainMenuShown == 0 && shots < 400) {
             ASSERT_TRUE(RunUntilLocalTurn(fixture)) << fixture.Harness().LastFailure();
             if (fixture.Shell().mainMenuShown > 0) break;
+            ASSERT_EQ(board.Game()->Frames().capacity(), 0u) << "no recording is kept between shots";
             const CBall& cue = g_match.balls[0];
             if (!cue.onTable) fixture.Harness().Tap(60, 60);  // A scratch: the press places the cue ball.
             if (!board.CueStick().IsVisible()) {
