@@ -14,6 +14,7 @@
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "online/join_screen.h"
+#include "online/join_table_row.h"
 #include "tests/framework/support/later_actions.h"
 #include "tests/game/support/game_fixture.h"
 #include "tests/online/support/online_game.h"
@@ -448,6 +449,94 @@ TEST_F(OnlineTableErrors, EachErrorAtTheTableEndsAsItShould)
         ForgetLaterActions();
         online.Close();
     }
+}
+
+TEST(OnlineTableSeat1, TheCreatorBreaksAndTellsTheJoinerSo)
+{
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    AnswerNoTableBox(online.App());
+    CJoinScreen* lobby = online.EnterLobbyAsGuest();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_EQ(lobby->CreateTable(), 1);
+    auto* board = dynamic_cast<CGameBoardScreen*>(online.App().m_pBoard);
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(g_match.player1->myTurn);
+    EXPECT_FALSE(g_match.player2->myTurn);
+
+    // Another device takes seat 2: it is told the table with the turn at seat 1, and once it
+    // answers that it plays, this device has the ball in hand.
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
+    ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
+    SendRequest(*other, MSG_JOIN_TABLE, {"table,1", "2"});
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return !PacketsOf(otherLog).empty(); }));
+    const GamePacket told = PacketsOf(otherLog).front();
+    EXPECT_TRUE(told.fullState);
+    EXPECT_TRUE(told.senderHasTurn);
+    SendRequest(*other, MSG_TO_SEAT, {"1", std::to_string(kSeatGameText), "1"});
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->OpponentReady() == 1; }));
+    EXPECT_TRUE(g_match.player1->myTurn);
+    EXPECT_EQ(board->StatusLine1(), u"Your turn. Ball in hand.");
+    online.Close(other.get());
+}
+
+TEST(OnlineTableWatcher, AWatcherLearnsTheTurnFromSeat1AndSeesTheGameEnd)
+{
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CPackageLog seat1Log;
+    std::unique_ptr<CNetClient> seat1 = online.harness.MakeClient(seat1Log);
+    ASSERT_TRUE(LogInAsGuest(*seat1, seat1Log, online.harness.params));
+    SendRequest(*seat1, MSG_CREATE_TABLE, {"8,0"});
+    ASSERT_TRUE(seat1Log.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+    CPackageLog seat2Log;
+    std::unique_ptr<CNetClient> seat2 = online.harness.MakeClient(seat2Log);
+    ASSERT_TRUE(LogInAsGuest(*seat2, seat2Log, online.harness.params));
+    SendRequest(*seat2, MSG_JOIN_TABLE, {"table,1", "2"});
+    ASSERT_TRUE(seat2Log.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));
+
+    CJoinScreen* lobby = online.EnterLobbyAsGuest();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_EQ(lobby->Tables().size(), 1u);
+    ASSERT_EQ(lobby->JoinFromRow(lobby->Row(0), ROW_WATCH), 1);
+    auto* board = dynamic_cast<CGameBoardScreen*>(online.App().m_pBoard);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(online.App().m_nOwnSeat, -1);
+    EXPECT_FALSE(g_match.player1->myTurn);
+    EXPECT_FALSE(g_match.player2->myTurn);
+
+    // The watcher asked seat 1 for the table; seat 1 answers with the turn at seat 1 and its
+    // popup's figures.
+    bool asked = false;
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] {
+        for (const CPackageLog::Entry& entry : MessagesOf(seat1Log, MSG_TO_SEAT))
+            asked |= entry.chunks.size() >= 2 && entry.chunks[1] == std::to_string(kSeatStateRequest);
+        return asked;
+    }));
+    const std::string watcherId = MessagesOf(seat1Log, MSG_TO_SEAT).back().chunks[0];
+    GamePacket state = NearTheEnd();
+    state.senderTurnTimeSec = 7;
+    state.otherTurnTimeSec = 9;
+    state.onlineWins = 1;
+    SendPacket(*seat1, std::stoi(watcherId), state);
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsStateKnown(); }));
+    EXPECT_TRUE(g_match.player1->myTurn);
+    EXPECT_FALSE(g_match.player2->myTurn);
+    EXPECT_EQ(board->PlayerPopup()->m_watcherTurnTime, 7);
+    EXPECT_EQ(board->PlayerPopup()->m_opponentTurnTime, 9);
+    EXPECT_EQ(board->PlayerPopup()->m_onlineWins, 1);
+
+    // Seat 1 sinks the 8 too early: the watcher is told that seat 2 won, and nothing else.
+    SendPacket(*seat1, 0, Shot(159.0f, 100.0f, 0.0f, -4.0f));
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] {
+        online.fixture.Harness().AdvanceTime(10);
+        return g_match.gamePhase == kPhaseOver && !online.App().AppTimers().contains(CGameBoardScreen::kShotTimerId);
+    }));
+    EXPECT_TRUE(board->StatusLine1().ends_with(u" won the game"));
+    EXPECT_EQ(online.App().GetCurrentScreenObject(), board);
+    seat2->Close(false);
+    online.Close(seat1.get());
 }
 
 }  // namespace
