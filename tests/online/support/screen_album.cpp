@@ -3,6 +3,7 @@
 #include "platform/headless/harness.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 
@@ -111,5 +112,9 @@ bool CScreenAlbum::WriteContactSheet(const std::string& path, int columns) const
     cairo_destroy(cr);
     const bool ok = cairo_surface_write_to_png(sheet, path.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(sheet);
+    // The labels' font lookup leaves Cairo's and Fontconfig's caches behind; the leak check of
+    // the sanitizer build would report them as ours.
+    cairo_debug_reset_static_data();
+    FcFini();
     return ok;
 }
