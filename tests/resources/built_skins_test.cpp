@@ -467,3 +467,26 @@ TEST_F(BuiltSkins, EveryBallStandsOutFromTheCloth)
                              "SolidTexturePurp", "SolidTextureOrange", "SolidTextureGreen", "SolidTextureDR"})
         EXPECT_GE(ColourDistance(BandColour(name, Main()), cloth), 90.0) << name;
 }
+
+// The message box's font sets words at the face's own spacing: a short question fits on one line
+// of the box, as it would in the system's own bold font.
+TEST_F(BuiltSkins, MessageBoxFontSetsAShortQuestionOnOneLine)
+{
+    CSurface* strip = Main().GetBitmap("ABC");
+    ASSERT_NE(strip, nullptr);
+    COLORREF key = 0;
+    ASSERT_TRUE(Main().GetColorKey("ABC", &key));
+    CKtStripFont font(strip, kKtAbcStripCells, 0x00FC00, key);
+    int boxWidth = 0, boxHeight = 0;
+    ASSERT_NE(Main().GetPixels("wndMessagebox", &boxWidth, &boxHeight), nullptr);
+    const int labelWidth = boxWidth - 20;  // The box's text margin on each side.
+    for (const char* question : {"Are you sure you want to exit?", "Do you want to play again?"}) {
+        int width = 0;
+        for (const char* c = question; *c; ++c) {
+            RECT rect{};
+            font.GetCharRect(static_cast<BYTE>(*c), &rect);
+            width += rect.right - rect.left;
+        }
+        EXPECT_LT(width, labelWidth) << question;
+    }
+}

@@ -18,36 +18,33 @@ SRgb FromColorRef(uint32_t colorRef)
     return {(colorRef & 0xFF) / 255.0, ((colorRef >> 8) & 0xFF) / 255.0, ((colorRef >> 16) & 0xFF) / 255.0};
 }
 
-// The glyph's ink: where it starts relative to the pen and how wide it is.
-struct SInk {
-    double bearing;
-    int width;
-};
-
-SInk GlyphInk(CArtCanvas& c, char ch, double size)
+// The strip font's face at its size, with whole-pixel advances as the face's hints give them.
+void SelectStripFace(cairo_t* cr, double size)
 {
-    cairo_t* cr = c.Cr();
     cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, size);
-    std::string text(1, ch);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
-    return {extents.x_bearing, static_cast<int>(std::ceil(extents.width))};
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
 }
 
-// Width of each cell: the glyph's ink plus a pixel either side for its outline, so the font
-// draws words as tightly as the game's system fonts.
+// Width of each cell: the glyph's own advance, so words set from the strip are spaced as the face
+// spaces them (a cell of ink plus outline spread every word wide).
 int CellWidth(CArtCanvas& c, char ch, double size)
 {
-    if (ch == ' ')
-        return 3;
-    return std::max(2, GlyphInk(c, ch, size).width + 2);
+    cairo_t* cr = c.Cr();
+    SelectStripFace(cr, size);
+    const std::string text(1, ch);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return std::max(2, static_cast<int>(std::lround(extents.x_advance)));
 }
 
 // The strip font: light glyphs with a dark outline on the item's key colour, each cell followed
-// by one separator column. The cells take the glyphs' own widths; the last (spare) blank cell
-// takes up whatever the item's width leaves, so font metrics that differ a little between
-// machines never change the item's size.
+// by one separator column. Each glyph stands at its pen position in its cell; the outline is kept
+// to the cell. The last (spare) blank cell takes up whatever the item's width leaves, so font
+// metrics that differ a little between machines never change the item's size.
 bool DrawStripFont(const SManifestItem& item, CArtCanvas& c, std::string& error)
 {
     cairo_t* cr = c.Cr();
@@ -74,12 +71,11 @@ bool DrawStripFont(const SManifestItem& item, CArtCanvas& c, std::string& error)
             cairo_rectangle(cr, x, 0, width, c.Height());
             cairo_clip(cr);
             double baseline = c.Height() - 3;
-            cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-            cairo_set_font_size(cr, size);
-            cairo_move_to(cr, x + 1 - GlyphInk(c, ch, size).bearing, baseline);
+            SelectStripFace(cr, size);
+            cairo_move_to(cr, x, baseline);
             cairo_text_path(cr, text.c_str());
             c.SetColor(Hex(0x101010));
-            cairo_set_line_width(cr, 2);
+            cairo_set_line_width(cr, 1.5);
             cairo_stroke_preserve(cr);
             c.SetColor(ParseColor(item.Param("color"), kText));
             cairo_fill(cr);
