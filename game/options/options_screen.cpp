@@ -58,6 +58,8 @@ COptionsScreen::COptionsScreen(CKtObject* parent, CKtSkinData* skin)
     CSettings* settings = game != nullptr ? &game->m_Settings : nullptr;
     m_chat = settings != nullptr ? settings->GetChatOn() : 0;
     m_sharePicture = settings != nullptr ? settings->GetSharePicture() : 0;
+    m_chatShown = m_chat;
+    m_sharePictureShown = m_sharePicture;
 
     AddSkinPicture(this, 1, ID_BACKGROUND, m_skin, "wndLogin", true);
     AddSkinPicture(this, 2, ID_TITLE_BOX, m_skin, "wndTitleBox");
@@ -113,6 +115,7 @@ COptionsScreen::COptionsScreen(CKtObject* parent, CKtSkinData* skin)
     const int avatarIndex = settings != nullptr ? settings->GetAvatarIndex() : 0;
     m_carousel->SetSelected(avatarIndex);
     m_carousel->SetSlotPositions(slots);
+    m_avatarShown = m_carousel->GetSelected();
     ShowLayer(23, false);
     m_gameTypeChanged = 0;
     SetRemoveDisabled(m_carousel->GetSelected() < CAvatarStore::kBuiltInCount);
@@ -197,11 +200,13 @@ void COptionsScreen::OnBack()
     }
     const bool nineChecked = static_cast<CKtCheckBox*>(FindChild(ID_NINE_BALL))->IsChecked();
     const bool eightChecked = static_cast<CKtCheckBox*>(FindChild(ID_EIGHT_BALL))->IsChecked();
+    // Only what the player changed here is stored: the boxes may show a running game's type, not
+    // the stored choice, and untouched values must stay as they are stored.
     CSettings& settings = game->m_Settings;
-    settings.SetNineBall(eightChecked ? 0 : 1);
-    settings.SetChatOn(m_chat);
-    settings.SetSharePicture(m_sharePicture);
-    settings.SetAvatarIndex(m_carousel->GetSelected());
+    if (m_gameTypeChanged) settings.SetNineBall(eightChecked ? 0 : 1);
+    if (m_chat != m_chatShown) settings.SetChatOn(m_chat);
+    if (m_sharePicture != m_sharePictureShown) settings.SetSharePicture(m_sharePicture);
+    if (m_carousel->GetSelected() != m_avatarShown) settings.SetAvatarIndex(m_carousel->GetSelected());
 
     if (IsOnlineGame() && game->m_pGame->State().gamePhase != kPhaseOver) {
         AnnounceAvatar();
@@ -271,7 +276,6 @@ void COptionsScreen::OnLevelBoxPressed()
         return;
     }
     FlipLevel();
-    if (CGameApp* game = GetGameApp()) game->m_Settings.SetAdvanced(game->m_nAiLevel);
 }
 
 void COptionsScreen::OnChatBox()
@@ -341,7 +345,12 @@ void COptionsScreen::FlipLevel()
     const bool beginner = !IsLayerShown(22);
     ShowLayer(22, beginner);
     ShowLayer(23, !beginner);
-    if (CGameApp* game = GetGameApp()) game->m_nAiLevel = beginner ? 0 : 1;
+    // The level is stored at once, whichever way it was chosen, so the stored level is always the
+    // one shown.
+    if (CGameApp* game = GetGameApp()) {
+        game->m_nAiLevel = beginner ? 0 : 1;
+        game->m_Settings.SetAdvanced(game->m_nAiLevel);
+    }
     Redraw();
 }
 

@@ -1,7 +1,7 @@
 // The options screen: the game of stand-alone play, the computer's level, the player's avatar (with
 // removal of own pictures and the ways to add new ones), and the chat and share-picture switches.
-// Most choices reach the settings when the screen is left with Back (result 2); the level box tap,
-// the share-picture box and picture removal act at once.
+// The choices the player changed reach the settings when the screen is left with Back (result 2);
+// the level (arrows and box tap), the share-picture box and picture removal act at once.
 #pragma once
 
 #include "game/app/app_screen.h"
@@ -59,7 +59,7 @@ public:
     void OnDifficultyRight();
     void OnChatBox();
     void OnMyPictureBox();
-    // A pen press in the level box: the level flips and reaches the settings at once.
+    // A pen press in the level box: the level flips, as with the arrows.
     void OnLevelBoxPressed();
 
     void SetRemoveDisabled(bool disabled);
@@ -92,6 +92,10 @@ private:
     CKtSkinData* m_skin;
     BYTE m_chat = 0;
     BYTE m_sharePicture = 0;
+    // What the screen showed when it opened; Back stores only what differs from it.
+    BYTE m_chatShown = 0;
+    BYTE m_sharePictureShown = 0;
+    int m_avatarShown = 0;
     BYTE m_gameTypeChanged = 0;
     CAvatarCarousel* m_carousel = nullptr;
     RECT m_levelBox{0, 0, 0, 0};  // Pen presses inside (right and bottom edges outside) flip the level.

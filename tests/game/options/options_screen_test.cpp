@@ -18,6 +18,7 @@
 #include "game/menu/main_menu_screen.h"
 #include "game/options/avatar_carousel.h"
 #include "game/options/options_seams.h"
+#include "game/settings/options_record.h"
 #include "tests/game/support/game_fixture.h"
 
 #include <gtest/gtest.h>
@@ -251,7 +252,7 @@ TEST_F(OptionsScreenTest, BackStoresChoicesAndChangesTheNextGameTypeAsTheRunning
     }
 }
 
-TEST_F(OptionsScreenTest, LevelFlipsWithArrowsAndBoxTapButOnlyTheTapStoresIt)
+TEST_F(OptionsScreenTest, LevelFlipsWithArrowsAndBoxTapAndIsStoredAtOnce)
 {
     m_game.App().m_nAiLevel = 0;
     Settings().SetAdvanced(0);
@@ -260,14 +261,41 @@ TEST_F(OptionsScreenTest, LevelFlipsWithArrowsAndBoxTapButOnlyTheTapStoresIt)
     EXPECT_EQ(m_game.App().m_nAiLevel, 1);
     EXPECT_TRUE(LayerShown(*screen, 23));
     EXPECT_FALSE(LayerShown(*screen, 22));
-    EXPECT_EQ(Settings().GetAdvanced(), 0);
+    EXPECT_EQ(Settings().GetAdvanced(), 1);
     screen->OnLevelBoxPressed();
     EXPECT_EQ(m_game.App().m_nAiLevel, 0);
     EXPECT_TRUE(LayerShown(*screen, 22));
     EXPECT_EQ(Settings().GetAdvanced(), 0);
-    screen->OnLevelBoxPressed();
+    screen->OnDifficultyLeft();
     EXPECT_EQ(m_game.App().m_nAiLevel, 1);
     EXPECT_EQ(Settings().GetAdvanced(), 1);
+}
+
+TEST_F(OptionsScreenTest, BackStoresOnlyWhatThePlayerChanged)
+{
+    // At an online 8-ball table the game-type boxes show the table's game, greyed.
+    Settings().SetNineBall(1);
+    Settings().SetChatOn(0);
+    Settings().SetAvatarIndex(40);  // A picture that is gone: the carousel shows avatar 0.
+    StartGame(kModeOnline, kGameEightBall);
+    auto screen = Open();
+    EXPECT_TRUE(Box(*screen, COptionsScreen::ID_EIGHT_BALL)->IsChecked());
+    screen->OnBack();
+    EXPECT_EQ(Settings().GetNineBall(), 1);
+    EXPECT_EQ(Settings().GetChatOn(), 0);
+    EXPECT_EQ(Settings().GetAvatarIndex(), 40);
+    EndGame();
+    // Without a game, a changed chat switch and avatar are stored; the game type is not touched.
+    auto again = Open();
+    Press(*again, COptionsScreen::ID_CHAT);
+    again->Carousel()->OnLeftArrow();
+    int handled = 0;
+    SendToWidget(again->Carousel()->FindChild(CAvatarCarousel::ID_SLOT_SPOT + 1), WM_LBUTTONUP, 0, 0, &handled);
+    const int chosen = again->Carousel()->GetSelected();
+    again->OnBack();
+    EXPECT_EQ(Settings().GetNineBall(), 1);
+    EXPECT_EQ(Settings().GetChatOn(), 1);
+    EXPECT_EQ(Settings().GetAvatarIndex(), chosen);
 }
 
 TEST_F(OptionsScreenTest, SharePictureBoxSetsTheAvatarIndexAtOnce)
@@ -370,6 +398,68 @@ TEST_F(OptionsScreenTest, MainMenuRunsItWithTheStylus)
     EXPECT_EQ(m_game.App().m_nAiLevel, 1);
     ASSERT_NE(m_game.App().m_pGameParams, nullptr);
     EXPECT_EQ(m_game.App().m_pGameParams->gameType, kGameNineBall);
+}
+
+}  // namespace
+
+namespace {
+
+// The options screen run from the main menu's own button, with the taps given while it is up.
+class COptionsFromMenu {
+public:
+    explicit COptionsFromMenu(CGameFixture& game) : m_game(game) {}
+
+    // Opens the screen, then taps the children in turn (noting what the level shows first).
+    void Run(std::vector<int> taps)
+    {
+        RunLater(50, [this, taps] {
+            auto* screen = dynamic_cast<COptionsScreen*>(m_game.App().m_pMainMenu->GetOverlay());
+            ASSERT_NE(screen, nullptr);
+            m_shownAdvanced = screen->FindLayer(23)->IsVisible();
+            m_shownBeginner = screen->FindLayer(22)->IsVisible();
+            for (int id : taps) Tap(screen->FindChild(id));
+        });
+        Tap(m_game.App().m_pMainMenu->FindChild(CMainMenuScreen::ID_OPTIONS));
+    }
+    bool ShownAdvanced() const { return m_shownAdvanced && !m_shownBeginner; }
+
+private:
+    void Tap(CKtControl* control)
+    {
+        POINT position;
+        control->GetScreenPos(&position);
+        TapAt(m_game.Harness(), position, control->GetWidth(), control->GetHeight());
+    }
+
+    CGameFixture& m_game;
+    bool m_shownAdvanced = false;
+    bool m_shownBeginner = false;
+};
+
+TEST(OptionsFromTheMenu, TheChosenLevelIsStoredAtCloseAndShownAgainAfterARestart)
+{
+    std::vector<std::uint8_t> stored;
+    {
+        CGameFixture game;
+        ASSERT_TRUE(game.Start());
+        game.RunToMainMenu();
+        COptionsFromMenu options(game);
+        options.Run({COptionsScreen::ID_LEVEL_RIGHT, COptionsScreen::ID_BACK});
+        EXPECT_FALSE(options.ShownAdvanced());
+        game.Close();
+        stored = ReadGameValue(kOptionsValue);
+        ASSERT_EQ(stored.size(), kOptionsRecordSize);
+        EXPECT_EQ(stored[486], 1);
+    }
+    CGameFixture game;
+    WriteGameValue(kOptionsValue, stored);
+    ASSERT_TRUE(game.Start());
+    game.RunToMainMenu();
+    COptionsFromMenu options(game);
+    options.Run({COptionsScreen::ID_BACK});
+    EXPECT_TRUE(options.ShownAdvanced());
+    game.Close();
+    EXPECT_EQ(ReadGameValue(kOptionsValue)[486], 1);
 }
 
 }  // namespace
