@@ -258,7 +258,8 @@ void CKtCaretEdit::OnCharacter(WCHAR character)
         }
         if (m_selectionStart == 0 && m_caret == 0) m_firstVisible = 0;
         Notify(KTN_CHANGED);
-    } else if (character != 13 && character != 27) {
+    } else if (character != 13 && character != 27 && character != 0) {
+        // A character 0 would end the text where it is read back as a zero-terminated string.
         if (TypeCharacter(character)) {
             SetWidgetTimer(this, kCaretTimer, kCaretPeriodMs);
             Notify(KTN_CHANGED);

@@ -154,19 +154,44 @@ bool CKtRichEdit::TypeCharacter(WCHAR character)
         m_content.InsertChar(m_selectionStart - 1, character, m_textColor, m_font);
     m_selectionStart = ++m_caret;
 
-    // Parse again so that a code just completed becomes its picture; both indices keep their
-    // distance from the end of the content.
-    const int before = Count();
-    const int start = m_selectionStart;
-    const int caret = m_caret;
+    // Parse again so that a code just completed becomes its picture. The caret goes right after
+    // the typed character, or after the picture it became part of, wherever the code ends: counting
+    // from the end instead would leave it before a picture completed to its right.
+    const std::size_t typedUnit = TextLengthBefore(m_caret) - 1;
     const std::u16string text = GetText();
     SetText(text.c_str());
-    const int after = Count();
-    m_selectionStart = std::clamp(start - before + after, 0, after);
-    m_caret = std::clamp(caret - before + after, 0, after);
+    m_selectionStart = m_caret = ElementHoldingUnit(typedUnit) + 1;
     // SetText scrolled to the end; the caret must not be left before the first visible element.
     m_firstVisible = std::min(m_firstVisible, m_caret);
     return true;
+}
+
+std::size_t CKtRichEdit::TextLengthBefore(int elements) const
+{
+    std::size_t length = 0;
+    int index = 0;
+    for (auto position = m_content.GetHeadPosition(); position != nullptr && index < elements;
+         position = m_content.GetNext(position), ++index)
+        length += UnitsOf(position);
+    return length;
+}
+
+int CKtRichEdit::ElementHoldingUnit(std::size_t unit) const
+{
+    std::size_t length = 0;
+    int index = 0;
+    for (auto position = m_content.GetHeadPosition(); position != nullptr; position = m_content.GetNext(position), ++index) {
+        length += UnitsOf(position);
+        if (unit < length) return index;
+    }
+    return std::max(0, index - 1);
+}
+
+std::size_t CKtRichEdit::UnitsOf(CKtRichText::Position position) const
+{
+    if (m_content.GetKind(position) == CKtRichText::KIND_GLYPH) return 1;
+    const auto code = m_pictures.find(m_content.GetPicture(position));
+    return code != m_pictures.end() ? code->second.size() : 0;
 }
 
 void CKtRichEdit::DrawPlainText(CKtCanvas* canvas, const RECT& area)

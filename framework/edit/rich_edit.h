@@ -60,6 +60,11 @@ private:
     int Count() const { return m_content.GetCount(); }
     // The width of count elements from `from` (none for count <= 0).
     int Width(int from, int count) const;
+    // Units of the text read back (GetText) that the first `elements` elements give.
+    std::size_t TextLengthBefore(int elements) const;
+    // The element that gives the text unit at that place when read back.
+    int ElementHoldingUnit(std::size_t unit) const;
+    std::size_t UnitsOf(CKtRichText::Position position) const;
     void ParseText(const WCHAR* text, CKtRichText* target, COLORREF colour) const;
 
     CKtRichText m_content;

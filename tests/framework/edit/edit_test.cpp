@@ -54,6 +54,8 @@ TEST_F(EditTest, TypedCharactersAndControlCodesEditTheText)
         {"letters", u"", u"abc", u"abc", 3, 3},
         {"enter and escape are swallowed", u"ab", u"\r\x1b", u"ab", 2, 0},
         {"other control characters are inserted", u"ab", u"\t", u"ab\t", 3, 1},
+        // It would cut the text where the text is read back as a zero-terminated string.
+        {"a character 0 is not stored", u"ab", std::u16string(1, u'\0') + u"c", u"abc", 3, 1},
         {"caret left then insert", u"abc", u"\x1f\x1fX", u"aXbc", 2, 1},
         {"caret right at the end stays", u"abc", u"\x1e", u"abc", 3, 0},
         {"backspace", u"abc", u"\b", u"ab", 2, 1},

@@ -86,6 +86,10 @@ TEST_F(RichEditTest, TypingACodesLastCharacterTurnsItIntoItsPicture)
         {"at the end", u"ab", u":)", u"ab#", 3},
         {"in the middle", u"abcd", u"\x1f\x1fx", u"abxcd", 3},
         {"completing a code in the middle", u"a:b", u"\x1f)", u"a#b", 2},
+        // The caret goes after the picture even when the code ends to its right.
+        {"completing a code to the right of the caret", u"a)b", u"\x1f\x1f:", u"a#b", 2},
+        {"completing a code at the start", u")b", u"\x1f\x1f:", u"#b", 1},
+        {"a character 0 is not stored", u"ab", std::u16string(1, u'\0') + u"c", u"abc", 3},
         {"backspace takes a picture whole", u"a:)", u"\b", u"a", 1},
         {"delete before a picture", u"a:)", u"\x1f\x7f", u"a", 1},
         {"enter and escape are swallowed", u"a", u"\r\x1b", u"a", 1},
@@ -100,7 +104,7 @@ TEST_F(RichEditTest, TypingACodesLastCharacterTurnsItIntoItsPicture)
         EXPECT_EQ(m_edit->GetSelectionStart(), row.caret);
         int changes = 0;
         for (char16_t character : row.typed)
-            changes += (character == 13 || character == 27 || character == 30 || character == 31) ? 0 : 1;
+            changes += (character == 0 || character == 13 || character == 27 || character == 30 || character == 31) ? 0 : 1;
         EXPECT_EQ(TakeNotifications(), (std::vector<std::pair<int, int>>(static_cast<std::size_t>(changes), {6, KTN_CHANGED})));
     }
 }
