@@ -475,6 +475,18 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
 
 void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name)
 {
+    if (OwnSeat() == -1) {
+        // The seat's place shows its player's picture instead of the sit-down button.
+        const bool left = seat == 1;
+        if (CKtControl* spot = FindChild(left ? ID_LEFT_AVATAR_SPOT : ID_RIGHT_AVATAR_SPOT)) spot->SetDisabled(false);
+        if (CKtLayer* sit = FindLayer(static_cast<UINT>(left ? ID_SIT_LEFT : ID_SIT_RIGHT))) sit->SetVisible(false);
+        if (CKtLayer* avatar = FindLayer(static_cast<UINT>(left ? ID_LEFT_AVATAR : ID_RIGHT_AVATAR))) avatar->SetVisible(true);
+    } else {
+        if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(false);
+        ShowRightAvatar(true);
+    }
+    DrawButtons();
+    DrawAvatarsOnBackBuffer();
     ForgetWatcher(watcherId);
     name = FixedName(std::move(name));
     PlayJoinAnimation(true);
@@ -510,6 +522,11 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
         const bool localShooter = watcher && sender == 1;
         state.player1->shooter = localShooter;
         state.player2->shooter = !localShooter;
+        if (watcher) {
+            // A watcher never learns a time-out's turn from a timer of its own: the shooter has it.
+            state.player1->myTurn = localShooter;
+            state.player2->myTurn = !localShooter;
+        }
         cue.x = packet.cueBallX;
         cue.y = packet.cueBallY;
         (void)m_pGame->StrikeCueBall(packet.cueVelocityX, packet.cueVelocityY);
@@ -574,6 +591,12 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
         if (shown) Redraw();
         break;
     case EGamePacketEvent::TimeOut:
+        if (watcher && state.gamePhase != kPhaseOver) {
+            // The sender's turn ran out: the other seat has it now.
+            CPlayer& timedOut = SenderSide(sender);
+            timedOut.myTurn = false;
+            (&timedOut == state.player1.get() ? *state.player2 : *state.player1).myTurn = true;
+        }
         if (watcher || state.gamePhase == kPhaseOver) break;
         if (OpponentTurnNow()) {
             SetStatus(36, 44, false);
@@ -590,7 +613,7 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
         state.ballInHand = true;
         break;
     case EGamePacketEvent::FullState:
-        OnFullState(packet, watcher, shown);
+        OnFullState(packet, sender, watcher, shown);
         break;
     default:
         break;
@@ -615,7 +638,12 @@ void CGameBoardScreen::TakePopupFigures(const GamePacket& packet, std::int32_t s
     popup->m_onlineLosses = fromSeat1 ? packet.onlineLosses : packet.onlineWins;
 }
 
-void CGameBoardScreen::OnFullState(const GamePacket& packet, bool watcher, bool shown)
+CPlayer& CGameBoardScreen::SenderSide(std::int32_t sender) const
+{
+    return OwnSeat() == -1 && sender == 1 ? *g_match.player1 : *g_match.player2;
+}
+
+void CGameBoardScreen::OnFullState(const GamePacket& packet, std::int32_t sender, bool watcher, bool shown)
 {
     CMatchState& state = g_match;
     if (state.gamePhase == kPhaseOver) {
@@ -637,22 +665,21 @@ void CGameBoardScreen::OnFullState(const GamePacket& packet, bool watcher, bool 
     state.groupsDecided = packet.groupsDecided;
     m_cueStick.SetTip(packet.stickTipX, packet.stickTipY);
     m_cueStick.SetCueBallCentre(state.balls[0].x, state.balls[0].y);
+    // The packet speaks of its sender and the sender's opponent. A seated device is player 1 and
+    // its sender player 2; a watcher sees seat 1 as player 1 whichever seat sent the state.
+    CPlayer& senderSide = SenderSide(sender);
+    CPlayer& otherSide = &senderSide == state.player1.get() ? *state.player2 : *state.player1;
     if (!m_pGame->IsEightBall()) {
-        state.player1->consecutiveFouls = packet.otherFouls;
-        state.player2->consecutiveFouls = packet.senderFouls;
+        senderSide.consecutiveFouls = packet.senderFouls;
+        otherSide.consecutiveFouls = packet.otherFouls;
     }
-    if (watcher) {
-        state.player1->myTurn = packet.senderHasTurn;
-        state.player2->myTurn = !packet.senderHasTurn;
-        state.player1->target = packet.senderTarget;
-        state.player2->target = packet.otherTarget;
-    } else {
-        state.player1->myTurn = !packet.senderHasTurn;
-        state.player2->myTurn = packet.senderHasTurn;
-        if (m_pGame->IsEightBall()) {
-            state.player1->target = packet.otherTarget;
-            state.player2->target = packet.senderTarget;
-        }
+    senderSide.myTurn = packet.senderHasTurn;
+    otherSide.myTurn = !packet.senderHasTurn;
+    if (watcher || m_pGame->IsEightBall()) {
+        senderSide.target = packet.senderTarget;
+        otherSide.target = packet.otherTarget;
+    }
+    if (!watcher) {
         if (LocalTurn() && m_bOpponentSeated && m_pGame->Params().turnTimeLimit != 0) {
             RestartTurnTimer();
             if (!shown) m_pTurnTimer->Pause(true);

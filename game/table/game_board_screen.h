@@ -26,6 +26,7 @@ class CEnglishCtrl;
 class CFrameAnimation;
 class CGameToolBar;
 class CInfoWnd;
+class CPlayer;
 class CKtButton;
 class CKtCanvas;
 class CKtLabel;
@@ -305,7 +306,10 @@ private:
     GamePacket TurnTimePacket() const;
     void SendPacket(std::int32_t seat, const GamePacket& packet);
     GamePacket TablePacket() const;
-    void OnFullState(const GamePacket& packet, bool watcher, bool shown);
+    void OnFullState(const GamePacket& packet, std::int32_t sender, bool watcher, bool shown);
+    // The player a received packet's sender is on this device: the opponent (player 2), or to a
+    // watcher the player of the sender's seat.
+    CPlayer& SenderSide(std::int32_t sender) const;
     // The connection is gone: the game ends, the box tells why, the link is closed and deleted and
     // the main menu shows; with dropTable the table screen and match are deleted afterwards.
     void AbandonTable(UINT text, bool dropTable);

@@ -576,10 +576,64 @@ protected:
     CGameBoardScreen* m_board = nullptr;
 };
 
+TEST_F(WatchedTable, AnotherWatcherTakingTheFreeSeatReplacesItsSitDownButton)
+{
+    m_board->OnPlayerLeft(2);
+    ASSERT_TRUE(m_board->FindLayer(CGameBoardScreen::ID_SIT_RIGHT)->IsVisible());
+    m_board->OnPlayerJoined(-6, u"Cid");
+    m_fixture.Harness().AdvanceTime(3000);
+    m_board->OnWatcherSeated(2, -6, u"Cid");
+    EXPECT_FALSE(m_board->FindLayer(CGameBoardScreen::ID_SIT_RIGHT)->IsVisible());
+    EXPECT_TRUE(m_board->FindLayer(CGameBoardScreen::ID_RIGHT_AVATAR)->IsVisible());
+    EXPECT_FALSE(m_board->FindChild(CGameBoardScreen::ID_RIGHT_AVATAR_SPOT)->IsDisabled());
+    EXPECT_EQ(m_board->TickerLine(), u"Watcher left table.");
+    EXPECT_EQ(m_board->Watchers(), 1);  // This device.
+    EXPECT_EQ(std::u16string(g_match.player2->GetName()), u"Cid");
+}
+
 TEST_F(WatchedTable, NobodyHasTheTurnBeforeTheTableStateTellsIt)
 {
     EXPECT_FALSE(g_match.player1->myTurn);
     EXPECT_FALSE(g_match.player2->myTurn);
+}
+
+TEST_F(WatchedTable, ATableStateFromEitherSeatGivesEachSeatItsOwnTurnGroupAndFouls)
+{
+    m_fixture.Shell().m_seat = -1;
+    struct StateCase {
+        const char* name;
+        int sender;
+        bool seat1Turn;
+        std::int32_t seat1Target;
+    };
+    // The sender has the turn, solids and one foul; the other seat stripes and two fouls.
+    const StateCase cases[] = {
+        {"from seat 1", 1, true, kKindSolid},
+        {"from seat 2", 2, false, kKindStripe},
+    };
+    for (const StateCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        GamePacket state;
+        state.fullState = true;
+        state.phase = 1;
+        for (int i = 0; i < 16; ++i) state.balls[static_cast<std::size_t>(i)] = {g_match.balls[static_cast<std::size_t>(i)].x, g_match.balls[static_cast<std::size_t>(i)].y};
+        state.stickTipX = g_match.balls[0].x;
+        state.stickTipY = g_match.balls[0].y;
+        state.senderHasTurn = true;
+        state.senderTarget = kKindSolid;
+        state.otherTarget = kKindStripe;
+        Deliver(state, row.sender);
+        EXPECT_EQ(g_match.player1->myTurn, row.seat1Turn);
+        EXPECT_EQ(g_match.player2->myTurn, !row.seat1Turn);
+        EXPECT_EQ(g_match.player1->target, row.seat1Target);
+
+        // The sender's turn runs out: the other seat has it.
+        GamePacket timeOut;
+        timeOut.timeOut = true;
+        Deliver(timeOut, row.sender);
+        EXPECT_EQ(g_match.player1->myTurn, !row.seat1Turn);
+        EXPECT_EQ(g_match.player2->myTurn, row.seat1Turn);
+    }
 }
 
 TEST_F(WatchedTable, TheWatchersPopupTakesEachSeatsFiguresFromItsPackets)
