@@ -23,7 +23,8 @@ constexpr char16_t kPleaseWait[] = u"Please wait...";
 constexpr char16_t kFolderEmpty[] = u"Folder is empty!";
 constexpr UINT kStatusLayer = 18;
 constexpr int kStatusId = 18;
-constexpr COLORREF kStatusColour = 64760;
+// Dark brown: the list box behind the status is a light field, on which yellow could not be read.
+constexpr COLORREF kStatusColour = 0x0A1622;
 constexpr UINT kCenteredLine = 37;
 
 const PicturePagesLayout kLayout = {
