@@ -45,7 +45,7 @@ CBallArtCache::Picture* CBallArtCache::Load(std::string_view item)
     if (auto found = m_pictures.find(item); found != m_pictures.end()) return &found->second;
     int width = 0;
     int height = 0;
-    BYTE* pixels = m_skin.GetPixels(item, &width, &height);
+    BYTE* pixels = m_skin.GetPixels24(item, &width, &height);
     if (pixels == nullptr || width <= 0 || height <= 0) return nullptr;
     Picture picture;
     picture.width = width;

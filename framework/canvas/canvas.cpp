@@ -125,8 +125,7 @@ BYTE* CKtCanvas::DrawBitmap(int x, int y, int w, int h, CSurface* source, int so
 void CKtCanvas::DrawMasked(int x, int y, int w, int h, CSurface* source, int sourceX, int sourceY, CSurface* mask,
                            COLORREF maskColor)
 {
-    if (source == nullptr || mask == nullptr || source->GetRows() == nullptr || mask->GetRows() == nullptr ||
-        source->GetBytesPerPixel() != 3 || mask->GetBytesPerPixel() != 3)
+    if (source == nullptr || mask == nullptr || source->GetRows() == nullptr || mask->GetRows() == nullptr)
         return;
     RECT target{x, y, x + w, y + h};
     const int movedX = std::max<LONG>(m_clip.left - target.left, 0);

@@ -179,7 +179,8 @@ void CSurface::SetPixel(int x, int y, COLORREF colour)
 
 COLORREF CSurface::GetPixel(int x, int y) const
 {
-    return Load24(PixelAddress(x, y));
+    const BYTE* pixel = PixelAddress(x, y);
+    return m_bytesPerPixel == 2 ? From565(Load16(pixel)) : Load24(pixel);
 }
 
 void CSurface::SetPixel16(int x, int y, WORD value)

@@ -90,6 +90,9 @@ std::shared_ptr<KtSkinImageHeader> ReadBlock(std::span<const std::uint8_t> resou
     }
     const std::span<const std::uint8_t> data = reader.Bytes(static_cast<std::size_t>(readBytes));
     image->data.assign(data.begin(), data.end());
+    // Raw 24-bit data, and data not marked packed, are final as they stand.
+    if (image->format == static_cast<std::uint32_t>(ESkinImageFormat::Rgb24) || !IsPacked(*image))
+        image->bytesPerPixel = 3;
     return image;
 }
 
@@ -119,15 +122,22 @@ void Widen(KtSkinImageHeader& image)
     image.data = std::move(out);
 }
 
-void Unpack(KtSkinImageHeader& image)
+enum class EWiden { Always, KeepRgb565 };
+
+void Unpack(KtSkinImageHeader& image, EWiden widen)
 {
     const auto format = static_cast<ESkinImageFormat>(image.format);
-    if (format == ESkinImageFormat::Rgb24 || !IsPacked(image)) return;
-    if (format == ESkinImageFormat::PackedRgb565 || format == ESkinImageFormat::PackedRgb24)
-        Inflate(image, format == ESkinImageFormat::PackedRgb565 ? 2 : 3);
-    if (format == ESkinImageFormat::Rgb565 || format == ESkinImageFormat::PackedRgb565)
+    const bool rgb565 = format == ESkinImageFormat::Rgb565 || format == ESkinImageFormat::PackedRgb565;
+    if (image.bytesPerPixel == 0) {
+        if (format == ESkinImageFormat::PackedRgb565 || format == ESkinImageFormat::PackedRgb24)
+            Inflate(image, rgb565 ? 2 : 3);
+        image.bytesPerPixel = rgb565 ? 2 : 3;
+    }
+    if (image.bytesPerPixel == 2 && widen == EWiden::Always) {
         Widen(image);
-    image.packed = 0;
+        image.bytesPerPixel = 3;
+    }
+    if (image.bytesPerPixel == 3) image.packed = 0;
 }
 
 }  // namespace
@@ -182,7 +192,7 @@ BOOL CKtSkinData::LoadFromMemory(std::span<const std::uint8_t> resource)
         if (!image) return FALSE;
         if (image->users > 1) sharedStarts[item.imageOffset] = image;
         end = static_cast<std::uint64_t>(item.imageOffset) + image->dataSize;
-        if (image->unpackAtLoad == 1) Unpack(*image);
+        if (image->unpackAtLoad == 1) Unpack(*image, m_keepRgb565 ? EWiden::KeepRgb565 : EWiden::Always);
         item.image = std::move(image);
     }
 
@@ -221,7 +231,19 @@ BYTE* CKtSkinData::GetPixels(std::string_view name, int* width, int* height)
 {
     KtSkinItem* item = Find(name);
     if (item == nullptr || !item->image) return nullptr;
-    Unpack(*item->image);
+    Unpack(*item->image, m_keepRgb565 ? EWiden::KeepRgb565 : EWiden::Always);
+    *width = static_cast<int>(item->image->width);
+    *height = static_cast<int>(item->image->height);
+    return item->image->data.data();
+}
+
+BYTE* CKtSkinData::GetPixels24(std::string_view name, int* width, int* height)
+{
+    KtSkinItem* item = Find(name);
+    if (item == nullptr || !item->image) return nullptr;
+    const std::uint32_t before = item->image->bytesPerPixel;
+    Unpack(*item->image, EWiden::Always);
+    if (before == 2) RefreshBitmaps(*item->image);
     *width = static_cast<int>(item->image->width);
     *height = static_cast<int>(item->image->height);
     return item->image->data.data();
@@ -235,18 +257,27 @@ CSurface* CKtSkinData::GetBitmap(std::string_view name)
     int height = 0;
     BYTE* pixels = GetPixels(name, &width, &height);
     if (pixels == nullptr) return nullptr;
+    const int bytesPerPixel = static_cast<int>(Find(name)->image->bytesPerPixel);
     auto surface = std::unique_ptr<CSurface, CBorrowedSurfaceDelete>(
-        new CSurface(pixels, CSurface::KIND_MEMORY, width, height, 3, 1));
+        new CSurface(pixels, CSurface::KIND_MEMORY, width, height, bytesPerPixel, 1));
     CSurface* answer = surface.get();
     m_bitmaps.emplace(std::string(name), std::move(surface));
     return answer;
+}
+
+CSurface* CKtSkinData::GetBitmap24(std::string_view name)
+{
+    int width = 0;
+    int height = 0;
+    if (GetPixels24(name, &width, &height) == nullptr) return nullptr;
+    return GetBitmap(name);
 }
 
 BOOL CKtSkinData::UnpackImage(std::string_view name)
 {
     KtSkinItem* item = Find(name);
     if (item == nullptr) return FALSE;
-    if (item->image) Unpack(*item->image);
+    if (item->image) Unpack(*item->image, m_keepRgb565 ? EWiden::KeepRgb565 : EWiden::Always);
     return TRUE;
 }
 
@@ -274,6 +305,17 @@ void CKtSkinData::CBorrowedSurfaceDelete::operator()(CSurface* surface) const
 {
     surface->Attach(nullptr);
     delete surface;
+}
+
+void CKtSkinData::RefreshBitmaps(KtSkinImageHeader& image)
+{
+    for (auto& [name, surface] : m_bitmaps) {
+        const KtSkinItem* item = Find(name);
+        if (item == nullptr || item->image.get() != &image) continue;
+        surface->Attach(nullptr);
+        surface->Reset(image.data.data(), CSurface::KIND_MEMORY, static_cast<int>(image.width),
+                       static_cast<int>(image.height), static_cast<int>(image.bytesPerPixel), 1);
+    }
 }
 
 void CKtSkinData::Clear()

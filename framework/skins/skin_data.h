@@ -1,6 +1,9 @@
 // One skin container: named pictures with a colour key, an alpha value and a screen position,
-// read from a "SKINDAT" resource. Pictures are widened to 24-bit blue, green, red rows on load or
-// on first use and kept for the container's life.
+// read from a "SKINDAT" resource. Pictures are unpacked on load or on first use and kept for the
+// container's life: widened to 24-bit blue, green, red rows, or, in a container that keeps RGB565
+// (for a 16-bit display), left 16-bit and widened by the blits as they draw, which takes two thirds
+// of the memory and shows the same colours. Code that reads a picture's bytes itself asks for 24-bit
+// rows (GetPixels24, GetBitmap24): that one picture is then widened.
 #pragma once
 
 #include "platform/base/types.h"
@@ -25,6 +28,8 @@ struct KtSkinImageHeader {
     std::uint32_t packed = 0;  // The low byte is 1 while the data is not yet 24-bit.
     std::uint32_t dataSize = 0;
     std::vector<std::uint8_t> data;
+    // Bytes per pixel of the data once unpacked: 3, or 2 for RGB565 kept 16-bit; 0 while packed.
+    std::uint32_t bytesPerPixel = 0;
 };
 
 class CSurface;
@@ -46,6 +51,10 @@ public:
     CKtSkinData(const CKtSkinData&) = delete;
     CKtSkinData& operator=(const CKtSkinData&) = delete;
 
+    // Whether RGB565 pictures stay 16-bit in memory (set before loading; off by default).
+    void SetKeepRgb565(bool keep) { m_keepRgb565 = keep; }
+    bool KeepsRgb565() const { return m_keepRgb565; }
+
     // Loads the container from the module's "SKINDAT" resource with this id; 0 when it is missing,
     // otherwise as LoadFromMemory.
     BOOL Load(HMODULE module, UINT resourceId);
@@ -58,12 +67,18 @@ public:
     BOOL GetColorKey(std::string_view name, COLORREF* colorKey) const;
     BOOL GetAlpha(std::string_view name, int* alpha) const;
     BOOL GetPosition(std::string_view name, POINT* position) const;
-    // The item's 24-bit rows (blue, green, red; packed rows, top first), unpacked first when
-    // needed. None for a missing name or picture; width and height are then left as they were.
+    // The item's pixel rows (packed rows, top first), unpacked first when needed: 24-bit blue,
+    // green, red, or RGB565 in a container that keeps it. None for a missing name or picture; width
+    // and height are then left as they were.
     BYTE* GetPixels(std::string_view name, int* width, int* height);
+    // The same as 24-bit rows always, widening the item's picture once if it was kept 16-bit.
+    BYTE* GetPixels24(std::string_view name, int* width, int* height);
     // The item's picture as a surface over the container's pixels (it does not own them), made on
-    // first use and the same object afterwards. None for a missing name or picture.
+    // first use and the same object afterwards (in the picture's format, which a later
+    // GetPixels24 of the picture turns 24-bit). None for a missing name or picture.
     CSurface* GetBitmap(std::string_view name);
+    // The same surface, 24-bit.
+    CSurface* GetBitmap24(std::string_view name);
     // 1 when the item exists (unpacking its picture if needed), else 0.
     BOOL UnpackImage(std::string_view name);
 
@@ -78,6 +93,8 @@ private:
     const KtSkinItem* Find(std::string_view name) const;
     KtSkinItem* Find(std::string_view name);
     void Clear();
+    // Points the cached surfaces of a picture at its data again after the picture was widened.
+    void RefreshBitmaps(KtSkinImageHeader& image);
 
     // Cached surfaces borrow the container's buffers: they let go of them before they are deleted.
     struct CBorrowedSurfaceDelete {
@@ -91,4 +108,5 @@ private:
     std::uint32_t m_count = 0;
     UINT m_resourceId = 0;
     HMODULE m_module = nullptr;
+    bool m_keepRgb565 = false;
 };

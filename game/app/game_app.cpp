@@ -32,9 +32,12 @@ constexpr UINT kSkinSmileys = 165;
 constexpr UINT kSoundBank = 192;
 constexpr DWORD kSourceOgg = 2;
 
-CKtSkinData* LoadSkin(HINSTANCE module, UINT id)
+// On a 16-bit display the pictures stay 16-bit: widening them would only take memory, since the
+// colours they show are the same.
+CKtSkinData* LoadSkin(HINSTANCE module, UINT id, const GXDisplayProperties* display)
 {
     auto* skin = new CKtSkinData;
+    skin->SetKeepRgb565(display != nullptr && display->cBPP == 16);
     skin->Load(module, id);  // A missing container stays empty.
     return skin;
 }
@@ -87,12 +90,12 @@ int CGameApp::OnInit(GXDisplayProperties* display)
         return 0;
     }
     SetCanvas<CKtDisplayCanvas>(new CKtDisplayCanvas(display));
-    m_pSkinMain = LoadSkin(GetInstance(), kSkinMain);
+    m_pSkinMain = LoadSkin(GetInstance(), kSkinMain, display);
     m_pSplash = new CSplashScreen;
     m_pSplash->Show();
-    m_pSkinAvatars = LoadSkin(GetInstance(), kSkinAvatars);
+    m_pSkinAvatars = LoadSkin(GetInstance(), kSkinAvatars, display);
     m_pAvatarStore = new CAvatarStore(m_pSkinAvatars);
-    m_pSkinSmileys = LoadSkin(GetInstance(), kSkinSmileys);
+    m_pSkinSmileys = LoadSkin(GetInstance(), kSkinSmileys, display);
     m_SoundPlayer.LoadResource(GetInstance(), kSoundBank, u"SOUND", kSourceOgg);
     m_Settings.Serialize(false);
     m_started = true;

@@ -324,7 +324,7 @@ void CGameBoardScreen::PlaceTurnShift(float angle)
 void CGameBoardScreen::DrawStick(CKtCanvas* canvas, bool guide)
 {
     CKtSkinData* skin = m_shell.MainSkin();
-    CSurface* picture = skin != nullptr ? skin->GetBitmap("wndCueStick") : nullptr;
+    CSurface* picture = skin != nullptr ? skin->GetBitmap24("wndCueStick") : nullptr;
     if (picture == nullptr || g_match.balls.empty()) return;
     m_cueStick.Draw(RowsOf(*canvas), RowsOf(*picture), guide && !IsOnline() ? EGuide::Shown : EGuide::Hidden,
         ArtOf(g_match.balls[0].pictures));
@@ -516,7 +516,7 @@ void CGameBoardScreen::ShowStick(const CCueStick& stick, int power)
     DrawTableUnderStick(canvas);
     DrawCalledPocketIfOnEight(canvas);
     CKtSkinData* skin = m_shell.MainSkin();
-    if (CSurface* picture = skin != nullptr ? skin->GetBitmap("wndCueStick") : nullptr)
+    if (CSurface* picture = skin != nullptr ? skin->GetBitmap24("wndCueStick") : nullptr)
         stick.Draw(RowsOf(*canvas), RowsOf(*picture), EGuide::Hidden, ArtOf(g_match.balls[0].pictures));
     if (power >= 0) {
         m_pPowerBar->SetLevel(power);

@@ -4,6 +4,7 @@
 #include "engine/ball_renderer.h"
 #include "engine/physics/physics_constants.h"
 #include "engine/shot_geometry.h"
+#include "framework/canvas/canvas.h"
 #include "framework/fonts/strip_font.h"
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
@@ -91,6 +92,39 @@ TEST_F(BuiltSkins, EveryManifestItemIsInItsContainerAsWritten)
                     opaque += PixelAt(pixels, w, i % w, i / w) != key;
                 EXPECT_GT(opaque, 0) << "nothing visible";
             }
+        }
+    }
+}
+
+TEST_F(BuiltSkins, SixteenBitPicturesDrawExactlyAsWidenedOnes)
+{
+    // What a 16-bit display's containers keep in memory draws, keyed and blended as each item says,
+    // to the same bytes as the widened pictures, in two thirds of the memory.
+    for (const SContainerSource& source : kContainers) {
+        SCOPED_TRACE(source.manifest);
+        const SManifest manifest = LoadManifest(source.manifest);
+        CKtSkinData wide;
+        CKtSkinData kept;
+        kept.SetKeepRgb565(true);
+        ASSERT_TRUE(wide.Load(nullptr, source.id));
+        ASSERT_TRUE(kept.Load(nullptr, source.id));
+        for (const SManifestItem& item : manifest.items) {
+            SCOPED_TRACE(item.name);
+            CSurface* widePicture = wide.GetBitmap(item.name);
+            CSurface* keptPicture = kept.GetBitmap(item.name);
+            ASSERT_NE(widePicture, nullptr);
+            ASSERT_NE(keptPicture, nullptr);
+            EXPECT_EQ(keptPicture->GetBytesPerPixel(), 2);
+            const int w = widePicture->GetWidth();
+            const int h = widePicture->GetHeight();
+            CKtCanvas fromWide(w, h);
+            CKtCanvas fromKept(w, h);
+            for (CKtCanvas* canvas : {&fromWide, &fromKept}) canvas->FillRect(0, 0, w, h, 0x503070, 0x503070, 100);
+            fromWide.DrawBitmap(0, 0, w, h, widePicture, 0, 0, item.colorKey, item.alpha, 0);
+            fromKept.DrawBitmap(0, 0, w, h, keptPicture, 0, 0, item.colorKey, item.alpha, 0);
+            const CSurface& a = *fromWide.GetSurface();
+            const CSurface& b = *fromKept.GetSurface();
+            ASSERT_EQ(std::memcmp(a.GetPixels(), b.GetPixels(), static_cast<std::size_t>(a.GetSize())), 0);
         }
     }
 }

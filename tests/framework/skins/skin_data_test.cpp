@@ -358,6 +358,43 @@ TEST(SkinData, BitmapIsMadeOnceOverTheContainersPixels)
     EXPECT_EQ(skin.GetBitmap("c"), nullptr);
 }  // The surfaces give the shared pixels back to the container, which frees them once.
 
+TEST(SkinData, KeptRgb565PicturesStaySixteenBitUntilAskedFor24BitRows)
+{
+    CSkinContainerWriter writer;
+    const int shared = writer.AddSolidImage(3, 2, kGreen.rgb565, ESkinImageFormat::PackedRgb565, 0);
+    writer.AddItem("a", shared);
+    writer.AddItem("b", shared);
+    writer.AddItem("red", writer.AddSolidImage(2, 1, kRed.rgb565, ESkinImageFormat::PackedRgb565, 1));
+    CKtSkinData skin;
+    skin.SetKeepRgb565(true);
+    ASSERT_TRUE(skin.LoadFromMemory(writer.Build()));
+
+    // Two bytes a pixel, read as the same colours the widened picture has.
+    CSurface* a = skin.GetBitmap("a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetBytesPerPixel(), 2);
+    EXPECT_EQ(a->GetPixel(2, 1), 0x00FC00u);
+    int w = 0;
+    int h = 0;
+    const BYTE* red = skin.GetPixels("red", &w, &h);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red[0] | (red[1] << 8), kRed.rgb565);
+    EXPECT_EQ(skin.GetBitmap("red")->GetBytesPerPixel(), 2);
+
+    // Asking for 24-bit rows widens the shared picture once; its cached surfaces follow it.
+    const BYTE* rows = skin.GetPixels24("b", &w, &h);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(std::vector<BYTE>(rows, rows + 3), (std::vector<BYTE>{0x00, 0xFC, 0x00}));
+    EXPECT_EQ(a->GetBytesPerPixel(), 3);
+    EXPECT_EQ(a->GetPixels(), rows);
+    EXPECT_EQ(a->GetPixel(2, 1), 0x00FC00u);
+    EXPECT_EQ(skin.GetBitmap24("b"), skin.GetBitmap("b"));
+    EXPECT_EQ(skin.GetBitmap("b")->GetPixels(), rows);
+    EXPECT_EQ(skin.GetBitmap24("missing"), nullptr);
+    ASSERT_NE(skin.GetPixels24("red", &w, &h), nullptr);
+    ExpectSolid(skin, "red", 2, 1, kRed.bgr);
+}
+
 TEST(SkinData, LoadsFromTheProgramsResources)
 {
     CSkinContainerWriter writer;
