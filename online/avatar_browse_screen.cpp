@@ -130,15 +130,27 @@ void CAvatarBrowseScreen::Search()
 
 bool CAvatarBrowseScreen::ScanFolder(const std::u16string& folder)
 {
+    m_visitedFolders.clear();
+    const bool listed = ScanFolderBelow(folder, 0);
+    m_visitedFolders.clear();
+    return listed;
+}
+
+bool CAvatarBrowseScreen::ScanFolderBelow(const std::u16string& folder, int depth)
+{
     WIN32_FIND_DATAW found;
     HANDLE listing = FindFirstFileW((folder + u"\\*.*").c_str(), &found);
     if (listing == INVALID_HANDLE_VALUE) return false;
+    // Links inside the root can lead back to a folder on the way (a link to itself, two links to
+    // each other): each folder is searched once, and never deeper than the limit.
+    const bool searchHere = VisitFolder(folder);
     do {
+        if (!searchHere) break;
         const std::u16string name = found.cFileName;
         if (name.empty() || name == u"." || name == u"..") continue;
         const std::u16string path = folder + u"\\" + name;
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            ScanFolder(path);
+            if (depth < kMaxFolderDepth) ScanFolderBelow(path, depth + 1);
             continue;
         }
         if ((found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY)) != 0) continue;
@@ -147,6 +159,21 @@ bool CAvatarBrowseScreen::ScanFolder(const std::u16string& folder)
     FindClose(listing);
     ShowLayer(kStatusLayer, false);
     return true;
+}
+
+bool CAvatarBrowseScreen::VisitFolder(const std::u16string& folder)
+{
+    HANDLE handle = CreateFileW(folder.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(handle, &information) != FALSE;
+    CloseHandle(handle);
+    if (!known) return false;
+    const FolderIdentity identity{information.dwVolumeSerialNumber,
+                                  (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                                      information.nFileIndexLow};
+    return m_visitedFolders.insert(identity).second;
 }
 
 bool CAvatarBrowseScreen::LoadPicture(const PictureFileEntry& entry)

@@ -7,8 +7,11 @@
 
 #include "online/picture_pages_screen.h"
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSurface;
@@ -24,6 +27,8 @@ public:
     static constexpr UINT kSearchMessage = 19;
     // Pictures larger than this in both directions at once are refused.
     static constexpr int kMaxSide = 700;
+    // Folders deeper than this below "\My Documents" are not searched.
+    static constexpr int kMaxFolderDepth = 16;
 
     explicit CAvatarBrowseScreen(CKtObject* parent, CKtSkinData* skin = nullptr);
     ~CAvatarBrowseScreen() override;
@@ -32,6 +37,7 @@ public:
     LRESULT OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled) override;
 
     void Search();
+    // Searches the folder and those below it, each folder once however many links lead to it.
     bool ScanFolder(const std::u16string& folder);
     bool LoadPicture(const PictureFileEntry& entry);
     void OnSet() override;
@@ -48,8 +54,15 @@ protected:
     void GoToPage(int page) override;
 
 private:
-    void ClearPictures();
+    // A folder's volume and file index.
+    using FolderIdentity = std::pair<std::uint32_t, std::uint64_t>;
 
+    void ClearPictures();
+    bool ScanFolderBelow(const std::u16string& folder, int depth);
+    // Remembers the folder; false when it was seen before (or cannot be told apart).
+    bool VisitFolder(const std::u16string& folder);
+
+    std::set<FolderIdentity> m_visitedFolders;
     std::vector<PictureFileEntry> m_entries;
     std::vector<std::unique_ptr<CSurface>> m_large;
     std::vector<std::unique_ptr<CSurface>> m_small;

@@ -185,14 +185,20 @@ std::optional<struct stat> StatBeneathRoot(const std::string& relative)
 }  // namespace
 
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
-                   DWORD, HANDLE)
+                   DWORD flagsAndAttributes, HANDLE)
 {
     auto location = ResolveOrFail(fileName);
     if (!location) return INVALID_HANDLE_VALUE;
-    if (location->Leaf().empty()) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     const std::string& relative = location->Relative();
     const auto existing = StatBeneathRoot(relative);
-    if (existing && S_ISDIR(existing->st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    if (existing && S_ISDIR(existing->st_mode)) {
+        if ((flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) == 0 || creationDisposition != OPEN_EXISTING)
+            return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+        const int folder = OpenBeneathRoot(relative, O_PATH | O_DIRECTORY, 0);
+        if (folder < 0) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
+        return Register(std::make_shared<CFileObject>(folder, false, false));
+    }
+    if (location->Leaf().empty()) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (!existing && errno != ENOENT) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
 
     const int flags = OpenFlags(desiredAccess);
@@ -226,6 +232,25 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD, LPSECURITY_ATTR
     if (handle != INVALID_HANDLE_VALUE)
         SetLastError(existing && creationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
+}
+
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information)
+{
+    auto object = LookupHandleAs<CFileObject>(file);
+    if (!object) return Fail(ERROR_INVALID_HANDLE, FALSE);
+    if (information == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+    struct stat info{};
+    if (fstat(object->Fd(), &info) != 0) return Fail(ErrorFromErrno(errno), FALSE);
+    const auto size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
+    const auto index = static_cast<std::uint64_t>(info.st_ino);
+    information->dwFileAttributes = AttributesOf(info, std::string());
+    information->dwVolumeSerialNumber = static_cast<DWORD>(info.st_dev);
+    information->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    information->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFF);
+    information->nNumberOfLinks = static_cast<DWORD>(info.st_nlink);
+    information->nFileIndexHigh = static_cast<DWORD>(index >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(index & 0xFFFFFFFF);
+    return TRUE;
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD bytesRead, LPVOID overlapped)

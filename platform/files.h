@@ -28,6 +28,8 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
+// CreateFileW: with OPEN_EXISTING, a folder opens too (for GetFileInformationByHandle only).
+inline constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 inline constexpr DWORD FILE_BEGIN = 0;
@@ -47,8 +49,22 @@ struct WIN32_FIND_DATAW {
 };
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 
+// What identifies a file or folder: the volume and the file index are the same for every name that
+// leads to it (links included).
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes = 0;
+    DWORD dwVolumeSerialNumber = 0;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    DWORD nNumberOfLinks = 0;
+    DWORD nFileIndexHigh = 0;
+    DWORD nFileIndexLow = 0;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+
 // Opens or creates a file. CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with the last
-// error ERROR_ALREADY_EXISTS. A folder cannot be opened. Answers INVALID_HANDLE_VALUE on failure.
+// error ERROR_ALREADY_EXISTS. A folder opens only with OPEN_EXISTING and FILE_FLAG_BACKUP_SEMANTICS
+// (and then neither reads nor writes). Answers INVALID_HANDLE_VALUE on failure.
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // Reads up to toRead bytes; *bytesRead 0 at the end of the file (still TRUE). overlapped must be null.
@@ -60,6 +76,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LPLONG distanceHigh, DWORD move
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL SetEndOfFile(HANDLE file);
 BOOL FlushFileBuffers(HANDLE file);
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 
 BOOL DeleteFileW(LPCWSTR fileName);
 // Renames a file or folder; fails when the new name exists.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -73,6 +74,28 @@ TEST_F(AvatarBrowseTest, SearchTakesBmpAndJpegFilesOfEveryFolderBelow)
     EXPECT_EQ(screen->Grid()->GetItemCount(), 2);
     EXPECT_FALSE(screen->Button(5)->IsDisabled());  // Back.
     EXPECT_TRUE(screen->Button(6)->IsDisabled());   // Set waits for a check mark.
+}
+
+TEST_F(AvatarBrowseTest, LinksBackToFoldersOnTheWayAreSearchedOnceAndTheDepthIsBounded)
+{
+    AddBmp("top.bmp");
+    AddBmp("inner/deep.bmp");
+    // Two links to the folder itself and one to the device root above it: followed blindly they
+    // never end.
+    std::filesystem::create_directory_symlink(".", Documents("self"));
+    std::filesystem::create_directory_symlink(".", Documents("inner/again"));
+    std::filesystem::create_directory_symlink("..", Documents("inner/up"));
+    std::filesystem::create_directory_symlink("../..", Documents("inner/root"));
+    // A real chain of folders deeper than the search goes.
+    std::string chain;
+    for (int level = 1; level <= CAvatarBrowseScreen::kMaxFolderDepth + 2; ++level) {
+        chain += "d" + std::to_string(level) + "/";
+        if (level == CAvatarBrowseScreen::kMaxFolderDepth) AddBmp(chain + "reached.bmp");
+    }
+    AddBmp(chain + "too-deep.bmp");
+
+    auto screen = OpenAndSearch();
+    EXPECT_EQ(Names(*screen), (std::vector<std::u16string>{u"deep.bmp", u"reached.bmp", u"top.bmp"}));
 }
 
 TEST_F(AvatarBrowseTest, EmptyFolderSaysSoAndOnlyBackWorks)
