@@ -1,5 +1,6 @@
 #include "platform/instance_channel.h"
 
+#include "platform/close_signal.h"
 #include "platform/runtime_dir.h"
 
 #include <cerrno>
@@ -166,6 +167,9 @@ bool CInstanceChannel::Serve(Handler handler)
     if (m_lockFd < 0 || m_thread.joinable()) return false;
     sockaddr_un address;
     if (!FillAddress(m_socketPath, &address)) return false;
+    // Signals are taken before anyone can find the socket, so a signal sent to a serving program
+    // always reaches the handler.
+    m_signalFd = m_closeOnSignals ? KtCloseSignalFd() : -1;
     // We hold the lock, so a socket file left here belongs to an instance that has ended.
     unlink(m_socketPath.c_str());
     m_listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -213,13 +217,18 @@ void CInstanceChannel::Release()
 
 void CInstanceChannel::ServeLoop()
 {
+    const int signalFd = m_signalFd;
     for (;;) {
-        pollfd entries[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
-        if (poll(entries, 2, -1) < 0) {
+        pollfd entries[3] = {{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}, {signalFd, POLLIN, 0}};
+        if (poll(entries, signalFd >= 0 ? 3 : 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (entries[1].revents != 0) return;
+        if (signalFd >= 0 && entries[2].revents != 0) {
+            KtDrainCloseSignals();
+            if (m_handler) m_handler(EInstanceRequest::Close);
+        }
         if ((entries[0].revents & POLLIN) == 0) continue;
         const int client = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;

@@ -41,6 +41,8 @@ public:
     bool IsOwner() const { return m_lockFd >= 0; }
     // Listens on the socket (needs the lock) and hands every request to the handler.
     [[nodiscard]] bool Serve(Handler handler);
+    // Before Serve: SIGTERM and SIGINT reach the handler as a close request too.
+    void CloseOnSignals() { m_closeOnSignals = true; }
     // Stops listening and removes the socket; the lock stays held.
     void StopServing();
     // Stops listening and releases the lock.
@@ -71,6 +73,8 @@ private:
     int m_lockFd = -1;
     int m_listenFd = -1;
     int m_wakeFds[2] = {-1, -1};  // A pipe that wakes the serving thread to stop.
+    bool m_closeOnSignals = false;
+    int m_signalFd = -1;  // The close-signal pipe's read end (not ours to close).
     Handler m_handler;
     std::thread m_thread;
 };

@@ -44,6 +44,8 @@ std::unique_ptr<CInstanceChannel> ServeInstanceChannel(const KtCreateParams& par
     if (!channel->Acquire()) {
         return nullptr;
     }
+    // A signal closes the program as the user would, so its own exit runs and saves the settings.
+    channel->CloseOnSignals();
     const bool serving = channel->Serve([window](EInstanceRequest request) {
         return PostMessageW(window, request == EInstanceRequest::Show ? kInstanceShowMessage : WM_CLOSE, 0, 0) != FALSE;
     });

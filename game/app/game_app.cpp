@@ -129,12 +129,21 @@ int CGameApp::OnExit()
     // A download offered at login outlives the login screen; what it wrote is kept for a resume.
     if (m_pUpdateDownloader != nullptr && ScreenFactories().deleteUpdateDownloader != nullptr)
         ScreenFactories().deleteUpdateDownloader(this);
+    // A screen other than the main menu that is still current (the table at a close request or a
+    // signal) goes here too, not at static destruction: by then the skins are gone and the
+    // engine's globals (the balls and players of the table's match) may be too.
+    if (GetCurrentScreenObject() != m_pMainMenu) {
+        CKtScreen* const current = SetCurrentScreen(nullptr);
+        const bool currentIsHeld = current == m_pSplash || current == m_pBoard || current == m_pOptions ||
+                                   current == m_pJoinScreen || current == m_pChatScreen;
+        if (!currentIsHeld) delete current;
+    }
     // The screens go before the skins and the avatar store whose pictures they show.
     DeleteHeldScreen(m_pMainMenu);
     DeleteHeldScreen(m_pSplash);
     StopMusic(0);
     DropFadingMusic();
-    DeleteHeldScreen(m_pBoard);  // The table screen ends its match with it (also when it is current).
+    DeleteHeldScreen(m_pBoard);  // The table screen ends its match with it.
     m_pGame = nullptr;
     DeleteHeldScreen(m_pOptions);
     DeleteField(m_pChatHistory);

@@ -2,6 +2,7 @@
 // settings copied in and written back, and the hand-over from the splash to the main menu.
 #include "framework/app/app_globals.h"
 #include "framework/skins/skin_data.h"
+#include "framework/widgets/control.h"
 #include "game/avatars/avatar_store.h"
 #include "game/menu/main_menu_screen.h"
 #include "game/menu/splash_screen.h"
@@ -149,3 +150,29 @@ TEST(GameAppStart, TheOrientationFollowsTheDisplayRotation)
 }
 
 }  // namespace
+
+// Closing at the table (as a close request or a signal does): the game's exit deletes the table
+// screen and its match while the skins and everything else it shows are still there, and writes
+// the settings.
+TEST(GameAppExit, ClosingAtTheTableEndsTheTableBeforeWhatItShows)
+{
+    CGameFixture game;
+    ASSERT_TRUE(game.Start());
+    game.RunToMainMenu();
+    CTestGameApp& app = game.App();
+    app.m_bAimHint = 0;
+    CKtControl* button = app.m_pMainMenu->FindChild(CMainMenuScreen::ID_STANDALONE);
+    ASSERT_NE(button, nullptr);
+    POINT at{};
+    button->GetScreenPos(&at);
+    TapAt(game.Harness(), at, button->GetWidth(), button->GetHeight());
+    ASSERT_NE(app.m_pBoard, nullptr);
+    ASSERT_EQ(app.GetCurrentScreenObject(), app.m_pBoard);
+    game.Close();
+    EXPECT_EQ(app.GetCurrentScreenObject(), nullptr);
+    EXPECT_EQ(app.m_pBoard, nullptr);
+    EXPECT_EQ(app.m_pGame, nullptr);
+    OptionsRecord saved;
+    ReadOptionsRecord(ReadGameValue(kOptionsValue), saved);
+    EXPECT_EQ(saved.aimHint, 0);
+}

@@ -71,6 +71,7 @@ public:
     }
 
     bool Started() const { return m_pid > 0; }
+    void Signal(int number) const { kill(m_pid, number); }
 
     // The exit code, or -1 when it did not exit in time.
     int WaitForExit(std::chrono::milliseconds limit)
@@ -145,6 +146,8 @@ protected:
         return false;
     }
 
+    void ExpectClosedWithSettingsSaved(int signal);
+
     std::string m_dir;
     std::vector<std::string> m_environment;
 };
@@ -169,13 +172,31 @@ TEST_F(KuvoInstanceTest, ASecondStartHandsTheFocusToTheFirstAndTheFirstClosesOnR
     EXPECT_FALSE(channel.IsHeld());
 }
 
-TEST_F(KuvoInstanceTest, CloseThroughTheChannelRunsTheGamesExitSoTheSettingsAreSaved)
+// A close request through the channel, SIGTERM and SIGINT all end the game through its own exit.
+TEST_F(KuvoInstanceTest, CloseRequestsAndSignalsRunTheGamesExitSoTheSettingsAreSaved)
+{
+    struct Case {
+        const char* name;
+        int signal;  // 0: the channel's close request.
+    };
+    for (const Case& c : {Case{"close request", 0}, Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir + "/device");
+        ExpectClosedWithSettingsSaved(c.signal);
+    }
+}
+
+void KuvoInstanceTest::ExpectClosedWithSettingsSaved(int signal)
 {
     CKuvoProcess game(m_environment);
     ASSERT_TRUE(game.Started());
     const CInstanceChannel channel(u"Kuvo_Velnor.", m_dir + "/run");
     ASSERT_TRUE(WaitUntilServing(channel)) << game.Output();
-    ASSERT_TRUE(channel.Send(EInstanceRequest::Close));
+    if (signal == 0) {
+        ASSERT_TRUE(channel.Send(EInstanceRequest::Close));
+    } else {
+        game.Signal(signal);
+    }
     ASSERT_EQ(game.WaitForExit(10s), 0) << game.Output();
 
     // The game's own exit wrote the settings record and the avatar storage file.
