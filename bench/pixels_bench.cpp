@@ -1,12 +1,17 @@
-// The renderer's hot paths: presenting the logical screen in each mode, full-screen and small
-// keyed blits, a line of system-font text, and one whole frame as the game draws it.
+// The renderer's hot paths: presenting the logical screen in each mode, on the device's frame
+// buffer and in a desktop window's surface (the SDL backend on SDL's dummy video driver), full-screen
+// and small keyed blits, a line of system-font text, and one whole frame as the game draws it.
 #include "framework/canvas/display_canvas.h"
 #include "framework/canvas/display_host.h"
 #include "framework/render/surface.h"
+#include "platform/backend.h"
+#include "platform/device.h"
 #include "platform/display.h"
+#include "platform/sdl/sdl_backend.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -113,8 +118,76 @@ void BM_FullFrame(benchmark::State& state)
     }
 }
 
+// The desktop window of a device profile: the SDL backend on the dummy video driver, whose window
+// surface the display canvas draws into as into a real window's.
+class CWindowFixture {
+public:
+    explicit CWindowFixture(const char* profile)
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SetDeviceProfileForTesting(FindDeviceProfile(profile));
+        const CDeviceProfile& device = DeviceProfile();
+        std::unique_ptr<IBackend> sdl = CreateSdlBackend();
+        m_open = sdl != nullptr;
+        InstallBackend(std::move(sdl));
+        m_canvas = OpenCanvas(device.frameWidth, device.frameHeight);
+    }
+    ~CWindowFixture()
+    {
+        m_canvas.reset();
+        InstallBackend(nullptr);
+        SetDeviceProfileForTesting(nullptr);
+    }
+    bool IsOpen() const { return m_open; }
+    CKtDisplayCanvas& Canvas() { return *m_canvas; }
+
+private:
+    bool m_open = false;
+    std::unique_ptr<CKtDisplayCanvas> m_canvas;
+};
+
+void PresentToWindow(benchmark::State& state, const char* profile)
+{
+    CWindowFixture window(profile);
+    if (!window.IsOpen()) {
+        state.SkipWithError("no SDL dummy video driver");
+        return;
+    }
+    for (auto _ : state)
+        window.Canvas().Present();
+}
+
+void BM_PresentToWindowDoubled(benchmark::State& state) { PresentToWindow(state, "landscape"); }
+void BM_PresentToWindowSmooth480x800(benchmark::State& state) { PresentToWindow(state, "480x800"); }
+
+// One whole frame at 2x in the window: the frame of BM_FullFrame drawn, doubled into the window
+// surface and the window updated.
+void BM_FullFrameToWindowAt2x(benchmark::State& state)
+{
+    CWindowFixture window("landscape");
+    if (!window.IsOpen()) {
+        state.SkipWithError("no SDL dummy video driver");
+        return;
+    }
+    CKtDisplayCanvas& canvas = window.Canvas();
+    auto table = MakePicture(320, 240, RGB(0, 252, 0));
+    auto ball = MakePicture(16, 16, RGB(0, 252, 0));
+    const RECT line{4, 224, 315, 238};
+    for (auto _ : state) {
+        canvas.BeginPaint(nullptr, nullptr);
+        canvas.DrawBitmap(0, 0, 320, 240, table.get(), 0, 0, 0xFFFFFFFF, 100, 0);
+        for (int i = 0; i < 16; ++i)
+            canvas.DrawBitmap(20 + i * 17, 40 + (i % 4) * 30, 16, 16, ball.get(), 0, 0, RGB(0, 252, 0), 100, 0);
+        canvas.DrawTextDefaultFont(u"Your turn: stripes", &line, 0, 0xFFFFFF, 100, 0xFFFFFF, 0);
+        canvas.EndPaint(nullptr);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_PresentToWindowDoubled);
+BENCHMARK(BM_PresentToWindowSmooth480x800);
+BENCHMARK(BM_FullFrameToWindowAt2x);
 BENCHMARK(BM_PresentCopy);
 BENCHMARK(BM_PresentDoubled);
 BENCHMARK(BM_PresentSmooth);

@@ -30,8 +30,8 @@ std::unique_ptr<IBackend> DefaultBackend()
 // The display stand-in flushes its frame buffer to whichever backend is in use.
 void ConnectDisplay()
 {
-    KtSetFrameSink([](const std::uint16_t* pixels, int width, int height) {
-        PresentFrameBuffer(pixels, width, height, width * static_cast<int>(sizeof(std::uint16_t)));
+    KtSetFrameSink([](const std::uint16_t* pixels, int width, int height, const RECT& changed) {
+        PresentFrameBuffer(pixels, width, height, width * static_cast<int>(sizeof(std::uint16_t)), changed);
     });
 }
 
@@ -47,6 +47,12 @@ IBackend& Backend()
     return *g_backend;
 }
 
+IBackend* CurrentBackend()
+{
+    std::lock_guard lock(g_backendMutex);
+    return g_backend.get();
+}
+
 void InstallBackend(std::unique_ptr<IBackend> backend)
 {
     std::lock_guard lock(g_backendMutex);
@@ -56,7 +62,7 @@ void InstallBackend(std::unique_ptr<IBackend> backend)
     }
 }
 
-void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes)
+void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes, const RECT& changed)
 {
-    Backend().PresentFrameBuffer(pixels, widthPx, heightPx, strideBytes);
+    Backend().PresentFrameBuffer(pixels, widthPx, heightPx, strideBytes, changed);
 }

@@ -1,5 +1,6 @@
 #include "platform/display.h"
 
+#include "platform/backend.h"
 #include "platform/device.h"
 
 #include <mutex>
@@ -137,7 +138,7 @@ const std::uint16_t* KtFrameBufferPixels()
     return State().pixels.data();
 }
 
-void KtFlushFrameBuffer()
+void KtFlushFrameBuffer(const RECT* changed)
 {
     DisplayState& state = State();
     KtFrameSink sink;
@@ -146,8 +147,9 @@ void KtFlushFrameBuffer()
         ++state.flushes;
         sink = state.sink;
     }
+    const RECT whole{0, 0, state.config.width - 1, state.config.height - 1};
     if (sink)
-        sink(state.pixels.data(), state.config.width, state.config.height);
+        sink(state.pixels.data(), state.config.width, state.config.height, changed != nullptr ? *changed : whole);
 }
 
 KtFrameSink KtSetFrameSink(KtFrameSink sink)
@@ -160,4 +162,18 @@ KtFrameSink KtSetFrameSink(KtFrameSink sink)
 int KtFrameFlushCount()
 {
     return State().flushes;
+}
+
+// Only a backend already in use has a view: drawing never chooses one.
+bool KtLockViewSurface(KtViewSurface* view)
+{
+    IBackend* backend = CurrentBackend();
+    return backend != nullptr && backend->LockViewSurface(view);
+}
+
+void KtPresentViewRects(const RECT* rects, int count)
+{
+    if (IBackend* backend = CurrentBackend()) {
+        backend->PresentViewRects(rects, count);
+    }
 }

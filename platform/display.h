@@ -7,6 +7,7 @@
 
 #include "platform/base/types.h"
 #include "platform/gdi.h"
+#include "platform/view_surface.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,11 +68,19 @@ KtFrameBufferConfig KtFrameBufferConfiguration();
 // The frame buffer's pixels, top row first, packed rows.
 const std::uint16_t* KtFrameBufferPixels();
 
-// Hands the frame buffer to the backend; called at the end of each presentation.
-void KtFlushFrameBuffer();
+// Hands the frame buffer to the backend; called at the end of each presentation. `changed` (frame
+// pixels, inclusive) is the part that changed; without it, the whole frame.
+void KtFlushFrameBuffer(const RECT* changed = nullptr);
 
-// Who receives the frame buffer on a flush: the SDL window, or nobody (headless: tests read the
-// buffer itself). Returns the previous receiver.
-using KtFrameSink = std::function<void(const std::uint16_t* pixels, int width, int height)>;
+// Who receives the frame buffer on a flush: the backend in use, or nobody. Returns the previous
+// receiver.
+using KtFrameSink = std::function<void(const std::uint16_t* pixels, int width, int height, const RECT& changed)>;
 KtFrameSink KtSetFrameSink(KtFrameSink sink);
 int KtFrameFlushCount();
+
+// The host's view surface, when the backend shows the display in a view of its own (SDL's window
+// surface): the display code then writes what a person holding the device sees straight into it
+// and shows the rectangles it changed (view pixels, inclusive). False when the frame buffer is
+// what the backend shows.
+bool KtLockViewSurface(KtViewSurface* view);
+void KtPresentViewRects(const RECT* rects, int count);

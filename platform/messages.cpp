@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace {
 
 // How long (real time) a virtual-clock message loop with nothing to do waits for another thread
 // before it declares that it would block forever.
 constexpr auto kVirtualIdleGrace = std::chrono::seconds(2);
+
+// The longest a real-clock loop sleeps without a timer due; only a lost wake-up would need it.
+constexpr std::uint64_t kLongestWaitMs = 1000;
 
 void DefaultBlockedForever(const std::string& queueDump)
 {
@@ -121,6 +125,9 @@ void NotifyChangedLocked(CUserState& state)
 {
     ++state.generation;
     state.changed.notify_all();
+    if (state.waitingBackend != nullptr) {
+        std::exchange(state.waitingBackend, nullptr)->WakeUp();
+    }
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -214,15 +221,23 @@ BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last)
             continue;
         }
         const std::uint64_t now = CPlatformClock::NowMs();
-        std::uint64_t waitMs = due == std::numeric_limits<std::uint64_t>::max() ? 1000 : (due > now ? due - now : 0);
-        const int pollMs = Backend().EventPollIntervalMs();
-        if (pollMs >= 0) {
-            waitMs = std::min<std::uint64_t>(waitMs, static_cast<std::uint64_t>(pollMs));
+        const std::uint64_t waitMs = due == std::numeric_limits<std::uint64_t>::max() ? kLongestWaitMs
+                                                                                   : (due > now ? due - now : 0);
+        if (waitMs == 0) {
+            continue;
         }
-        if (waitMs > 0) {
-            state.changed.wait_for(lock, std::chrono::milliseconds(waitMs),
-                                   [&] { return state.generation != generation; });
+        IBackend& backend = Backend();
+        if (backend.WaitsForEvents()) {
+            // Host events and the queue are waited on together: a post from another thread wakes
+            // the host wait, so the loop sleeps until something happens or the next timer is due.
+            state.waitingBackend = &backend;
+            lock.unlock();
+            backend.WaitForEvents(static_cast<int>(std::min<std::uint64_t>(waitMs, kLongestWaitMs)));
+            lock.lock();
+            state.waitingBackend = nullptr;
+            continue;
         }
+        state.changed.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return state.generation != generation; });
     }
 }
 

@@ -65,6 +65,8 @@ struct CUserState {
     HWND capture = nullptr;
     HWND foreground = nullptr;
     DWORD lastMessageTime = 0;
+    // The backend the user-interface thread waits in for host events, woken by every change.
+    class IBackend* waitingBackend = nullptr;
 };
 
 CUserState& UserState();

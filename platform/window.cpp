@@ -279,6 +279,7 @@ BOOL ShowWindow(HWND window, int command)
             return FALSE;
         }
         wasVisible = live->visible;
+        const bool wasMinimised = live->minimised;
         switch (command) {
         case SW_HIDE:
             live->visible = false;
@@ -294,7 +295,8 @@ BOOL ShowWindow(HWND window, int command)
         }
         visible = live->visible;
         minimised = live->minimised;
-        if (visible && !minimised && !wasVisible) {
+        // A window that appears, or comes back from its icon, is painted whole at once.
+        if (visible && !minimised && (!wasVisible || wasMinimised)) {
             InvalidateLocked(*live, nullptr);
             NotifyChangedLocked(state);
         }

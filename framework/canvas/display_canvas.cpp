@@ -91,6 +91,8 @@ void CKtDisplayCanvas::Present()
     RECT area = GetClipRect();
     if (!ClipToScreen(&area, GetWidth(), GetHeight()))
         return;
+    if (PresentToView(area))
+        return;
     const int displayWidth = static_cast<int>(m_display.cxWidth);
     const int displayHeight = static_cast<int>(m_display.cyHeight);
     RECT rotated = area;
@@ -125,7 +127,43 @@ void CKtDisplayCanvas::Present()
                                 rotated.left, rotated.top, rotated.right + 1, rotated.bottom + 1, 1);
         break;
     }
-    KtFlushFrameBuffer();
+    const RECT changed = ChangedFrameRect(rotated);
+    KtFlushFrameBuffer(&changed);
+}
+
+bool CKtDisplayCanvas::PresentToView(const RECT& area)
+{
+    KtViewSurface view;
+    if (!KtLockViewSurface(&view))
+        return false;
+    const DWORD orientationAngle = Orientation() == 1 ? 90 : Orientation() == 2 ? 270 : 0;
+    if (view.turnAngle != orientationAngle)
+        return false;
+    const CKtViewTarget target{view.pixels, view.width, view.height, view.pitchBytes};
+    const CSurface* back = GetSurface();
+    RECT written;
+    if (view.width == GetWidth() && view.height == GetHeight())
+        CopyToView(target, back->GetRows(), GetWidth(), GetHeight(), area, &written);
+    else if (view.width == 2 * GetWidth() && view.height == 2 * GetHeight())
+        DoubleToView(target, back->GetRows(), GetWidth(), GetHeight(), area, &written);
+    else
+        m_smoothView.Scale(target, back->GetRows(), GetWidth(), GetHeight(), area, &written);
+    if (written.left <= written.right)
+        KtPresentViewRects(&written, 1);
+    return true;
+}
+
+RECT CKtDisplayCanvas::ChangedFrameRect(const RECT& rotated) const
+{
+    switch (m_presentMode) {
+    case PRESENT_COPY:
+        return rotated;
+    case PRESENT_DOUBLE:
+        return RECT{2 * rotated.left, 2 * rotated.top, 2 * rotated.right + 1, 2 * rotated.bottom + 1};
+    default:
+        // Stretched edges are not worth working out for this path: the whole frame.
+        return RECT{0, 0, m_frame->GetBufferWidth() - 1, m_frame->GetBufferHeight() - 1};
+    }
 }
 
 void CKtDisplayCanvas::PresentArea(RECT area)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/canvas/canvas.h"
+#include "framework/render/view_scalers.h"
 #include "platform/display.h"
 
 class CKtDisplayCanvas : public CKtCanvas {
@@ -43,10 +44,17 @@ private:
     void CreateDisplaySurfaces();
     // Presents the area at once when no bracket is open.
     void PresentArea(RECT area);
+    // On a host with a view surface that shows the logical screen upright (the view's turn undoes
+    // the orientation), the area goes straight from the back buffer into the view: scaled once,
+    // never turned. False when the view is turned against the logical screen or there is none.
+    bool PresentToView(const RECT& area);
+    // Otherwise the frame buffer's changed rectangle, for the backend.
+    RECT ChangedFrameRect(const RECT& rotated) const;
 
     GXDisplayProperties m_display;
     CSurface* m_frame = nullptr;
     CSurface* m_rotation = nullptr;
     int m_paintNesting = 0;
     int m_presentMode = PRESENT_COPY;
+    CKtSmoothViewScaler m_smoothView;
 };

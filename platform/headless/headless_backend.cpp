@@ -1,15 +1,27 @@
 #include "platform/headless/headless_backend.h"
 
+#include "platform/device.h"
+#include "platform/frame_view.h"
 #include "platform/message_box.h"
 #include "platform/utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-void CHeadlessBackend::PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes)
+void CHeadlessBackend::PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes,
+                                          const RECT& changed)
 {
     if (!pixels || widthPx <= 0 || heightPx <= 0) {
+        return;
+    }
+    KtViewSurface view;
+    if (LockViewSurface(&view)) {
+        RECT shown;
+        if (FrameRectToView(pixels, widthPx, heightPx, strideBytes, changed, view, &shown)) {
+            PresentViewRects(&shown, 1);
+        }
         return;
     }
     std::lock_guard lock(m_mutex);
@@ -122,4 +134,72 @@ std::u16string CHeadlessBackend::WindowTitle() const
 {
     std::lock_guard lock(m_mutex);
     return m_title;
+}
+
+bool CHeadlessBackend::LockViewSurface(KtViewSurface* view)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_view.empty()) {
+        return false;
+    }
+    view->pixels = reinterpret_cast<std::uint8_t*>(m_view.data());
+    view->width = m_viewWidth;
+    view->height = m_viewHeight;
+    view->pitchBytes = m_viewWidth * 4;
+    view->turnAngle = m_viewTurn;
+    view->scale = m_viewScale;
+    return true;
+}
+
+void CHeadlessBackend::PresentViewRects(const RECT* rects, int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_lastViewRects.assign(rects, rects + count);
+    ++m_viewPresents;
+    ++m_presentCount;
+}
+
+void CHeadlessBackend::KeepView()
+{
+    const CDeviceProfile& profile = DeviceProfile();
+    int width = 0, height = 0;
+    FrameViewSize(profile.frameWidth, profile.frameHeight, profile.rotationAngle, &width, &height);
+    std::lock_guard lock(m_mutex);
+    m_viewScale = std::max(profile.viewScale, 1);
+    m_viewWidth = width * m_viewScale;
+    m_viewHeight = height * m_viewScale;
+    m_viewTurn = profile.rotationAngle;
+    m_view.assign(static_cast<std::size_t>(m_viewWidth) * static_cast<std::size_t>(m_viewHeight), 0);
+    m_viewPresents = 0;
+    m_lastViewRects.clear();
+}
+
+std::vector<std::uint32_t> CHeadlessBackend::View() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_view;
+}
+
+int CHeadlessBackend::ViewWidth() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_viewWidth;
+}
+
+int CHeadlessBackend::ViewHeight() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_viewHeight;
+}
+
+int CHeadlessBackend::ViewPresentCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_viewPresents;
+}
+
+std::vector<RECT> CHeadlessBackend::LastPresentedViewRects() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastViewRects;
 }

@@ -24,7 +24,10 @@ public:
     // to its window, so scripts and tests can follow it.
     explicit CHeadlessBackend(bool announce = false) : m_announce(announce) {}
 
-    void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes) override;
+    void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes,
+                            const RECT& changed) override;
+    bool LockViewSurface(KtViewSurface* view) override;
+    void PresentViewRects(const RECT* rects, int count) override;
     int ShowMessageBox(std::u16string_view text, std::u16string_view caption, UINT type) override;
     void OnWindowShown(bool visible, bool minimised) override;
     void OnWindowRaised() override;
@@ -35,6 +38,18 @@ public:
     int FrameWidth() const;
     int FrameHeight() const;
     int PresentCount() const;
+
+    // Tests of the desktop presentation: from now on the backend keeps a view as the SDL window
+    // shows the display (the device profile's view turned upright and scaled by its view scale),
+    // which the display code draws into directly.
+    void KeepView();
+    // The view (0x00RRGGBB, rows packed), its size, how many times rectangles were presented in it
+    // and the rectangles of the last time.
+    std::vector<std::uint32_t> View() const;
+    int ViewWidth() const;
+    int ViewHeight() const;
+    int ViewPresentCount() const;
+    std::vector<RECT> LastPresentedViewRects() const;
 
     void QueueMessageBoxAnswer(int answer);
     std::vector<CShownMessageBox> ShownMessageBoxes() const;
@@ -51,6 +66,13 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     int m_presentCount = 0;
+    std::vector<std::uint32_t> m_view;
+    int m_viewWidth = 0;
+    int m_viewHeight = 0;
+    DWORD m_viewTurn = 0;
+    int m_viewScale = 1;
+    int m_viewPresents = 0;
+    std::vector<RECT> m_lastViewRects;
     std::deque<int> m_answers;
     std::vector<CShownMessageBox> m_shownBoxes;
     bool m_windowShown = false;

@@ -6,6 +6,7 @@
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/utf8.h"
+#include "platform/window.h"
 
 #include <SDL.h>
 
@@ -33,11 +34,8 @@ class CSdlBackend : public IBackend {
 public:
     ~CSdlBackend() override
     {
-        if (m_texture) {
-            SDL_DestroyTexture(m_texture);
-        }
-        if (m_renderer) {
-            SDL_DestroyRenderer(m_renderer);
+        if (m_shadow) {
+            SDL_FreeSurface(m_shadow);
         }
         if (m_window) {
             SDL_DestroyWindow(m_window);
@@ -49,41 +47,67 @@ public:
     {
         const CDeviceProfile& profile = DeviceProfile();
         FrameViewSize(profile.frameWidth, profile.frameHeight, profile.rotationAngle, &m_viewWidth, &m_viewHeight);
-        m_window = SDL_CreateWindow("Kuvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_viewWidth * profile.viewScale,
-                                    m_viewHeight * profile.viewScale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+        m_scale = std::max(profile.viewScale, 1);
+        // A fixed size: the picture is scaled by whole steps, as the device's own display is.
+        m_window = SDL_CreateWindow("Kuvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_viewWidth * m_scale,
+                                    m_viewHeight * m_scale, SDL_WINDOW_HIDDEN);
         if (!m_window) {
             std::fprintf(stderr, "kuvo: SDL_CreateWindow failed: %s\n", SDL_GetError());
             return false;
         }
-        // No vsync: the program presents when it has drawn, and the present must not wait.
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED);
-        if (!m_renderer) {
-            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (!m_renderer) {
-            std::fprintf(stderr, "kuvo: SDL_CreateRenderer failed: %s\n", SDL_GetError());
-            return false;
-        }
-        SDL_RenderSetLogicalSize(m_renderer, m_viewWidth, m_viewHeight);
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, m_viewWidth, m_viewHeight);
-        if (!m_texture) {
-            std::fprintf(stderr, "kuvo: SDL_CreateTexture failed: %s\n", SDL_GetError());
-            return false;
-        }
-        m_view.assign(static_cast<std::size_t>(m_viewWidth) * m_viewHeight, 0);
+        m_wakeEvent = SDL_RegisterEvents(1);
         return true;
     }
 
-    void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes) override
+    void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes,
+                            const RECT& changed) override
     {
-        const CDeviceProfile& profile = DeviceProfile();
-        int viewWidth = 0, viewHeight = 0;
-        FrameViewSize(widthPx, heightPx, profile.rotationAngle, &viewWidth, &viewHeight);
-        if (!pixels || viewWidth != m_viewWidth || viewHeight != m_viewHeight) {
+        KtViewSurface view;
+        if (!pixels || !LockViewSurface(&view)) {
             return;
         }
-        FrameToView(pixels, widthPx, heightPx, strideBytes, profile.rotationAngle, m_view.data());
-        Show();
+        RECT shown;
+        if (FrameRectToView(pixels, widthPx, heightPx, strideBytes, changed, view, &shown)) {
+            PresentViewRects(&shown, 1);
+        }
+    }
+
+    bool LockViewSurface(KtViewSurface* view) override
+    {
+        SDL_Surface* target = ViewTarget();
+        if (!target) {
+            return false;
+        }
+        view->pixels = static_cast<std::uint8_t*>(target->pixels);
+        view->width = m_viewWidth * m_scale;
+        view->height = m_viewHeight * m_scale;
+        view->pitchBytes = target->pitch;
+        view->turnAngle = DeviceProfile().rotationAngle;
+        view->scale = m_scale;
+        return true;
+    }
+
+    void PresentViewRects(const RECT* rects, int count) override
+    {
+        SDL_Surface* window = SDL_GetWindowSurface(m_window);
+        if (!window || count <= 0) {
+            return;
+        }
+        m_updates.clear();
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect area{rects[i].left, rects[i].top, rects[i].right - rects[i].left + 1, rects[i].bottom - rects[i].top + 1};
+            if (area.w <= 0 || area.h <= 0) {
+                continue;
+            }
+            if (m_shadow) {
+                SDL_Rect destination = area;
+                SDL_BlitSurface(m_shadow, &area, window, &destination);
+            }
+            m_updates.push_back(area);
+        }
+        if (!m_updates.empty()) {
+            SDL_UpdateWindowSurfaceRects(m_window, m_updates.data(), static_cast<int>(m_updates.size()));
+        }
     }
 
     void PumpEvents() override
@@ -94,7 +118,23 @@ public:
         }
     }
 
-    int EventPollIntervalMs() const override { return 5; }
+    bool WaitsForEvents() const override { return true; }
+
+    void WaitForEvents(int timeoutMs) override
+    {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeoutMs)) {
+            HandleEvent(event);
+            PumpEvents();
+        }
+    }
+
+    void WakeUp() override
+    {
+        SDL_Event wake{};
+        wake.type = m_wakeEvent;
+        SDL_PushEvent(&wake);
+    }
 
     int ShowMessageBox(std::u16string_view text, std::u16string_view caption, UINT type) override
     {
@@ -138,6 +178,8 @@ public:
 
     void OnWindowShown(bool visible, bool minimised) override
     {
+        m_programHidden = !visible;
+        m_programMinimised = visible && minimised;
         if (!visible) {
             SDL_HideWindow(m_window);
         } else if (minimised) {
@@ -145,7 +187,6 @@ public:
         } else {
             SDL_ShowWindow(m_window);
             SDL_RestoreWindow(m_window);
-            Show();
         }
     }
 
@@ -174,23 +215,80 @@ private:
         }
     }
 
-    void Show()
+    // What the display code draws into: the window surface itself when it holds 0x00RRGGBB words
+    // and is at least the view's size, else a surface of our own that is blitted on present.
+    SDL_Surface* ViewTarget()
     {
-        SDL_UpdateTexture(m_texture, nullptr, m_view.data(), m_viewWidth * static_cast<int>(sizeof(std::uint16_t)));
-        SDL_RenderClear(m_renderer);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
-        SDL_RenderFlush(m_renderer);
+        SDL_Surface* window = SDL_GetWindowSurface(m_window);
+        if (!window) {
+            return nullptr;
+        }
+        const int width = m_viewWidth * m_scale;
+        const int height = m_viewHeight * m_scale;
+        const bool direct = window->format->format == SDL_PIXELFORMAT_RGB888 && window->w >= width && window->h >= height &&
+                            !SDL_MUSTLOCK(window);
+        if (direct) {
+            return window;
+        }
+        if (!m_shadow) {
+            m_shadow = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+            if (!m_shadow) {
+                std::fprintf(stderr, "kuvo: no view surface: %s\n", SDL_GetError());
+            } else {
+                std::fprintf(stderr, "kuvo: the window surface is %s; converting on present\n",
+                             SDL_GetPixelFormatName(window->format->format));
+            }
+        }
+        return m_shadow;
     }
 
-    // Window pixels arrive as view pixels (the renderer's logical size); the system reports them
-    // on its own screen, which is smaller than the view on the larger displays.
+    // Window pixels arrive as view pixels scaled up; the system reports them on its own screen,
+    // which is smaller than the view on the larger displays.
     void PenAt(UINT message, int x, int y)
     {
         const CDeviceProfile& profile = DeviceProfile();
-        const int viewX = std::clamp(x, 0, m_viewWidth - 1);
-        const int viewY = std::clamp(y, 0, m_viewHeight - 1);
+        const int viewX = std::clamp(x / m_scale, 0, m_viewWidth - 1);
+        const int viewY = std::clamp(y / m_scale, 0, m_viewHeight - 1);
         PostPenMessage(message, viewX * profile.screenWidth / m_viewWidth, viewY * profile.screenHeight / m_viewHeight);
+    }
+
+    // On the desktop the program is deactivated while its window is minimised or hidden by the
+    // user, and activated when it comes back; keyboard focus alone changes nothing, so an
+    // unfocused window (another window in front, or no window manager at all) keeps running.
+    void HandleWindowEvent(const SDL_WindowEvent& event)
+    {
+        switch (event.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!m_programMinimised) {
+                SetHostFocus(false);
+            }
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (!m_programHidden) {
+                SetHostFocus(false);
+            }
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            m_programMinimised = false;
+            if (!GetFocus()) {
+                SetHostFocus(true);
+            }
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // The window surface keeps the picture; only the window's copy was lost.
+            SDL_UpdateWindowSurface(m_window);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // A new window surface starts empty: the program draws everything again.
+            if (HWND main = MainWindow()) {
+                InvalidateRect(main, nullptr, FALSE);
+            }
+            break;
+        default:
+            break;
+        }
     }
 
     void HandleEvent(const SDL_Event& event)
@@ -235,13 +333,7 @@ private:
             }
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                SetHostFocus(true);
-            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                SetHostFocus(false);
-            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                Show();
-            }
+            HandleWindowEvent(event.window);
             break;
         default:
             break;
@@ -249,12 +341,17 @@ private:
     }
 
     SDL_Window* m_window = nullptr;
-    SDL_Renderer* m_renderer = nullptr;
-    SDL_Texture* m_texture = nullptr;
+    SDL_Surface* m_shadow = nullptr;  // Only when the window surface cannot take the view directly.
+    std::vector<SDL_Rect> m_updates;
+    Uint32 m_wakeEvent = 0;
     int m_viewWidth = 0;
     int m_viewHeight = 0;
-    std::vector<std::uint16_t> m_view;
+    int m_scale = 1;
     bool m_penDown = false;
+    // What the program itself last asked of the window, so the window events it causes are not
+    // taken for the user's.
+    bool m_programHidden = true;
+    bool m_programMinimised = false;
 };
 
 }  // namespace
@@ -274,6 +371,11 @@ std::unique_ptr<IBackend> CreateSdlBackend()
     // On the handheld every tap reaches the program; the desktop would swallow the click that
     // focuses the window.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The window surface stays a plain framebuffer: SDL would otherwise back it with a renderer,
+    // which loads OpenGL (a software one, with its threads and memory, on machines without a GPU).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A signal ends the program through its own close path (see game/main), not through SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "kuvo: SDL video unavailable: %s\n", SDL_GetError());
         return nullptr;

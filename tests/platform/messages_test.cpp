@@ -1,3 +1,5 @@
+#include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/headless/harness.h"
 #include "platform/messages.h"
 #include "platform/timers.h"
@@ -6,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -136,3 +142,64 @@ TEST_F(MessageQueueTest, PaintComesAfterPostedMessagesOncePerInvalidation)
 }
 
 }  // namespace
+
+namespace {
+
+// A backend with host events of its own, like SDL's: the loop waits in it, and it records the
+// wake-ups it is given.
+class CWaitingBackend : public CHeadlessBackend {
+public:
+    bool WaitsForEvents() const override { return true; }
+    void WaitForEvents(int timeoutMs) override
+    {
+        std::unique_lock lock(m_mutex);
+        waiting = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_woken; });
+        m_woken = false;
+        waiting = false;
+    }
+    void WakeUp() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_woken = true;
+        ++wakeUps;
+        m_changed.notify_all();
+    }
+    void WaitUntilWaiting()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return waiting; });
+    }
+
+    bool waiting = false;
+    int wakeUps = 0;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_woken = false;
+};
+
+}  // namespace
+
+// With the real clock the loop sleeps in the backend's wait for host events (no polling); a post
+// from another thread wakes it.
+TEST_F(MessageQueueTest, APostFromAnotherThreadWakesTheWaitForHostEvents)
+{
+    auto backend = std::make_unique<CWaitingBackend>();
+    CWaitingBackend* waiting = backend.get();
+    InstallBackend(std::move(backend));
+    CPlatformClock::SetMode(EClockMode::Real);
+    std::thread poster([&] {
+        waiting->WaitUntilWaiting();
+        PostMessageW(m_first, WM_USER + 7, 0, 0);
+    });
+    MSG message;
+    ASSERT_TRUE(GetMessageW(&message, nullptr, 0, 0));
+    poster.join();
+    EXPECT_EQ(message.message, WM_USER + 7u);
+    EXPECT_EQ(waiting->wakeUps, 1);
+    CPlatformClock::SetMode(EClockMode::Virtual);
+    InstallBackend(std::make_unique<CHeadlessBackend>());
+}

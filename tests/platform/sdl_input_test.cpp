@@ -1,5 +1,6 @@
 #include "platform/device.h"
 #include "platform/headless/harness.h"
+#include "platform/input.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
 
@@ -86,8 +87,17 @@ protected:
     CHeadlessHarness m_harness;
 };
 
+void PushWindowEvent(Uint8 change, Uint32 window)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = window;
+    event.window.event = change;
+    SDL_PushEvent(&event);
+}
+
 // On SDL's dummy driver: the default device's window is 640 x 480 showing the 320 x 240 screen.
-TEST_F(SdlInput, MouseIsTheStylusKeysAreDeviceKeysAndFocusFollowsTheWindow)
+TEST_F(SdlInput, MouseIsTheStylusAndKeysAreDeviceKeys)
 {
     ASSERT_NO_FATAL_FAILURE(Open("landscape"));
     const Uint32 window = BackendWindowId();
@@ -104,27 +114,47 @@ TEST_F(SdlInput, MouseIsTheStylusKeysAreDeviceKeysAndFocusFollowsTheWindow)
     SDL_PushEvent(&key);
     key.key.keysym.sym = SDLK_a;  // Not a device key.
     SDL_PushEvent(&key);
-    SDL_Event focus{};
-    focus.type = SDL_WINDOWEVENT;
-    focus.window.windowID = window;
-    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&focus);
     m_harness.RunUntilIdle();
 
-    // The focus change is sent at once while the events are turned into messages; the input
-    // reached the queue while the window still had the focus and follows.
-    ASSERT_EQ(g_input.size(), 6u);
-    EXPECT_EQ(g_input[0].message, WM_KILLFOCUS);
-    EXPECT_EQ(g_input[1].message, WM_LBUTTONDOWN);
-    EXPECT_EQ(GET_X_LPARAM(g_input[1].lParam), 50);  // Window pixels halved to screen pixels.
-    EXPECT_EQ(GET_Y_LPARAM(g_input[1].lParam), 30);
-    EXPECT_EQ(g_input[2].message, WM_MOUSEMOVE);
-    EXPECT_EQ(g_input[3].message, WM_LBUTTONUP);
-    EXPECT_EQ(GET_X_LPARAM(g_input[3].lParam), 319);  // Clamped to the screen.
-    EXPECT_EQ(GET_Y_LPARAM(g_input[3].lParam), 239);
-    EXPECT_EQ(g_input[4].message, WM_KEYDOWN);
-    EXPECT_EQ(g_input[4].wParam, VK_F1);
-    EXPECT_EQ(g_input[5].message, WM_KEYUP);
+    ASSERT_EQ(g_input.size(), 5u);
+    EXPECT_EQ(g_input[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(GET_X_LPARAM(g_input[0].lParam), 50);  // Window pixels halved to screen pixels.
+    EXPECT_EQ(GET_Y_LPARAM(g_input[0].lParam), 30);
+    EXPECT_EQ(g_input[1].message, WM_MOUSEMOVE);
+    EXPECT_EQ(g_input[2].message, WM_LBUTTONUP);
+    EXPECT_EQ(GET_X_LPARAM(g_input[2].lParam), 319);  // Clamped to the screen.
+    EXPECT_EQ(GET_Y_LPARAM(g_input[2].lParam), 239);
+    EXPECT_EQ(g_input[3].message, WM_KEYDOWN);
+    EXPECT_EQ(g_input[3].wParam, VK_F1);
+    EXPECT_EQ(g_input[4].message, WM_KEYUP);
+}
+
+// The program is deactivated when the user minimises or hides its window and activated when it
+// comes back; keyboard focus moving to another window changes nothing.
+TEST_F(SdlInput, MinimisingAndHidingDeactivateKeyboardFocusDoesNot)
+{
+    struct Step {
+        const char* name;
+        Uint8 event;
+        UINT expected;  // 0: no focus message.
+    };
+    const Step steps[] = {
+        {"focus lost", SDL_WINDOWEVENT_FOCUS_LOST, 0},      {"focus gained", SDL_WINDOWEVENT_FOCUS_GAINED, 0},
+        {"minimised", SDL_WINDOWEVENT_MINIMIZED, WM_KILLFOCUS}, {"restored", SDL_WINDOWEVENT_RESTORED, WM_SETFOCUS},
+        {"hidden", SDL_WINDOWEVENT_HIDDEN, WM_KILLFOCUS},       {"shown", SDL_WINDOWEVENT_SHOWN, WM_SETFOCUS},
+        {"shown again", SDL_WINDOWEVENT_SHOWN, 0},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        g_input.clear();
+        PushWindowEvent(step.event, BackendWindowId());
+        m_harness.RunUntilIdle();
+        std::vector<UINT> focusMessages;
+        for (const MSG& message : g_input)
+            if (message.message == WM_SETFOCUS || message.message == WM_KILLFOCUS) focusMessages.push_back(message.message);
+        EXPECT_EQ(focusMessages, step.expected == 0 ? std::vector<UINT>{} : std::vector<UINT>{step.expected});
+    }
 }
 
 // Letters typed on the desktop keyboard arrive as the device keyboard's characters; the volume keys

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -51,9 +53,13 @@ TEST_F(AppLifecycleTest, FocusLossSuspendsAfterTellingTheScreenAndGainResumesBef
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages.front(), KTM_ROTATION);
     EXPECT_EQ(m_seen.front().wParam, 2u);
-    EXPECT_EQ(messages.back(), KTM_SETFOCUS);
-    EXPECT_TRUE(m_seen.back().displayActive);
-    EXPECT_FALSE(m_seen.back().suspended);
+    const auto told = std::find(messages.begin(), messages.end(), KTM_SETFOCUS);
+    ASSERT_NE(told, messages.end());
+    const CSeenMessage& setFocus = m_seen[static_cast<std::size_t>(told - messages.begin())];
+    EXPECT_TRUE(setFocus.displayActive);
+    EXPECT_FALSE(setFocus.suspended);
+    // Then the window, back from its icon, is painted whole.
+    EXPECT_EQ(messages.back(), WM_PAINT);
     EXPECT_FALSE(m_fixture.Harness().Backend().IsWindowMinimised());
 }
 

@@ -176,3 +176,29 @@ TEST(GameAppExit, ClosingAtTheTableEndsTheTableBeforeWhatItShows)
     ReadOptionsRecord(ReadGameValue(kOptionsValue), saved);
     EXPECT_EQ(saved.aimHint, 0);
 }
+
+// Deactivated (the window minimised) the game draws nothing; activated again it shows the current
+// picture at once, without waiting for a tap.
+TEST(GameAppFocus, ActivationShowsTheCurrentPictureAtOnce)
+{
+    CGameFixture game;
+    ASSERT_TRUE(game.Start());
+    game.RunToMainMenu();
+    CHeadlessHarness& harness = game.Harness();
+    harness.RunUntilIdle();
+    const std::vector<std::uint16_t> menu = harness.FrameBuffer();
+
+    harness.SetFocus(false);
+    EXPECT_TRUE(game.App().IsSuspended());
+    EXPECT_TRUE(harness.Backend().IsWindowMinimised());
+    const int presentsWhileAway = harness.Backend().PresentCount();
+    harness.AdvanceTime(2000);
+    EXPECT_EQ(harness.Backend().PresentCount(), presentsWhileAway);
+
+    harness.SetFocus(true);
+    EXPECT_FALSE(game.App().IsSuspended());
+    EXPECT_FALSE(harness.Backend().IsWindowMinimised());
+    EXPECT_GT(harness.Backend().PresentCount(), presentsWhileAway);
+    EXPECT_EQ(harness.FrameBuffer(), menu);
+    game.Close();
+}

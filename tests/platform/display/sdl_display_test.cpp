@@ -16,11 +16,12 @@ TEST(SdlDisplay, ShowsFramesOnTheDummyDriver)
     std::vector<std::uint16_t> pattern(static_cast<std::size_t>(config.width) * static_cast<std::size_t>(config.height));
     for (std::size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = static_cast<std::uint16_t>(i * 2654435761u);
-    backend->PresentFrameBuffer(pattern.data(), config.width, config.height, config.width * 2);
+    backend->PresentFrameBuffer(pattern.data(), config.width, config.height, config.width * 2,
+                                RECT{0, 0, config.width - 1, config.height - 1});
     backend->PumpEvents();
     IBackend* raw = backend.get();
-    KtFrameSink previous = KtSetFrameSink([raw](const std::uint16_t* pixels, int width, int height) {
-        raw->PresentFrameBuffer(pixels, width, height, width * 2);
+    KtFrameSink previous = KtSetFrameSink([raw](const std::uint16_t* pixels, int width, int height, const RECT& changed) {
+        raw->PresentFrameBuffer(pixels, width, height, width * 2, changed);
     });
     const int before = KtFrameFlushCount();
     KtFlushFrameBuffer();
