@@ -9,6 +9,7 @@
 #include "framework/canvas/canvas.h"
 #include "framework/widgets/layer.h"
 #include "framework/render/surface.h"
+#include "game/app/message_box.h"
 #include "game/avatars/avatar_store.h"
 #include "game/net/game_link.h"
 #include "game/stats/info_wnd.h"
@@ -396,9 +397,16 @@ void CGameBoardScreen::ShowRightAvatar(bool shown)
     if (CKtControl* avatar = FindChild(ID_RIGHT_AVATAR)) avatar->SetVisible(shown);
 }
 
+void CGameBoardScreen::EndShownBox()
+{
+    // Only the table's own message boxes: the chat screen and the group choice run their course.
+    if (auto* box = dynamic_cast<CMessageBox*>(GetOverlay()); box != nullptr && box->IsModal()) box->EndModal(0);
+}
+
 void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
 {
     PlaySound(12);
+    EndShownBox();
     if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(false);
     ShowRightAvatar(true);
     name = FixedName(std::move(name));
@@ -475,6 +483,7 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
 
 void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name)
 {
+    EndShownBox();
     if (OwnSeat() == -1) {
         // The seat's place shows its player's picture instead of the sit-down button.
         const bool left = seat == 1;

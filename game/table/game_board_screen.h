@@ -297,6 +297,9 @@ private:
     bool IsPlayingSeat(std::int32_t sender) const;
     bool IsKnownWatcher(std::int32_t sender) const;
     void AddWatcherId(std::int32_t id);
+    // Someone sat down: a message box the table shows (the bot service, the leave question) ends
+    // with 0, as if nothing was chosen.
+    void EndShownBox();
     // A watcher left or sat down: counted off and told in the ticker; false for an unknown id.
     bool ForgetWatcher(std::int32_t id);
     // The player popup's figures a received packet carries (the sender's turn time; in a table

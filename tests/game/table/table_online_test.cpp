@@ -6,6 +6,7 @@
 #include "framework/canvas/canvas.h"
 #include "framework/controls/picture.h"
 #include "framework/widgets/layer.h"
+#include "game/app/message_box.h"
 #include "game/avatars/avatar_store.h"
 #include "platform/base/bytes.h"
 #include "framework/render/surface.h"
@@ -753,3 +754,28 @@ TEST_F(OnlineTable, OnlineNoAtTheGameEndLeavesForTheLobbyAndAWinCounts)
 }
 
 }  // namespace
+
+namespace {
+
+CGameBoardScreen* s_joinedBoard = nullptr;
+
+void OpponentJoinsNow(CKtApp* app, UINT id, DWORD)
+{
+    app->KillTimer(id);
+    if (s_joinedBoard != nullptr) s_joinedBoard->OnPlayerJoined(2, u"Dan");
+}
+
+TEST_F(OnlineTable, SomeoneSittingDownEndsTheTablesMessageBox)
+{
+    m_board->OnPlayerLeft(2);
+    CMessageBox box(19, 0, m_board);
+    box.SetText(u"Are you sure you want to leave the game table?");
+    s_joinedBoard = m_board;
+    m_fixture.App().SetTimer(91, 50, &OpponentJoinsNow);
+    EXPECT_EQ(box.Run(), 0);  // Not Yes: the player stays at the table.
+    s_joinedBoard = nullptr;
+    EXPECT_TRUE(m_board->IsOpponentSeated());
+}
+
+}  // namespace
+
