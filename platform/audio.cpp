@@ -335,7 +335,15 @@ private:
 
     void WaitForWork(std::unique_lock<std::mutex>& lock)
     {
-        if (m_active != EAudioSink::Null) {
+        bool queued = false;
+        std::uint64_t nextUs = 0;
+        for (const auto& device : m_devices) {
+            if (device->queue.empty()) continue;
+            nextUs = queued ? std::min(nextUs, device->headDueUs) : device->headDueUs;
+            queued = true;
+        }
+        // With nothing queued only a write (or the end) brings work: sleep until one comes.
+        if (m_active != EAudioSink::Null || !queued) {
             m_wake.wait(lock);
             return;
         }
@@ -343,10 +351,6 @@ private:
             // The clock moves only when the program sleeps or waits: look again shortly.
             m_wake.wait_for(lock, std::chrono::milliseconds(1));
             return;
-        }
-        std::uint64_t nextUs = NowUs() + 100000;
-        for (const auto& device : m_devices) {
-            if (!device->queue.empty()) nextUs = std::min(nextUs, device->headDueUs);
         }
         const std::uint64_t nowUs = NowUs();
         const std::uint64_t waitUs = nextUs > nowUs ? nextUs - nowUs : 0;
