@@ -57,6 +57,11 @@ constexpr UINT kDeleteTimer = 0x6C6F;
 // Told when the server could not be given the typed credentials as they are: the protocol's
 // scrambled form of a few texts would end the frame early.
 constexpr char16_t kUnsendableUserName[] = u"This user name cannot be used to play online. Please check it and try again.";
+// Told when a downloaded update fails its checks; it is not installed, and the next offer fetches
+// it again.
+constexpr char16_t kUpdateDamaged[] =
+    u"The update could not be installed: the file that arrived is damaged. Please try again later.";
+constexpr char16_t kUpdateUnsigned[] = u"The update could not be installed: it is not signed by Club Velnor.";
 constexpr char16_t kUnsendablePassword[] =
     u"This password cannot be used to play online. Please change your password and try again.";  // Application timer that frees screens ended by their own buttons.
 
@@ -594,6 +599,12 @@ bool CLoginScreen::DownloadUpdate()
             }
             CloseAllScreens();
             return true;
+        }
+        if (game->m_pUpdateDownloader != nullptr) {
+            const EUpdateFailure failure = game->m_pUpdateDownloader->LastFailure();
+            DeleteBox();
+            if (failure == EUpdateFailure::Damaged) ShowMessageBox(this, MSGBOX_OK_LONG, kUpdateDamaged);
+            if (failure == EUpdateFailure::Unsigned) ShowMessageBox(this, MSGBOX_OK_LONG, kUpdateUnsigned);
         }
         SetButtonsEnabled(true, true);
         GoOn();

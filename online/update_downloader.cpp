@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/handle.h"
+#include "platform/update_package.h"
 
 #include <sodium.h>
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -43,30 +45,31 @@ std::string HexOf(const std::uint8_t* bytes, std::size_t count)
     return hex;
 }
 
-// The SHA-256 of a file and its size, or false when it cannot be read.
-bool Digest(const std::u16string& path, std::string* hex, std::uint64_t* size)
+// The whole file, or nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> ReadWhole(const std::u16string& path)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    crypto_hash_sha256_state state;
-    crypto_hash_sha256_init(&state);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
     std::vector<std::uint8_t> block(1 << 16);
-    *size = 0;
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &read, nullptr)) {
             CloseHandle(file);
-            return false;
+            return std::nullopt;
         }
         if (read == 0) break;
-        crypto_hash_sha256_update(&state, block.data(), read);
-        *size += read;
+        bytes.insert(bytes.end(), block.begin(), block.begin() + read);
     }
     CloseHandle(file);
+    return bytes;
+}
+
+std::string Sha256Hex(const std::vector<std::uint8_t>& bytes)
+{
     std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest = {};
-    crypto_hash_sha256_final(&state, digest.data());
-    *hex = HexOf(digest.data(), digest.size());
-    return true;
+    crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
+    return HexOf(digest.data(), digest.size());
 }
 
 // Cuts a file to its first `bytes` bytes; false when it is shorter or cannot be opened.
@@ -164,12 +167,26 @@ bool CUpdateDownloader::HasSafeStoredName() const
     return IsSafeUpdateFileName(m_state.fileName.data());
 }
 
-bool CUpdateDownloader::IsVerified(const std::u16string& path) const
+bool CUpdateDownloader::IsVerified(const std::u16string& path)
 {
-    if (m_digest.empty() || m_fileSize < 0) return false;
-    std::string hex;
-    std::uint64_t size = 0;
-    return Digest(path, &hex, &size) && size == static_cast<std::uint64_t>(m_fileSize) && hex == m_digest;
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadWhole(path);
+    if (!bytes || m_fileSize < 0 || bytes->size() != static_cast<std::uint64_t>(m_fileSize) ||
+        (!m_digest.empty() && Sha256Hex(*bytes) != m_digest)) {
+        m_failure = EUpdateFailure::Damaged;
+        return false;
+    }
+    if (CheckUpdatePackage(*bytes) != EPackageCheck::Signed) {
+        m_failure = EUpdateFailure::Unsigned;
+        return false;
+    }
+    return true;
+}
+
+void CUpdateDownloader::Discard()
+{
+    DeleteFileW(PartialPath().c_str());
+    DeleteFileW(FilePath().c_str());
+    StoreChunk(0);
 }
 
 void CUpdateDownloader::StoreChunk(std::int32_t chunk)
@@ -227,7 +244,8 @@ bool CUpdateDownloader::Start(std::int32_t build, const char* fileId, const char
         return true;
     }
     if (!RunInstaller()) {
-        if (!m_digest.empty() && !IsVerified(FilePath())) Restart(fileId);
+        // A file that failed its checks is gone: fetch it again.
+        if (m_failure == EUpdateFailure::Damaged || m_failure == EUpdateFailure::Unsigned) Restart(fileId);
         return true;
     }
     m_host.EndProgram();
@@ -244,23 +262,33 @@ bool CUpdateDownloader::AppendChunk(const std::uint8_t* bytes, std::uint32_t len
     const std::int64_t missing = std::max<std::int64_t>(0, static_cast<std::int64_t>(m_fileSize) - size);
     const DWORD count = static_cast<DWORD>(std::min<std::int64_t>(length, missing));
     DWORD written = 0;
-    if (count > 0) WriteFile(file, bytes, count, &written, nullptr);
-    FlushFileBuffers(file);
+    const bool wrote = (count == 0 || (WriteFile(file, bytes, count, &written, nullptr) && written == count)) &&
+                       FlushFileBuffers(file);
     m_partialBytes = size + written;
     CloseHandle(file);
-    return true;
+    return wrote;
 }
 
 bool CUpdateDownloader::RunInstaller()
 {
+    m_failure = EUpdateFailure::NotStarted;
     if (!HasSafeStoredName()) return false;
     const std::u16string path = FilePath();
     if (Exists(PartialPath())) {
         // A finished partial file becomes the file only when it checks out.
-        if (!IsVerified(PartialPath())) return false;
+        if (!IsVerified(PartialPath())) {
+            Discard();
+            return false;
+        }
         DeleteFileW(path.c_str());
         if (!MoveFileW(PartialPath().c_str(), path.c_str())) return false;
     }
-    if (!IsVerified(path)) return false;
-    return m_host.StartInstaller(path);
+    if (!IsVerified(path)) {
+        Discard();
+        return false;
+    }
+    m_failure = EUpdateFailure::NotStarted;
+    if (!m_host.StartInstaller(path)) return false;
+    m_failure = EUpdateFailure::None;
+    return true;
 }

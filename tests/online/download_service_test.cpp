@@ -9,6 +9,7 @@
 #include "tests/game/support/picture_files.h"
 #include "tests/online/support/link_fixture.h"
 #include "tests/platform/support/device_root_env.h"
+#include "tests/platform/support/update_test_key.h"
 #include "tests/transport/support/client_harness.h"
 #include "transport/protocol/message_types.h"
 
@@ -80,7 +81,10 @@ TEST(DownloadService, UpdateOfferedAtLoginArrivesChunkByChunkAndChecksOut)
     options.updateFile = serverFiles.Join("Kuvo-44.cab");
     options.updateBuild = 44;
     options.minimumBuild = 40;
+    options.updateKeyFile = TestUpdateKeyFile();  // Offered as a package signed with the test key.
+    options.announceUpdateDigest = true;
     RestartServer(harness, options);
+    setenv("KUVO_UPDATE_KEY", TestUpdatePublicKeyHex().c_str(), 1);
 
     CLoggedInLink device(harness);
     CLinkWindow& window = device.window;
@@ -88,14 +92,14 @@ TEST(DownloadService, UpdateOfferedAtLoginArrivesChunkByChunkAndChecksOut)
     CGameLink& link = *device.link;
     const Chunks reply = listener.Last(MSG_LOGIN)->chunks;
     ASSERT_EQ(reply.size(), 9u);
-    EXPECT_EQ(Chunks(reply.begin() + 2, reply.begin() + 8), (Chunks{"U44", "44", "Kuvo-44.cab", "5000", "40", "4"}));
+    EXPECT_EQ(Chunks(reply.begin() + 2, reply.begin() + 8), (Chunks{"U44", "44", "Kuvo-44.cab", "5072", "40", "4"}));
     EXPECT_EQ(reply[8].size(), 64u);
 
     // The login screen's part: the downloader appends what arrives in order and asks for the next.
     CLinkUpdateHost host(link);
     CUpdateDownloader downloader(host);
     downloader.SetDirectory(u"\\Temp");
-    downloader.SetFileSize(5000);
+    downloader.SetFileSize(5072);
     downloader.SetExpectedDigest(reply[8]);
     int current = 0;
     std::vector<std::string> statuses;
@@ -115,6 +119,7 @@ TEST(DownloadService, UpdateOfferedAtLoginArrivesChunkByChunkAndChecksOut)
     EXPECT_EQ(statuses, (Chunks{"2", "2", "2", "2"}));
     ASSERT_TRUE(downloader.RunInstaller());
     EXPECT_EQ(host.installed, std::vector<std::u16string>{u"\\Temp\\Kuvo-44.cab"});
+    unsetenv("KUVO_UPDATE_KEY");
 
     // A chunk the file does not have is answered with status 0.
     link.RequestUpdateChunk("U44", 5);

@@ -1,6 +1,9 @@
-// The login screen's update offer against the loopback server: Yes downloads the offered build
-// chunk by chunk into "\Temp" (the progress kept in the registry), checks it against the offer's
-// SHA-256 and hands it to the installer; an installer that cannot start leads on to the lobby.
+// The login screen's update offer against the loopback server, whose login reply is the
+// protocol's eight chunks: Yes downloads the offered build chunk by chunk into "\Temp" (the
+// progress kept in the registry), checks its size and signature, and hands it to the installer,
+// which checks the signature again, closes the running game and installs; an update that fails
+// its checks is told to the player and not installed; an installer that cannot start leads to the
+// lobby.
 #include "game/app/game_app.h"
 #include "game/app/message_box.h"
 #include "online/login_screen.h"
@@ -9,14 +12,18 @@
 #include "tests/game/support/game_fixture.h"
 #include "tests/game/support/picture_files.h"
 #include "tests/online/support/online_game.h"
+#include "tests/platform/support/update_test_key.h"
 #include "tests/transport/support/client_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -26,64 +33,174 @@ std::vector<std::uint8_t> ReadHostFile(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace
-
-TEST(LoginUpdate, YesDownloadsTheOfferedBuildAndAnInstallerThatCannotStartLeadsToTheLobby)
+std::vector<std::uint8_t> Build44()
 {
-    CGameFixture fixture;
-    ASSERT_TRUE(fixture.Start());
-    fixture.RunToMainMenu();
-    CGameApp& game = fixture.App();
-
-    CTempDir serverFiles;
     std::vector<std::uint8_t> build(7000);
     for (std::size_t i = 0; i < build.size(); ++i)
         build[i] = static_cast<std::uint8_t>(i * 13 + i / 300);
-    WriteHostFile(serverFiles.Join("Kuvo-44.cab"), build);
-    CClientHarness harness;
-    GameServerOptions options;
-    options.updateFile = serverFiles.Join("Kuvo-44.cab");
-    options.updateBuild = 44;
-    ASSERT_TRUE(RestartServer(harness, options));
-    HarnessClientSettings() = harness.settings;
-    *game.m_Settings.GetNetClientParams() = harness.params;
-    CLoginScreen::SetClientFactory(&HarnessClient);
-    SetInstallerProgram(serverFiles.Join("no-such-installer"));
+    return build;
+}
 
-    // The offer (string 20 and the size) is answered Yes; the download box then waits on its own.
-    std::u16string offer;
-    std::function<void()> answerOffer = [&] {
+// Answers the login screen's boxes as a player would: Yes to the offer (keeping its text), OK to
+// a told failure of the update (keeping its text).
+void AnswerUpdateBoxes(std::u16string* offer, std::u16string* told)
+{
+    RunLater(20, [offer, told] {
         auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
         auto* box = login != nullptr ? dynamic_cast<CMessageBox*>(login->GetOverlay()) : nullptr;
         if (box != nullptr && box->GetType() == MSGBOX_YESNO) {
-            offer = box->Text();
+            *offer = box->Text();
             box->EndModal(IDYES);
-            return;
+        } else if (box != nullptr && box->GetType() == MSGBOX_OK_LONG && box->Text().starts_with(u"The update")) {
+            *told = box->Text();
+            box->EndModal(IDOK);
         }
-        RunLater(20, answerOffer);
-    };
-    RunLater(20, answerOffer);
-    // The lobby that follows finds no tables and says so; that box is answered too.
-    AnswerNoTableBox(game);
-    ShowLoginScreen(&game);
-    GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
-    fixture.Harness().AdvanceTime(10);
+        AnswerUpdateBoxes(offer, told);
+    });
+}
 
-    EXPECT_NE(offer.find(u"(size: 6.84Kb)"), std::u16string::npos);
-    const std::string device = fixture.Root().Root();
-    EXPECT_EQ(ReadHostFile(device + "/Temp/Kuvo-44.cab"), build);
-    EXPECT_FALSE(std::filesystem::exists(device + "/Temp/Kuvo-44.cab.part"));
+// The game at its main menu, with the loopback server offering build 44 signed with the key file
+// given (none: the file as it is), and the game trusting the test key.
+class LoginUpdate : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("KUVO_UPDATE_KEY", TestUpdatePublicKeyHex().c_str(), 1);
+        ASSERT_TRUE(fixture.Start());
+        fixture.RunToMainMenu();
+    }
+    void TearDown() override
+    {
+        CGameApp& game = fixture.App();
+        delete game.m_pUpdateDownloader;
+        game.m_pUpdateDownloader = nullptr;
+        SetInstallerProgram("");
+        CloseNetLink(&game);
+        CLoginScreen::SetClientFactory(nullptr);
+        if (!closed) fixture.Close();
+        unsetenv("KUVO_UPDATE_KEY");
+    }
+
+    void Offer(const std::string& keyFile)
+    {
+        WriteHostFile(serverFiles.Join("Kuvo-44.cab"), Build44());
+        GameServerOptions options;
+        options.updateFile = serverFiles.Join("Kuvo-44.cab");
+        options.updateBuild = 44;
+        options.updateKeyFile = keyFile;
+        options.recordTraffic = true;
+        ASSERT_TRUE(RestartServer(harness, options));
+        HarnessClientSettings() = harness.settings;
+        *fixture.App().m_Settings.GetNetClientParams() = harness.params;
+        CLoginScreen::SetClientFactory(&HarnessClient);
+    }
+
+    // Logs in as a guest, answering the offer Yes and any box after it.
+    void LogInAndTakeTheOffer(bool lobbyFollows)
+    {
+        AnswerUpdateBoxes(&offer, &told);
+        if (lobbyFollows) AnswerNoTableBox(fixture.App());
+        ShowLoginScreen(&fixture.App());
+        GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
+        fixture.Harness().AdvanceTime(10);
+    }
+
+    std::string Device(const std::string& path) const { return fixture.Root().Root() + path; }
+
+    CClientHarness harness;
+    CGameFixture fixture;
+    CTempDir serverFiles;
+    std::u16string offer;
+    std::u16string told;
+    bool closed = false;
+};
+
+}  // namespace
+
+TEST_F(LoginUpdate, EightChunkOfferIsDownloadedCheckedAndInstalledOverTheRunningGame)
+{
+    Offer(TestUpdateKeyFile());
+    // The game was installed before: the installer must close the running game first.
+    std::filesystem::create_directories(Device("/Program Files/Kuvo"));
+    std::ofstream(Device("/Program Files/Kuvo/installed")) << "Kuvo-43.cab";
+    std::ofstream(Device("/Program Files/Kuvo/Kuvo-43.cab")) << "build 43";
+    setenv("KUVO_HEADLESS", "1", 1);
+    setenv("KUVO_SETUP_CLOSE_TIMEOUT_MS", "30000", 1);
+    SetInstallerProgram((std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kuvo-install").string());
+
+    LogInAndTakeTheOffer(false);
+    EXPECT_NE(offer.find(u"(size: 6.91Kb)"), std::u16string::npos);  // 7,000 bytes and the signature.
+    EXPECT_TRUE(told.empty());
+    // The installer started: the game let go of the link and the downloader and ends.
+    CGameApp& game = fixture.App();
+    EXPECT_EQ(game.m_pUpdateDownloader, nullptr);
+    EXPECT_EQ(game.m_pNetLink, nullptr);
+    EXPECT_EQ(game.m_pJoinScreen, nullptr);
+
+    // The installer waits for the running game to end, then installs the build the package carries.
+    fixture.Close();
+    closed = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadHostFile(Device("/Program Files/Kuvo/installed")) != std::vector<std::uint8_t>{'K', 'u', 'v', 'o', '-', '4', '4', '.', 'c', 'a', 'b'} &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadHostFile(Device("/Program Files/Kuvo/Kuvo-44.cab")), Build44());
+    unsetenv("KUVO_HEADLESS");
+    unsetenv("KUVO_SETUP_CLOSE_TIMEOUT_MS");
+
+    std::size_t requests = 0;
+    for (const ReceivedFrame& frame : harness.server.Received())
+        requests += frame.type == MSG_UPDATE ? 1 : 0;
+    EXPECT_EQ(requests, 5u);  // One request per chunk.
+    // The offer in the login reply: the protocol's eight chunks, no digest after them.
+    CUpdateOffer served;
+    ASSERT_TRUE(served.Load(serverFiles.Join("Kuvo-44.cab"), 44, 0, TestUpdateKeyFile()));
+    EXPECT_EQ(2 + served.LoginFields(43).size(), 8u);
+}
+
+TEST_F(LoginUpdate, AnUpdateNotSignedByTheTrustedKeyIsToldAndNotInstalled)
+{
+    struct Row {
+        const char* name;
+        std::string keyFile;
+    };
+    CTempDir keys;
+    const std::string otherKey = keys.Join("other-key.txt");
+    std::ofstream(otherKey) << std::string(64, '7') << "\n";
+    for (const Row& row : {Row{"no signature", ""}, Row{"signed by another key", otherKey}}) {
+        SCOPED_TRACE(row.name);
+        Offer(row.keyFile);
+        SetInstallerProgram(serverFiles.Join("installer-must-not-run"));
+        offer.clear();
+        told.clear();
+        LogInAndTakeTheOffer(true);
+        EXPECT_FALSE(offer.empty());
+        EXPECT_EQ(told, u"The update could not be installed: it is not signed by Club Velnor.");
+        // Nothing kept, and the player goes on to the lobby.
+        EXPECT_FALSE(std::filesystem::exists(Device("/Temp/Kuvo-44.cab")));
+        EXPECT_FALSE(std::filesystem::exists(Device("/Temp/Kuvo-44.cab.part")));
+        EXPECT_NE(fixture.App().m_pJoinScreen, nullptr);
+        CloseNetLink(&fixture.App());
+        delete fixture.App().m_pJoinScreen;
+        fixture.App().m_pJoinScreen = nullptr;
+    }
+}
+
+TEST_F(LoginUpdate, AnInstallerThatCannotStartLeadsToTheLobby)
+{
+    Offer(TestUpdateKeyFile());
+    SetInstallerProgram(serverFiles.Join("no-such-installer"));
+    LogInAndTakeTheOffer(true);
+
+    const std::vector<std::uint8_t> package = ReadHostFile(Device("/Temp/Kuvo-44.cab"));
+    ASSERT_EQ(package.size(), 7000 + kUpdatePackageHeaderBytes);
+    EXPECT_EQ(CheckUpdatePackage(package), EPackageCheck::Signed);
+    EXPECT_FALSE(std::filesystem::exists(Device("/Temp/Kuvo-44.cab.part")));
+    CGameApp& game = fixture.App();
     ASSERT_NE(game.m_pUpdateDownloader, nullptr);
     EXPECT_EQ(game.m_pUpdateDownloader->State().build, 44);
     EXPECT_EQ(game.m_pUpdateDownloader->State().lastChunk, 5);
     EXPECT_EQ(game.m_pUpdateDownloader->State().chunkCount, 5);
-    // The installer did not start, so the player goes on to the lobby.
+    EXPECT_TRUE(told.empty()) << std::string(told.begin(), told.end());
     EXPECT_NE(game.m_pJoinScreen, nullptr);
-
-    delete game.m_pUpdateDownloader;
-    game.m_pUpdateDownloader = nullptr;
-    SetInstallerProgram("");
-    CloseNetLink(&game);
-    CLoginScreen::SetClientFactory(nullptr);
-    fixture.Close();
 }

@@ -4,15 +4,21 @@
 //   kuvo-install <package>      install a package given by its device path ("\Temp\Kuvo.cab")
 //   kuvo-install --uninstall    remove the installed copy
 //
+// A package is an update package (platform/update_package.md): the installation file with an
+// Ed25519 signature in front of it. Nothing of it is used, and no hook runs, unless the signature
+// is the trusted key's (the setting KUVO_UPDATE_KEY, or the built-in release key).
 // Around the work it calls the setup hooks of libTovrin.so, found beside this program: a hook
-// that answers 1 cancels. The installed copy lives in the device folder "\Program Files\Kuvo",
-// with a marker that tells a later installation that a previous copy exists.
-// Exit codes: 0 done, 1 cancelled by the setup hooks, 2 wrong use or a failed step.
+// that answers 1 cancels. The installed copy (the package's installation file) lives in the device
+// folder "\Program Files\Kuvo", with a marker that tells a later installation that a previous
+// copy exists.
+// Exit codes: 0 done, 1 cancelled by the setup hooks, 2 wrong use or a failed step, 3 a package
+// refused for its signature.
 
 #include "platform/atomic_file.h"
 #include "platform/base/utf16.h"
 #include "platform/files.h"
 #include "platform/handle.h"
+#include "platform/update_package.h"
 #include "setup/setup_hooks.h"
 
 #include <dlfcn.h>
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,6 +36,7 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kCancelled = 1;
 constexpr int kFailed = 2;
+constexpr int kRefused = 3;
 
 constexpr char16_t kProgramFolder[] = u"\\Program Files";
 constexpr char16_t kInstallFolder[] = u"\\Program Files\\Kuvo";
@@ -92,7 +100,8 @@ std::u16string LeafName(const std::u16string& path)
     return separator == std::u16string::npos ? path : path.substr(separator + 1);
 }
 
-int Install(const CHooks& hooks, const std::u16string& package)
+// The signed package's installation file, or the exit code that refuses it.
+int ReadSignedPackage(const std::u16string& package, std::vector<std::uint8_t>* payload)
 {
     const std::u16string leaf = LeafName(package);
     if (leaf.empty() || leaf == u"installed") {
@@ -104,6 +113,20 @@ int Install(const CHooks& hooks, const std::u16string& package)
         std::fprintf(stderr, "kuvo-install: cannot read the package %s\n", Utf16ToUtf8(package).c_str());
         return kFailed;
     }
+    const EPackageCheck check = CheckUpdatePackage(*bytes);
+    if (check != EPackageCheck::Signed) {
+        std::fprintf(stderr, "kuvo-install: refused %s: %s; nothing was installed\n", Utf16ToUtf8(package).c_str(),
+                     DescribePackageCheck(check));
+        return kRefused;
+    }
+    const std::span<const std::uint8_t> file = UpdatePackagePayload(*bytes);
+    payload->assign(file.begin(), file.end());
+    return kDone;
+}
+
+int Install(const CHooks& hooks, const std::u16string& package, const std::vector<std::uint8_t>& payload)
+{
+    const std::u16string leaf = LeafName(package);
     const BOOL previouslyInstalled = GetFileAttributesW(kMarker) != INVALID_FILE_ATTRIBUTES;
     if (hooks.installInit(nullptr, TRUE, previouslyInstalled, kInstallFolder) != 0) {
         std::fprintf(stderr, "kuvo-install: cancelled by the setup hook\n");
@@ -113,7 +136,7 @@ int Install(const CHooks& hooks, const std::u16string& package)
     CreateDirectoryW(kInstallFolder, nullptr);
     const std::u16string target = std::u16string(kInstallFolder) + u"\\" + leaf;
     const std::string name = Utf16ToUtf8(leaf);
-    const bool installed = WriteDeviceFileAtomically(target, *bytes) &&
+    const bool installed = WriteDeviceFileAtomically(target, payload) &&
                            WriteDeviceFileAtomically(kMarker, std::vector<std::uint8_t>(name.begin(), name.end()));
     hooks.installExit(nullptr, kInstallFolder, 0, installed ? 0 : 1, 0, 0, 0);
     if (!installed) {
@@ -155,9 +178,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kuvo-install <package device path> | kuvo-install --uninstall\n");
         return kFailed;
     }
+    const bool uninstall = std::strcmp(argv[1], "--uninstall") == 0;
+    // The package is checked before anything runs, the setup hooks included.
+    std::vector<std::uint8_t> payload;
+    const std::u16string package = uninstall ? std::u16string() : Utf8ToUtf16(argv[1]);
+    if (!uninstall) {
+        if (const int refused = ReadSignedPackage(package, &payload); refused != kDone) return refused;
+    }
     const auto hooks = LoadHooks();
     if (!hooks) return kFailed;
-    const int result = std::strcmp(argv[1], "--uninstall") == 0 ? Uninstall(*hooks) : Install(*hooks, Utf8ToUtf16(argv[1]));
+    const int result = uninstall ? Uninstall(*hooks) : Install(*hooks, package, payload);
     dlclose(hooks->library);
     return result;
 }

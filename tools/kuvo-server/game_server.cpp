@@ -48,10 +48,11 @@ bool CGameServer::Start(const GameServerOptions& options)
         return false;
     }
     if (!options.updateFile.empty() &&
-        !m_updateOffer.Load(options.updateFile, options.updateBuild, options.minimumBuild)) {
+        !m_updateOffer.Load(options.updateFile, options.updateBuild, options.minimumBuild, options.updateKeyFile)) {
         std::fprintf(stderr, "kuvo-server: cannot read the update file %s\n", options.updateFile.c_str());
         return false;
     }
+    m_updateOffer.SetAnnounceDigest(options.announceUpdateDigest);
     if (!options.pictureFolder.empty() && !m_pictures.Load(options.pictureFolder)) {
         std::fprintf(stderr, "kuvo-server: cannot list the picture folder %s\n", options.pictureFolder.c_str());
         return false;

@@ -31,6 +31,8 @@ struct GameServerOptions {
     std::string accountsPath;      // Empty: guests only (plus accounts added by code).
     int latestBuild = 43;          // Announced in the login reply.
     std::string updateFile;        // Host path of an installation file to offer; empty: none.
+    std::string updateKeyFile;     // Signing key file: the update file is offered signed with it.
+    bool announceUpdateDigest = false;  // The login reply adds the offered file's SHA-256.
     int updateBuild = 44;          // The offered file's build (announced as the latest build).
     int minimumBuild = 0;          // Older builds must update to play online.
     std::string pictureFolder;     // Host folder of the avatar pictures handed out; empty: none.

@@ -1,6 +1,8 @@
 // kuvo-server: the loopback game server for local play.
 //   kuvo-server [--port N] [--tunnel-port N] [--accounts FILE] [--latest-build N]
-//               [--update-file FILE --update-build N [--minimum-build N]] [--pictures FOLDER]
+//               [--update-file FILE --update-build N [--minimum-build N] [--update-key KEYFILE]
+//                [--update-digest]]
+//               [--pictures FOLDER]
 //   kuvo-server --hash-password      reads a password on standard input, prints its hash line
 #include "tools/kuvo-server/game_server.h"
 
@@ -24,7 +26,9 @@ int Usage()
 {
     std::fprintf(stderr,
                  "usage: kuvo-server [--port N] [--tunnel-port N] [--accounts FILE] [--latest-build N]\n"
-                 "                   [--update-file FILE --update-build N [--minimum-build N]] [--pictures FOLDER]\n"
+                 "                   [--update-file FILE --update-build N [--minimum-build N] [--update-key KEYFILE]\n"
+                 "                    [--update-digest]]\n"
+                 "                   [--pictures FOLDER]\n"
                  "       kuvo-server --hash-password < password\n");
     return 2;
 }
@@ -68,6 +72,10 @@ int main(int argc, char** argv)
             options.updateFile = argv[++i];
         } else if (argument == "--update-build" && hasValue) {
             options.updateBuild = std::atoi(argv[++i]);
+        } else if (argument == "--update-digest") {
+            options.announceUpdateDigest = true;
+        } else if (argument == "--update-key" && hasValue) {
+            options.updateKeyFile = argv[++i];
         } else if (argument == "--minimum-build" && hasValue) {
             options.minimumBuild = std::atoi(argv[++i]);
         } else if (argument == "--pictures" && hasValue) {

@@ -1,5 +1,6 @@
 #include "tools/kuvo-server/update_offer.h"
 
+#include "platform/update_package.h"
 #include "transport/protocol/base64.h"
 
 #include <sodium.h>
@@ -7,13 +8,21 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
-bool CUpdateOffer::Load(const std::string& hostPath, int build, int minimumBuild, std::size_t chunkBytes)
+bool CUpdateOffer::Load(const std::string& hostPath, int build, int minimumBuild, const std::string& signingKeyFile,
+                       std::size_t chunkBytes)
 {
     std::ifstream file(hostPath, std::ios::binary);
     if (!file) return false;
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (bytes.empty() || chunkBytes == 0) return false;
+    if (!signingKeyFile.empty()) {
+        const std::optional<UpdateSigningKey> key = ReadUpdateSigningKeyFile(signingKeyFile);
+        if (!key) return false;
+        bytes = MakeUpdatePackage(bytes, *key);
+        if (bytes.empty()) return false;
+    }
     m_bytes = std::move(bytes);
     m_fileName = hostPath.substr(hostPath.rfind('/') + 1);
     m_build = build;
@@ -39,13 +48,14 @@ int CUpdateOffer::ChunkCount() const
 std::vector<std::string> CUpdateOffer::LoginFields(int latestBuild) const
 {
     if (!HasOffer()) return {"0", std::to_string(latestBuild), "", "0", "0", "0"};
-    return {m_requestId,
-            std::to_string(m_build),
-            m_fileName,
-            std::to_string(m_bytes.size()),
-            std::to_string(m_minimumBuild),
-            std::to_string(ChunkCount()),
-            m_digest};
+    std::vector<std::string> fields = {m_requestId,
+                                       std::to_string(m_build),
+                                       m_fileName,
+                                       std::to_string(m_bytes.size()),
+                                       std::to_string(m_minimumBuild),
+                                       std::to_string(ChunkCount())};
+    if (m_announceDigest) fields.push_back(m_digest);
+    return fields;
 }
 
 std::unique_ptr<NetMessage> CUpdateOffer::Answer(const NetMessage& request) const

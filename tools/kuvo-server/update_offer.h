@@ -1,7 +1,8 @@
-// The update the server offers: one installation file read at start, announced in the login reply
-// (request id, build, file name, size, minimum build, chunk count and, after the fields the
-// device has always read, the file's SHA-256) and served in numbered chunks of type 9, each small
-// enough for one frame once in base64.
+// The update the server offers: one update package (an installation file signed as
+// platform/update_package.md describes) read at start, announced in the login reply (request id,
+// build, file name, size, minimum build, chunk count and, after the fields the device has always
+// read, the package's SHA-256) and served in numbered chunks of type 9, each small enough for one
+// frame once in base64. Given a signing key, the server signs a plain installation file itself.
 #pragma once
 
 #include "transport/model/net_message.h"
@@ -19,11 +20,16 @@ public:
     // the device cuts to the announced size).
     static_assert(kChunkBytes % 3 == 0);
 
-    // Reads the file; its name (the last path component) must be a plain file name. False when the
-    // file cannot be read or is empty.
-    bool Load(const std::string& hostPath, int build, int minimumBuild, std::size_t chunkBytes = kChunkBytes);
+    // Reads the file; its name (the last path component) must be a plain file name. With a signing
+    // key file the file is an installation file that is offered signed with that key, else it is
+    // offered as it is. False when a file cannot be read or the update file is empty.
+    bool Load(const std::string& hostPath, int build, int minimumBuild, const std::string& signingKeyFile = {},
+              std::size_t chunkBytes = kChunkBytes);
     bool HasOffer() const { return !m_bytes.empty(); }
 
+    // Whether the login reply carries the package's SHA-256 after the six fields of the protocol
+    // (off: the reply is the protocol's eight chunks).
+    void SetAnnounceDigest(bool announce) { m_announceDigest = announce; }
     // Chunks 2 on of the login reply. Without an offer: "0", the latest build, "", "0", "0", "0".
     std::vector<std::string> LoginFields(int latestBuild) const;
     // The answer to an update request ["1", request id, chunk number]: [status, id, number, data]
@@ -43,4 +49,5 @@ private:
     int m_build = 0;
     int m_minimumBuild = 0;
     std::size_t m_chunkBytes = kChunkBytes;
+    bool m_announceDigest = false;
 };

@@ -4,12 +4,16 @@
 #include "platform/files.h"
 #include "platform/handle.h"
 #include "tests/platform/support/device_root_env.h"
+#include "tests/platform/support/update_test_key.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -69,15 +73,23 @@ std::string Sha256Hex(const std::vector<std::uint8_t>& bytes)
     return hex;
 }
 
-// A 20-chunk file of 100-byte chunks, the last one 50 bytes.
+// The installation file of a build, 1,950 bytes once signed with the test key.
+std::vector<std::uint8_t> Payload()
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < 1950 - kUpdatePackageHeaderBytes; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(i * 7 + i / 100));
+    return bytes;
+}
+
+// A 20-chunk update package of 100-byte chunks, the last one 50 bytes.
 struct CUpdateFile {
     std::vector<std::uint8_t> bytes;
     int chunks = 20;
     int chunkBytes = 100;
-    CUpdateFile()
+    explicit CUpdateFile(std::vector<std::uint8_t> file = MakeUpdatePackage(Payload(), TestUpdateSigningKey()))
+        : bytes(std::move(file))
     {
-        for (int i = 0; i < 1950; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(i * 7 + i / 100));
     }
     std::vector<std::uint8_t> Chunk(int number) const
     {
@@ -89,6 +101,9 @@ struct CUpdateFile {
 
 class UpdateDownloader : public ::testing::Test {
 protected:
+    UpdateDownloader() { setenv("KUVO_UPDATE_KEY", TestUpdatePublicKeyHex().c_str(), 1); }
+    ~UpdateDownloader() override { unsetenv("KUVO_UPDATE_KEY"); }
+
     // A downloader as the login screen makes it for an offer.
     std::unique_ptr<CUpdateDownloader> Offer(int build, const std::string& digest)
     {
@@ -216,30 +231,70 @@ TEST_F(UpdateDownloader, RestartsWhenTheFileIsGoneOrTheBuildIsNewer)
 
 TEST_F(UpdateDownloader, InstallerRunsOnlyOnAFileThatChecksOut)
 {
+    UpdateSigningKey otherKey {};
+    UpdatePublicKey otherPublic {};
+    crypto_sign_keypair(otherPublic.data(), otherKey.data());
+    std::vector<std::uint8_t> plain = Payload();
+    plain.resize(m_file.bytes.size(), 0);  // The announced size, but no signature.
     const struct {
         const char* name;
+        CUpdateFile file;
         std::string digest;
-        bool corrupt;
+        int damagedChunk;
+        int sizeError;  // Added to the announced size.
+        EUpdateFailure failure;
     } cases[] = {
-        {"no digest in the offer", "", false},
-        {"digest of other bytes", Sha256Hex({1, 2, 3}), false},
-        {"malformed digest", "xyz", false},
-        {"file changed after download", "", true},
+        {"signed, no digest in the offer", CUpdateFile(), "", 0, 0, EUpdateFailure::None},
+        {"signed, the offer's digest", CUpdateFile(), m_digest, 0, 0, EUpdateFailure::None},
+        {"a malformed digest counts as none", CUpdateFile(), "xyz", 0, 0, EUpdateFailure::None},
+        {"digest of other bytes", CUpdateFile(), Sha256Hex({1, 2, 3}), 0, 0, EUpdateFailure::Damaged},
+        {"not the announced size", CUpdateFile(), "", 0, 10, EUpdateFailure::Damaged},
+        {"changed on the way, digest given", CUpdateFile(), m_digest, 3, 0, EUpdateFailure::Damaged},
+        {"changed on the way, no digest", CUpdateFile(), "", 3, 0, EUpdateFailure::Unsigned},
+        {"no signature", CUpdateFile(plain), "", 0, 0, EUpdateFailure::Unsigned},
+        {"signed by another key", CUpdateFile(MakeUpdatePackage(Payload(), otherKey)), "", 0, 0, EUpdateFailure::Unsigned},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CDeviceRootEnv root;
         CFakeUpdateHost host;
         CUpdateDownloader downloader(host);
+        m_file = c.file;
         downloader.SetDirectory(u"\\Temp");
-        downloader.SetFileSize(static_cast<std::int32_t>(m_file.bytes.size()));
-        downloader.SetExpectedDigest(c.corrupt ? m_digest : c.digest);
+        downloader.SetFileSize(static_cast<std::int32_t>(m_file.bytes.size()) + c.sizeError);
+        downloader.SetExpectedDigest(c.digest);
         ASSERT_TRUE(downloader.Start(44, "F17", "Kuvo.cab"));
-        Receive(downloader, 1, m_file.chunks, true, c.corrupt ? 3 : 0);
-        EXPECT_FALSE(downloader.RunInstaller());
+        Receive(downloader, 1, m_file.chunks, true, c.damagedChunk);
+        EXPECT_EQ(downloader.RunInstaller(), c.failure == EUpdateFailure::None);
+        EXPECT_EQ(downloader.LastFailure(), c.failure);
+        if (c.failure == EUpdateFailure::None) {
+            EXPECT_EQ(host.installed.size(), 1u);
+            continue;
+        }
         EXPECT_TRUE(host.installed.empty());
+        // The file that failed is gone, and the next offer fetches it from the start.
         EXPECT_FALSE(Exists(u"\\Temp\\Kuvo.cab"));
+        EXPECT_FALSE(Exists(u"\\Temp\\Kuvo.cab.part"));
+        EXPECT_EQ(downloader.State().lastChunk, 0);
     }
+}
+
+TEST_F(UpdateDownloader, AFailedWriteIsReported)
+{
+    auto downloader = Offer(44, m_digest);
+    Receive(*downloader, 1, 3);
+    // The file may not grow any more: the next chunk cannot be written whole.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 350;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::vector<std::uint8_t> chunk = m_file.Chunk(4);
+    const bool appended = downloader->AppendChunk(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(appended);
 }
 
 TEST_F(UpdateDownloader, ServerFileNamesStayInTheDownloadFolder)

@@ -1,6 +1,7 @@
 #include "tests/platform/support/device_root_env.h"
 #include "tests/platform/support/fake_instance.h"
 #include "tests/platform/support/temp_dir.h"
+#include "tests/platform/support/update_test_key.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,13 @@ std::string BinaryFolder()
     return self.substr(0, self.rfind('/'));
 }
 
+// The text signed into an update package with the test key.
+std::string Package(const std::string& text, const UpdateSigningKey& key = TestUpdateSigningKey())
+{
+    const std::vector<std::uint8_t> package = MakeUpdatePackage({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, key);
+    return std::string(package.begin(), package.end());
+}
+
 std::string ReadHost(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -46,13 +54,18 @@ protected:
         setenv("KUVO_HEADLESS", "1", 1);
         setenv("KUVO_MESSAGEBOX_ANSWER", "1", 1);
         setenv("KUVO_SETUP_CLOSE_TIMEOUT_MS", "300", 1);
+        setenv("KUVO_UPDATE_KEY", TestUpdatePublicKeyHex().c_str(), 1);
         std::filesystem::create_directories(m_device.Root() + "/Temp");
-        std::ofstream(m_device.Root() + "/Temp/Kuvo_44.cab", std::ios::binary) << "build 44";
+        WritePackage("Kuvo_44.cab", Package("build 44"));
     }
     void TearDown() override
     {
-        for (const char* name : {"KUVO_RUNTIME_DIR", "KUVO_HEADLESS", "KUVO_MESSAGEBOX_ANSWER", "KUVO_SETUP_CLOSE_TIMEOUT_MS"})
+        for (const char* name : {"KUVO_RUNTIME_DIR", "KUVO_HEADLESS", "KUVO_MESSAGEBOX_ANSWER", "KUVO_SETUP_CLOSE_TIMEOUT_MS", "KUVO_UPDATE_KEY"})
             unsetenv(name);
+    }
+    void WritePackage(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(m_device.Root() + "/Temp/" + name, std::ios::binary) << bytes;
     }
 
     int Run(std::vector<std::string> arguments)
@@ -86,7 +99,7 @@ TEST_F(KuvoInstallTest, InstallsUpdatesAndRemovesAroundTheHooks)
         // An update over the installed copy while the game runs and will not close: cancelled.
         CFakeInstance game(kGameClass, EFakeInstance::Refuses);
         ASSERT_TRUE(game.Started());
-        std::ofstream(m_device.Root() + "/Temp/Kuvo_45.cab", std::ios::binary) << "build 45";
+        WritePackage("Kuvo_45.cab", Package("build 45"));
         EXPECT_EQ(Run({"\\Temp\\Kuvo_45.cab"}), 1);
         EXPECT_EQ(Installed("installed"), "Kuvo_44.cab");
         EXPECT_EQ(Run({"--uninstall"}), 1);
@@ -119,4 +132,40 @@ TEST_F(KuvoInstallTest, RefusesWrongUse)
         EXPECT_EQ(Run(row.arguments), 2);
     }
     EXPECT_EQ(access((m_device.Root() + "/Program Files/Kuvo").c_str(), F_OK), -1) << "nothing installed";
+}
+
+TEST_F(KuvoInstallTest, RefusesAPackageWithoutTheTrustedSignature)
+{
+    UpdateSigningKey otherKey {};
+    UpdatePublicKey otherPublic {};
+    crypto_sign_keypair(otherPublic.data(), otherKey.data());
+    std::string broken = Package("build 44");
+    broken.back() ^= 1;  // The installation file changed after signing.
+    std::string badSignature = Package("build 44");
+    badSignature[20] ^= 1;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* trustedKey;  // Null: the built-in release key.
+    };
+    const std::string testKey = TestUpdatePublicKeyHex();
+    const Case cases[] = {
+        {"no signature at all", "build 44", testKey.c_str()},
+        {"a header but no file", Package("").substr(0, kUpdatePackageHeaderBytes - 1), testKey.c_str()},
+        {"the file changed", broken, testKey.c_str()},
+        {"the signature changed", badSignature, testKey.c_str()},
+        {"signed by another key", Package("build 44", otherKey), testKey.c_str()},
+        {"the test key is not trusted by default", Package("build 44"), nullptr},
+        {"a trusted key setting that is no key", Package("build 44"), "5b75"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.trustedKey != nullptr)
+            setenv("KUVO_UPDATE_KEY", row.trustedKey, 1);
+        else
+            unsetenv("KUVO_UPDATE_KEY");
+        WritePackage("Kuvo_46.cab", row.bytes);
+        EXPECT_EQ(Run({"\\Temp\\Kuvo_46.cab"}), 3);
+        EXPECT_FALSE(std::filesystem::exists(m_device.Root() + "/Program Files")) << "nothing installed";
+    }
 }
