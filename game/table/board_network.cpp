@@ -604,7 +604,7 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
             // The sender's turn ran out: the other seat has it now.
             CPlayer& timedOut = SenderSide(sender);
             timedOut.myTurn = false;
-            (&timedOut == state.player1.get() ? *state.player2 : *state.player1).myTurn = true;
+            OpponentOf(timedOut).myTurn = true;
         }
         if (watcher || state.gamePhase == kPhaseOver) break;
         if (OpponentTurnNow()) {
@@ -652,6 +652,11 @@ CPlayer& CGameBoardScreen::SenderSide(std::int32_t sender) const
     return OwnSeat() == -1 && sender == 1 ? *g_match.player1 : *g_match.player2;
 }
 
+CPlayer& CGameBoardScreen::OpponentOf(const CPlayer& player)
+{
+    return &player == g_match.player1.get() ? *g_match.player2 : *g_match.player1;
+}
+
 void CGameBoardScreen::OnFullState(const GamePacket& packet, std::int32_t sender, bool watcher, bool shown)
 {
     CMatchState& state = g_match;
@@ -677,7 +682,7 @@ void CGameBoardScreen::OnFullState(const GamePacket& packet, std::int32_t sender
     // The packet speaks of its sender and the sender's opponent. A seated device is player 1 and
     // its sender player 2; a watcher sees seat 1 as player 1 whichever seat sent the state.
     CPlayer& senderSide = SenderSide(sender);
-    CPlayer& otherSide = &senderSide == state.player1.get() ? *state.player2 : *state.player1;
+    CPlayer& otherSide = OpponentOf(senderSide);
     if (!m_pGame->IsEightBall()) {
         senderSide.consecutiveFouls = packet.senderFouls;
         otherSide.consecutiveFouls = packet.otherFouls;

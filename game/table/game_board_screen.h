@@ -313,6 +313,7 @@ private:
     // The player a received packet's sender is on this device: the opponent (player 2), or to a
     // watcher the player of the sender's seat.
     CPlayer& SenderSide(std::int32_t sender) const;
+    static CPlayer& OpponentOf(const CPlayer& player);
     // The connection is gone: the game ends, the box tells why, the link is closed and deleted and
     // the main menu shows; with dropTable the table screen and match are deleted afterwards.
     void AbandonTable(UINT text, bool dropTable);
