@@ -37,7 +37,7 @@ std::string FileStem(std::u16string_view windowClass)
             stem += hex;
         }
     }
-    if (stem.empty() || stem[0] == '.') stem.insert(0, "_");
+    if (stem.empty() || stem[0] == '.') stem = std::string("_") + stem;
     return stem;
 }
 
@@ -131,18 +131,15 @@ CInstanceChannel::~CInstanceChannel()
 std::string CInstanceChannel::DefaultDirectory()
 {
     // The folder the platform's other cross-process objects (named mutexes) use too.
-    std::string directory = RuntimeDirectory();
-    if (directory.empty()) directory = "/tmp/kuvo-" + std::to_string(geteuid());  // Refused later.
-    return directory;
+    return RuntimeDirectoryPath();
 }
+
+std::string CInstanceChannel::Problem() const { return RuntimeDirectoryProblem(m_directory); }
 
 bool CInstanceChannel::PrepareDirectory() const
 {
-    if (mkdir(m_directory.c_str(), 0700) != 0 && errno != EEXIST) return false;
     // A folder someone else made (or a link planted in /tmp) must not hold our lock and socket.
-    struct stat info{};
-    if (lstat(m_directory.c_str(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+    return Problem().empty();
 }
 
 bool CInstanceChannel::Acquire()
@@ -283,7 +280,7 @@ bool CInstanceChannel::Send(EInstanceRequest request, int timeoutMs) const
     struct stat info{};
     if (lstat(m_directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
         (info.st_mode & 077) != 0)
-        return false;
+        return false;  // Checked without making it: asking never creates the folder.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto left =

@@ -34,6 +34,9 @@ public:
     // $XDG_RUNTIME_DIR/kuvo, else /tmp/kuvo-<uid>.
     static std::string DefaultDirectory();
 
+    // Why the channel's folder cannot be used ("" when it can); see platform/runtime_dir.h.
+    std::string Problem() const;
+
     // --- The running instance's side.
     // Takes the lock; false when another instance holds it or the folder is not private to us. The
     // lock is released by Release, the destructor, or the process ending, whichever comes first.

@@ -5,38 +5,41 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool EnsurePrivateDirectory(const std::string& path)
+std::string RuntimeDirectoryProblem(const std::string& path)
 {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return "the runtime folder " + path + " cannot be made: " + std::strerror(errno);
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
-        std::fprintf(stderr, "kuvo: refusing runtime directory %s (not a directory of this user)\n", path.c_str());
-        return false;
+    if (lstat(path.c_str(), &info) != 0) return "the runtime folder " + path + " cannot be read: " + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return "the runtime folder " + path + " is not a folder";
+    if (info.st_uid != geteuid()) return "the runtime folder " + path + " belongs to another user";
+    if ((info.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return "the runtime folder " + path + " is open to other users (mode " + mode + "; it must be 0700)";
     }
-    return true;
+    return {};
 }
 
-}  // namespace
+std::string RuntimeDirectoryPath()
+{
+    if (const char* own = std::getenv("KUVO_RUNTIME_DIR"); own && *own) return own;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return std::string(runtime) + "/kuvo";
+    return "/tmp/kuvo-" + std::to_string(geteuid());
+}
 
 std::string RuntimeDirectory()
 {
-    std::string path;
-    if (const char* own = std::getenv("KUVO_RUNTIME_DIR"); own && *own) {
-        path = own;
-    } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        path = std::string(runtime) + "/kuvo";
-    } else {
-        path = "/tmp/kuvo-" + std::to_string(getuid());
-    }
-    return EnsurePrivateDirectory(path) ? path : std::string();
+    const std::string path = RuntimeDirectoryPath();
+    const std::string problem = RuntimeDirectoryProblem(path);
+    if (problem.empty()) return path;
+    std::fprintf(stderr, "kuvo: %s\n", problem.c_str());
+    return {};
 }
 
 std::string RuntimeFileName(std::u16string_view name, std::string_view suffix)

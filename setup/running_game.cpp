@@ -4,7 +4,9 @@
 #include "platform/message_box.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -26,6 +28,12 @@ int CloseTimeoutMs()
 ESetupAnswer CheckRunningGame(HWND parent, LPCWSTR warningText)
 {
     const CInstanceChannel game(kGameWindowClass);
+    // Without a usable runtime folder a running game cannot be seen: installing over it is refused.
+    if (const std::string problem = game.Problem(); !problem.empty()) {
+        std::fprintf(stderr, "kuvo: cannot tell whether the game runs: %s\n", problem.c_str());
+        MessageBoxW(parent, warningText, u"Warning", MB_OKCANCEL);
+        return ESetupAnswer::Cancel;
+    }
     if (!game.IsHeld()) return ESetupAnswer::Continue;
 
     // Another process's window cannot be destroyed from here, and destroying it would skip the

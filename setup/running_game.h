@@ -16,9 +16,10 @@ enum class ESetupAnswer : int {
     Cancel = 1,
 };
 
-// Continue when the game does not run or has ended after the close request; otherwise shows a
-// system message box owned by parent, caption "Warning", OK and Cancel, with warningText, and
-// cancels whichever button is pressed.
+// Continue when the game does not run or has ended after the close request; otherwise (and when
+// the runtime folder cannot be used, so a running game cannot be seen) shows a system message box
+// owned by parent, caption "Warning", OK and Cancel, with warningText, and cancels whichever button
+// is pressed.
 ESetupAnswer CheckRunningGame(HWND parent, LPCWSTR warningText);
 
 // The configured wait in milliseconds.

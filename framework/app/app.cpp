@@ -1,5 +1,7 @@
 #include "framework/app/app.h"
 
+#include <cstdio>
+
 #include "framework/app/app_globals.h"
 #include "framework/app/display_seam.h"
 #include "framework/app/entry.h"
@@ -20,6 +22,11 @@ int AngleForCode(int code) { return code == 1 ? 90 : code == 2 ? 270 : 0; }
 }  // namespace
 
 CKtApp* GetApp() { return g_app; }
+
+void CKtApp::OnInstanceChannelUnavailable(const std::string& problem)
+{
+    std::fprintf(stderr, "kuvo: a second start and the installer cannot find this program: %s\n", problem.c_str());
+}
 
 CKtApp::CKtApp() { g_app = this; }
 

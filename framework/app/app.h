@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 
 #include <map>
+#include <string>
 #include <type_traits>
 
 class CKtScreen;
@@ -39,6 +40,9 @@ public:
     virtual int OnExit() = 0;
     // Non-zero asks for another idle call before the loop blocks.
     virtual int OnIdle(int idleCount) { return 0; }
+    // A single-instance program could not open its instance channel: a second start and the
+    // installer cannot find it. Called before OnInit with the reason; the default writes it on stderr.
+    virtual void OnInstanceChannelUnavailable(const std::string& problem);
     // The message loop; returns the quit code when WM_QUIT arrives.
     virtual int Run();
     // Takes one message (waiting), translates and dispatches it; 0 on WM_QUIT.

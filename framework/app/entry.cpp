@@ -38,10 +38,13 @@ std::u16string_view View(LPCWSTR text) { return text ? std::u16string_view(text,
 
 // The running program's answers to the instance channel: a request arrives on the channel's thread
 // and reaches the window only as a posted message.
-std::unique_ptr<CInstanceChannel> ServeInstanceChannel(const KtCreateParams& params, HWND window)
+// On failure answers nothing with *problem saying why.
+std::unique_ptr<CInstanceChannel> ServeInstanceChannel(const KtCreateParams& params, HWND window, std::string* problem)
 {
     auto channel = std::make_unique<CInstanceChannel>(View(params.windowClass));
     if (!channel->Acquire()) {
+        *problem = channel->Problem();
+        if (problem->empty()) *problem = "the instance lock " + channel->LockPath() + " cannot be taken";
         return nullptr;
     }
     // A signal closes the program as the user would, so its own exit runs and saves the settings.
@@ -49,6 +52,7 @@ std::unique_ptr<CInstanceChannel> ServeInstanceChannel(const KtCreateParams& par
     const bool serving = channel->Serve([window](EInstanceRequest request) {
         return PostMessageW(window, request == EInstanceRequest::Show ? kInstanceShowMessage : WM_CLOSE, 0, 0) != FALSE;
     });
+    if (!serving) *problem = "cannot listen on " + channel->SocketPath();
     return serving ? std::move(channel) : nullptr;
 }
 
@@ -188,11 +192,15 @@ EStartResult CKtStartup::Start(HINSTANCE instance, HINSTANCE previousInstance)
     if (!window) {
         return EStartResult::Failed;
     }
+    std::string channelProblem;
     if (!params.allowMultipleInstances) {
-        m_channel->channel = ServeInstanceChannel(params, window);
+        m_channel->channel = ServeInstanceChannel(params, window, &channelProblem);
     }
 
     app->SetWindow(window);
+    if (!channelProblem.empty()) {
+        app->OnInstanceChannelUnavailable(channelProblem);
+    }
     GXDisplayProperties display;
     KtSeamOpenDisplay(window, &display);
     app->OpenInput();

@@ -6,6 +6,7 @@
 #include "framework/canvas/display_canvas.h"
 #include "framework/skins/skin_data.h"
 #include "game/app/app_screen.h"
+#include "game/app/player_notices.h"
 #include "game/avatars/avatar_store.h"
 #include "game/chat/chat_history.h"
 #include "game/menu/main_menu_screen.h"
@@ -70,6 +71,12 @@ void CGameApp::GetCreateParams(KtCreateParams* params)
     params->allowMultipleInstances = FALSE;
     const int rotation = GetDisplayRotation();
     params->orientation = rotation == 0 ? 1 : rotation;
+}
+
+void CGameApp::OnInstanceChannelUnavailable(const std::string& problem)
+{
+    CKtApp::OnInstanceChannelUnavailable(problem);
+    PlayerNotices().Add(kNotFindableNotice);
 }
 
 DWORD CGameApp::AvailablePhysicalMemory() const

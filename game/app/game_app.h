@@ -25,6 +25,11 @@ class CSplashScreen;
 class CUpdateDownloader;
 class IMenuMusic;
 
+// What the player is told when a second start and the installer cannot find the running game.
+inline constexpr const char16_t* kNotFindableNotice =
+    u"Kuvo cannot use its runtime folder, so the installer and a second start cannot find this game. "
+    u"Close it before installing an update.";
+
 // Free physical memory the game needs to start (the message speaks of 9 MB).
 inline constexpr DWORD kMinimumFreeMemory = 8437184;
 
@@ -34,6 +39,8 @@ public:
     ~CGameApp() override;
 
     void GetCreateParams(KtCreateParams* params) override;
+    // Tells the player as well: the installer would take the game for closed.
+    void OnInstanceChannelUnavailable(const std::string& problem) override;
     int OnInit(GXDisplayProperties* display) override;
     int OnExit() override;
 

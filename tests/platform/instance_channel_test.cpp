@@ -1,4 +1,5 @@
 #include "platform/instance_channel.h"
+#include "platform/runtime_dir.h"
 
 #include "tests/platform/support/temp_dir.h"
 
@@ -120,6 +121,16 @@ TEST(InstanceChannel, FolderOpenToOthersIsRefused)
     CInstanceChannel channel(kClass, dir.Path());
     EXPECT_FALSE(channel.Acquire());
     EXPECT_FALSE(channel.Send(EInstanceRequest::Show, 10));
+    // The reason names the folder and its mode, for the tools to print and the game to tell.
+    EXPECT_NE(channel.Problem().find(dir.Path()), std::string::npos) << channel.Problem();
+    EXPECT_NE(channel.Problem().find("0755"), std::string::npos) << channel.Problem();
+    // Named mutexes refuse the same folder, so the program and the tools agree.
+    setenv("KUVO_RUNTIME_DIR", dir.Path().c_str(), 1);
+    EXPECT_EQ(RuntimeDirectory(), "");
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0700), 0);
+    EXPECT_EQ(RuntimeDirectory(), dir.Path());
+    EXPECT_EQ(channel.Problem(), "");
+    unsetenv("KUVO_RUNTIME_DIR");
 }
 
 TEST(InstanceChannel, AnotherProcessClosesTheInstanceAndSeesItsLockGo)

@@ -230,3 +230,30 @@ TEST_F(SetupAgainstKuvoTest, GameThatCannotCloseGetsTheWarning)
     EXPECT_TRUE(channel.Send(EInstanceRequest::Close, 20000)) << "the game still runs and answers once it can";
     EXPECT_EQ(ExitStatus(kuvo), 0);
 }
+
+TEST_F(SetupAgainstKuvoTest, AnUnusableRuntimeFolderIsToldAndNothingIsInstalledOverTheRunningGame)
+{
+    const pid_t kuvo = StartKuvo();
+    // The folder opened to other users while the game runs: nobody may trust what it holds.
+    ASSERT_EQ(chmod(m_runtime.Path().c_str(), 0755), 0);
+
+    // kuvo-ask says it cannot tell instead of "no running program".
+    const std::string ask = BinaryFolder() + "/kuvo-ask";
+    std::string name = "kuvo-ask";
+    std::string request = "close";
+    char* arguments[] = {name.data(), request.data(), nullptr};
+    pid_t asker = -1;
+    ASSERT_EQ(posix_spawn(&asker, ask.c_str(), nullptr, nullptr, arguments, environ), 0);
+    m_children.push_back(asker);
+    EXPECT_EQ(ExitStatus(asker), 3);
+
+    m_boxes->QueueMessageBoxAnswer(IDOK);
+    EXPECT_EQ(Install_Init(nullptr, FALSE, TRUE, nullptr), 1);
+    ExpectWarning(kPreviousVersionText);
+    EXPECT_TRUE(IsRunning(kuvo));
+
+    ASSERT_EQ(chmod(m_runtime.Path().c_str(), 0700), 0);
+    const CInstanceChannel channel(kGameWindowClass);
+    EXPECT_TRUE(channel.Send(EInstanceRequest::Close, 20000));
+    EXPECT_EQ(ExitStatus(kuvo), 0);
+}

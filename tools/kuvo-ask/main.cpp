@@ -1,5 +1,6 @@
 // kuvo-ask show|close [window class]: sends the request to the running program and says whether
-// it took it. Exit code 0 when it did, 1 when no program runs or it did not answer, 2 on usage.
+// it took it. Exit code 0 when it did, 1 when no program runs or it did not answer, 2 on usage, 3
+// when the runtime folder cannot be used (whether a program runs cannot be told then).
 
 #include "platform/instance_channel.h"
 
@@ -28,6 +29,10 @@ int main(int argc, char** argv)
     }
     const std::u16string windowClass = argc == 3 ? Widen(argv[2]) : u"Kuvo_Velnor.";
     const CInstanceChannel channel(windowClass);
+    if (const std::string problem = channel.Problem(); !problem.empty()) {
+        std::fprintf(stderr, "kuvo-ask: cannot tell whether the program runs: %s\n", problem.c_str());
+        return 3;
+    }
     if (!channel.IsHeld()) {
         std::fprintf(stderr, "kuvo-ask: no running program\n");
         return 1;

@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -34,34 +36,6 @@ std::vector<std::vector<std::uint8_t>> ValuesNamed(const std::u16string& prefix)
         if (value.name.rfind(prefix, 0) == 0) found.push_back(value.data);
     return found;
 }
-
-// Answers every message box that comes up while the game runs its loops for the next half minute,
-// noting the texts. Made once the game has started.
-class CBoxAnswerer {
-public:
-    explicit CBoxAnswerer(CGameFixture& game) : m_game(game) { Arm(); }
-    const std::vector<std::u16string>& Texts() const { return m_texts; }
-
-private:
-    void Arm()
-    {
-        RunLater(20, [this] {
-            CMessageBox* box = nullptr;
-            for (CKtObject* screen = m_game.App().GetCurrentScreenObject(); screen != nullptr && box == nullptr;
-                 screen = screen->GetOverlayObject())
-                box = dynamic_cast<CMessageBox*>(screen);
-            if (box != nullptr) {
-                m_texts.push_back(box->Text());
-                box->EndModal(IDOK);
-            }
-            if (++m_rounds < 1500) Arm();
-        });
-    }
-
-    CGameFixture& m_game;
-    std::vector<std::u16string> m_texts;
-    int m_rounds = 0;
-};
 
 class StoredValuesTest : public ::testing::Test {
 protected:
@@ -95,7 +69,7 @@ TEST_F(StoredValuesTest, AValueLongerThanItsRecordIsKeptAsideReadAsFarAsItGoesAn
         WriteGameValue(row.value, row.stored);
         ASSERT_TRUE(game.Start());
         if (std::u16string(row.value) == kPlayerStatsValue) game.App().RecordComputerGame(true, 1);
-        CBoxAnswerer boxes(game);
+        CMessageBoxAnswerer boxes(game);
         game.RunToMainMenu();
         game.Harness().AdvanceTime(100);
         EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{row.notice});
@@ -134,7 +108,7 @@ TEST_F(StoredValuesTest, AnUnusableRegistryLockLeavesTheStoredValuesAloneAndTheS
     std::filesystem::remove(lock);
     std::filesystem::create_directory(lock);
     ASSERT_TRUE(game.Start());
-    CBoxAnswerer boxes(game);
+    CMessageBoxAnswerer boxes(game);
     game.RunToMainMenu();
     game.Harness().AdvanceTime(100);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{kOptionsUnreadableNotice}));
@@ -147,6 +121,26 @@ TEST_F(StoredValuesTest, AnUnusableRegistryLockLeavesTheStoredValuesAloneAndTheS
     EXPECT_EQ(PlayerNotices().Pending(), std::vector<std::u16string>{kSettingsNotSavedNotice});
     std::filesystem::remove(lock);
     EXPECT_EQ(ReadGameValue(kOptionsValue), stored);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RuntimeFolder, AFolderOpenToOthersIsToldToThePlayer)
+{
+    CGameFixture game;
+    // The fixture's private runtime folder, opened to other users before the start.
+    const std::string runtime = std::getenv("KUVO_RUNTIME_DIR");
+    ASSERT_EQ(chmod(runtime.c_str(), 0755), 0);
+    PlayerNotices().Take();
+    ASSERT_TRUE(game.Start());
+    CMessageBoxAnswerer boxes(game);
+    game.RunToMainMenu();
+    game.Harness().AdvanceTime(100);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{kNotFindableNotice});
+    game.Close();
+    chmod(runtime.c_str(), 0700);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/game/support/game_fixture.h"
 
 #include "framework/app/framework_messages.h"
+#include "game/app/message_box.h"
 #include "game/menu/splash_screen.h"
 #include "game/sound/device_sound.h"
 #include "game/sound/sound_hooks.h"
@@ -140,4 +141,19 @@ void WriteGameValue(const char16_t* name, const std::vector<std::uint8_t>& bytes
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     RegSetValueExW(key, name, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
     RegCloseKey(key);
+}
+
+void CMessageBoxAnswerer::Arm()
+{
+    RunLater(20, [this] {
+        CMessageBox* box = nullptr;
+        for (CKtObject* screen = m_game.App().GetCurrentScreenObject(); screen != nullptr && box == nullptr;
+             screen = screen->GetOverlayObject())
+            box = dynamic_cast<CMessageBox*>(screen);
+        if (box != nullptr) {
+            m_texts.push_back(box->Text());
+            box->EndModal(IDOK);
+        }
+        if (++m_rounds < 1500) Arm();
+    });
 }

@@ -93,6 +93,21 @@ private:
     bool m_finished = false;
 };
 
+// Answers every message box that comes up while the game runs its loops for the next half minute,
+// noting the texts. Made once the game has started.
+class CMessageBoxAnswerer {
+public:
+    explicit CMessageBoxAnswerer(CGameFixture& game) : m_game(game) { Arm(); }
+    const std::vector<std::u16string>& Texts() const { return m_texts; }
+
+private:
+    void Arm();
+
+    CGameFixture& m_game;
+    std::vector<std::u16string> m_texts;
+    int m_rounds = 0;
+};
+
 // Runs the action once, afterMs from now, from whatever message loop runs then (a modal box's
 // included), so a test can act while a box waits.
 void RunLater(std::uint64_t afterMs, std::function<void()> action);
