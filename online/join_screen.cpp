@@ -420,20 +420,7 @@ int CJoinScreen::JoinFromRow(CJoinTableRow* row, int code)
     start.game = gameType;
     start.timer = LeadingNumber(table.m_Settings[1]);
     start.tableNumber = m_nTableNumber;
-    std::vector<std::string> ids;
-    SplitString(m_sJoinIds, ",", ids);
-    bool first = true;
-    for (const std::string& token : ids) {
-        if (token.empty()) continue;
-        const int id = LeadingNumber(token);
-        if (first) {
-            start.watcherIds.push_back(id);
-            if (m_sJoinOpponent.empty()) start.stateFrom = id;
-            first = false;
-        } else if (id < 0 && std::find(start.watcherIds.begin(), start.watcherIds.end(), id) == start.watcherIds.end()) {
-            start.watcherIds.push_back(id);
-        }
-    }
+    ReadSeatIds(start);
     if (start.ownSeat == 1 || start.ownSeat == 2) {
         const PlayerEntry& other = table.m_Seats[start.ownSeat == 1 ? 1 : 0];
         start.opponentName = other.m_sName;
@@ -484,14 +471,7 @@ int CJoinScreen::PlayNow()
     start.timer = LeadingNumber(AfterFirstComma(m_sJoinSettings));
     start.tableNumber = m_nTableNumber;
     NewChatHistory(game);
-    std::vector<std::string> ids;
-    SplitString(m_sJoinIds, ",", ids);
-    for (const std::string& token : ids) {
-        if (token.empty()) continue;
-        start.watcherIds.push_back(LeadingNumber(token));
-        if (m_sJoinOpponent.empty()) start.stateFrom = start.watcherIds.back();
-        break;
-    }
+    ReadSeatIds(start);
     const std::u16string name = PlayerName(AfterFirstComma(m_sJoinOpponent));
     if (start.ownSeat != -1) {
         start.opponentName = name;
@@ -505,6 +485,26 @@ int CJoinScreen::PlayNow()
         DeleteScreenLater(this);
     }
     return 1;
+}
+
+void CJoinScreen::ReadSeatIds(OnlineTableStart& start) const
+{
+    // The first id is whoever else is at the table; every further watcher counts once. With
+    // nobody in the other seat, the first one is asked for the table's state.
+    std::vector<std::string> ids;
+    SplitString(m_sJoinIds, ",", ids);
+    bool first = true;
+    for (const std::string& token : ids) {
+        if (token.empty()) continue;
+        const int id = LeadingNumber(token);
+        if (first) {
+            start.watcherIds.push_back(id);
+            if (m_sJoinOpponent.empty()) start.stateFrom = id;
+            first = false;
+        } else if (id < 0 && std::find(start.watcherIds.begin(), start.watcherIds.end(), id) == start.watcherIds.end()) {
+            start.watcherIds.push_back(id);
+        }
+    }
 }
 
 bool CJoinScreen::Reconnect()

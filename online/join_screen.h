@@ -118,6 +118,8 @@ private:
     void Redraw();
     std::u16string String(UINT id) const;
     bool StartTable(const OnlineTableStart& start);
+    // The seat ids of the join reply into the start: the first one, then every watcher once.
+    void ReadSeatIds(OnlineTableStart& start) const;
     void Leave();
 
     std::vector<TableInfo> m_Tables;

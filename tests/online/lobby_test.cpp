@@ -325,3 +325,41 @@ TEST(Lobby, AScreenThatGoesIsNoLongerTheLinksListener)
     CloseNetLink(&game);
     fixture.Close();
 }
+
+TEST(Lobby, PlayNowAndARowJoinKeepEveryWatcherOfTheReply)
+{
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    const KtOnlineTableSeams savedSeams = OnlineTableSeams();
+    OnlineTableSeams().startTable = &RecordStart;
+    g_starts.clear();
+    // The server seats the player in seat 2 beside 'Ann', with the ids of the others at the table.
+    online.harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() != MSG_PLAY_NOW && request.GetType() != MSG_JOIN_TABLE) return false;
+        NetMessage reply(MSG_JOIN_TABLE, 2);
+        for (const char* chunk : {"1", "1,Ann", "5,,-3,7,-4,-3", "2", "0", "8,30"})
+            reply.GetChunks().AddText(chunk);
+        server.SendFrame(session, reply);
+        return true;
+    });
+    AnswerNoTableBox(online.App());
+    CJoinScreen* lobby = online.EnterLobbyAsGuest();
+    ASSERT_NE(lobby, nullptr);
+
+    // A join from a row reads the same reply the same way.
+    lobby->AddTable(TableInfo("table,4", "8,30", "1,Ann"));
+    lobby->UpdateTableRows();
+    EXPECT_EQ(lobby->JoinFromRow(lobby->Row(0), ROW_SEAT2), 1);
+    EXPECT_EQ(lobby->PlayNow(), 1);
+    ASSERT_EQ(g_starts.size(), 2u);
+    for (const OnlineTableStart& start : g_starts) {
+        EXPECT_EQ(start.ownSeat, 2);
+        EXPECT_EQ(start.opponentName, u"Ann");
+        // The first id, then every watcher once; a seated player's id after the first is not one.
+        EXPECT_EQ(start.watcherIds, (std::vector<int>{5, -3, -4}));
+        EXPECT_EQ(start.stateFrom, 0);  // Somebody sits in the other seat: no state is asked for.
+    }
+
+    OnlineTableSeams() = savedSeams;
+    online.Close();
+}
