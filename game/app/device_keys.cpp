@@ -3,6 +3,7 @@
 #include "framework/app/app.h"
 #include "game/sound/sound_hooks.h"
 #include "platform/messages.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -54,5 +55,18 @@ bool CDeviceKeyHandlers::RouteDeviceKey(CKtApp* app, UINT message, WPARAM key, i
     default: return false;
     }
     *handled = static_cast<int>(answer & 0xFF);
+    return true;
+}
+
+bool CDeviceKeyHandlers::RoutePhoneKey(CKtApp* app, UINT message, WPARAM key)
+{
+    if (message != WM_KEYDOWN) return false;
+    if (key == KEY_TALK) {
+        HWND phone = FindWindowW(nullptr, u"Phone");
+        SetForegroundWindow(phone != nullptr ? phone : GetForegroundWindow());
+    } else if (key != KEY_END && key != KEY_SUSPEND) {
+        return false;
+    }
+    if (app != nullptr) app->Suspend(true);
     return true;
 }

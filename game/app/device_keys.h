@@ -49,4 +49,7 @@ protected:
     // Calls the handler of a key of the table above: true with *handled set from its answer, or
     // false for another key.
     bool RouteDeviceKey(CKtApp* app, UINT message, WPARAM key, int* handled);
+    // The phone's keys on press: talk brings the phone ("Phone", else the foreground window) to the
+    // front, talk and end suspend the program. Answers whether the key was one of them.
+    static bool RoutePhoneKey(CKtApp* app, UINT message, WPARAM key);
 };

@@ -119,17 +119,7 @@ LRESULT CMessageBox::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM 
         Activate();
         *handled = 1;
     } else if (message == WM_KEYDOWN || message == WM_KEYUP) {
-        if (!RouteDeviceKey(app, message, wParam, handled) && message == WM_KEYDOWN) {
-            if (wParam == KEY_TALK) {
-                HWND phone = FindWindowW(nullptr, u"Phone");
-                SetForegroundWindow(phone != nullptr ? phone : GetForegroundWindow());
-                if (app != nullptr) app->Suspend(true);
-                *handled = 1;
-            } else if (wParam == KEY_END || wParam == KEY_SUSPEND) {
-                if (app != nullptr) app->Suspend(true);
-                *handled = 1;
-            }
-        }
+        if (!RouteDeviceKey(app, message, wParam, handled) && RoutePhoneKey(app, message, wParam)) *handled = 1;
     }
     return CKtSkinDialog::OnMessage(app, message, wParam, lParam, handled);
 }

@@ -40,31 +40,15 @@ int CBallSelectorMBox::Draw(CKtCanvas* canvas)
     return 1;
 }
 
-bool CBallSelectorMBox::OnKey(CKtApp* app, WPARAM key, bool down)
-{
-    // Home suspends on release; talk and end suspend on press (the phone takes over).
-    constexpr WPARAM kEndKeyAlt = 129;
-    if (app == nullptr) return false;
-    if (key == VK_LWIN && !down) {
-        app->Suspend(true);
-        return true;
-    }
-    if ((key == VK_F3 || key == VK_F4 || key == kEndKeyAlt) && down) {
-        app->Suspend(true);
-        return true;
-    }
-    return false;
-}
-
 LRESULT CBallSelectorMBox::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled)
 {
     int local = 0;
     if (handled == nullptr) handled = &local;
-    if (message == WM_KEYDOWN || message == WM_KEYUP) {
-        if (OnKey(app, wParam, message == WM_KEYDOWN)) {
-            *handled = 1;
-            return 0;
-        }
+    // The device keys as in every game box: home suspends, the volume keys step the volume, and
+    // the phone's keys hand the device to the phone.
+    if ((message == WM_KEYDOWN || message == WM_KEYUP) && !RouteDeviceKey(app, message, wParam, handled) &&
+        RoutePhoneKey(app, message, wParam)) {
+        *handled = 1;
     }
     if (message == KTM_ACTIVATE && m_skin != nullptr) {
         if (FindLayer(kPictureLayer) == nullptr) AddSkinPicture(m_skin, kBox);

@@ -3,12 +3,13 @@
 #pragma once
 
 #include "framework/screens/skin_dialog.h"
+#include "game/app/device_keys.h"
 
 #include <string>
 
 class CKtSkinData;
 
-class CBallSelectorMBox : public CKtSkinDialog {
+class CBallSelectorMBox : public CKtSkinDialog, public CDeviceKeyHandlers {
 public:
     static constexpr int kStripes = 6;
     static constexpr int kSolids = 7;
@@ -20,8 +21,6 @@ public:
     LRESULT OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled) override;
 
 private:
-    bool OnKey(CKtApp* app, WPARAM key, bool down);
-
     CKtSkinData* m_skin = nullptr;
     std::u16string m_text;
 };
