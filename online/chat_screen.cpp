@@ -21,10 +21,12 @@
 #include "game/pickers/my_text_screen.h"
 #include "game/pickers/smileys_screen.h"
 #include "game/sound/sound_player.h"
+#include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
 #include "game/text/code_page.h"
 #include "online/online_entries.h"
 #include "online/phrase_editor.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/resources.h"
 #include "transport/model/net_error.h"
@@ -72,6 +74,7 @@ int RunChatScreen(CAppScreen* table)
     auto* chat = new CChatScreen(table);
     game->m_pChatScreen = chat;
     const int result = chat->DoModal();
+    chat->ReturnPlayerPopup();
     if (game->m_pNetLink != nullptr && game->m_pBoard == table) game->m_pNetLink->SetListener(table);
     return result;
 }
@@ -152,6 +155,7 @@ CChatScreen::CChatScreen(CAppScreen* table) : CAppScreen(1, 0, 0, 320, 240, tabl
         smileyButton->SetDisabled(true);
     }
     AddSkinButton(this, 14, ID_BACK, skin, "wndLoginBack", this, &OnBack);
+    BorrowPlayerPopup();
 
     if (skin != nullptr && skin->GetBitmap("ABC") != nullptr) {
         COLORREF key = 0xFFFFFFFF;
@@ -162,6 +166,9 @@ CChatScreen::CChatScreen(CAppScreen* table) : CAppScreen(1, 0, 0, 320, 240, tabl
 
 CChatScreen::~CChatScreen()
 {
+    // Normally given back when the run ends; the table screen may only be given what is its own
+    // while it lives.
+    if (m_pTable != nullptr && m_pTable == CGameBoardScreen::Current()) ReturnPlayerPopup();
     delete m_pBox;
     CGameApp* game = GetGameApp();
     if (game != nullptr && game->m_pNetLink != nullptr && game->m_pNetLink->GetListener() == this)
@@ -367,6 +374,13 @@ int CChatScreen::Draw(CKtCanvas* canvas)
     canvas->BeginPaint(nullptr, &saved);
     CKtScreen::Draw(canvas);
     if (!m_bEditorOpen) DrawNames(canvas);
+    if (IsPopupShown()) {
+        // The popup lies above the names.
+        RECT clip{};
+        canvas->BeginPaint(m_pPopup->GetRect(), &clip);
+        CKtScreen::Draw(canvas);
+        canvas->EndPaint(&clip);
+    }
     canvas->EndPaint(&saved);
     return 1;
 }
@@ -387,6 +401,9 @@ LRESULT CChatScreen::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM 
     int local = 0;
     if (handled == nullptr) handled = &local;
     if (message == KTM_ACTIVATE) OnActivate(app);
+    // While the player popup is shown the chat itself takes nothing; the popup still gets the pen
+    // and the table's messages still arrive.
+    if ((message == WM_CHAR || message == KTM_CHAR) && IsPopupShown()) return 0;
     if (message == WM_CHAR || message == KTM_CHAR) {
         CGameApp* game = GetGameApp();
         if (game != nullptr && game->m_bSound) game->Click(SOUND_KEY_TYPED);
@@ -472,11 +489,13 @@ LRESULT CChatScreen::OnNetError(CKtNetLink*, NetError* error)
 
 LRESULT CChatScreen::OnSend(void* target, CKtApp*, CKtControl*, int)
 {
+    if (Chat(target)->IsPopupShown()) return 0;
     return Chat(target)->Send();
 }
 
 LRESULT CChatScreen::OnEditNotify(void* target, CKtApp*, CKtControl* control, int code)
 {
+    if (Chat(target)->IsPopupShown()) return 0;
     CChatScreen* chat = Chat(target);
     if (code == KTN_CLICKED) {
         SendWidgetMessage(control, KTM_SETFOCUS, 0, 0, nullptr);
@@ -489,6 +508,7 @@ LRESULT CChatScreen::OnEditNotify(void* target, CKtApp*, CKtControl* control, in
 
 LRESULT CChatScreen::OnMyText(void* target, CKtApp*, CKtControl*, int)
 {
+    if (Chat(target)->IsPopupShown()) return 0;
     CChatScreen* chat = Chat(target);
     SendWidgetMessage(chat->m_pInput, KTM_KILLFOCUS, 0, 0, nullptr);
     if (chat->m_keyboardShown) chat->SetLayout(false);
@@ -502,6 +522,7 @@ LRESULT CChatScreen::OnMyText(void* target, CKtApp*, CKtControl*, int)
 
 LRESULT CChatScreen::OnSmileys(void* target, CKtApp*, CKtControl*, int)
 {
+    if (Chat(target)->IsPopupShown()) return 0;
     CChatScreen* chat = Chat(target);
     SendWidgetMessage(chat->m_pInput, KTM_KILLFOCUS, 0, 0, nullptr);
     if (chat->m_keyboardShown) chat->SetLayout(false);
@@ -516,6 +537,7 @@ LRESULT CChatScreen::OnSmileys(void* target, CKtApp*, CKtControl*, int)
 
 LRESULT CChatScreen::OnEditMyText(void* target, CKtApp*, CKtControl*, int)
 {
+    if (Chat(target)->IsPopupShown()) return 0;
     CChatScreen* chat = Chat(target);
     chat->PlayClick();
     SendWidgetMessage(chat->m_pInput, KTM_KILLFOCUS, 0, 0, nullptr);
@@ -528,6 +550,7 @@ LRESULT CChatScreen::OnEditMyText(void* target, CKtApp*, CKtControl*, int)
 
 LRESULT CChatScreen::OnKeyboardClose(void* target, CKtApp*, CKtControl*, int)
 {
+    if (Chat(target)->IsPopupShown()) return 0;
     Chat(target)->PlayClick();
     Chat(target)->SetLayout(false);
     return 1;
@@ -535,6 +558,7 @@ LRESULT CChatScreen::OnKeyboardClose(void* target, CKtApp*, CKtControl*, int)
 
 LRESULT CChatScreen::OnBack(void* target, CKtApp*, CKtControl*, int)
 {
+    if (Chat(target)->IsPopupShown()) return 0;
     CChatScreen* chat = Chat(target);
     chat->PlayClick();
     SendWidgetMessage(chat->m_pInput, KTM_KILLFOCUS, 0, 0, nullptr);
@@ -542,8 +566,60 @@ LRESULT CChatScreen::OnBack(void* target, CKtApp*, CKtControl*, int)
     return 1;
 }
 
-LRESULT CChatScreen::OnAvatarFrame(void* target, CKtApp*, CKtControl*, int)
+LRESULT CChatScreen::OnAvatarFrame(void* target, CKtApp*, CKtControl* control, int)
 {
-    Chat(target)->SetLayout(false);
+    CChatScreen* chat = Chat(target);
+    if (chat->IsPopupShown()) return 0;
+    chat->SetLayout(false);
+    auto* board = dynamic_cast<CGameBoardScreen*>(chat->m_pTable);
+    if (chat->m_pPopup == nullptr || board == nullptr) return 1;
+    board->PreparePlayerPopup(control != nullptr && control->GetId() == ID_AVATAR_FRAME2 ? 1 : 0);
+    chat->m_pPopup->SetVisible(true);
+    chat->Redraw();
     return 1;
+}
+
+LRESULT CChatScreen::OnInfoPopupNotify(void* target, CKtApp*, CKtControl* control, int code)
+{
+    CChatScreen* chat = Chat(target);
+    if (code != CInfoWnd::kClosedCode || control == nullptr) return 1;
+    chat->Redraw();
+    // The pressed OK stays in sight for a moment before the popup goes.
+    Sleep(200);
+    control->SetVisible(false);
+    chat->Redraw();
+    return 1;
+}
+
+bool CChatScreen::IsPopupShown() const
+{
+    return m_pPopup != nullptr && m_pPopup->IsVisible();
+}
+
+void CChatScreen::BorrowPlayerPopup()
+{
+    auto* board = dynamic_cast<CGameBoardScreen*>(m_pTable);
+    CKtControl* popup = board != nullptr ? board->PlayerPopup() : nullptr;
+    if (popup == nullptr || popup->GetLayer() == nullptr) return;
+    // The popup stays the table screen's: it only lives in this screen's layer while the chat runs.
+    board->RemoveChild(popup);
+    m_pPopupTarget = popup->GetNotifyTarget();
+    m_popupHandler = popup->GetNotifyHandler();
+    popup->SetParent(this);
+    popup->SetNotify(this, &OnInfoPopupNotify);
+    popup->SetVisible(false);
+    AddChild(ID_PLAYER_POPUP, popup);
+    m_pPopup = popup;
+}
+
+void CChatScreen::ReturnPlayerPopup()
+{
+    if (m_pPopup == nullptr) return;
+    CKtControl* popup = m_pPopup;
+    m_pPopup = nullptr;
+    RemoveChild(popup);
+    popup->SetVisible(false);
+    popup->SetNotify(m_pPopupTarget, m_popupHandler);
+    popup->SetParent(m_pTable);
+    if (m_pTable != nullptr) m_pTable->AddChild(ID_PLAYER_POPUP, popup);
 }

@@ -4,6 +4,7 @@
 // listener: it shows chat lines itself and hands every other message to the table screen.
 #pragma once
 
+#include "framework/widgets/control.h"
 #include "game/app/app_screen.h"
 
 #include <memory>
@@ -35,6 +36,7 @@ public:
         ID_BACK = 14,
         ID_LEFT_AVATAR = 16,
         ID_RIGHT_AVATAR = 17,
+        ID_PLAYER_POPUP = 27,
     };
     static constexpr int kShownLines = 20;
     static constexpr int kListLineCharacters = 27;
@@ -61,6 +63,11 @@ public:
     bool IsKeyboardShown() const { return m_keyboardShown; }
     // The list's lines as shown, oldest first.
     std::vector<std::u16string> VisibleLines() const;
+    // The table screen's player popup, shown over the chat while the chat runs (null without one).
+    CKtControl* PlayerPopup() const { return m_pPopup; }
+    bool IsPopupShown() const;
+    // Gives the player popup back to the table screen with its old notify target.
+    void ReturnPlayerPopup();
 
 private:
     static LRESULT OnSend(void* target, CKtApp* app, CKtControl* control, int code);
@@ -71,6 +78,9 @@ private:
     static LRESULT OnKeyboardClose(void* target, CKtApp* app, CKtControl* control, int code);
     static LRESULT OnBack(void* target, CKtApp* app, CKtControl* control, int code);
     static LRESULT OnAvatarFrame(void* target, CKtApp* app, CKtControl* control, int code);
+    static LRESULT OnInfoPopupNotify(void* target, CKtApp* app, CKtControl* control, int code);
+    // The table screen's player popup moves into this screen for its run.
+    void BorrowPlayerPopup();
 
     CKtChatList* MakeList(int id, const char* area, const char* down, const char* downActive, const char* downDisabled);
     void AddLine(CKtChatList* list, const std::u16string& text, int seat);
@@ -94,6 +104,9 @@ private:
     CKtButton* m_pKeyboardClose = nullptr;
     CKtKeyboard* m_pKeyboard = nullptr;
     CKtPicture* m_pAvatars[2] = {};
+    CKtControl* m_pPopup = nullptr;  // Borrowed from the table screen.
+    void* m_pPopupTarget = nullptr;  // The popup's notify target and handler at the table.
+    KtNotifyHandler m_popupHandler = nullptr;
     bool m_keyboardShown = false;
     COLORREF m_lastColour = 0;
 };

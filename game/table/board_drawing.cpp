@@ -188,6 +188,8 @@ void CGameBoardScreen::DrawButtons()
         CKtLayer* layer = FindLayer(number);
         if (layer != nullptr && layer->IsVisible()) layer->Draw(m_pBackBuffer.get());
     }
+    // The Play Bot button lies in the free seat's place, over the background just drawn.
+    if (CKtLayer* bot = FindLayer(ID_PLAY_BOT); bot != nullptr && bot->IsVisible()) bot->Draw(m_pBackBuffer.get());
     if (canvas != nullptr) canvas->EndPaint(nullptr);
 }
 

@@ -89,16 +89,23 @@ LRESULT CGameBoardScreen::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LP
 
 LRESULT CGameBoardScreen::OnActivate(CKtApp*)
 {
-    if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(false);
     if (!IsOnline()) {
         SetAvatars(m_shell.OwnAvatarIndex(), 100);
     } else if (!m_bOpponentSeated) {
-        SetAvatars(OwnSeat() == -1 ? 0 : m_shell.OwnAvatarIndex(), 0);
+        const std::int32_t left = OwnSeat() == -1 ? 0 : m_shell.OwnAvatarIndex();
+        SetAvatars(left, 0);
+        m_shell.SetSeatAvatar(1, left);
     } else {
         SetAvatars(m_shell.OwnAvatarIndex(), -1);
+        m_shell.SetSeatAvatar(1, m_shell.OwnAvatarIndex());
     }
     if (m_pGame != nullptr && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(false);
-    DrawButtons();
+    // Coming back from another screen, a free seat still offers the bot.
+    if (IsOnline()) {
+        UpdateFreeSeat();
+    } else {
+        DrawButtons();
+    }
     return 0;
 }
 
@@ -406,7 +413,9 @@ int CGameBoardScreen::OnToolbarCommand(int code)
         if (!IsOnline()) {
             SetAvatars(m_shell.OwnAvatarIndex(), 100);
         } else if (OwnSeat() > 0) {
+            // A picture chosen in the options is the one the chat screen shows from now on.
             SetAvatars(m_shell.OwnAvatarIndex(), -1);
+            m_shell.SetSeatAvatar(1, m_shell.OwnAvatarIndex());
         }
         DrawAvatarsOnBackBuffer();
         Redraw();
@@ -484,6 +493,7 @@ int CGameBoardScreen::OnSitDown(int seat)
     StopAnimation();
     if (m_pLink != nullptr) m_pLink->RequestSeat(seat);
     m_nRequestedSeat = seat;
+    m_shell.SetSeatAvatar(1, m_shell.OwnAvatarIndex());
     m_nWatchers = std::max(0, m_nWatchers - 1);
     return 1;
 }
@@ -549,6 +559,18 @@ void CGameBoardScreen::CountPocketedBalls()
 void CGameBoardScreen::ShowInfoPopup(CInfoWnd* popup, int opponentMode)
 {
     if (popup == nullptr) return;
+    FillInfoPopup(popup, opponentMode);
+    popup->SetVisible(true);
+    Redraw();
+}
+
+void CGameBoardScreen::PreparePlayerPopup(int opponentMode)
+{
+    if (m_pPlayerInfo != nullptr) FillInfoPopup(m_pPlayerInfo, opponentMode);
+}
+
+void CGameBoardScreen::FillInfoPopup(CInfoWnd* popup, int opponentMode)
+{
     CountPocketedBalls();
     InfoWndFacts facts;
     facts.online = IsOnline();
@@ -563,8 +585,6 @@ void CGameBoardScreen::ShowInfoPopup(CInfoWnd* popup, int opponentMode)
     facts.otherPocketed = m_nPocketedOpponent;
     popup->SetFacts(facts);
     popup->SetOpponentMode(static_cast<std::uint8_t>(opponentMode));
-    popup->SetVisible(true);
-    Redraw();
 }
 
 int CGameBoardScreen::OnInfoPopupCommand(CInfoWnd* popup, int code)

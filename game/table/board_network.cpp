@@ -316,7 +316,7 @@ void CGameBoardScreen::OnSeatGranted()
     }
     ++m_nSeatedPlayers;
     SetAvatars(m_shell.OwnAvatarIndex(), -1);
-    DrawButtons();
+    UpdateFreeSeat();
     Redraw();
 }
 
@@ -344,8 +344,10 @@ void CGameBoardScreen::OnAvatarPicture(std::int32_t sender, std::span<const std:
     if (OwnSeat() == -1) {
         if (sender == 1) SetAvatars(13, -1);
         if (sender == 2) SetAvatars(-1, 14);
+        m_shell.SetSeatAvatar(sender, sender + 12);
     } else {
         SetAvatars(-1, sender + 12);
+        m_shell.SetSeatAvatar(2, sender + 12);
     }
     DrawAvatarsOnBackBuffer();
     if (GetOverlay() == nullptr) Redraw();
@@ -384,17 +386,33 @@ void CGameBoardScreen::OnAvatarNumber(std::int32_t seat, std::int32_t number)
     if (OwnSeat() == -1) {
         if (seat == 1) SetAvatars(number, -1);
         if (seat == 2) SetAvatars(-1, number);
+        if (seat == 1 || seat == 2) m_shell.SetSeatAvatar(seat, number);
     } else {
         SetAvatars(m_shell.OwnAvatarIndex(), number);
+        m_shell.SetSeatAvatar(2, number);
     }
     DrawAvatarsOnBackBuffer();
     Redraw();
 }
 
-// The right avatar and the Play Bot button share one place: one of them shows.
-void CGameBoardScreen::ShowRightAvatar(bool shown)
+// The right avatar and the Play Bot button share one place: a seated player with nobody in the
+// other seat sees the Play Bot button there, otherwise the other player's picture. The button
+// takes taps exactly while it is drawn, and the back buffer is repainted so that neither a
+// departed player's picture nor a hidden button stays in sight.
+void CGameBoardScreen::UpdateFreeSeat()
 {
-    if (CKtControl* avatar = FindChild(ID_RIGHT_AVATAR)) avatar->SetVisible(shown);
+    if (!IsOnline()) return;
+    const bool seated = OwnSeat() > 0;
+    const bool playBot = seated && !m_bOpponentSeated;
+    if (CKtLayer* layer = FindLayer(ID_PLAY_BOT)) layer->SetVisible(playBot);
+    if (CKtControl* bot = FindChild(ID_PLAY_BOT)) {
+        // A bot request still waiting for its answer keeps the button disabled.
+        if (playBot && !bot->IsVisible()) bot->SetDisabled(false);
+        bot->SetVisible(playBot);
+    }
+    if (seated)
+        if (CKtControl* avatar = FindChild(ID_RIGHT_AVATAR)) avatar->SetVisible(!playBot);
+    DrawButtons();
 }
 
 void CGameBoardScreen::EndShownBox()
@@ -407,8 +425,6 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
 {
     PlaySound(12);
     EndShownBox();
-    if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(false);
-    ShowRightAvatar(true);
     name = FixedName(std::move(name));
     if (name == u"Guest") KillAppTimer(kBotRequestTimerId);
     if (seat < 0) {
@@ -424,13 +440,16 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
         m_szOpponentName = name;
         m_bOpponentSeated = 1;
         ++m_nSeatedPlayers;
-        if (IsServerBotName(name)) {
+        const bool bot = IsServerBotName(name);
+        if (bot) {
             SetAvatars(m_shell.OwnAvatarIndex(), 101);
-            Redraw();
         } else if (AllBallsAtRest()) {
             SendTableState(OwnSeat() == 1 ? 2 : 1);
         }
+        UpdateFreeSeat();
+        Redraw();
         if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
+        if (bot) HandTurnToSeatedBot();
         return;
     }
     // A watcher learns who sits where.
@@ -453,10 +472,6 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
         ForgetWatcher(seat);
         return;
     }
-    if (OwnSeat() > 0) {
-        if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(true);
-        ShowRightAvatar(false);
-    }
     std::u16string name;
     if (OwnSeat() == -1 && seat == 1) {
         name = g_match.player1 ? std::u16string(g_match.player1->GetName()) : std::u16string();
@@ -478,7 +493,17 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     m_bOpponentSeated = 0;
     if (OwnSeat() > 0) SetAvatars(m_shell.OwnAvatarIndex(), 0);
     m_nOpponentReady = 0;
+    UpdateFreeSeat();
     Redraw();
+}
+
+void CGameBoardScreen::HandTurnToSeatedBot()
+{
+    // A bot that sits down in the middle of a game on the departed player's turn is asked for its
+    // shot at once: nobody else would ask it, and the table would wait for good.
+    if (g_match.gamePhase == kPhaseOver || !OpponentTurnNow() || !AllBallsAtRest()) return;
+    g_match.balls[0].atRest = false;  // Input waits until the bot's shot has run.
+    SendBotTurnPacket();
 }
 
 void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name)
@@ -490,9 +515,6 @@ void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId
         if (CKtControl* spot = FindChild(left ? ID_LEFT_AVATAR_SPOT : ID_RIGHT_AVATAR_SPOT)) spot->SetDisabled(false);
         if (CKtLayer* sit = FindLayer(static_cast<UINT>(left ? ID_SIT_LEFT : ID_SIT_RIGHT))) sit->SetVisible(false);
         if (CKtLayer* avatar = FindLayer(static_cast<UINT>(left ? ID_LEFT_AVATAR : ID_RIGHT_AVATAR))) avatar->SetVisible(true);
-    } else {
-        if (CKtLayer* bot = FindLayer(ID_PLAY_BOT)) bot->SetVisible(false);
-        ShowRightAvatar(true);
     }
     DrawButtons();
     DrawAvatarsOnBackBuffer();
@@ -507,6 +529,7 @@ void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId
         m_szOpponentName = name;
     }
     m_bOpponentSeated = 1;
+    UpdateFreeSeat();
     SendTableState(seat);
     if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
     if (OwnSeat() == -1) StopAnimation();

@@ -272,10 +272,7 @@ void CGameBoardScreen::LoadBallPictures(CBall& ball)
 
 void CGameBoardScreen::ShowSecondFoulWarning()
 {
-    Redraw();
-    if (m_pGame != nullptr) m_pGame->StampTick();
-    KillShotTimer();
-    if (m_pGame != nullptr) m_pGame->WaitSinceStamp(300);
+    // The rules have redrawn the table and waited their 300 ms already; the box comes at once.
     m_shell.ShowMessage(this, 3, 26);
 }
 

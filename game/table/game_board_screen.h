@@ -150,7 +150,10 @@ public:
     void OnGamePacket(const GamePacket& packet, std::int32_t sender);
     void OnPlayerJoined(std::int32_t seat, std::u16string name);
     void OnPlayerLeft(std::int32_t seat);
-    void ShowRightAvatar(bool shown);
+    // The right place shows the Play Bot button while a seated player has nobody opposite.
+    void UpdateFreeSeat();
+    // The server's bot sat down on its own turn: asks it for its shot.
+    void HandTurnToSeatedBot();
     void OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name);
     void OnReadyNumber(std::int32_t number);
     void OnAvatarNumber(std::int32_t seat, std::int32_t number);
@@ -221,6 +224,9 @@ public:
     CInfoWnd* TablePopup() const { return m_pTableInfo; }
     CInfoWnd* PlayerPopup() const { return m_pPlayerInfo; }
     int OnInfoPopupCommand(CInfoWnd* popup, int code);
+    // Brings the player popup's facts up to date for the own player (0) or the opponent (1),
+    // without showing it: the chat screen shows it over itself.
+    void PreparePlayerPopup(int opponentMode);
     bool RulesDone() const { return m_bRulesDone != 0; }
     CPowerBar* PowerBar() const { return m_pPowerBar; }
     CEnglishCtrl* SpinPad() const { return m_pEnglish; }
@@ -328,6 +334,7 @@ private:
     static LRESULT NotifyPlayBot(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyInfoPopup(void* target, CKtApp*, CKtControl*, int code);
     void ShowInfoPopup(CInfoWnd* popup, int opponentMode);
+    void FillInfoPopup(CInfoWnd* popup, int opponentMode);
     void CountPocketedBalls();
     static LRESULT NotifyLeftAvatar(void* target, CKtApp*, CKtControl*, int code);
     static LRESULT NotifyRightAvatar(void* target, CKtApp*, CKtControl*, int code);

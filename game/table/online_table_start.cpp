@@ -60,16 +60,10 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
     }
     if (start.created) {
         m_bStateKnown = 1;
-        if (CKtControl* bot = FindChild(ID_PLAY_BOT)) {
-            bot->SetVisible(true);
-            bot->SetDisabled(false);
-        }
-        if (CKtLayer* layer = FindLayer(ID_PLAY_BOT)) layer->SetVisible(true);
-        // The empty seat's place shows the Play Bot button, not a picture.
-        if (CKtControl* avatar = FindChild(ID_RIGHT_AVATAR)) avatar->SetVisible(false);
     } else {
         PlayJoinAnimation(false);
     }
+    UpdateFreeSeat();
     if (m_pLink != nullptr && start.stateFrom != 0) m_pLink->RequestTableState(start.stateFrom);
     if (start.announce && m_pLink != nullptr) {
         m_pLink->RequestAvatar();

@@ -19,6 +19,12 @@ void ITableShell::SetOwnSeat(std::int32_t seat)
     if (CGameApp* app = GetGameApp()) app->m_nOwnSeat = seat;
 }
 
+void ITableShell::SetSeatAvatar(std::int32_t seat, std::int32_t avatar)
+{
+    CGameApp* app = GetGameApp();
+    if (app != nullptr && (seat == 1 || seat == 2)) app->m_nSeatAvatar[seat - 1] = avatar;
+}
+
 CKtSkinData* ITableShell::AvatarSkin()
 {
     CGameApp* app = GetGameApp();

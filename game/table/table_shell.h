@@ -35,6 +35,9 @@ public:
     virtual std::int32_t OwnSeat() const = 0;
     // The seat the server gave after a seat request; by default the game's application's field.
     virtual void SetOwnSeat(std::int32_t seat);
+    // The avatar number the chat screen shows for a seat (1 or 2); by default the game's
+    // application's field.
+    virtual void SetSeatAvatar(std::int32_t seat, std::int32_t avatar);
     virtual bool ShowsTurnTimerBar() const = 0;
     virtual std::u16string DisplayName() const = 0;
     virtual std::int32_t OwnAvatarIndex() const = 0;

@@ -1,13 +1,21 @@
+#include "engine/match_state.h"
+#include "framework/app/app_globals.h"
+#include "framework/controls/picture.h"
 #include "framework/edit/rich_edit.h"
 #include "framework/lists/grid_list.h"
 #include "framework/widgets/container.h"
 #include "game/app/game_app.h"
 #include "game/chat/chat_history.h"
+#include "game/avatars/avatar_store.h"
 #include "game/net/game_link.h"
+#include "game/stats/info_wnd.h"
+#include "game/table/game_board_screen.h"
 #include "online/chat_screen.h"
 #include "online/online_entries.h"
 #include "tests/game/support/game_fixture.h"
 #include "tests/online/support/link_fixture.h"
+#include "tests/online/support/online_game.h"
+#include "online/join_screen.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +130,86 @@ TEST(ChatScreen, ScrollArrowsLieInsideTheirList)
             EXPECT_LE(at.y + arrow->GetHeight(), listAt.y + list->GetHeight());
         }
     }
+}
+
+TEST(ChatScreen, ShowsBothSeatsAvatarsAndTheirFiguresFromTheAvatarFrames)
+{
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
+    game.m_Settings.SetAvatarIndex(5);
+    AnswerNoTableBox(game);
+    CJoinScreen* lobby = online.EnterLobbyAsGuest();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_EQ(lobby->CreateTable(), 1);
+    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    ASSERT_NE(board, nullptr);
+
+    // Another device sits down and tells the table its picture.
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
+    ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
+    NetMessage join(MSG_JOIN_TABLE, 2);
+    join.GetChunks().AddText("table,1");
+    join.GetChunks().AddText("2");
+    other->Send(&join);
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
+    NetMessage avatar(MSG_TO_SEAT, 2);
+    for (const char* chunk : {"1", "2", "9"})
+        avatar.GetChunks().AddText(chunk);
+    other->Send(&avatar);
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return game.m_nSeatAvatar[1] == 9; }));
+    EXPECT_EQ(game.m_nSeatAvatar[0], 5);
+
+    CInfoWnd* popup = board->PlayerPopup();
+    ASSERT_NE(popup, nullptr);
+    bool checked = false;
+    RunLater(20, [&] {
+        auto* chat = dynamic_cast<CChatScreen*>(game.m_pChatScreen);
+        ASSERT_NE(chat, nullptr);
+        auto* left = dynamic_cast<CKtPicture*>(chat->FindChild(CChatScreen::ID_LEFT_AVATAR));
+        auto* right = dynamic_cast<CKtPicture*>(chat->FindChild(CChatScreen::ID_RIGHT_AVATAR));
+        ASSERT_NE(left, nullptr);
+        ASSERT_NE(right, nullptr);
+        EXPECT_EQ(left->Image(), game.m_pAvatarStore->GetSmall(5));
+        EXPECT_EQ(right->Image(), game.m_pAvatarStore->GetSmall(9));
+
+        // The right frame shows the opponent's figures over the chat.
+        ASSERT_EQ(chat->PlayerPopup(), popup);
+        CKtControl* frame = chat->FindChild(CChatScreen::ID_AVATAR_FRAME2);
+        ASSERT_NE(frame, nullptr);
+        TapAt(online.fixture.Harness(), POINT{frame->GetRect()->left, frame->GetRect()->top}, frame->GetWidth(), frame->GetHeight());
+        EXPECT_TRUE(popup->IsVisible());
+        EXPECT_EQ(popup->LabelText(CInfoWnd::ID_NAME), u"Username  -  " + board->OpponentName());
+        const CSurface* opponentPicture = popup->ShownPicture();
+        // Meanwhile the chat's own buttons and typing do nothing.
+        CKtControl* back = chat->FindChild(CChatScreen::ID_BACK);
+        TapAt(online.fixture.Harness(), POINT{back->GetRect()->left, back->GetRect()->top}, back->GetWidth(), back->GetHeight());
+        EXPECT_EQ(game.m_pChatScreen, chat);
+        EXPECT_TRUE(popup->IsVisible());
+        // Its OK closes it; the chat goes on.
+        CKtControl* ok = popup->FindChild(CInfoWnd::ID_OK);
+        ASSERT_NE(ok, nullptr);
+        POINT okAt{};
+        ok->GetScreenPos(&okAt);
+        TapAt(online.fixture.Harness(), okAt, ok->GetWidth(), ok->GetHeight());
+        EXPECT_FALSE(popup->IsVisible());
+        // The left frame: the own figures.
+        frame = chat->FindChild(CChatScreen::ID_AVATAR_FRAME1);
+        TapAt(online.fixture.Harness(), POINT{frame->GetRect()->left, frame->GetRect()->top}, frame->GetWidth(), frame->GetHeight());
+        EXPECT_TRUE(popup->IsVisible());
+        EXPECT_NE(popup->ShownPicture(), opponentPicture);
+        popup->SetVisible(false);
+        checked = true;
+        chat->EndModal(1);
+    });
+    board->OnToolbarCommand(11);
+    EXPECT_TRUE(checked);
+    // The popup is the table screen's again, and tells the table when it closes.
+    EXPECT_EQ(board->FindChild(CGameBoardScreen::ID_PLAYER_INFO), popup);
+    EXPECT_EQ(popup->GetNotifyTarget(), static_cast<void*>(board));
+    EXPECT_EQ(board->OnAvatarTap(true), 1);
+    EXPECT_TRUE(popup->IsVisible());
+
+    online.Close(other.get());
 }

@@ -8,6 +8,7 @@
 #include "framework/skins/skin_data.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/table_shell.h"
+#include "platform/clock.h"
 #include "platform/headless/harness.h"
 
 #include <functional>
@@ -35,7 +36,8 @@ public:
     std::int32_t OwnSeat() const override { return m_seat; }
     bool ShowsTurnTimerBar() const override { return true; }
     std::u16string DisplayName() const override { return u"Tester"; }
-    std::int32_t OwnAvatarIndex() const override { return 0; }
+    std::int32_t OwnAvatarIndex() const override { return ownAvatar; }
+    std::int32_t ownAvatar = 0;
     CSurface* SmallAvatar(std::int32_t) override { return nullptr; }
     CAvatarStore* Avatars() override { return avatars; }
     CAvatarStore* avatars = nullptr;  // Not owned.
@@ -45,7 +47,12 @@ public:
     int ShowMessage(CKtScreen*, int, UINT stringId) override
     {
         messages.push_back(static_cast<int>(stringId));
+        messageTimesMs.push_back(CPlatformClock::NowMs());
         return messageAnswer;
+    }
+    void SetSeatAvatar(std::int32_t seat, std::int32_t avatar) override
+    {
+        if (seat == 1 || seat == 2) seatAvatars[seat - 1] = avatar;
     }
     void ShowMainMenu() override { ++mainMenuShown; }
     void ShowLobby() override { ++lobbyShown; }
@@ -60,12 +67,14 @@ public:
     bool m_hint = false;
     std::int32_t m_aiLevel = 0;
     std::int32_t m_seat = 0;
+    std::int32_t seatAvatars[2] = {-5, -5};  // As the table last wrote them (-5: never).
     std::vector<std::int32_t> effects;
     std::vector<Game> games;
     std::vector<std::int32_t> turnTimes;
     int mainMenuShown = 0;
     int lobbyShown = 0;
     std::vector<int> messages;
+    std::vector<std::uint64_t> messageTimesMs;  // The virtual clock when each box was shown.
     int messageAnswer = 1;
     int optionsRun = 0;
 };

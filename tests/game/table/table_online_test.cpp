@@ -41,7 +41,7 @@ public:
     void SendGameResult(std::int32_t) override {}
     void LeaveTable() override { ++left; }
     void RequestSeat(std::int32_t) override {}
-    void RequestBot(std::int32_t) override {}
+    void RequestBot(std::int32_t) override { ++botRequests; }
     void RequestAvatar() override {}
     void SendMyAvatar(std::int32_t) override {}
     void SetOnline(bool) override {}
@@ -56,6 +56,7 @@ public:
     std::vector<Sent> packets;
     std::vector<std::pair<std::int32_t, std::int32_t>> numbers;
     int left = 0;
+    int botRequests = 0;
     bool holding = false;
     int holds = 0;
 };
@@ -344,6 +345,7 @@ TEST_F(OnlineTable, AReceivedAvatarPictureShowsAsTheOpponentsAvatar)
     auto* right = static_cast<CKtPicture*>(m_board->FindChild(CGameBoardScreen::ID_RIGHT_AVATAR));
     ASSERT_NE(right, nullptr);
     EXPECT_EQ(right->Image(), store.GetOnlineSmall(1));
+    EXPECT_EQ(m_fixture.Shell().seatAvatars[1], 14);  // The chat screen shows the same picture.
     // A damaged picture changes nothing.
     payload.resize(payload.size() - 10);
     Deliver(payload, 2);
@@ -365,17 +367,153 @@ TEST_F(OnlineTable, TheRightPlaceShowsPlayBotWhileTheSeatIsFreeAndTheOpponentOnc
     };
     auto playBotShown = [&] {
         const CKtLayer* layer = m_board->FindLayer(CGameBoardScreen::ID_PLAY_BOT);
-        return layer != nullptr && layer->IsVisible();
+        const CKtControl* button = m_board->FindChild(CGameBoardScreen::ID_PLAY_BOT);
+        return layer != nullptr && layer->IsVisible() && button != nullptr && button->IsVisible();
+    };
+    // The place as the back buffer keeps it (what every redraw shows).
+    auto place = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 196; y < 222; y += 3)
+            for (int x = 277; x < 312; x += 3)
+                pixels.push_back(m_board->BackBuffer()->GetSurface()->GetPixel(x, y));
+        return pixels;
+    };
+    // A tap in the middle of the place.
+    auto tapPlace = [&] {
+        m_fixture.Harness().Tap(294, 209);
+        m_fixture.Harness().RunUntilIdle();
     };
     ASSERT_TRUE(rightAvatarShown());
+    const std::vector<std::uint32_t> opponentPicture = place();
+    tapPlace();
+    m_board->OnInfoPopupCommand(m_board->PlayerPopup(), 10);  // The tap showed the opponent's figures.
+    EXPECT_EQ(m_link.botRequests, 0);
 
     m_board->OnPlayerLeft(2);
     EXPECT_TRUE(playBotShown());
     EXPECT_FALSE(rightAvatarShown()) << "the opponent's old picture would cover the Play Bot button";
+    const std::vector<std::uint32_t> playBot = place();
+    EXPECT_NE(playBot, opponentPicture) << "the departed player's picture stays in the back buffer";
+    // Another screen over the table and back: the free seat still offers the bot.
+    m_board->OnActivate(&m_fixture.App());
+    EXPECT_TRUE(playBotShown());
+    EXPECT_EQ(place(), playBot);
+
+    tapPlace();
+    EXPECT_EQ(m_link.botRequests, 1);
+    tapPlace();
+    EXPECT_EQ(m_link.botRequests, 1) << "a request that waits for its answer is not sent twice";
 
     m_board->OnPlayerJoined(2, u"BOT_strong");
     EXPECT_FALSE(playBotShown());
     EXPECT_TRUE(rightAvatarShown()) << "the bot's picture replaces the Play Bot button";
+    EXPECT_NE(place(), playBot);
+    tapPlace();
+    m_board->OnInfoPopupCommand(m_board->PlayerPopup(), 10);
+    EXPECT_EQ(m_link.botRequests, 1) << "a tap on the bot's picture never asks for another bot";
+
+    // The bot leaves as well: the button is offered again, ready to be pressed.
+    m_board->OnPlayerLeft(2);
+    EXPECT_TRUE(playBotShown());
+    EXPECT_FALSE(m_board->FindChild(CGameBoardScreen::ID_PLAY_BOT)->IsDisabled());
+    tapPlace();
+    EXPECT_EQ(m_link.botRequests, 2);
+}
+
+TEST_F(OnlineTable, ABotSeatedOnTheDepartedPlayersTurnIsAskedForItsShot)
+{
+    struct Case {
+        bool opponentsTurn;
+        int phase;
+        bool asked;
+    };
+    for (const Case& row : {Case{true, kPhaseInPlay, true}, Case{true, kPhaseBeforeFirstShot, true},
+             Case{false, kPhaseInPlay, false}, Case{true, kPhaseOver, false}}) {
+        SCOPED_TRACE(row.opponentsTurn);
+        SCOPED_TRACE(row.phase);
+        g_match.gamePhase = row.phase;
+        g_match.player1->myTurn = !row.opponentsTurn;
+        g_match.player2->myTurn = row.opponentsTurn;
+        m_board->OnPlayerLeft(2);
+        m_link.packets.clear();
+        m_board->OnPlayerJoined(2, u"BOT_3");
+        const bool asked = !m_link.packets.empty() && m_link.packets.back().packet.Event() == EGamePacketEvent::BotTurn;
+        EXPECT_EQ(asked, row.asked);
+        if (asked) {
+            EXPECT_EQ(m_link.packets.back().seat, 2);
+            EXPECT_FALSE(g_match.balls[0].atRest) << "the table waits for the bot's shot";
+            g_match.balls[0].atRest = true;
+        }
+    }
+    // On the own turn the table takes input again once the bot has said it is ready.
+    g_match.gamePhase = kPhaseInPlay;
+    g_match.player1->myTurn = true;
+    g_match.player2->myTurn = false;
+    m_board->OnPlayerLeft(2);
+    m_board->OnPlayerJoined(2, u"BOT_4");
+    m_board->OnReadyNumber(1);
+    EXPECT_EQ(m_board->Animation() != nullptr && m_board->Animation()->m_running, false);
+    m_board->PowerBar()->SetLevel(40);
+    m_link.packets.clear();
+    EXPECT_EQ(m_board->OnShoot(), 1);
+    EXPECT_TRUE(g_match.player1->shooter);
+    EXPECT_TRUE(m_link.packets.empty()) << "the bot is sent no shot";
+    ASSERT_TRUE(m_fixture.Harness().RunUntil([&] { return !m_fixture.App().AppTimers().contains(1); }, 60000));
+}
+
+TEST(OnlineNineBallTable, TheSecondFoulWarningComesThreeHundredMillisecondsAfterTheShotEnds)
+{
+    CTableFixture fixture;
+    fixture.Shell().m_seat = 1;
+    CGameBoardScreen& board = fixture.StartOnlineGame(kGameNineBall);
+    board.OnPlayerJoined(2, u"Opponent");
+    g_match.gamePhase = kPhaseInPlay;
+    g_match.player1->myTurn = true;
+    g_match.player2->myTurn = false;
+    g_match.player1->consecutiveFouls = 1;
+    g_match.legalFirstContact = false;  // The cue ball touched nothing: a foul.
+    g_match.cueBallPlaced = false;
+    const std::uint64_t endedMs = CPlatformClock::NowMs();
+    board.Game()->EndOfShot();
+    ASSERT_EQ(fixture.Shell().messages, (std::vector<int>{26}));
+    const std::uint64_t waitedMs = fixture.Shell().messageTimesMs.at(0) - endedMs;
+    EXPECT_GE(waitedMs, 300u);
+    EXPECT_LT(waitedMs, 400u) << "the rules' pause and the table's pause must not add up";
+}
+
+TEST_F(OnlineTable, EverySeatsAvatarNumberIsKeptForTheChatScreen)
+{
+    CFakeTableShell& shell = m_fixture.Shell();
+    shell.ownAvatar = 4;
+    // Showing the table: the own seat's picture.
+    m_board->OnActivate(&m_fixture.App());
+    EXPECT_EQ(shell.seatAvatars[0], 4);
+
+    // The opponent's number, then its own picture (number 14: the received picture of seat 2).
+    NetMessage number(MSG_TO_SEAT, 2);
+    for (const char* chunk : {"2", "2", "9"})
+        number.GetChunks().AddText(chunk);
+    m_board->OnNetPackage(nullptr, &number);
+    EXPECT_EQ(shell.seatAvatars[1], 9);
+
+    // A picture chosen in the options is the own seat's from then on.
+    shell.ownAvatar = 6;
+    m_board->OnToolbarCommand(10);
+    EXPECT_EQ(shell.optionsRun, 1);
+    EXPECT_EQ(shell.seatAvatars[0], 6);
+
+    // A watcher sitting down takes its own picture to the seat.
+    shell.seatAvatars[0] = -5;
+    shell.m_seat = -1;
+    m_board->OnSitDown(2);
+    EXPECT_EQ(shell.seatAvatars[0], 6);
+    // A watcher keeps each seat's number apart.
+    NetMessage seatOne(MSG_TO_SEAT, 2);
+    for (const char* chunk : {"1", "2", "3"})
+        seatOne.GetChunks().AddText(chunk);
+    m_board->OnNetPackage(nullptr, &seatOne);
+    EXPECT_EQ(shell.seatAvatars[0], 3);
+    EXPECT_EQ(shell.seatAvatars[1], 9);
 }
 
 namespace {
