@@ -151,6 +151,11 @@ CGameBoardScreen::~CGameBoardScreen()
             }
         }
     }
+    // A chat screen made over this screen goes first: it names this screen as its parent.
+    if (game != nullptr && game->m_pChatScreen != nullptr && game->m_pChatScreen->GetParent() == this) {
+        delete game->m_pChatScreen;
+        game->m_pChatScreen = nullptr;
+    }
     // The application's pointers to this screen and its match go with them.
     if (CGameApp* app = game) {
         if (app->m_pGame == m_pGame.get()) app->m_pGame = nullptr;

@@ -1,0 +1,474 @@
+// What the login screen, the lobby (join, Play Now and its re-login) and the chat screen tell the
+// player when the server answers with an error: each code the game distinguishes, a seat taken, no
+// table, and a re-login that fails. The loopback server's script hook makes every answer.
+#include "framework/app/app_globals.h"
+#include "game/app/game_app.h"
+#include "game/app/message_box.h"
+#include "game/menu/main_menu_screen.h"
+#include "game/net/game_link.h"
+#include "game/table/game_board_screen.h"
+#include "online/chat_screen.h"
+#include "online/join_screen.h"
+#include "online/join_table_row.h"
+#include "online/login_screen.h"
+#include "online/online_entries.h"
+#include "tests/online/support/online_game.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::u16string kWrongLogin = u"Incorrect username or password, please retry.";
+const std::u16string kDisconnected = u"Disconnected.";
+const std::u16string kServerError = u"Server had an error, please try later.";
+const std::u16string kNoConnection = u"Connection not available.  \nPlease try again.";
+const std::u16string kSeatTaken = u"Your seat at this table is no longer available. Please select another table.";
+const std::u16string kNoTable = u"No game table is available.  Please create own table ";
+const std::u16string kPleaseWait = u"Please wait. . .";
+
+// A server answer: its type and text chunks.
+struct Reply {
+    std::int32_t type = 0;
+    std::vector<std::string> chunks;
+};
+
+// The server's error answer with a code: 7 is a refused request, every other code an error frame
+// (which ends the device's client for good).
+Reply ErrorAnswer(int code)
+{
+    if (code == 7) return {MSG_STATUS, {"0"}};
+    return {MSG_SERVER_ERROR, {std::to_string(code)}};
+}
+
+Reply JoinEvent(const char* subCode) { return {MSG_JOIN_TABLE, {subCode}}; }
+
+void SendReply(CGameServer& server, int session, const Reply& reply)
+{
+    NetMessage message(reply.type, 2);
+    for (const std::string& chunk : reply.chunks)
+        message.GetChunks().AddText(chunk.c_str());
+    server.SendFrame(session, message);
+}
+
+// The topmost modal box over the current screen, if any.
+CMessageBox* TopBox()
+{
+    auto* screen = dynamic_cast<CKtScreen*>(GetApp()->GetCurrentScreenObject());
+    CMessageBox* box = nullptr;
+    while (screen != nullptr && screen->GetOverlay() != nullptr) {
+        screen = screen->GetOverlay();
+        if (auto* found = dynamic_cast<CMessageBox*>(screen)) box = found;
+    }
+    return box;
+}
+
+// Answers the game's boxes as a player would and keeps their texts: OK for a notice, the row's
+// answer for a Retry/Cancel box, and a waiting box only when told to cancel it.
+class CBoxPlayer {
+public:
+    explicit CBoxPlayer(int retryAnswer = IDCANCEL) : m_retryAnswer(retryAnswer) { Poll(m_alive); }
+    ~CBoxPlayer() { *m_alive = false; }
+
+    std::vector<std::u16string> texts;
+    std::atomic<bool> cancelWaiting = false;
+
+private:
+    void Poll(std::shared_ptr<bool> alive)
+    {
+        RunLater(20, [this, alive] {
+            if (!*alive) return;
+            if (CMessageBox* box = TopBox(); box != nullptr && box != m_lastAnswered) {
+                const bool waiting = box->GetType() == MSGBOX_CANCEL_LONG;
+                if (!waiting) {
+                    texts.push_back(box->Text());
+                    m_lastAnswered = box;
+                    box->EndModal(box->GetType() == MSGBOX_RETRYCANCEL ? m_retryAnswer : IDOK);
+                } else if (cancelWaiting) {
+                    texts.push_back(box->Text());
+                    m_lastAnswered = box;
+                    box->EndModal(IDCANCEL);
+                }
+            }
+            Poll(alive);
+        });
+    }
+
+    int m_retryAnswer;
+    CMessageBox* m_lastAnswered = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Sends the answer to the first request of a type that arrives after now (requests of that type
+// are withheld by the script), from a thread of its own.
+class CLateAnswer {
+public:
+    CLateAnswer(CGameServer& server, std::int32_t type, Reply answer)
+    {
+        const std::size_t before = Count(server, type);
+        m_thread = std::thread([&server, type, before, answer = std::move(answer), this]() mutable {
+            if (!CGameServer::WaitUntil([&] { return Count(server, type) > before || m_stop; }, 30000) || m_stop) return;
+            for (const ReceivedFrame& frame : server.Received())
+                if (frame.type == type) m_session = frame.session;
+            SendReply(server, m_session, answer);
+            sent = true;
+        });
+    }
+    ~CLateAnswer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::atomic<bool> sent = false;
+
+private:
+    static std::size_t Count(CGameServer& server, std::int32_t type)
+    {
+        std::size_t count = 0;
+        for (const ReceivedFrame& frame : server.Received())
+            count += frame.type == type ? 1 : 0;
+        return count;
+    }
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    int m_session = 0;
+};
+
+const CKtObject* MainMenuObject(CGameApp& game) { return game.m_pMainMenu; }
+
+void WithholdLogins(CGameServer& server)
+{
+    ServerScript script;
+    script.withheldTypes = {MSG_LOGIN};
+    server.SetScript(script);
+}
+
+}  // namespace
+
+TEST(ErrorPaths, TheGuestLoginTellsEachErrorAndIsReadyForAnotherAttempt)
+{
+    struct Case {
+        int code;
+        std::vector<std::u16string> told;
+    };
+    const Case cases[] = {
+        {0, {kWrongLogin}},
+        {2, {kDisconnected}},
+        {4, {kWrongLogin}},
+        {7, {kServerError}},
+        {11, {kDisconnected}},
+        {12, {kDisconnected}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.code);
+        COnlineGame online;
+        ASSERT_TRUE(online.Start());
+        CGameApp& game = online.App();
+        WithholdLogins(online.harness.server);
+        ShowLoginScreen(&game);
+        auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
+        ASSERT_NE(login, nullptr);
+        {
+            CBoxPlayer player;
+            CLateAnswer answer(online.harness.server, MSG_LOGIN, ErrorAnswer(row.code));
+            login->LoginAsGuest();
+            EXPECT_EQ(player.texts, row.told);
+        }
+        // No link is left behind and the screen takes a new attempt.
+        EXPECT_EQ(game.m_pNetLink, nullptr);
+        EXPECT_EQ(game.m_pJoinScreen, nullptr);
+        EXPECT_EQ(GetApp()->GetCurrentScreen<CLoginScreen>(), login);
+        EXPECT_FALSE(login->FindChild(CLoginScreen::ID_BACK)->IsDisabled());
+        EXPECT_FALSE(login->FindChild(CLoginScreen::ID_GUEST)->IsDisabled());
+        online.Close();
+    }
+}
+
+TEST(ErrorPaths, RetryAfterALostGuestLoginLogsInAgain)
+{
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
+    WithholdLogins(online.harness.server);
+    ShowLoginScreen(&game);
+    auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
+    ASSERT_NE(login, nullptr);
+    {
+        CBoxPlayer player(IDRETRY);
+        CLateAnswer answer(online.harness.server, MSG_LOGIN, ErrorAnswer(2));
+        // The second login is answered as usual.
+        std::thread release([&] {
+            CGameServer::WaitUntil([&] { return answer.sent.load(); }, 30000);
+            online.harness.server.SetScript(ServerScript{});
+        });
+        login->LoginAsGuest();
+        release.join();
+        // The lobby of the second login tells that this server has no table yet.
+        EXPECT_EQ(player.texts, (std::vector<std::u16string>{kDisconnected, kNoTable}));
+    }
+    online.fixture.Harness().AdvanceTime(10);
+    EXPECT_NE(game.m_pJoinScreen, nullptr);
+    ASSERT_NE(game.m_pNetLink, nullptr);
+    EXPECT_TRUE(game.m_pNetLink->IsOnline());
+    online.Close();
+}
+
+namespace {
+
+// A guest in the lobby, whose Play Now and joins the server answers through the handler.
+class CLobbyScene {
+public:
+    CLobbyScene()
+    {
+        EXPECT_TRUE(online.Start());
+        AnswerNoTableBox(online.App());
+        lobby = online.EnterLobbyAsGuest();
+        EXPECT_NE(lobby, nullptr);
+        if (lobby != nullptr) {
+            lobby->AddTable(TableInfo("table,4", "8,30", "1,Ann"));
+            lobby->UpdateTableRows();
+        }
+    }
+    ~CLobbyScene() { online.Close(); }
+
+    // Requests of the type get this answer instead of the server's own.
+    void Answer(std::int32_t type, const Reply& answer)
+    {
+        online.harness.server.SetRequestHandler([type, answer](CGameServer& server, int session, const NetMessage& request) {
+            if (request.GetType() != type) return false;
+            SendReply(server, session, answer);
+            return true;
+        });
+    }
+
+    COnlineGame online;
+    CJoinScreen* lobby = nullptr;
+};
+
+}  // namespace
+
+TEST(ErrorPaths, PlayNowAndJoinTellEachFailureAndBuildNoTable)
+{
+    struct Case {
+        const char* name;
+        bool playNow;
+        Reply answer;
+        std::vector<std::u16string> told;
+        int result;
+        bool online;  // The link still counts as online.
+    };
+    const Case cases[] = {
+        {"play now, login refused", true, ErrorAnswer(0), {}, 1, false},
+        {"play now, connection lost", true, ErrorAnswer(2), {kNoConnection}, 0, false},
+        {"play now, request refused", true, ErrorAnswer(7), {kNoConnection}, 0, false},
+        {"play now, reconnect limit", true, ErrorAnswer(11), {kNoConnection}, 0, false},
+        {"play now, connection error", true, ErrorAnswer(12), {kNoConnection}, 0, false},
+        {"play now, seat taken", true, JoinEvent("0"), {kSeatTaken}, 1, true},
+        {"play now, no table", true, JoinEvent("2"), {kNoTable}, 1, true},
+        {"join, connection lost", false, ErrorAnswer(2), {kNoConnection}, 0, false},
+        {"join, request refused", false, ErrorAnswer(7), {kNoConnection}, 0, false},
+        {"join, no table", false, JoinEvent("2"), {kNoTable}, 1, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CLobbyScene scene;
+        ASSERT_NE(scene.lobby, nullptr);
+        scene.Answer(row.playNow ? MSG_PLAY_NOW : MSG_JOIN_TABLE, row.answer);
+        CGameApp& game = scene.online.App();
+        int result = -1;
+        {
+            CBoxPlayer player;
+            result = row.playNow ? scene.lobby->PlayNow() : scene.lobby->JoinFromRow(scene.lobby->Row(0), ROW_SEAT2);
+            EXPECT_EQ(player.texts, row.told);
+        }
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(game.m_pBoard, nullptr);
+        EXPECT_EQ(game.m_pJoinScreen, scene.lobby);  // The lobby stays.
+        ASSERT_NE(game.m_pNetLink, nullptr);
+        EXPECT_EQ(game.m_pNetLink->IsOnline(), row.online);
+    }
+}
+
+TEST(ErrorPaths, AJoinToATakenSeatTellsAndListsTheTablesAgain)
+{
+    CLobbyScene scene;
+    ASSERT_NE(scene.lobby, nullptr);
+    scene.Answer(MSG_JOIN_TABLE, JoinEvent("0"));
+    const std::size_t listsBefore = [&] {
+        std::size_t count = 0;
+        for (const ReceivedFrame& frame : scene.online.harness.server.Received())
+            count += frame.type == MSG_TABLE_LIST ? 1 : 0;
+        return count;
+    }();
+    {
+        CBoxPlayer player;
+        EXPECT_EQ(scene.lobby->JoinFromRow(scene.lobby->Row(0), ROW_SEAT1), 1);
+        // The new list is empty on this server: the lobby says so after the seat.
+        EXPECT_EQ(player.texts, (std::vector<std::u16string>{kSeatTaken, kNoTable}));
+    }
+    std::size_t listsAfter = 0;
+    for (const ReceivedFrame& frame : scene.online.harness.server.Received())
+        listsAfter += frame.type == MSG_TABLE_LIST ? 1 : 0;
+    EXPECT_EQ(listsAfter, listsBefore + 1);
+    EXPECT_EQ(scene.online.App().m_pBoard, nullptr);
+}
+
+TEST(ErrorPaths, AnErrorWithNoRequestWaitingAsksTheLobbyToRetry)
+{
+    CLobbyScene scene;
+    ASSERT_NE(scene.lobby, nullptr);
+    CGameApp& game = scene.online.App();
+    std::vector<std::u16string> told;
+    {
+        CBoxPlayer player;
+        for (const int session : scene.online.harness.server.Sessions())
+            SendReply(scene.online.harness.server, session, ErrorAnswer(2));
+        ASSERT_TRUE(PumpUntil(scene.online.fixture, [&] { return !player.texts.empty(); }));
+        told = player.texts;
+    }
+    EXPECT_EQ(told, std::vector<std::u16string>{kNoConnection});
+    ASSERT_NE(game.m_pNetLink, nullptr);
+    EXPECT_FALSE(game.m_pNetLink->IsOnline());
+}
+
+TEST(ErrorPaths, SignedInElsewhereChangesNothingInTheLobby)
+{
+    CLobbyScene scene;
+    ASSERT_NE(scene.lobby, nullptr);
+    CGameApp& game = scene.online.App();
+    for (const int session : scene.online.harness.server.Sessions())
+        SendReply(scene.online.harness.server, session, ErrorAnswer(4));
+    CBoxPlayer player;
+    // Time for the error to reach the lobby; nothing is shown meanwhile or after.
+    const auto start = std::chrono::steady_clock::now();
+    PumpUntil(scene.online.fixture, [&] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(500); });
+    EXPECT_TRUE(player.texts.empty());
+    EXPECT_TRUE(game.m_pNetLink->IsOnline());
+    EXPECT_EQ(game.m_pJoinScreen, scene.lobby);
+}
+
+TEST(ErrorPaths, AFailedReLoginBeforeAJoinBuildsNothing)
+{
+    struct Case {
+        int code;
+        std::vector<std::u16string> told;
+    };
+    const Case cases[] = {
+        {0, {kWrongLogin}},
+        {2, {kNoConnection}},
+        {7, {kNoConnection}},
+        {12, {kNoConnection}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.code);
+        CLobbyScene scene;
+        ASSERT_NE(scene.lobby, nullptr);
+        CGameApp& game = scene.online.App();
+        game.m_pNetLink->SetOnline(false);  // A request failed before: the next one logs in again.
+        WithholdLogins(scene.online.harness.server);
+        int result = -1;
+        {
+            CBoxPlayer player;
+            CLateAnswer answer(scene.online.harness.server, MSG_LOGIN, ErrorAnswer(row.code));
+            // Once the lobby waits for its login the connection drops; the client's login on the new
+            // one is answered with the error.
+            std::function<void()> dropWhenWaiting = [&] {
+                if (CMessageBox* box = TopBox(); box != nullptr && box->Text().rfind(u"Connecting", 0) == 0) {
+                    scene.online.harness.server.DropConnections();
+                    return;
+                }
+                RunLater(20, dropWhenWaiting);
+            };
+            RunLater(20, dropWhenWaiting);
+            result = scene.lobby->JoinFromRow(scene.lobby->Row(0), ROW_SEAT2);
+            EXPECT_EQ(player.texts, row.told);
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(game.m_pBoard, nullptr);
+        std::size_t joins = 0;
+        for (const ReceivedFrame& frame : scene.online.harness.server.Received())
+            joins += frame.type == MSG_JOIN_TABLE ? 1 : 0;
+        EXPECT_EQ(joins, 0u) << "no join is sent without a login";
+    }
+}
+
+namespace {
+
+// The player's own table, with the chat screen open over it.
+class CChatScene {
+public:
+    CChatScene()
+    {
+        EXPECT_TRUE(online.Start());
+        AnswerNoTableBox(online.App());
+        CJoinScreen* lobby = online.EnterLobbyAsGuest();
+        EXPECT_NE(lobby, nullptr);
+        if (lobby != nullptr) {
+            EXPECT_EQ(lobby->CreateTable(), 1);
+        }
+        board = dynamic_cast<CGameBoardScreen*>(online.App().m_pBoard);
+        for (const ReceivedFrame& frame : online.harness.server.Received())
+            if (frame.type == MSG_CREATE_TABLE) session = frame.session;
+    }
+    ~CChatScene() { online.Close(); }
+
+    COnlineGame online;
+    CGameBoardScreen* board = nullptr;
+    int session = 0;
+};
+
+}  // namespace
+
+TEST(ErrorPaths, TheChatScreenEndsOnlinePlayOnALostConnection)
+{
+    struct Case {
+        int code;
+        std::vector<std::u16string> told;
+        bool chatEnds;
+        bool tableStays;
+    };
+    const Case cases[] = {
+        {2, {kDisconnected}, true, false},
+        {4, {kDisconnected}, true, true},
+        {7, {}, false, true},
+        {11, {kDisconnected}, true, false},
+        {12, {kDisconnected}, true, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.code);
+        CChatScene scene;
+        ASSERT_NE(scene.board, nullptr);
+        CGameApp& game = scene.online.App();
+        CBoxPlayer player;
+        RunLater(20, [&] { SendReply(scene.online.harness.server, scene.session, ErrorAnswer(row.code)); });
+        // A chat that goes on is left by its own Back once the error has been heard.
+        std::function<void()> leaveWhenOffline = [&] {
+            auto* chat = dynamic_cast<CChatScreen*>(game.m_pChatScreen);
+            if (chat == nullptr || GetApp()->GetCurrentScreenObject() == MainMenuObject(game)) return;
+            if (game.m_pNetLink != nullptr && !game.m_pNetLink->IsOnline()) {
+                chat->EndModal(1);
+                return;
+            }
+            RunLater(20, leaveWhenOffline);
+        };
+        if (!row.chatEnds) RunLater(20, leaveWhenOffline);
+        scene.board->OnToolbarCommand(11);
+        scene.online.fixture.Harness().AdvanceTime(10);  // A dropped table goes once the command has returned.
+        EXPECT_EQ(player.texts, row.told);
+        EXPECT_EQ(game.m_pBoard != nullptr, row.tableStays);
+        const CKtObject* shown = GetApp()->GetCurrentScreenObject();
+        EXPECT_EQ(shown == MainMenuObject(game), row.chatEnds);
+        if (game.m_pNetLink != nullptr) {
+            EXPECT_FALSE(game.m_pNetLink->IsOnline());
+        }
+    }
+}
