@@ -1,6 +1,8 @@
 // The sound paths that have a time budget: decoding the whole effect bank at start, decoding the
-// menu music while it plays (one 4,096-byte read at a time), and mixing voices for the output.
+// menu music while it plays (one 4,096-byte read at a time), mixing voices for the output, and
+// starting an effect on the user-interface thread.
 #include "framework/sound/ogg_source.h"
+#include "framework/sound/wave_out.h"
 #include "platform/audio.h"
 #include "resources/sounds/sound_layout.h"
 
@@ -72,3 +74,21 @@ static void BM_MixFourVoices(benchmark::State& state)
     SetAudioSink(EAudioSink::Automatic);
 }
 BENCHMARK(BM_MixFourVoices);
+
+// Starting an effect on a voice whose last sound is still playing, as the table does in a break:
+// the cost on the user-interface thread (the earlier sound is cut, the new one handed over).
+static void BM_StartEffectOnABusyVoice(benchmark::State& state)
+{
+    SetAudioSink(EAudioSink::Pull);  // Nothing is consumed: the voice stays busy.
+    CKtOggSource bank(TRUE);
+    bank.OpenResource(nullptr, kEffectBankId, u"SOUND");
+    CKtWaveOut voice(16384, 10);
+    for (auto _ : state) {
+        // The hard click of two balls (240 ms).
+        benchmark::DoNotOptimize(voice.Play(&bank, CKtWaveOut::kPlayOwnThread, 4211, 4451));
+    }
+    voice.Stop();
+    voice.Close(TRUE);
+    SetAudioSink(EAudioSink::Automatic);
+}
+BENCHMARK(BM_StartEffectOnABusyVoice)->Unit(benchmark::kMicrosecond);
