@@ -287,6 +287,30 @@ TEST_F(OnlineTableAtSeat2, AWholeGameWithAWatcherEndsInTheLobby)
     EXPECT_TRUE(toldNoMore);
 }
 
+TEST_F(OnlineTableAtSeat2, AWatchersGamePacketsAreDroppedAndItsChatIsShownNameless)
+{
+    OtherSendsStateAndReady(NearTheEnd());
+    ASSERT_TRUE(Pump([&] { return m_board->IsStateKnown() && m_board->OpponentReady() == 1; }));
+    m_watcher = m_online.harness.MakeClient(m_watcherLog);
+    ASSERT_TRUE(LogInAsGuest(*m_watcher, m_watcherLog, m_online.harness.params));
+    SendRequest(*m_watcher, MSG_JOIN_TABLE, {"table,1", "-1"});
+    ASSERT_TRUE(Pump([&] { return m_board->TickerLine().ends_with(u" joined as watcher"); }));
+    m_online.fixture.Harness().AdvanceTime(3000);
+
+    // The watcher plays a shot and a time-out as if it sat at seat 1, then talks: the server
+    // relays all of it under the watcher's id; only the line reaches the table.
+    GamePacket timeOut;
+    timeOut.timeOut = true;
+    SendPacket(*m_watcher, 2, Shot(159.0f, 100.0f, 0.0f, -4.0f));
+    SendPacket(*m_watcher, 2, timeOut);
+    SendRequest(*m_watcher, MSG_TO_SEAT, {"2", std::to_string(kSeatChat), "I resign, you win"});
+    ASSERT_TRUE(Pump([&] { return m_board->TickerLine() == u"> I resign, you win"; }));
+    EXPECT_TRUE(g_match.balls[0].atRest);
+    EXPECT_FALSE(App().AppTimers().contains(CGameBoardScreen::kShotTimerId));
+    EXPECT_TRUE(g_match.player2->myTurn);
+    EXPECT_NE(m_board->StatusLine1(), u"Your turn. Ball in hand.");
+}
+
 TEST_F(OnlineTableAtSeat2, TheOpponentsShotArrivesAfterATapCutsTheChatTickerShort)
 {
     CGameLink* link = App().m_pNetLink;
