@@ -30,7 +30,7 @@ void TypeInto(CGameFixture& fixture, CKtEdit* box, const std::string& text)
 void AnswerOkBox(std::u16string* text)
 {
     RunLater(20, [text] {
-        auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
+        auto* login = dynamic_cast<CLoginScreen*>(GetApp()->GetCurrentScreenObject());
         auto* box = login != nullptr ? dynamic_cast<CMessageBox*>(login->GetOverlay()) : nullptr;
         if (box == nullptr || box->GetType() != MSGBOX_OK_LONG) {
             AnswerOkBox(text);
@@ -92,7 +92,7 @@ TEST(LoginPasswords, SendableOnesLogInAndTheOthersAreRefusedPlainly)
             EXPECT_TRUE(passwordsSent.empty());
             EXPECT_EQ(told, u"This password cannot be used to play online. Please change your password and try again.");
             EXPECT_EQ(app.m_pNetLink, nullptr);
-            EXPECT_EQ(GetApp()->GetCurrentScreen<CLoginScreen>(), login);  // Ready for another try.
+            EXPECT_EQ(GetApp()->GetCurrentScreenObject(), login);  // Ready for another try.
             EXPECT_FALSE(login->FindChild(CLoginScreen::ID_NEXT)->IsDisabled());
         }
         game.Close();

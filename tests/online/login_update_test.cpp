@@ -46,7 +46,7 @@ std::vector<std::uint8_t> Build44()
 void AnswerUpdateBoxes(std::u16string* offer, std::u16string* told)
 {
     RunLater(20, [offer, told] {
-        auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
+        auto* login = dynamic_cast<CLoginScreen*>(GetApp()->GetCurrentScreenObject());
         auto* box = login != nullptr ? dynamic_cast<CMessageBox*>(login->GetOverlay()) : nullptr;
         if (box != nullptr && box->GetType() == MSGBOX_YESNO) {
             *offer = box->Text();
