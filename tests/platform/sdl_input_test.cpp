@@ -157,6 +157,30 @@ TEST_F(SdlInput, MinimisingAndHidingDeactivateKeyboardFocusDoesNot)
     }
 }
 
+// The first tap after start is the player's first action on the menu: it reaches the program at its
+// place even when the desktop moves the keyboard focus around it (the pointer entering the window,
+// the window manager's focus juggling at start).
+TEST_F(SdlInput, TheFirstTapAfterStartArrivesWhateverTheFocusDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    const Uint32 window = BackendWindowId();
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, window);
+    PushWindowEvent(SDL_WINDOWEVENT_ENTER, window);
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED, window);
+    PushMouse(SDL_MOUSEBUTTONDOWN, 320, 196, window);
+    PushMouse(SDL_MOUSEBUTTONUP, 320, 196, window);
+    m_harness.RunUntilIdle();
+
+    std::vector<UINT> messages;
+    for (const MSG& message : g_input)
+        messages.push_back(message.message);
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    ASSERT_EQ(g_input.size(), 2u);
+    EXPECT_EQ(GET_X_LPARAM(g_input[0].lParam), 160);
+    EXPECT_EQ(GET_Y_LPARAM(g_input[0].lParam), 98);
+    EXPECT_EQ(GetFocus(), MainWindow());
+}
+
 // Letters typed on the desktop keyboard arrive as the device keyboard's characters; the volume keys
 // stay keys, and backspace is the character 8.
 TEST_F(SdlInput, TypedTextArrivesAsCharacters)
