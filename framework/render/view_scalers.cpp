@@ -7,6 +7,11 @@
 
 namespace {
 
+// Sixteen channel bytes (four pixels) and the same widened to 16-bit lanes: a form every compiler
+// we build with turns into vector instructions.
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+using Lanes = std::uint16_t __attribute__((vector_size(32)));
+
 // The 24-bit pixel's bytes are blue, green, red: the low three bytes of a 0x00RRGGBB word.
 constexpr std::uint32_t kRgb565Mask = 0x00F8FCF8;
 
@@ -78,14 +83,11 @@ inline std::uint32_t Mix(std::uint32_t first, std::uint32_t second, std::uint32_
     return (redBlue & 0x00FF00FF) | (green & 0x0000FF00);
 }
 
-// Two rows of pixels mixed into the view, cut to RGB565 precision: four pixels at a time as
-// sixteen channel bytes widened to 16-bit lanes (a form every compiler we build with turns into
-// vector instructions), the rest one by one.
+// Two rows of pixels mixed into the view, cut to RGB565 precision, four pixels at a time; the rest
+// one by one.
 void MixRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32_t lowerWeight, std::size_t count,
              std::uint32_t* out)
 {
-    using Bytes = std::uint8_t __attribute__((vector_size(16)));
-    using Lanes = std::uint16_t __attribute__((vector_size(32)));
     const auto upperWeight = static_cast<std::uint16_t>(256 - lowerWeight);
     const auto lowerLanes = static_cast<std::uint16_t>(lowerWeight);
     Bytes mask;
@@ -107,6 +109,27 @@ void MixRows(const std::uint32_t* upper, const std::uint32_t* lower, std::uint32
     }
     for (; i < count; ++i)
         out[i] = Mix(upper[i], lower[i], lowerWeight) & kRgb565Mask;
+}
+
+// Pixels mixed pairwise with a weight of their own each (the columns' weights, four pixels' worth
+// of 16-bit lanes per entry), four pixels at a time; the rest one by one.
+void MixColumns(const std::uint32_t* own, const std::uint32_t* next, const std::uint16_t* weightLanes, std::size_t count,
+                std::uint32_t* out)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Bytes ownBytes, nextBytes;
+        Lanes weights;
+        std::memcpy(&ownBytes, own + i, sizeof ownBytes);
+        std::memcpy(&nextBytes, next + i, sizeof nextBytes);
+        std::memcpy(&weights, weightLanes + i * 4, sizeof weights);
+        const Lanes mixed = (__builtin_convertvector(ownBytes, Lanes) * (256 - weights) +
+                             __builtin_convertvector(nextBytes, Lanes) * weights) >> 8;
+        const Bytes result = __builtin_convertvector(mixed, Bytes);
+        std::memcpy(out + i, &result, sizeof result);
+    }
+    for (; i < count; ++i)
+        out[i] = Mix(own[i], next[i], weightLanes[i * 4]);
 }
 
 std::uint32_t LoadFullPixel(const BYTE* pixel)
@@ -142,6 +165,10 @@ void CKtSmoothViewScaler::PrepareColumns(int viewWidth, int sourceWidth, int x0,
         const int column = std::min(position / 1024, sourceWidth - 1);
         m_columns[static_cast<std::size_t>(x - x0)] = CColumn{column, Weight256(position % 1024)};
     }
+    m_weightLanes.resize(m_columns.size() * 4);
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        std::fill_n(m_weightLanes.begin() + static_cast<std::ptrdiff_t>(i * 4), 4,
+                    static_cast<std::uint16_t>(m_columns[i].weight));
 }
 
 const CKtSmoothViewScaler::CRow& CKtSmoothViewScaler::Interpolated(const BYTE* const* sourceRows, int sourceRow,
@@ -164,11 +191,13 @@ const CKtSmoothViewScaler::CRow& CKtSmoothViewScaler::Interpolated(const BYTE* c
         m_sourceRow[static_cast<std::size_t>(x)] = LoadFullPixel(source + x * 3);
     m_sourceRow[static_cast<std::size_t>(sourceWidth)] = m_sourceRow[static_cast<std::size_t>(sourceWidth - 1)];
     const std::uint32_t* widened = m_sourceRow.data();
+    m_own.resize(count);
+    m_next.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const CColumn& column = m_columns[i];
-        row.pixels[i] = Mix(widened[column.sourceColumn], widened[column.sourceColumn + 1],
-                            static_cast<std::uint32_t>(column.weight));
+        m_own[i] = widened[m_columns[i].sourceColumn];
+        m_next[i] = widened[m_columns[i].sourceColumn + 1];
     }
+    MixColumns(m_own.data(), m_next.data(), m_weightLanes.data(), count, row.pixels.data());
     return row;
 }
 

@@ -49,4 +49,7 @@ private:
     int m_columnsFor[4] = {-1, -1, -1, -1};  // View width, source width, x0, x1 of m_columns.
     CRow m_rows[2];
     std::vector<std::uint32_t> m_sourceRow;
+    std::vector<std::uint32_t> m_own;   // Each view column's own and next source pixel of a row.
+    std::vector<std::uint32_t> m_next;
+    std::vector<std::uint16_t> m_weightLanes;  // Each column's weight, once per channel byte.
 };
