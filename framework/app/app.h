@@ -40,6 +40,9 @@ public:
     virtual int OnExit() = 0;
     // Non-zero asks for another idle call before the loop blocks.
     virtual int OnIdle(int idleCount) { return 0; }
+    // The main window was asked to close (by the user, the instance channel, a signal); it is
+    // destroyed right after. The window and display are still there: the last moment to show a box.
+    virtual void OnCloseRequest() {}
     // A single-instance program could not open its instance channel: a second start and the
     // installer cannot find it. Called before OnInit with the reason; the default writes it on stderr.
     virtual void OnInstanceChannelUnavailable(const std::string& problem);

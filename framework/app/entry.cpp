@@ -282,6 +282,9 @@ LRESULT KtWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_CLOSE:
+        if (app) {
+            app->OnCloseRequest();
+        }
         DestroyWindow(window);
         return 0;
     case WM_SETTINGCHANGE: {

@@ -73,6 +73,21 @@ void CGameApp::GetCreateParams(KtCreateParams* params)
     params->orientation = rotation == 0 ? 1 : rotation;
 }
 
+void CGameApp::OnCloseRequest() { SaveSettings(); }
+
+void CGameApp::SaveSettings()
+{
+    // After a refused start nothing is written, so the stored settings survive.
+    if (!m_started || m_settingsSaved) return;
+    m_settingsSaved = true;
+    m_Settings.SetSound(m_bSound);
+    m_Settings.SetShowTimer(m_bShowTimer);
+    m_Settings.SetAimHint(m_bAimHint);
+    m_Settings.SetAdvanced(m_nAiLevel == 1 ? 1 : 0);
+    m_Settings.Serialize(true);
+    if (CKtObject* screen = GetCurrentScreenObject()) ShowPlayerNotices(screen);
+}
+
 void CGameApp::OnInstanceChannelUnavailable(const std::string& problem)
 {
     CKtApp::OnInstanceChannelUnavailable(problem);
@@ -122,14 +137,7 @@ void CGameApp::DeleteHeldScreen(TScreen*& screen)
 
 int CGameApp::OnExit()
 {
-    // After a refused start nothing is written, so the stored settings survive.
-    if (m_started) {
-        m_Settings.SetSound(m_bSound);
-        m_Settings.SetShowTimer(m_bShowTimer);
-        m_Settings.SetAimHint(m_bAimHint);
-        m_Settings.SetAdvanced(m_nAiLevel == 1 ? 1 : 0);
-        m_Settings.Serialize(true);
-    }
+    SaveSettings();
     // A player who quits while online: the transport client's threads end here, before the
     // screens that listen to it go.
     if (m_pNetLink != nullptr && ScreenFactories().closeNetLink != nullptr) ScreenFactories().closeNetLink(this);

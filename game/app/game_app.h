@@ -39,6 +39,11 @@ public:
     ~CGameApp() override;
 
     void GetCreateParams(KtCreateParams* params) override;
+    // Saves the settings while a failure can still be shown.
+    void OnCloseRequest() override;
+    // Copies the application's flags into the settings and saves them, once per run (later calls
+    // do nothing); a failure is told in the message box while the window is there.
+    void SaveSettings();
     // Tells the player as well: the installer would take the game for closed.
     void OnInstanceChannelUnavailable(const std::string& problem) override;
     int OnInit(GXDisplayProperties* display) override;
@@ -126,6 +131,7 @@ private:
     static constexpr UINT kMusicFadeCheckMs = 500;  // The fade itself takes 1.7 s.
 
     bool m_started = false;
+    bool m_settingsSaved = false;
 };
 
 // The running game application, or null.

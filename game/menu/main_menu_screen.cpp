@@ -220,6 +220,7 @@ void CMainMenuScreen::Exit()
         ScreenFactories().leaveTable != nullptr)
         ScreenFactories().leaveTable(game);
     game->StopMusic(0);
+    game->SaveSettings();
     CloseAllScreens();
 }
 

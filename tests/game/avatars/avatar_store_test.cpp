@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -197,6 +199,36 @@ TEST_F(AvatarStoreTest, AFileTheStoreCannotReadWholeIsKeptAsideAndNeverWrittenOv
             EXPECT_EQ(ReadAll(folder + "/" + entries[1]), row.content);
         }
     }
+    PlayerNotices().Take();
+}
+
+TEST_F(AvatarStoreTest, ASaveThatCannotBeWrittenKeepsTheOldFileAndIsTold)
+{
+    {
+        CAvatarStore store(&m_skin);
+        AddUserPicture(store, 10);
+    }
+    ASSERT_EQ(StorageSize(), 10200u);
+    PlayerNotices().Take();
+    {
+        CAvatarStore store(&m_skin);
+        AddUserPicture(store, 20);
+        AddUserPicture(store, 30);
+        // A full disk, as far as this process can tell: no file may grow past 15,000 bytes.
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 15000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_FALSE(store.Save());
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_EQ(PlayerNotices().Pending(), std::vector<std::u16string>{kPicturesNotSavedNotice});
+        EXPECT_EQ(StorageSize(), 10200u);
+        EXPECT_EQ(FolderEntries(m_root.Root() + "/My Documents"), std::vector<std::string>{"Kuvoavatar.storage"});
+    }
+    EXPECT_EQ(StorageSize(), 30600u);  // Saved at the end, with room again.
     PlayerNotices().Take();
 }
 

@@ -117,8 +117,10 @@ TEST_F(StoredValuesTest, AnUnusableRegistryLockLeavesTheStoredValuesAloneAndTheS
     game.Harness().AdvanceTime(100);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{kOptionsUnreadableNotice, kStatsUnreadableNotice,
                                                           kStatsNotSavedNotice}));
+    // Closing saves the settings while the window is still there to say that it failed.
     game.Close();
-    EXPECT_EQ(PlayerNotices().Pending(), std::vector<std::u16string>{kSettingsNotSavedNotice});
+    EXPECT_EQ(boxes.Texts().back(), kSettingsNotSavedNotice);
+    EXPECT_TRUE(PlayerNotices().IsEmpty());
     std::filesystem::remove(lock);
     EXPECT_EQ(ReadGameValue(kOptionsValue), stored);
 }
