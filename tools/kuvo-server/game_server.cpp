@@ -1,13 +1,15 @@
 #include "tools/kuvo-server/game_server.h"
 
+#include "tools/kuvo-server/password_checker.h"
+#include "tools/kuvo-server/server_network.h"
+#include "tools/kuvo-server/server_session.h"
 #include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/net_frame.h"
 
-#include <poll.h>
+#include <asio/post.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string_view>
@@ -15,9 +17,11 @@
 
 namespace {
 
-constexpr int kWriteTimeoutMs = 2000;
-constexpr std::size_t kReadBlock = 4096;
 constexpr std::size_t kMaxHead = 4096;
+constexpr std::string_view kGuestPrefix = "GUEST_";
+constexpr std::size_t kMaxGuestDigits = 9;
+constexpr const char* kChatCommand = "1";
+const std::string kKeepAliveFrame = "<g44>12<p>Keep-Alive</p></g44>";
 
 std::string MakeFrame(std::int32_t type, std::initializer_list<std::string> chunks)
 {
@@ -27,14 +31,19 @@ std::string MakeFrame(std::int32_t type, std::initializer_list<std::string> chun
     return BuildFrameText(message);
 }
 
-constexpr std::string_view kGuestPrefix = "GUEST_";
-
 bool IsLoopbackHost(const std::string& host)
 {
     return host.rfind("127.", 0) == 0;
 }
 
 }  // namespace
+
+CGameServer::CGameServer() = default;
+
+CGameServer::~CGameServer()
+{
+    Stop();
+}
 
 bool CGameServer::Start(const GameServerOptions& options)
 {
@@ -57,36 +66,48 @@ bool CGameServer::Start(const GameServerOptions& options)
         std::fprintf(stderr, "kuvo-server: cannot list the picture folder %s\n", options.pictureFolder.c_str());
         return false;
     }
-    if (!m_listener.Listen(options.host.c_str(), options.port) ||
-        !m_tunnelListener.Listen(options.host.c_str(), options.tunnelPort)) {
-        std::perror("kuvo-server: listen");
-        m_listener.Close();
-        m_tunnelListener.Close();
+    m_network = std::make_unique<ServerNetwork>();
+    if (!Listen()) {
+        m_network.reset();
         return false;
     }
-    m_port = m_listener.LocalPort();
-    m_tunnelPort = m_tunnelListener.LocalPort();
     m_room = std::make_unique<CTableRoom>(CTableRoom::Output{
         [this](int id, const NetMessage& message) {
-            if (Session* session = Find(id)) Answer(*session, BuildFrameText(message));
+            if (ServerSession* session = Find(id)) Answer(*session, BuildFrameText(message));
         },
         [this](int id, const NetMessage& message) {
-            if (Session* session = Find(id)) Queue(*session, BuildFrameText(message));
+            if (ServerSession* session = Find(id)) Queue(*session, BuildFrameText(message));
         }});
-    m_stop = false;
-    m_thread = std::thread(&CGameServer::Loop, this);
+    m_passwords = std::make_unique<CPasswordChecker>(m_accounts, options.limits.passwordWorkers,
+                                                     options.limits.passwordChecksPerAddress);
+    {
+        std::lock_guard lock(m_mutex);
+        m_loopScript = m_script;
+    }
+    AcceptNext(false);
+    AcceptNext(true);
+    ScheduleSweep();
+    m_thread = std::thread([this] {
+        m_loopThread = std::this_thread::get_id();
+        m_network->io.run();
+    });
     return true;
 }
 
 void CGameServer::Stop()
 {
     if (!m_thread.joinable()) return;
-    m_stop = true;
-    m_wake.Set();
+    m_network->io.stop();
     m_thread.join();
+    m_loopThread = {};
+    m_passwords.reset();  // Its last verdicts go to the stopped loop and are never run.
     m_sessions.clear();
-    m_listener.Close();
-    m_tunnelListener.Close();
+    m_held.clear();
+    m_room.reset();
+    m_network.reset();
+    m_loggedIn = 0;
+    std::lock_guard lock(m_mutex);
+    m_sessionIds.clear();
 }
 
 void CGameServer::SetRequestHandler(RequestHandler handler)
@@ -97,27 +118,34 @@ void CGameServer::SetRequestHandler(RequestHandler handler)
 
 void CGameServer::SetScript(const ServerScript& script)
 {
-    std::lock_guard lock(m_mutex);
-    m_script = script;
+    {
+        std::lock_guard lock(m_mutex);
+        m_script = script;
+    }
+    // The loop reads its own copy on every frame and write, without taking the lock.
+    if (m_thread.joinable())
+        Post([this, script] { m_loopScript = script; });
 }
 
 void CGameServer::ReleaseHeldAnswers()
 {
     Post([this] {
-        for (auto& [id, text] : m_held)
-            if (Session* session = Find(id)) {
+        for (auto& [id, text] : std::exchange(m_held, {}))
+            if (ServerSession* session = Find(id)) {
                 Queue(*session, text);
                 --session->unanswered;
             }
-        m_held.clear();
     });
 }
 
 void CGameServer::DropConnections()
 {
     Post([this] {
+        std::vector<SessionPtr> sessions;
         for (auto& [id, session] : m_sessions)
-            session->closing = true;
+            sessions.push_back(session);
+        for (const SessionPtr& session : sessions)
+            CloseAfterFlush(*session);
         m_held.clear();
     });
 }
@@ -126,7 +154,7 @@ void CGameServer::InjectRaw(int sessionId, const std::string& bytes)
 {
     Post([this, sessionId, bytes] {
         for (auto& [id, session] : m_sessions)
-            if (sessionId == 0 || id == sessionId) session->outbox += bytes;
+            if (sessionId == 0 || id == sessionId) QueueRaw(*session, bytes);
     });
 }
 
@@ -134,9 +162,9 @@ void CGameServer::SendFrame(int sessionId, const NetMessage& message)
 {
     const std::string frame = BuildFrameText(message);
     auto send = [this, sessionId, frame] {
-        if (Session* session = Find(sessionId)) Queue(*session, frame);
+        if (ServerSession* session = Find(sessionId)) Queue(*session, frame);
     };
-    if (std::this_thread::get_id() == m_thread.get_id())
+    if (std::this_thread::get_id() == m_loopThread)
         send();
     else
         Post(send);
@@ -146,12 +174,6 @@ std::vector<ReceivedFrame> CGameServer::Received() const
 {
     std::lock_guard lock(m_mutex);
     return m_received;
-}
-
-std::vector<CTableRoom::TableView> CGameServer::Tables() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_tables;
 }
 
 std::vector<EServerMode> CGameServer::ConnectionModes() const
@@ -166,6 +188,36 @@ std::vector<int> CGameServer::Sessions() const
     return m_sessionIds;
 }
 
+std::vector<CTableRoom::TableView> CGameServer::Tables() const
+{
+    std::vector<CTableRoom::TableView> tables;
+    OnLoop([&] {
+        if (m_room) tables = m_room->Tables();
+    });
+    return tables;
+}
+
+ServerCounters CGameServer::Counters() const
+{
+    ServerCounters counters;
+    OnLoop([&] {
+        counters = m_counters;
+        counters.heldBytes = 0;
+        for (const auto& [id, session] : m_sessions) {
+            counters.heldBytes += session->cache.Text().capacity() + session->outbox.capacity() +
+                                  session->writing.capacity() + session->head.capacity() +
+                                  session->sinceLastFrame.capacity();
+            for (const auto& [frame, wrapped] : session->frames)
+                counters.heldBytes += frame.capacity();
+        }
+        for (const auto& [id, text] : m_held)
+            counters.heldBytes += text.capacity();
+    });
+    std::lock_guard lock(m_mutex);
+    counters.recordedFrames = m_received.size();
+    return counters;
+}
+
 bool CGameServer::WaitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -176,96 +228,29 @@ bool CGameServer::WaitUntil(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
-void CGameServer::Post(std::function<void()> command)
+void CGameServer::TakeBytes(ServerSession& session, const char* data, std::size_t count)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_commands.push_back(std::move(command));
-    }
-    m_wake.Set();
-}
-
-void CGameServer::Loop()
-{
-    while (!m_stop) {
-        std::vector<pollfd> polls = {{m_wake.Fd(), POLLIN, 0}, {m_listener.Fd(), POLLIN, 0}, {m_tunnelListener.Fd(), POLLIN, 0}};
-        std::vector<int> ids;
-        for (auto& [id, session] : m_sessions) {
-            polls.push_back({session->socket.Fd(), POLLIN, 0});
-            ids.push_back(id);
-        }
-        if (poll(polls.data(), polls.size(), 1000) < 0 && errno != EINTR) break;
-        if (polls[0].revents != 0) {
-            m_wake.Reset();
-            RunCommands();
-        }
-        if (polls[1].revents != 0) Accept(m_listener, false);
-        if (polls[2].revents != 0) Accept(m_tunnelListener, true);
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            if (polls[i + 3].revents != 0)
-                if (Session* session = Find(ids[i])) ReadFrom(*session);
-
-        std::vector<int> closing;
-        for (auto& [id, session] : m_sessions) {
-            Flush(*session);
-            if (session->closing) closing.push_back(id);
-        }
-        for (const int id : closing)
-            CloseSession(id);
-    }
-}
-
-void CGameServer::RunCommands()
-{
-    std::deque<std::function<void()>> commands;
-    {
-        std::lock_guard lock(m_mutex);
-        commands.swap(m_commands);
-    }
-    for (auto& command : commands)
-        command();
-}
-
-void CGameServer::Accept(CTcpSocket& listener, bool tunnelPort)
-{
-    for (;;) {
-        CTcpSocket socket = listener.Accept();
-        if (!socket.IsOpen()) return;
-        socket.SetNoDelay(true);
-        auto session = std::make_unique<Session>();
-        session->id = m_nextSession++;
-        session->socket = std::move(socket);
-        session->onTunnelPort = tunnelPort;
-        std::lock_guard lock(m_mutex);
-        m_sessionIds.push_back(session->id);
-        m_sessions[session->id] = std::move(session);
-    }
-}
-
-void CGameServer::ReadFrom(Session& session)
-{
-    char block[kReadBlock];
-    int error = 0;
-    const long count = session.socket.Receive(block, sizeof block, &error);
-    if (count < 0 && (error == EAGAIN || error == EWOULDBLOCK)) return;
-    if (count <= 0) {
-        session.closing = true;
-        return;
-    }
-    std::string data(block, static_cast<std::size_t>(count));
+    std::string_view bytes(data, count);
     if (!session.modeKnown) {
-        session.head += data;
+        session.head.append(bytes);
         if (!DetectMode(session)) {
-            if (session.head.size() > kMaxHead) session.closing = true;
+            if (session.head.size() > kMaxHead) Drop(session);
             return;
         }
-        data = std::exchange(session.head, {});
-        if (session.closing) return;
+        if (session.closing || session.ignoring) {
+            std::string().swap(session.head);
+            return;
+        }
+        // What followed the mode's opening stays to be cut into frames.
+        session.sinceLastFrame = session.mode == EServerMode::Post ? session.head : std::string();
+        session.cache.Append(session.head.data(), session.head.size());
+        std::string().swap(session.head);
+    } else {
+        if (session.ignoring) return;
+        session.cache.Append(bytes.data(), bytes.size());
+        if (session.mode == EServerMode::Post) session.sinceLastFrame.append(bytes);
     }
-    if (session.ignoring) return;
-    session.cache.Append(data.data(), data.size());
-    if (session.mode == EServerMode::Post) session.sinceLastFrame += data;
-    for (const std::string& frame : session.cache.CutFrames()) {
+    for (std::string& frame : session.cache.CutFrames()) {
         bool wrapped = false;
         if (session.mode == EServerMode::Post) {
             // Frames come out in stream order, so the first occurrence is this frame.
@@ -274,18 +259,13 @@ void CGameServer::ReadFrom(Session& session)
             wrapped = session.sinceLastFrame.rfind("POST ", before) != std::string::npos;
             session.sinceLastFrame.erase(0, at == std::string::npos ? session.sinceLastFrame.size() : at + frame.size());
         }
-        HandleFrame(session, frame, wrapped);
+        session.frames.emplace_back(std::move(frame), wrapped);
     }
-    if (session.sinceLastFrame.size() > kMaxHead * 16) session.sinceLastFrame.clear();
+    if (session.sinceLastFrame.size() > kMaxHead * 16) std::string().swap(session.sinceLastFrame);
 }
 
-bool CGameServer::DetectMode(Session& session)
+bool CGameServer::DetectMode(ServerSession& session)
 {
-    ServerScript script;
-    {
-        std::lock_guard lock(m_mutex);
-        script = m_script;
-    }
     auto record = [this, &session](EServerMode mode) {
         session.mode = mode;
         session.modeKnown = true;
@@ -297,16 +277,16 @@ bool CGameServer::DetectMode(Session& session)
         const std::size_t end = session.head.find("\r\n\r\n");
         if (end == std::string::npos) return false;
         record(EServerMode::Tunnel);
-        if (session.head.rfind("CONNECT ", 0) != 0 || script.refusedModes.count(EServerMode::Tunnel) != 0) {
-            session.outbox += "HTTP/1.1 403 Forbidden\r\nRetry-After: 200\r\n\r\n";
-            session.closing = true;
+        if (session.head.rfind("CONNECT ", 0) != 0 || m_loopScript.refusedModes.count(EServerMode::Tunnel) != 0) {
+            QueueRaw(session, "HTTP/1.1 403 Forbidden\r\nRetry-After: 200\r\n\r\n");
+            CloseAfterFlush(session);
             return true;
         }
-        if (!script.tunnelAnswer.empty()) {
-            session.outbox += script.tunnelAnswer;
-            session.ignoring = script.tunnelAnswer.rfind("HTTP/1.1 200", 0) != 0;
+        if (!m_loopScript.tunnelAnswer.empty()) {
+            QueueRaw(session, m_loopScript.tunnelAnswer);
+            session.ignoring = m_loopScript.tunnelAnswer.rfind("HTTP/1.1 200", 0) != 0;
         } else {
-            session.outbox += "HTTP/1.1 200 Connection established\r\n\r\n";
+            QueueRaw(session, "HTTP/1.1 200 Connection established\r\n\r\n");
         }
         session.head.erase(0, end + 4);
         return true;
@@ -314,93 +294,137 @@ bool CGameServer::DetectMode(Session& session)
     if (session.head.size() < 5) return false;
     const EServerMode mode = session.head.rfind("POST ", 0) == 0 ? EServerMode::Post : EServerMode::Direct;
     record(mode);
-    if (script.refusedModes.count(mode) != 0) session.closing = true;
+    if (m_loopScript.refusedModes.count(mode) != 0) CloseAfterFlush(session);
     return true;
 }
 
-void CGameServer::HandleFrame(Session& session, const std::string& frame, bool wrappedInPost)
+void CGameServer::HandleFrames(ServerSession& session)
 {
+    // A refused login or a goodbye ends the session: whatever came after it in the same read is
+    // never handled, and nothing is handled while a password check decides.
+    while (!session.frames.empty() && !session.closing && !session.checking) {
+        auto [frame, wrapped] = std::move(session.frames.front());
+        session.frames.pop_front();
+        HandleFrame(session, frame, wrapped);
+    }
+    if (session.closing) session.frames.clear();
+}
+
+void CGameServer::HandleFrame(ServerSession& session, const std::string& frame, bool wrappedInPost)
+{
+    ++m_counters.frames;
+    // The most common frame by far takes the short way.
+    if (frame == kKeepAliveFrame && !m_options.recordTraffic && m_loopScript.withheldTypes.empty()) {
+        Queue(session, kKeepAliveFrame);
+        return;
+    }
     NetMessage message;
     if (!ParseFrame(message, frame)) return;
     const std::int32_t type = message.GetType();
     const bool isRequest = type != MSG_KEEP_ALIVE && type != MSG_SERVER_ERROR;
-    ReceivedFrame received;
-    received.session = session.id;
-    received.mode = session.mode;
-    received.type = type;
-    for (std::uint32_t i = 0; i < message.ChunkCount(); ++i)
-        received.chunks.push_back(message.ChunkText(i));
-    received.unansweredBefore = session.unanswered;
-    received.wrappedInPost = wrappedInPost;
-    ServerScript script;
-    RequestHandler handler;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_options.recordTraffic) m_received.push_back(received);
-        script = m_script;
-        handler = m_handler;
-    }
+    if (m_options.recordTraffic) Record(session, message, wrappedInPost);
     if (isRequest) {
         ++session.unanswered;
         m_maxUnanswered = std::max(m_maxUnanswered.load(), session.unanswered);
     }
-    if (script.withheldTypes.count(type) != 0) return;
+    if (m_loopScript.withheldTypes.count(type) != 0) return;
 
     switch (type) {
     case MSG_KEEP_ALIVE:
-        Queue(session, MakeFrame(MSG_KEEP_ALIVE, {"Keep-Alive"}));
+        Queue(session, kKeepAliveFrame);
         return;
     case MSG_SERVER_ERROR:
-        session.closing = true;  // The device said goodbye.
+        CloseAfterFlush(session);  // The device said goodbye.
         return;
     case MSG_LOGIN:
         HandleLogin(session, message);
         return;
     case MSG_TO_SEAT:
-    case MSG_SEAT_DATA: {
-        // Only a logged-in device at a table speaks, and only to its own table.
-        const bool relayed = !session.user.empty() && m_room->Relay(session.id, message);
-        Answer(session, MakeFrame(MSG_STATUS, {relayed ? "1" : "0"}));
+    case MSG_SEAT_DATA:
+        HandleRelay(session, message);
         return;
-    }
     default:
-        if (handler && handler(*this, session.id, message)) {
-            --session.unanswered;
-            return;
-        }
-        if (!session.user.empty() && AnswerDownload(session, message)) return;
-        if (!session.user.empty() && m_room->HandleRequest(session.id, session.name, m_loggedIn, message)) {
-            PublishTables();
-            return;
-        }
-        Answer(session, MakeFrame(MSG_STATUS, {"1"}));
+        break;
+    }
+    RequestHandler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_handler;
+    }
+    if (handler && handler(*this, session.id, message)) {
+        --session.unanswered;
         return;
     }
+    if (session.IsLoggedIn() && AnswerDownload(session, message)) return;
+    if (session.IsLoggedIn() && m_room->HandleRequest(session.id, session.name, m_loggedIn, message)) return;
+    Answer(session, MakeFrame(MSG_STATUS, {"1"}));
 }
 
-void CGameServer::HandleLogin(Session& session, const NetMessage& login)
+void CGameServer::Record(const ServerSession& session, const NetMessage& message, bool wrappedInPost)
+{
+    ReceivedFrame received;
+    received.session = session.id;
+    received.mode = session.mode;
+    received.type = message.GetType();
+    for (std::uint32_t i = 0; i < message.ChunkCount(); ++i)
+        received.chunks.push_back(message.ChunkText(i));
+    received.unansweredBefore = session.unanswered;
+    received.wrappedInPost = wrappedInPost;
+    std::lock_guard lock(m_mutex);
+    m_received.push_back(std::move(received));
+}
+
+void CGameServer::HandleLogin(ServerSession& session, const NetMessage& login)
 {
     const std::string user = UnscrambledLogin(login.ChunkText(0));
-    const std::string password = UnscrambledLogin(login.ChunkText(1));
-    std::string identity;
+    std::string password = UnscrambledLogin(login.ChunkText(1));
     if (user.empty()) {
-        identity = GuestIdentity(session, password);
-    } else if (!m_accounts.Verify(user, password)) {
-        Answer(session, MakeFrame(MSG_SERVER_ERROR, {"0"}));
-        session.closing = true;
+        const std::string identity = GuestIdentity(session, password);
+        FinishLogin(session, identity, GuestName(identity));
         return;
-    } else {
-        identity = user;
+    }
+    // The check runs on a worker; the session reads and handles nothing until the verdict is in.
+    std::weak_ptr<ServerSession> waiting = session.shared_from_this();
+    const bool queued = m_passwords->Submit(session.address, user, std::move(password), [this, waiting, user](bool accepted) {
+        asio::post(m_network->io, [this, waiting, user, accepted] {
+            const SessionPtr session = waiting.lock();
+            if (!session || session->closing) return;
+            session->checking = false;
+            if (!accepted) {
+                ++m_counters.refusedLogins;
+                Answer(*session, MakeFrame(MSG_SERVER_ERROR, {"0"}));
+                CloseAfterFlush(*session);
+                return;
+            }
+            FinishLogin(*session, user, user);
+            HandleFrames(*session);
+            ReadNext(*session);
+        });
+    });
+    if (!queued) {
+        // Too many checks from this address already: "try later", and the connection ends.
+        ++m_counters.refusedLogins;
+        Answer(session, MakeFrame(MSG_STATUS, {"0"}));
+        CloseAfterFlush(session);
+        return;
+    }
+    session.checking = true;
+}
+
+void CGameServer::FinishLogin(ServerSession& session, const std::string& identity, const std::string& name)
+{
+    if (identity != session.user) {
         // The same account signed in again elsewhere: the older device is told and let go.
         for (auto& [id, other] : m_sessions)
-            if (other.get() != &session && other->user == user) {
+            if (other.get() != &session && !other->closing && other->user == identity) {
                 Queue(*other, MakeFrame(MSG_SERVER_ERROR, {"4"}));
-                other->closing = true;
+                CloseAfterFlush(*other);
+                break;
             }
     }
-    if (session.user.empty()) ++m_loggedIn;
+    if (!session.IsLoggedIn()) ++m_loggedIn;
     session.user = identity;
-    session.name = user.empty() ? GuestName(identity) : identity;
+    session.name = name;
     NetMessage reply(MSG_LOGIN, 2);
     reply.GetChunks().AddText("1");
     reply.GetChunks().AddText(ScrambledLogin(identity).c_str());
@@ -409,12 +433,24 @@ void CGameServer::HandleLogin(Session& session, const NetMessage& login)
     Answer(session, BuildFrameText(reply));
 }
 
-std::string CGameServer::GuestIdentity(const Session& session, const std::string& offered)
+void CGameServer::HandleRelay(ServerSession& session, const NetMessage& message)
+{
+    // Only a logged-in device at a table speaks, only to its own table, and chats at a human pace.
+    const ServerLimits& limits = m_options.limits;
+    const bool chat = message.GetType() == MSG_TO_SEAT && message.ChunkCount() > 1 && message.ChunkText(1) == kChatCommand;
+    bool relayed = session.IsLoggedIn() &&
+                   (!chat || session.chat.Take(limits.chatLinesPerSecond, limits.chatBurst)) &&
+                   m_room->Relay(session.id, message);
+    if (!relayed) ++m_counters.refusedRelays;
+    Answer(session, MakeFrame(MSG_STATUS, {relayed ? "1" : "0"}));
+}
+
+std::string CGameServer::GuestIdentity(const ServerSession& session, const std::string& offered)
 {
     // A guest offers back the identity it was given and keeps it, unless a device still online
     // holds it: guests are not checked, so a guessed identity must not take over another's name.
     const bool wellFormed = offered.rfind(kGuestPrefix, 0) == 0 && offered.size() > kGuestPrefix.size() &&
-                            offered.size() <= kGuestPrefix.size() + 9 &&
+                            offered.size() <= kGuestPrefix.size() + kMaxGuestDigits &&
                             offered.find_first_not_of("0123456789", kGuestPrefix.size()) == std::string::npos;
     if (wellFormed && !IsOnline(session, offered)) return offered;
     std::string identity;
@@ -431,14 +467,14 @@ std::string CGameServer::GuestName(const std::string& identity)
     return "Guest" + identity.substr(kGuestPrefix.size());
 }
 
-bool CGameServer::IsOnline(const Session& except, const std::string& identity) const
+bool CGameServer::IsOnline(const ServerSession& except, const std::string& identity) const
 {
     for (const auto& [id, other] : m_sessions)
         if (other.get() != &except && !other->closing && other->user == identity) return true;
     return false;
 }
 
-bool CGameServer::AnswerDownload(Session& session, const NetMessage& request)
+bool CGameServer::AnswerDownload(ServerSession& session, const NetMessage& request)
 {
     if (request.GetType() == MSG_UPDATE) {
         Answer(session, BuildFrameText(*m_updateOffer.Answer(request)));
@@ -454,14 +490,9 @@ bool CGameServer::AnswerDownload(Session& session, const NetMessage& request)
     return true;
 }
 
-void CGameServer::Answer(Session& session, const std::string& frame)
+void CGameServer::Answer(ServerSession& session, const std::string& frame)
 {
-    bool hold = false;
-    {
-        std::lock_guard lock(m_mutex);
-        hold = m_script.holdAnswers;
-    }
-    if (hold) {
+    if (m_loopScript.holdAnswers) {
         m_held.emplace_back(session.id, frame);
         return;
     }
@@ -469,59 +500,26 @@ void CGameServer::Answer(Session& session, const std::string& frame)
     --session.unanswered;
 }
 
-void CGameServer::Queue(Session& session, const std::string& text)
+void CGameServer::Queue(ServerSession& session, const std::string& text)
 {
     if (session.mode == EServerMode::Post)
-        session.outbox += "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
-                          "\r\n\r\n" + text;
+        QueueRaw(session, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
+                              "\r\n\r\n" + text);
     else
-        session.outbox += text;
+        QueueRaw(session, text);
 }
 
-void CGameServer::Flush(Session& session)
-{
-    if (session.outbox.empty()) return;
-    ServerScript script;
-    {
-        std::lock_guard lock(m_mutex);
-        script = m_script;
-    }
-    const std::string text = script.junkBeforeWrites + std::exchange(session.outbox, {});
-    const std::size_t piece = script.splitWriteBytes == 0 ? text.size() : script.splitWriteBytes;
-    int error = 0;
-    for (std::size_t offset = 0; offset < text.size(); offset += piece) {
-        const std::size_t length = std::min(piece, text.size() - offset);
-        if (!session.socket.SendAll(text.data() + offset, length, kWriteTimeoutMs, &error)) {
-            session.closing = true;
-            return;
-        }
-        // Separate pieces reach the peer as separate reads.
-        if (script.splitWriteBytes != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-void CGameServer::CloseSession(int id)
-{
-    const auto found = m_sessions.find(id);
-    if (found == m_sessions.end()) return;
-    if (!found->second->user.empty()) --m_loggedIn;
-    m_room->Forget(id);
-    PublishTables();
-    found->second->socket.ShutdownSend();
-    m_sessions.erase(found);
-    std::lock_guard lock(m_mutex);
-    m_sessionIds.erase(std::remove(m_sessionIds.begin(), m_sessionIds.end(), id), m_sessionIds.end());
-}
-
-void CGameServer::PublishTables()
-{
-    std::vector<CTableRoom::TableView> tables = m_room->Tables();
-    std::lock_guard lock(m_mutex);
-    m_tables = std::move(tables);
-}
-
-CGameServer::Session* CGameServer::Find(int id)
+ServerSession* CGameServer::Find(int id) const
 {
     const auto found = m_sessions.find(id);
     return found == m_sessions.end() ? nullptr : found->second.get();
+}
+
+void CGameServer::Forget(ServerSession& session)
+{
+    if (session.IsLoggedIn()) --m_loggedIn;
+    m_room->Forget(session.id);
+    std::erase_if(m_held, [&session](const auto& held) { return held.first == session.id; });
+    std::lock_guard lock(m_mutex);
+    std::erase(m_sessionIds, session.id);
 }

@@ -1,28 +1,48 @@
 // The server side of the game protocol, for loopback play and tests: listens on a loopback port for
 // direct frames and HTTP POST requests and on a second port for HTTP CONNECT tunnels; answers
 // logins (guests and registered accounts), keep-alives, disconnects and requests; relays seat
-// messages and multi-part transfers between the devices. One thread serves every connection.
+// messages and multi-part transfers between the devices of a table.
+//
+// One loop thread serves every connection without ever waiting for one: reads and writes are
+// asynchronous, each device's unsent answers are capped, and a device that does not read them in
+// time, stays silent too long or floods it is let go. Password checks run on worker threads.
 #pragma once
 
-#include "platform/net.h"
 #include "tools/kuvo-server/account_book.h"
 #include "tools/kuvo-server/picture_shelf.h"
 #include "tools/kuvo-server/server_script.h"
 #include "tools/kuvo-server/table_room.h"
 #include "tools/kuvo-server/update_offer.h"
 #include "transport/model/net_message.h"
-#include "transport/protocol/receive_cache.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+class CPasswordChecker;
+struct ServerNetwork;
+struct ServerSession;
+
+// How much one device may ask of the server before it is slowed down or let go.
+struct ServerLimits {
+    int maxConnections = 20000;          // Further connections are closed at once.
+    int idleTimeoutMs = 180000;          // Silence (a half-sent frame included) that ends a connection;
+                                         // a device sends a keep-alive after a minute of its own silence.
+    int writeTimeoutMs = 10000;          // Longest a device may leave written answers unread.
+    std::size_t outboxBytes = 256 * 1024;  // Unsent bytes a device may have waiting.
+    int passwordWorkers = 2;
+    int passwordChecksPerAddress = 4;    // Queued or running; further logins are refused.
+    int chatLinesPerSecond = 5;          // Chat lines beyond this rate are refused...
+    int chatBurst = 20;                  // ...once this many have come at once.
+    int acceptRetryMs = 100;             // Pause in accepting after running out of descriptors.
+};
 
 struct GameServerOptions {
     std::string host = "127.0.0.1";
@@ -36,6 +56,7 @@ struct GameServerOptions {
     int updateBuild = 44;          // The offered file's build (announced as the latest build).
     int minimumBuild = 0;          // Older builds must update to play online.
     std::string pictureFolder;     // Host folder of the avatar pictures handed out; empty: none.
+    ServerLimits limits;
     // Tests only: every received frame and connection mode is kept for Received() and
     // ConnectionModes(), a record that grows with the traffic.
     bool recordTraffic = false;
@@ -50,14 +71,27 @@ struct ReceivedFrame {
     bool wrappedInPost = false;  // An HTTP POST request line came in front of it.
 };
 
+// What the server has done so far, counted on the loop thread.
+struct ServerCounters {
+    std::uint64_t frames = 0;           // Frames handled.
+    std::uint64_t acceptFailures = 0;   // Accepts that failed (descriptors ran out, for one).
+    std::uint64_t refusedConnections = 0;  // Over the connection cap.
+    std::uint64_t droppedSlowReaders = 0;  // Outbox over its cap or unread past the write time-out.
+    std::uint64_t droppedIdle = 0;
+    std::uint64_t refusedRelays = 0;
+    std::uint64_t refusedLogins = 0;    // Wrong, or over the address's share of checks.
+    std::size_t heldBytes = 0;          // Bytes the connections hold now: partial frames and outboxes.
+    std::size_t recordedFrames = 0;
+};
+
 class CGameServer {
 public:
     // Answers a request the protocol core does not know; returns false to fall back to the
     // default acknowledgement (type 7, "1").
     using RequestHandler = std::function<bool(CGameServer& server, int session, const NetMessage& request)>;
 
-    CGameServer() = default;
-    ~CGameServer() { Stop(); }
+    CGameServer();
+    ~CGameServer();
     CGameServer(const CGameServer&) = delete;
     CGameServer& operator=(const CGameServer&) = delete;
 
@@ -82,76 +116,81 @@ public:
     std::vector<EServerMode> ConnectionModes() const;
     int MaxUnanswered() const { return m_maxUnanswered; }
     int LoggedInCount() const { return m_loggedIn; }
-    // The tables as the loop thread last left them.
     std::vector<CTableRoom::TableView> Tables() const;
     std::vector<int> Sessions() const;
+    ServerCounters Counters() const;
     // Polls pred every millisecond until it holds or timeoutMs passes.
     static bool WaitUntil(const std::function<bool()>& pred, int timeoutMs);
 
 private:
-    struct Session {
-        int id = 0;
-        CTcpSocket socket;
-        bool onTunnelPort = false;
-        bool modeKnown = false;
-        EServerMode mode = EServerMode::Direct;
-        std::string head;  // Bytes read before the mode was known.
-        std::string sinceLastFrame;  // POST sessions: what came after the last frame cut.
-        CReceiveCache cache{1 << 16, 2500};
-        std::string outbox;
-        int unanswered = 0;
-        bool closing = false;
-        bool ignoring = false;  // A tunnel that was not opened: its data goes nowhere.
-        std::string user;  // Account name or guest identity once logged in.
-        std::string name;  // What other devices see: the account name, or "Guest" and a number.
-    };
+    using SessionPtr = std::shared_ptr<ServerSession>;
 
-    void Loop();
-    void RunCommands();
-    void Accept(CTcpSocket& listener, bool tunnelPort);
-    void ReadFrom(Session& session);
-    bool DetectMode(Session& session);
-    void HandleFrame(Session& session, const std::string& frame, bool wrappedInPost);
-    void HandleLogin(Session& session, const NetMessage& login);
-    void Answer(Session& session, const std::string& frame);
+    // Network (game_server_network.cpp).
+    bool Listen();
+    void AcceptNext(bool tunnelPort);
+    void OnAccepted(bool tunnelPort, const std::error_code& error, const SessionPtr& session);
+    void ReadNext(ServerSession& session);
+    void OnReadable(ServerSession& session);
+    void QueueRaw(ServerSession& session, const std::string& text);
+    void WriteNext(ServerSession& session);
+    // Handles nothing more, writes what is queued, then closes.
+    void CloseAfterFlush(ServerSession& session);
+    void Shutdown(ServerSession& session);
+    // Closes at once, whatever is still queued.
+    void Drop(ServerSession& session);
+    void Close(ServerSession& session);
+    void ScheduleSweep();
+    void Sweep();
+    // Runs work on the loop thread and waits for it (at once when not running or on the loop).
+    void OnLoop(const std::function<void()>& work) const;
+    void Post(std::function<void()> work);
+
+    // Protocol (game_server.cpp).
+    void TakeBytes(ServerSession& session, const char* data, std::size_t count);
+    bool DetectMode(ServerSession& session);
+    void HandleFrames(ServerSession& session);
+    void HandleFrame(ServerSession& session, const std::string& frame, bool wrappedInPost);
+    void Record(const ServerSession& session, const NetMessage& message, bool wrappedInPost);
+    void HandleLogin(ServerSession& session, const NetMessage& login);
+    void FinishLogin(ServerSession& session, const std::string& identity, const std::string& name);
+    void HandleRelay(ServerSession& session, const NetMessage& message);
+    void Answer(ServerSession& session, const std::string& frame);
+    void Queue(ServerSession& session, const std::string& text);
     // Picture and update requests of a logged-in session; false when they are not such.
-    bool AnswerDownload(Session& session, const NetMessage& request);
-    std::string GuestIdentity(const Session& session, const std::string& offered);
+    bool AnswerDownload(ServerSession& session, const NetMessage& request);
+    std::string GuestIdentity(const ServerSession& session, const std::string& offered);
     static std::string GuestName(const std::string& identity);
-    bool IsOnline(const Session& except, const std::string& identity) const;
-    void PublishTables();
-    void Queue(Session& session, const std::string& text);
-    void Flush(Session& session);
-    void CloseSession(int id);
-    Session* Find(int id);
-    void Post(std::function<void()> command);
+    bool IsOnline(const ServerSession& except, const std::string& identity) const;
+    ServerSession* Find(int id) const;
+    // The session no longer counts: it leaves its table and the logged-in count.
+    void Forget(ServerSession& session);
 
     GameServerOptions m_options;
     CAccountBook m_accounts;
-    CTcpSocket m_listener;
-    CTcpSocket m_tunnelListener;
     std::uint16_t m_port = 0;
     std::uint16_t m_tunnelPort = 0;
+    std::unique_ptr<ServerNetwork> m_network;        // The loop's context, listeners and timers.
+    std::unique_ptr<CPasswordChecker> m_passwords;   // Destroyed before the network.
     std::thread m_thread;
-    std::atomic<bool> m_stop = false;
-    CNetEvent m_wake;
+    std::thread::id m_loopThread;
 
-    std::map<int, std::unique_ptr<Session>> m_sessions;  // Loop thread only.
+    // Loop thread only.
+    std::map<int, SessionPtr> m_sessions;
     int m_nextSession = 1;
     int m_nextGuest = 1;
-    std::vector<std::pair<int, std::string>> m_held;  // Held answers (loop thread only).
-    std::unique_ptr<CTableRoom> m_room;                // Loop thread only.
+    std::vector<std::pair<int, std::string>> m_held;  // Held answers.
+    std::unique_ptr<CTableRoom> m_room;
     CUpdateOffer m_updateOffer;                        // Read at Start.
     CPictureShelf m_pictures;
+    ServerCounters m_counters;
+    ServerScript m_loopScript;  // The loop's copy of m_script.
 
     mutable std::mutex m_mutex;  // Guards everything below.
     ServerScript m_script;
     RequestHandler m_handler;
-    std::deque<std::function<void()>> m_commands;
     std::vector<ReceivedFrame> m_received;
     std::vector<EServerMode> m_modes;
     std::vector<int> m_sessionIds;
     std::atomic<int> m_maxUnanswered = 0;
     std::atomic<int> m_loggedIn = 0;
-    std::vector<CTableRoom::TableView> m_tables;
 };

@@ -3,8 +3,11 @@
 //               [--update-file FILE --update-build N [--minimum-build N] [--update-key KEYFILE]
 //                [--update-digest]]
 //               [--pictures FOLDER]
+//               [--max-connections N] [--idle-timeout-ms N]
 //   kuvo-server --hash-password      reads a password on standard input, prints its hash line
 #include "tools/kuvo-server/game_server.h"
+
+#include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
@@ -15,13 +18,6 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_stopRequested = 0;
-
-void OnSignal(int)
-{
-    g_stopRequested = 1;
-}
-
 int Usage()
 {
     std::fprintf(stderr,
@@ -29,6 +25,7 @@ int Usage()
                  "                   [--update-file FILE --update-build N [--minimum-build N] [--update-key KEYFILE]\n"
                  "                    [--update-digest]]\n"
                  "                   [--pictures FOLDER]\n"
+                 "                   [--max-connections N] [--idle-timeout-ms N]\n"
                  "       kuvo-server --hash-password < password\n");
     return 2;
 }
@@ -39,6 +36,15 @@ bool ReadPort(const char* text, std::uint16_t* port)
     const long value = std::strtol(text, &end, 10);
     if (*end != '\0' || value < 0 || value > 65535) return false;
     *port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+bool ReadPositive(const char* text, int* number)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value <= 0 || value > 1000000000) return false;
+    *number = static_cast<int>(value);
     return true;
 }
 
@@ -80,20 +86,28 @@ int main(int argc, char** argv)
             options.minimumBuild = std::atoi(argv[++i]);
         } else if (argument == "--pictures" && hasValue) {
             options.pictureFolder = argv[++i];
+        } else if (argument == "--max-connections" && hasValue) {
+            if (!ReadPositive(argv[++i], &options.limits.maxConnections)) return Usage();
+        } else if (argument == "--idle-timeout-ms" && hasValue) {
+            if (!ReadPositive(argv[++i], &options.limits.idleTimeoutMs)) return Usage();
         } else {
             return Usage();
         }
     }
 
-    // Before the banner: whoever reads it may ask the server to stop at once.
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // The stop signals are taken by this thread alone (every thread the server starts inherits the
+    // mask), before the banner: whoever reads it may ask the server to stop at once.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     CGameServer server;
     if (!server.Start(options)) return 1;
     std::printf("kuvo-server: frames and POST on 127.0.0.1:%u, tunnel on 127.0.0.1:%u\n", server.Port(), server.TunnelPort());
     std::fflush(stdout);
-    while (!g_stopRequested)
-        CGameServer::WaitUntil([] { return g_stopRequested != 0; }, 200);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
     server.Stop();
     return 0;
 }

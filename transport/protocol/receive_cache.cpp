@@ -37,8 +37,11 @@ std::vector<std::string> CReceiveCache::CutFrames()
 std::vector<CReceiveCache::CutFrame> CReceiveCache::Cut()
 {
     std::vector<CutFrame> frames;
+    // The cut text goes in one erase at the end: erasing frame by frame moves the rest of a block
+    // of many small frames once per frame.
+    std::size_t cut = 0;
     for (;;) {
-        const std::size_t open = m_text.find(kFrameOpen);
+        const std::size_t open = m_text.find(kFrameOpen, cut);
         if (open == std::string::npos) break;
         const std::size_t close = m_text.find(kFrameClose, open + kFrameOpen.size());
         if (close == std::string::npos) break;
@@ -53,7 +56,8 @@ std::vector<CReceiveCache::CutFrame> CReceiveCache::Cut()
             ++m_droppedFrames;
             frames.push_back({m_text.substr(start, kTooLongHead), true});
         }
-        m_text.erase(0, end);
+        cut = end;
     }
+    m_text.erase(0, cut);
     return frames;
 }

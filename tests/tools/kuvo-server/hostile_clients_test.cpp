@@ -3,12 +3,21 @@
 #include "tools/kuvo-server/game_server.h"
 
 #include "tests/tools/support/raw_peer.h"
+#include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,6 +25,23 @@ namespace {
 const std::string kRefused = "<g44>7<p>0</p></g44>";
 const std::string kAccepted = "<g44>7<p>1</p></g44>";
 const std::string kKeepAliveAnswer = "<g44>12<p>Keep-Alive</p></g44>";
+
+using Clock = std::chrono::steady_clock;
+
+void LogInAsGuest(CRawPeer& peer)
+{
+    Login(peer, "", "");
+    ASSERT_EQ(peer.ReadFrames(1).size(), 1u);
+}
+
+std::string Repeated(const std::string& frame, std::size_t count)
+{
+    std::string text;
+    text.reserve(frame.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        text += frame;
+    return text;
+}
 
 // Frames a peer got before the answer to a keep-alive it sends now: whatever was relayed to it.
 std::vector<std::string> FramesUntilKeepAlive(CRawPeer& peer)
@@ -86,4 +112,223 @@ TEST(HostileClients, OnlyAMemberSpeaksAndOnlyToItsOwnTable)
     first.WriteFrame(MSG_TO_SEAT, {"2", "1", "hello"});
     ASSERT_EQ(first.ReadFrames(before + 1).back(), kAccepted);
     EXPECT_EQ(FramesUntilKeepAlive(second), std::vector<std::string>{"<g44>6<p>1</p><p>1</p><p>hello</p></g44>"});
+}
+
+TEST(HostileClients, AGoodbyeEndsTheSessionAndWhatFollowsItIsIgnored)
+{
+    CGameServer server;
+    ASSERT_TRUE(server.Start({}));
+    CRawPeer first(server.Port());
+    CRawPeer second(server.Port());
+    LogInAsGuest(first);
+    LogInAsGuest(second);
+    first.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
+    ASSERT_EQ(first.ReadFrames(2).size(), 2u);
+    second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
+    ASSERT_EQ(second.ReadFrames(2).size(), 2u);
+    ASSERT_EQ(first.ReadFrames(3).size(), 3u);  // Someone joined.
+
+    // The goodbye and a chat line in one write: the table hears that the player left, no more.
+    first.Write("<g44>0<p>0</p></g44><g44>6<p>2</p><p>1</p><p>I resign, you win</p></g44>");
+    EXPECT_TRUE(first.IsClosed()) << first.Raw();
+    EXPECT_EQ(FramesUntilKeepAlive(second), std::vector<std::string>{"<g44>5<p>1</p><p>1</p></g44>"});
+}
+
+TEST(HostileClients, MemoryStaysFlatOverAMillionKeepAlives)
+{
+    CGameServer server;
+    ASSERT_TRUE(server.Start({}));
+    CRawPeer peer(server.Port());
+    LogInAsGuest(peer);
+
+    constexpr std::size_t kPerWrite = 2000;
+    constexpr std::size_t kWrites = 500;
+    const std::string block = Repeated(kKeepAliveAnswer, kPerWrite);  // The request reads the same.
+    std::size_t mostHeld = 0;
+    for (std::size_t i = 0; i < kWrites; ++i) {
+        ASSERT_TRUE(peer.Write(block));
+        ASSERT_TRUE(peer.Drain(block.size())) << "write " << i;
+        if (i % 50 == 0) mostHeld = std::max(mostHeld, server.Counters().heldBytes);
+    }
+    const ServerCounters counters = server.Counters();
+    EXPECT_GE(counters.frames, kPerWrite * kWrites);
+    EXPECT_EQ(counters.recordedFrames, 0u);
+    // What one write can bring, whatever the number of frames before it.
+    EXPECT_LE(std::max(mostHeld, counters.heldBytes), 4 * block.size());
+}
+
+TEST(HostileClients, APingIsAnsweredWhileClientsStopReadingAndLoginsFlood)
+{
+    CGameServer server;
+    server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret"));  // Full cost.
+    ASSERT_TRUE(server.Start({}));
+
+    // Twenty devices ask for answers they never read; five more send forty wrong logins each.
+    std::vector<std::unique_ptr<CRawPeer>> sleepers;
+    for (int i = 0; i < 20; ++i) {
+        sleepers.push_back(std::make_unique<CRawPeer>(server.Port()));
+        LogInAsGuest(*sleepers.back());
+        // A small window fills sooner: the server meets a device that reads nothing at once.
+        const int windowBytes = 4096;
+        setsockopt(sleepers.back()->Fd(), SOL_SOCKET, SO_RCVBUF, &windowBytes, sizeof windowBytes);
+    }
+    std::vector<std::unique_ptr<CRawPeer>> flooders;
+    for (int i = 0; i < 5; ++i)
+        flooders.push_back(std::make_unique<CRawPeer>(server.Port()));
+    CRawPeer pinger(server.Port());
+    LogInAsGuest(pinger);
+
+    std::atomic<bool> flooding = true;
+    std::thread flood([&] {
+        std::string logins;
+        for (int i = 0; i < 40; ++i)
+            logins += "<g44>1<p>" + ScrambledLogin("alice") + "</p><p>" + ScrambledLogin("guess") + "</p><p></p><p>8</p><p>1</p><p>PPC</p></g44>";
+        for (auto& flooder : flooders)
+            flooder->Write(logins);
+        const std::string keepAlives = Repeated(kKeepAliveAnswer, 2000);
+        while (flooding)
+            for (auto& sleeper : sleepers)
+                sleeper->Write(keepAlives);  // Fails once the server has let it go.
+    });
+
+    Clock::duration slowest{};
+    for (int i = 0; i < 50; ++i) {
+        const std::size_t before = pinger.ReadFrames(0).size();
+        const auto sent = Clock::now();
+        pinger.WriteFrame(MSG_KEEP_ALIVE, {"Keep-Alive"});
+        ASSERT_EQ(pinger.ReadFrames(before + 1).size(), before + 1);
+        slowest = std::max(slowest, Clock::now() - sent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The devices that never read are let go once their answers pile up.
+    EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.Counters().droppedSlowReaders >= 1; }, kWaitMs));
+    flooding = false;
+    flood.join();
+    // Milliseconds when nothing waits for the others; the bound only allows for a loaded machine
+    // (the password checks' 64 MiB each contend for memory). A loop that waited for the devices
+    // or the checks would take seconds.
+    EXPECT_LT(slowest, std::chrono::milliseconds(1000));
+
+    // Each flooder got one answer to its first login and nothing for the other thirty-nine.
+    for (auto& flooder : flooders) {
+        ASSERT_EQ(flooder->ReadFrames(1).size(), 1u);
+        const std::string answer = flooder->ReadFrames(1)[0];
+        EXPECT_TRUE(answer == "<g44>0<p>0</p></g44>" || answer == kRefused) << answer;
+        EXPECT_TRUE(flooder->IsClosed());
+        EXPECT_EQ(flooder->ReadFrames(2).size(), 1u);
+    }
+    EXPECT_EQ(server.Counters().refusedLogins, 5u);
+}
+
+TEST(HostileClients, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
+{
+    CGameServer server;
+    GameServerOptions options;
+    options.limits.acceptRetryMs = 50;
+    ASSERT_TRUE(server.Start(options));
+
+    // The late peer's socket exists before the descriptors run out; only the server's side of its
+    // connection cannot get one.
+    CRawPeer late(server.Port(), CRawPeer::EStart::OpenOnly);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> filler;
+    for (int fd = dup(0); fd >= 0; fd = dup(0))
+        filler.push_back(fd);
+
+    late.Connect();
+    const auto start = Clock::now();
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return server.Counters().acceptFailures >= 1; }, kWaitMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::uint64_t failures = server.Counters().acceptFailures;
+    const auto pausedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+
+    for (const int fd : filler)
+        close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    // One attempt per pause, give or take; a spinning loop makes thousands.
+    EXPECT_LE(failures, static_cast<std::uint64_t>(pausedMs / options.limits.acceptRetryMs + 5));
+
+    // With descriptors back, the waiting connection is taken and served.
+    LogInAsGuest(late);
+}
+
+TEST(HostileClients, AnIdleHalfSentFrameIsDroppedAfterTheTimeOut)
+{
+    CGameServer server;
+    GameServerOptions options;
+    options.limits.idleTimeoutMs = 200;
+    ASSERT_TRUE(server.Start(options));
+    CRawPeer peer(server.Port());
+    LogInAsGuest(peer);
+    peer.Write("<g44>12<p>Keep-Al");
+    EXPECT_TRUE(peer.IsClosed());
+    EXPECT_EQ(server.Counters().droppedIdle, 1u);
+    EXPECT_EQ(server.LoggedInCount(), 0);
+}
+
+TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
+{
+    ServerLimits cap;
+    cap.maxConnections = 3;
+    ServerLimits chat;
+    chat.chatBurst = 3;
+    chat.chatLinesPerSecond = 1;
+    ServerLimits outbox;
+    outbox.outboxBytes = 4096;
+
+    {
+        SCOPED_TRACE("connection cap");
+        CGameServer server;
+        GameServerOptions options;
+        options.limits = cap;
+        ASSERT_TRUE(server.Start(options));
+        std::vector<std::unique_ptr<CRawPeer>> peers;
+        for (int i = 0; i < 3; ++i) {
+            peers.push_back(std::make_unique<CRawPeer>(server.Port()));
+            LogInAsGuest(*peers.back());
+        }
+        CRawPeer extra(server.Port());
+        Login(extra, "", "");
+        EXPECT_TRUE(extra.IsClosed());
+        EXPECT_TRUE(extra.ReadFrames(1).empty());
+        EXPECT_EQ(server.Counters().refusedConnections, 1u);
+    }
+    {
+        SCOPED_TRACE("chat lines beyond the burst");
+        CGameServer server;
+        GameServerOptions options;
+        options.limits = chat;
+        ASSERT_TRUE(server.Start(options));
+        CRawPeer peer(server.Port());
+        LogInAsGuest(peer);
+        peer.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
+        ASSERT_EQ(peer.ReadFrames(2).size(), 2u);
+        std::vector<std::string> answers;
+        for (int i = 0; i < 5; ++i) {
+            peer.WriteFrame(MSG_TO_SEAT, {"", "1", "spam"});
+            const std::vector<std::string> frames = peer.ReadFrames(3 + i);
+            ASSERT_EQ(frames.size(), 3u + i);
+            answers.push_back(frames[2 + i]);
+        }
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), kAccepted), 3);
+        EXPECT_EQ(answers.back(), kRefused);
+    }
+    {
+        SCOPED_TRACE("answers left unread");
+        CGameServer server;
+        GameServerOptions options;
+        options.limits = outbox;
+        ASSERT_TRUE(server.Start(options));
+        CRawPeer peer(server.Port());
+        LogInAsGuest(peer);
+        const std::string keepAlives = Repeated(kKeepAliveAnswer, 2000);
+        for (int i = 0; i < 200 && server.Counters().droppedSlowReaders == 0; ++i)
+            if (!peer.Write(keepAlives)) break;
+        EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.Counters().droppedSlowReaders == 1; }, kWaitMs));
+        EXPECT_EQ(server.LoggedInCount(), 0);
+    }
 }

@@ -6,15 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <span>
 
-CRawPeer::CRawPeer(std::uint16_t port)
+CRawPeer::CRawPeer(std::uint16_t port, EStart start) : m_port(port)
+{
+    m_socket.Open();
+    if (start == EStart::Connect) Connect();
+}
+
+void CRawPeer::Connect()
 {
     int error = 0;
-    const auto address = KtResolveIPv4("127.0.0.1", port, &error);
-    m_socket.Open();
+    const auto address = KtResolveIPv4("127.0.0.1", m_port, &error);
     if (m_socket.StartConnect(*address, &error) == EConnectStart::InProgress) {
         const NetWaitItem item{m_socket.Fd(), EWaitFor::Write};
         KtWaitAny(std::span(&item, 1), kWaitMs);
@@ -54,6 +60,24 @@ std::vector<std::string> CRawPeer::ReadFrames(std::size_t count, int timeoutMs)
             m_frames.push_back(std::move(frame));
     }
     return m_frames;
+}
+
+bool CRawPeer::Drain(std::size_t count, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (count > 0 && !m_closed && std::chrono::steady_clock::now() < deadline) {
+        const NetWaitItem item{m_socket.Fd(), EWaitFor::Read};
+        if (KtWaitAny(std::span(&item, 1), 20) != 0) continue;
+        char block[65536];
+        int error = 0;
+        const long got = m_socket.Receive(block, std::min(sizeof block, count), &error);
+        if (got <= 0) {
+            m_closed = got == 0 || (error != EAGAIN && error != EWOULDBLOCK);
+            continue;
+        }
+        count -= static_cast<std::size_t>(got);
+    }
+    return count == 0;
 }
 
 bool CRawPeer::IsClosed()

@@ -16,18 +16,25 @@ constexpr int kWaitMs = 30000;
 
 class CRawPeer {
 public:
-    explicit CRawPeer(std::uint16_t port);
+    // OpenOnly takes the socket's descriptor now and connects on Connect.
+    enum class EStart { Connect, OpenOnly };
+
+    explicit CRawPeer(std::uint16_t port, EStart start = EStart::Connect);
+    void Connect();
 
     // False when the server has stopped taking what this peer writes.
     bool Write(const std::string& text);
     bool WriteFrame(std::int32_t type, std::initializer_list<std::string> chunks);
     // Reads until count frames have arrived or the peer closed; bounded in time.
     std::vector<std::string> ReadFrames(std::size_t count, int timeoutMs = kWaitMs);
+    // Reads and forgets count bytes; false when they did not come in time.
+    bool Drain(std::size_t count, int timeoutMs = kWaitMs);
     bool IsClosed();
     const std::string& Raw() const { return m_raw; }
     int Fd() const { return m_socket.Fd(); }
 
 private:
+    std::uint16_t m_port = 0;
     CTcpSocket m_socket;
     CReceiveCache m_cache{1 << 16, 1 << 16};
     std::vector<std::string> m_frames;
