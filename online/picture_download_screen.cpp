@@ -224,6 +224,21 @@ void CPictureDownloadScreen::OnPicture(const NetMessage& message)
     EndWait(1);
 }
 
+void CPictureDownloadScreen::OnRefused(const NetMessage* request)
+{
+    // The server refused a request of this screen, or sent an answer to it that could not be used:
+    // a picture goes on as a reply that is no picture would, a list ends the wait.
+    if (request == nullptr || request->GetType() != MSG_PICTURE || m_waitingBox == nullptr) return;
+    if (request->ChunkText(0) != "3" || m_entries.empty()) {
+        EndWait(1);
+        return;
+    }
+    NetMessage nothing(MSG_PICTURE, 2);
+    nothing.GetChunks().AddText("4");
+    nothing.GetChunks().AddText(request->ChunkText(1).c_str());
+    OnPicture(nothing);
+}
+
 void CPictureDownloadScreen::EndWait(int result)
 {
     if (m_waitingBox != nullptr) m_waitingBox->EndModal(result);
@@ -232,6 +247,10 @@ void CPictureDownloadScreen::EndWait(int result)
 LRESULT CPictureDownloadScreen::OnNetError(CKtNetLink*, NetError* error)
 {
     const int code = error->GetCode();
+    if (code == NetError::kRequestRefused) {
+        OnRefused(error->GetData());
+        return 1;
+    }
     if (code == 2 || code == 11) {
         EndWait(IDCANCEL);
         ShowMessageBoxString(this, MSGBOX_OK_LONG, kStringConnectionLost);

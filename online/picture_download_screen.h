@@ -53,6 +53,8 @@ protected:
 private:
     void OnPictureList(const NetMessage& message);
     void OnPicture(const NetMessage& message);
+    // A request of this screen refused (error 7 with a copy of it).
+    void OnRefused(const NetMessage* request);
     // Frees the thumbnails of a page and marks its entries not downloaded and not checked.
     void FreePage(int page);
     void EndWait(int result);

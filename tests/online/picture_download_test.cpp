@@ -158,6 +158,52 @@ TEST(PictureDownload, NoPicturesAnswerEndsTheWait)
     fixture.Close();
 }
 
+TEST(PictureDownload, APictureOfTooManyPiecesIsPassedOver)
+{
+    CGameFixture fixture;
+    ASSERT_TRUE(fixture.Start());
+    fixture.RunToMainMenu();
+    CGameApp& game = fixture.App();
+
+    CTempDir pictures;
+    for (const char* name : {"ab1.bmp", "bb2.bmp"})
+        WriteHostFile(pictures.Join(name), MakeBmp24(68, 50, [](int, int) { return PictureColour{0, 90, 0}; }));
+    CClientHarness harness;
+    GameServerOptions options;
+    options.pictureFolder = pictures.Path();
+    ASSERT_TRUE(RestartServer(harness, options));
+    // The first picture comes in more pieces than a transfer may have: the client refuses it once.
+    harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() != MSG_PICTURE || request.ChunkText(0) != "3" || request.ChunkText(1) != "ab1.bmp") return false;
+        for (int i = 1; i <= 72; ++i) {
+            NetMessage piece(MSG_PICTURE, 2);
+            for (const std::string& text : {std::string("4"), std::string("ab1.bmp"), std::to_string(i) + "/72", std::string("AAAA")})
+                piece.GetChunks().AddText(text.c_str());
+            server.SendFrame(session, piece);
+        }
+        return true;
+    });
+    HarnessClientSettings() = harness.settings;
+    game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
+    game.m_pNetLink->Open(harness.params);
+    ASSERT_TRUE(game.m_pNetLink->Login("", "", nullptr, 8, "1", "PPC"));
+
+    CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
+    bool shown = false;
+    WhenIdle(screen, [&] {
+        shown = true;
+        // The refused picture is passed over as one that is no picture; the next one arrived.
+        ASSERT_EQ(screen.Entries().size(), 2u);
+        EXPECT_TRUE(screen.Entries()[0].downloaded);
+        EXPECT_TRUE(screen.Entries()[1].downloaded);
+        EXPECT_EQ(screen.Grid()->GetItemCount(), 2);
+        screen.OnBack();
+    });
+    EXPECT_EQ(screen.DoModal(), CPicturePagesScreen::kResultBack);
+    EXPECT_TRUE(shown);
+    fixture.Close();
+}
+
 TEST(PictureDownload, OptionsDownloadRunsTheScreen)
 {
     EXPECT_EQ(OptionsSeams().runPictureDownload, &RunPictureDownload);
