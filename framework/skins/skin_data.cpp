@@ -192,7 +192,8 @@ BOOL CKtSkinData::LoadFromMemory(std::span<const std::uint8_t> resource)
         if (!image) return FALSE;
         if (image->users > 1) sharedStarts[item.imageOffset] = image;
         end = static_cast<std::uint64_t>(item.imageOffset) + image->dataSize;
-        if (image->unpackAtLoad == 1) Unpack(*image, m_keepRgb565 ? EWiden::KeepRgb565 : EWiden::Always);
+        if (image->unpackAtLoad == 1 && !m_unpackWhenUsed)
+            Unpack(*image, m_keepRgb565 ? EWiden::KeepRgb565 : EWiden::Always);
         item.image = std::move(image);
     }
 
@@ -287,6 +288,15 @@ int CKtSkinData::BlockCount() const
     for (const auto& [name, item] : m_items)
         if (item.image) blocks.insert(item.image.get());
     return static_cast<int>(blocks.size());
+}
+
+std::size_t CKtSkinData::HeldBytes() const
+{
+    std::set<const KtSkinImageHeader*> blocks;
+    std::size_t bytes = 0;
+    for (const auto& [name, item] : m_items)
+        if (item.image && blocks.insert(item.image.get()).second) bytes += item.image->data.size();
+    return bytes;
 }
 
 const KtSkinItem* CKtSkinData::Find(std::string_view name) const

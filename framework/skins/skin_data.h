@@ -8,6 +8,7 @@
 
 #include "platform/base/types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,6 +55,9 @@ public:
     // Whether RGB565 pictures stay 16-bit in memory (set before loading; off by default).
     void SetKeepRgb565(bool keep) { m_keepRgb565 = keep; }
     bool KeepsRgb565() const { return m_keepRgb565; }
+    // Whether blocks marked to unpack at load stay packed until their picture is first asked for
+    // (set before loading; off by default): a picture never shown then costs only its packed bytes.
+    void SetUnpackWhenUsed(bool whenUsed) { m_unpackWhenUsed = whenUsed; }
 
     // Loads the container from the module's "SKINDAT" resource with this id; 0 when it is missing,
     // otherwise as LoadFromMemory.
@@ -84,6 +88,8 @@ public:
 
     // How many distinct image blocks the loaded items refer to.
     int BlockCount() const;
+    // The bytes those blocks hold now, packed or unpacked.
+    std::size_t HeldBytes() const;
     UINT ResourceId() const { return m_resourceId; }
     HMODULE Module() const { return m_module; }
 
@@ -109,4 +115,5 @@ private:
     UINT m_resourceId = 0;
     HMODULE m_module = nullptr;
     bool m_keepRgb565 = false;
+    bool m_unpackWhenUsed = false;
 };

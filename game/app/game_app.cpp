@@ -34,11 +34,14 @@ constexpr UINT kSoundBank = 192;
 constexpr DWORD kSourceOgg = 2;
 
 // On a 16-bit display the pictures stay 16-bit: widening them would only take memory, since the
-// colours they show are the same.
+// colours they show are the same. Each picture is unpacked when it is first shown, so the pictures
+// of screens the player never opens stay packed (a few milliseconds of unpacking at most, once per
+// screen, instead of all of them at start).
 CKtSkinData* LoadSkin(HINSTANCE module, UINT id, const GXDisplayProperties* display)
 {
     auto* skin = new CKtSkinData;
     skin->SetKeepRgb565(display != nullptr && display->cBPP == 16);
+    skin->SetUnpackWhenUsed(true);
     skin->Load(module, id);  // A missing container stays empty.
     return skin;
 }

@@ -395,6 +395,27 @@ TEST(SkinData, KeptRgb565PicturesStaySixteenBitUntilAskedFor24BitRows)
     ExpectSolid(skin, "red", 2, 1, kRed.bgr);
 }
 
+TEST(SkinData, PicturesUnpackedWhenUsedCostOnlyTheirPackedBytesUntilThen)
+{
+    CSkinContainerWriter writer;
+    writer.AddItem("shown", writer.AddSolidImage(40, 30, kBlue.rgb565, ESkinImageFormat::PackedRgb565, 1));
+    writer.AddItem("unused", writer.AddSolidImage(40, 30, kRed.rgb565, ESkinImageFormat::PackedRgb565, 1));
+    const std::vector<std::uint8_t> bytes = writer.Build();
+    CKtSkinData atLoad;
+    ASSERT_TRUE(atLoad.LoadFromMemory(bytes));
+    EXPECT_EQ(atLoad.HeldBytes(), 2u * 40 * 30 * 3);
+
+    CKtSkinData whenUsed;
+    whenUsed.SetUnpackWhenUsed(true);
+    ASSERT_TRUE(whenUsed.LoadFromMemory(bytes));
+    const std::size_t packed = whenUsed.HeldBytes();
+    EXPECT_LT(packed, 40u * 30);
+    ExpectSolid(whenUsed, "shown", 40, 30, kBlue.bgr);
+    EXPECT_GT(whenUsed.HeldBytes(), 40u * 30 * 3);
+    EXPECT_LT(whenUsed.HeldBytes(), 40u * 30 * 3 + packed);
+    ExpectSolid(whenUsed, "unused", 40, 30, kRed.bgr);  // The same pictures, whenever they are asked for.
+}
+
 TEST(SkinData, LoadsFromTheProgramsResources)
 {
     CSkinContainerWriter writer;
