@@ -1,11 +1,14 @@
 // The registry: keys under HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER holding typed values (binary,
 // UTF-16 text, 32-bit number), kept byte for byte. It lives in one file in the device root's system
 // folder and is shared by every process of the user (the game and the installer):
-// - every call reads the file afresh, under a shared lock, so a value set by another process is
-//   seen at once;
-// - every change reads, changes and rewrites the whole file under an exclusive lock, writing a new
-//   file beside the old one, flushing it and renaming it over, so two writers never lose each
-//   other's values and a crash at any moment leaves the old registry or the new one.
+// - every call takes the file's lock (shared to read) and reads the file again only when it is not
+//   the file read last (each write renames a new file over it), so a value set by another process
+//   is seen at once while a read of an unchanged registry costs no more than a few system calls;
+// - every change changes that copy and rewrites the whole file under an exclusive lock, writing a
+//   new file beside the old one, flushing it and renaming it over, so two writers never lose each
+//   other's values and a crash at any moment leaves the old registry or the new one (the first use
+//   in a process removes what writers killed before their rename left behind);
+// - storing the bytes a value already holds writes nothing.
 // Key and value names are compared without regard to ASCII case, as on the handheld; a leading or
 // doubled backslash in a key path is ignored. Access rights are accepted and not enforced, as the
 // handheld does.
