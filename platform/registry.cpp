@@ -20,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 struct KtRegKey {
@@ -112,6 +113,12 @@ public:
     }
 
     CRegistryData& Data() { return m_data; }
+
+    std::vector<std::string> TakeSetAside()
+    {
+        std::lock_guard guard(m_mutex);
+        return std::exchange(m_setAside, {});
+    }
 
     bool Write()
     {
@@ -225,7 +232,7 @@ private:
         std::fprintf(stderr, "kuvo: the registry file %s is damaged; starting a new one\n", path.c_str());
         if (forWriting) {
             const std::string aside = path + ".damaged-" + std::to_string(std::time(nullptr));
-            std::rename(path.c_str(), aside.c_str());
+            if (std::rename(path.c_str(), aside.c_str()) == 0) m_setAside.push_back(aside);
             m_identity.reset();
             m_known = true;
         }
@@ -262,6 +269,7 @@ private:
     bool m_known = false;  // m_data is what the file of m_identity holds (or no file exists).
     std::optional<CIdentity> m_identity;
     CRegistryData m_data;
+    std::vector<std::string> m_setAside;
 };
 
 CRegistryStore& Store()
@@ -418,6 +426,8 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName)
         return changed ? Code(ERROR_SUCCESS) : Code(ERROR_FILE_NOT_FOUND);
     });
 }
+
+std::vector<std::string> TakeRegistryFilesSetAside() { return Store().TakeSetAside(); }
 
 LONG RegCloseKey(HKEY key)
 {

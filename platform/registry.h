@@ -17,6 +17,8 @@
 #include "platform/base/types.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct KtRegKey;
 using HKEY = KtRegKey*;
@@ -58,3 +60,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 // Closing a predefined root key does nothing and succeeds.
 LONG RegCloseKey(HKEY key);
+
+// The host paths under which this process set damaged registry files aside ("registry.damaged-
+// <seconds since 1970>") since the last call, so the program can tell its user.
+std::vector<std::string> TakeRegistryFilesSetAside();

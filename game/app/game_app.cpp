@@ -16,6 +16,7 @@
 #include "game/stats/player_stats.h"
 #include "game/table/game_board_screen.h"
 #include "platform/message_box.h"
+#include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
@@ -123,6 +124,8 @@ int CGameApp::OnInit(GXDisplayProperties* display)
     m_pSkinSmileys = LoadSkin(GetInstance(), kSkinSmileys, display);
     m_SoundPlayer.LoadResource(GetInstance(), kSoundBank, u"SOUND", kSourceOgg);
     m_Settings.Serialize(false);
+    // A registry file that did not parse was kept aside when the settings were read.
+    if (!TakeRegistryFilesSetAside().empty()) PlayerNotices().Add(kRegistryKeptAsideNotice);
     m_started = true;
     m_bSound = m_Settings.GetSound();
     m_bShowTimer = m_Settings.GetShowTimer();

@@ -30,6 +30,10 @@ inline constexpr const char16_t* kNotFindableNotice =
     u"Kuvo cannot use its runtime folder, so the installer and a second start cannot find this game. "
     u"Close it before installing an update.";
 
+// What the player is told when the settings file could not be read at all.
+inline constexpr const char16_t* kRegistryKeptAsideNotice =
+    u"The file of your stored settings was damaged. It was kept aside and the defaults are used.";
+
 // Free physical memory the game needs to start (the message speaks of 9 MB).
 inline constexpr DWORD kMinimumFreeMemory = 8437184;
 

@@ -7,6 +7,7 @@
 #include "game/settings/settings.h"
 #include "game/stats/player_stats.h"
 #include "platform/device_root.h"
+#include "platform/registry.h"
 #include "platform/registry_file.h"
 #include "tests/game/support/game_fixture.h"
 
@@ -143,6 +144,35 @@ TEST(RuntimeFolder, AFolderOpenToOthersIsToldToThePlayer)
     EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{kNotFindableNotice});
     game.Close();
     chmod(runtime.c_str(), 0700);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DamagedRegistry, AFileThatDoesNotParseIsKeptAsideAndThePlayerIsTold)
+{
+    CGameFixture game;
+    ASSERT_TRUE(EnsureDeviceRoot());
+    const std::string file = DeviceSystemFolder() + "/registry";
+    std::ofstream(file, std::ios::binary) << "not a registry";
+    PlayerNotices().Take();
+    TakeRegistryFilesSetAside();
+    ASSERT_TRUE(game.Start());
+    CMessageBoxAnswerer boxes(game);
+    game.RunToMainMenu();
+    game.Harness().AdvanceTime(100);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::u16string>{kRegistryKeptAsideNotice});
+    game.Close();
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(DeviceSystemFolder())) {
+        if (entry.path().filename().string().rfind("registry.damaged-", 0) != 0) continue;
+        ++aside;
+        std::ifstream kept(entry.path(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "not a registry");
+    }
+    EXPECT_EQ(aside, 1);
+    EXPECT_EQ(ReadGameValue(kOptionsValue).size(), kOptionsRecordSize);  // A sound registry again.
 }
 
 }  // namespace
