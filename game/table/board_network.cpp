@@ -500,10 +500,11 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
 void CGameBoardScreen::HandTurnToSeatedBot()
 {
     // A bot that sits down in the middle of a game on the departed player's turn is asked for its
-    // shot at once: nobody else would ask it, and the table would wait for good.
+    // shot at once, as after any shot that passes it the turn (with the cue ball on the table, even
+    // when the departed player had it in hand): nobody else would ask it, and the table would wait
+    // for good.
     if (g_match.gamePhase == kPhaseOver || !OpponentTurnNow() || !AllBallsAtRest()) return;
-    g_match.balls[0].atRest = false;  // Input waits until the bot's shot has run.
-    SendBotTurnPacket();
+    m_pGame->OpponentTurn();
 }
 
 void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name)
