@@ -14,15 +14,21 @@
 #include "tests/online/support/online_game.h"
 #include "tests/platform/support/update_test_key.h"
 #include "tests/transport/support/client_harness.h"
+#include "tools/kuvo-server/update_offer.h"
+#include "transport/protocol/base64.h"
+#include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -81,15 +87,34 @@ protected:
         unsetenv("KUVO_UPDATE_KEY");
     }
 
-    void Offer(const std::string& keyFile)
+    // With damage, chunk 2 of the package signed with the test key is sent with one bit flipped.
+    void Offer(const std::string& keyFile, bool announceDigest = false, bool damage = false)
     {
         WriteHostFile(serverFiles.Join("Kuvo-44.cab"), Build44());
         GameServerOptions options;
         options.updateFile = serverFiles.Join("Kuvo-44.cab");
         options.updateBuild = 44;
         options.updateKeyFile = keyFile;
+        options.announceUpdateDigest = announceDigest;
         options.recordTraffic = true;
         ASSERT_TRUE(RestartServer(harness, options));
+        harness.server.SetRequestHandler(nullptr);
+        if (damage) {
+            const std::vector<std::uint8_t> package = MakeUpdatePackage(Build44(), TestUpdateSigningKey());
+            harness.server.SetRequestHandler([package](CGameServer& server, int session, const NetMessage& request) {
+                if (request.GetType() != MSG_UPDATE) return false;
+                const std::size_t from = static_cast<std::size_t>(request.ChunkNumber(2) - 1) * CUpdateOffer::kChunkBytes;
+                std::vector<std::uint8_t> chunk(package.begin() + static_cast<long>(from),
+                                                package.begin() + static_cast<long>(std::min(package.size(), from + CUpdateOffer::kChunkBytes)));
+                if (request.ChunkNumber(2) == 2) chunk[10] ^= 1;
+                NetMessage answer(MSG_UPDATE, 2);
+                for (const std::string& text : {std::string("2"), request.ChunkText(1), request.ChunkText(2),
+                                                CBase64::EncodeText(chunk.data(), static_cast<std::uint32_t>(chunk.size()))})
+                    answer.GetChunks().AddText(text.c_str());
+                server.SendFrame(session, answer);
+                return true;
+            });
+        }
         HarnessClientSettings() = harness.settings;
         *fixture.App().m_Settings.GetNetClientParams() = harness.params;
         CLoginScreen::SetClientFactory(&HarnessClient);
@@ -158,24 +183,35 @@ TEST_F(LoginUpdate, EightChunkOfferIsDownloadedCheckedAndInstalledOverTheRunning
     EXPECT_EQ(2 + served.LoginFields(43).size(), 8u);
 }
 
-TEST_F(LoginUpdate, AnUpdateNotSignedByTheTrustedKeyIsToldAndNotInstalled)
+TEST_F(LoginUpdate, AnUpdateThatFailsItsChecksIsToldAndNotInstalled)
 {
     struct Row {
         const char* name;
         std::string keyFile;
+        bool announceDigest;
+        bool damage;
+        std::u16string told;
     };
+    const std::u16string unsigned_ = u"The update could not be installed: it is not signed by Club Velnor.";
+    const std::u16string damaged = u"The update could not be installed: the file that arrived is damaged. Please try again later.";
     CTempDir keys;
     const std::string otherKey = keys.Join("other-key.txt");
     std::ofstream(otherKey) << std::string(64, '7') << "\n";
-    for (const Row& row : {Row{"no signature", ""}, Row{"signed by another key", otherKey}}) {
+    const Row rows[] = {
+        {"no signature", "", false, false, unsigned_},
+        {"signed by another key", otherKey, false, false, unsigned_},
+        {"changed on the way, no digest", TestUpdateKeyFile(), false, true, unsigned_},
+        {"changed on the way, against the digest", TestUpdateKeyFile(), true, true, damaged},
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Offer(row.keyFile);
+        Offer(row.keyFile, row.announceDigest, row.damage);
         SetInstallerProgram(serverFiles.Join("installer-must-not-run"));
         offer.clear();
         told.clear();
         LogInAndTakeTheOffer(true);
         EXPECT_FALSE(offer.empty());
-        EXPECT_EQ(told, u"The update could not be installed: it is not signed by Club Velnor.");
+        EXPECT_EQ(told, row.told);
         // Nothing kept, and the player goes on to the lobby.
         EXPECT_FALSE(std::filesystem::exists(Device("/Temp/Kuvo-44.cab")));
         EXPECT_FALSE(std::filesystem::exists(Device("/Temp/Kuvo-44.cab.part")));
@@ -203,4 +239,40 @@ TEST_F(LoginUpdate, AnInstallerThatCannotStartLeadsToTheLobby)
     EXPECT_EQ(game.m_pUpdateDownloader->State().chunkCount, 5);
     EXPECT_TRUE(told.empty()) << std::string(told.begin(), told.end());
     EXPECT_NE(game.m_pJoinScreen, nullptr);
+}
+
+TEST_F(LoginUpdate, AChunkThatCannotBeWrittenStopsTheDownloadAndIsTold)
+{
+    Offer(TestUpdateKeyFile());
+    SetInstallerProgram(serverFiles.Join("installer-must-not-run"));
+    std::u16string writeFailure;
+    std::function<void()> answerWriteFailure = [&] {
+        auto* login = dynamic_cast<CLoginScreen*>(GetApp()->GetCurrentScreenObject());
+        auto* box = login != nullptr ? dynamic_cast<CMessageBox*>(login->GetOverlay()) : nullptr;
+        if (box != nullptr && box->GetType() == MSGBOX_OK_LONG) {
+            writeFailure = box->Text();
+            box->EndModal(IDOK);
+            return;
+        }
+        RunLater(5, answerWriteFailure);
+    };
+    RunLater(5, answerWriteFailure);
+    // No file of the process may grow past 2,000 bytes: the second chunk of the download cannot be
+    // written whole.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    LogInAndTakeTheOffer(false);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(writeFailure, u"Could not write to file. Please try again.");
+    CGameApp& game = fixture.App();
+    EXPECT_EQ(game.m_pNetLink, nullptr);  // The download stopped.
+    ASSERT_NE(game.m_pUpdateDownloader, nullptr);
+    EXPECT_EQ(game.m_pUpdateDownloader->State().lastChunk, 1);  // Only what was written is claimed.
+    EXPECT_NE(dynamic_cast<CLoginScreen*>(GetApp()->GetCurrentScreenObject()), nullptr);  // Ready to try again.
 }
