@@ -1,0 +1,449 @@
+// How far one kuvo-server goes: starts the server program, connects N guests in pairs at tables,
+// lets each chat twice a second, and prints the server's memory per client, its CPU per relayed
+// message, the relay latency, how long a list request of every client at once takes to the last
+// answer, and the server's CPU while everyone is idle. A program printing figures, not run by CI.
+//
+//   server_load [--server PATH] [--seconds S] [N ...]     (default N: 1 100 1000 5000)
+#include "transport/model/net_message.h"
+#include "transport/protocol/message_types.h"
+#include "transport/protocol/net_frame.h"
+#include "transport/protocol/receive_cache.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Client {
+    int fd = -1;
+    CReceiveCache cache{1 << 16, 2500};
+    std::string unsent;
+    int seat = 0;
+    int table = 0;
+    bool loggedIn = false;
+    bool seated = false;
+    bool listed = false;
+    Clock::time_point nextChat;
+};
+
+struct ServerProcess {
+    pid_t pid = -1;
+    std::uint16_t port = 0;
+};
+
+long long NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+std::string Frame(std::int32_t type, std::initializer_list<std::string> chunks)
+{
+    NetMessage message(type, 2);
+    for (const std::string& chunk : chunks)
+        message.GetChunks().AddText(chunk.c_str());
+    return BuildFrameText(message);
+}
+
+// The server's resident memory in KiB and its CPU time in clock ticks, from /proc.
+long ResidentKiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+struct CpuTime {
+    double user = 0;
+    double system = 0;
+};
+
+CpuTime ProcessCpu(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    CpuTime time;
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) time.user = static_cast<double>(std::stoull(field)) / ticks;
+        if (i == 15) time.system = static_cast<double>(std::stoull(field)) / ticks;
+    }
+    return time;
+}
+
+// CPU time of every thread of the process in seconds, to the nanosecond (the ticks of /proc/stat
+// are too coarse for an idle server).
+double PreciseCpuSeconds(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    double seconds = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (schedstat >> ns) seconds += static_cast<double>(ns) / 1e9;
+    }
+    return seconds;
+}
+
+ServerProcess StartServer(const std::string& path, int clients)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    const std::string limit = std::to_string(clients + 100);
+    std::vector<std::string> arguments = {path, "--port", "0", "--tunnel-port", "0", "--max-connections", limit};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ServerProcess server;
+    if (posix_spawn(&server.pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) server.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    // "kuvo-server: frames and POST on 127.0.0.1:PORT, tunnel on ..."
+    std::string banner;
+    char c = 0;
+    while (server.pid > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        banner += c;
+    close(pipeFds[0]);
+    const std::size_t colon = banner.find("127.0.0.1:");
+    if (colon != std::string::npos) server.port = static_cast<std::uint16_t>(std::atoi(banner.c_str() + colon + 10));
+    return server;
+}
+
+void StopServer(const ServerProcess& server)
+{
+    if (server.pid <= 0) return;
+    kill(server.pid, SIGTERM);
+    int status = 0;
+    waitpid(server.pid, &status, 0);
+}
+
+class CLoad {
+public:
+    CLoad(std::uint16_t port, int count) : m_port(port), m_clients(static_cast<std::size_t>(count)) {}
+    ~CLoad()
+    {
+        for (Client& client : m_clients)
+            if (client.fd >= 0) close(client.fd);
+        if (m_epoll >= 0) close(m_epoll);
+    }
+
+    bool Connect();
+    // Reads and handles what arrives until done holds or timeoutMs passes.
+    bool Pump(const std::function<bool()>& done, int timeoutMs);
+    void PumpOnce(int timeoutMs);
+    void Send(Client& client, const std::string& text);
+    bool SetUp();
+    void Chat(double seconds);
+    double LobbyLastArrivalMs();
+
+    std::vector<double> latenciesUs;
+    std::size_t relayed = 0;
+
+private:
+    void OnFrame(Client& client, const std::string& frame);
+    void Flush(Client& client);
+
+    std::uint16_t m_port;
+    std::vector<Client> m_clients;
+    int m_epoll = -1;
+    std::size_t m_pendingTables = 0;
+    std::size_t m_listsAnswered = 0;
+    std::vector<std::size_t> m_unsent;  // Clients with bytes the socket did not take yet.
+};
+
+bool CLoad::Connect()
+{
+    m_epoll = epoll_create1(0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (std::size_t i = 0; i < m_clients.size(); ++i) {
+        Client& client = m_clients[i];
+        client.fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (client.fd < 0 || connect(client.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            std::fprintf(stderr, "server_load: connect %zu: %s\n", i, std::strerror(errno));
+            return false;
+        }
+        const int on = 1;
+        setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        fcntl(client.fd, F_SETFL, fcntl(client.fd, F_GETFL) | O_NONBLOCK);
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = i;
+        epoll_ctl(m_epoll, EPOLL_CTL_ADD, client.fd, &event);
+    }
+    return true;
+}
+
+void CLoad::Send(Client& client, const std::string& text)
+{
+    client.unsent += text;
+    Flush(client);
+}
+
+void CLoad::Flush(Client& client)
+{
+    while (!client.unsent.empty()) {
+        const ssize_t sent = send(client.fd, client.unsent.data(), client.unsent.size(), MSG_NOSIGNAL);
+        if (sent <= 0) {
+            m_unsent.push_back(static_cast<std::size_t>(&client - m_clients.data()));  // Next pump.
+            return;
+        }
+        client.unsent.erase(0, static_cast<std::size_t>(sent));
+    }
+}
+
+bool CLoad::Pump(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        PumpOnce(static_cast<int>(std::min<long long>(left, 5)));
+    }
+    return true;
+}
+
+void CLoad::PumpOnce(int timeoutMs)
+{
+    epoll_event events[256];
+    char block[65536];
+    const int ready = epoll_wait(m_epoll, events, 256, timeoutMs);
+    for (int e = 0; e < ready; ++e) {
+        Client& client = m_clients[events[e].data.u64];
+        const ssize_t got = recv(client.fd, block, sizeof block, 0);
+        if (got <= 0) continue;
+        client.cache.Append(block, static_cast<std::size_t>(got));
+        for (const std::string& frame : client.cache.CutFrames())
+            OnFrame(client, frame);
+    }
+    std::vector<std::size_t> waiting;
+    waiting.swap(m_unsent);
+    for (const std::size_t index : waiting)
+        Flush(m_clients[index]);
+}
+
+void CLoad::OnFrame(Client& client, const std::string& frame)
+{
+    NetMessage message;
+    if (!ParseFrame(message, frame)) return;
+    switch (message.GetType()) {
+    case MSG_LOGIN:
+        client.loggedIn = true;
+        return;
+    case MSG_CREATE_TABLE: {
+        const std::string text = message.ChunkText(1);
+        client.table = std::atoi(text.c_str() + text.find(',') + 1);
+        client.seat = 1;
+        client.seated = true;
+        return;
+    }
+    case MSG_JOIN_TABLE:
+        if (message.ChunkText(0) == "1") {
+            client.seat = 2;
+            client.seated = true;
+        }
+        return;
+    case MSG_TABLE_LIST:
+        client.listed = true;
+        ++m_listsAnswered;
+        return;
+    case MSG_TO_SEAT:
+        if (message.ChunkCount() >= 3 && message.ChunkText(1) == "1") {
+            ++relayed;
+            latenciesUs.push_back(static_cast<double>(NowNs() - std::atoll(message.ChunkText(2).c_str())) / 1000.0);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+bool CLoad::SetUp()
+{
+    const std::string login = Frame(MSG_LOGIN, {"", "", "", "8", "1", "PPC"});
+    for (Client& client : m_clients)
+        Send(client, login);
+    if (!Pump([&] { return std::all_of(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.loggedIn; }); }, 120000))
+        return false;
+    // Pairs: the first of each creates a table, the second joins its seat 2.
+    for (std::size_t i = 0; i < m_clients.size(); i += 2)
+        Send(m_clients[i], Frame(MSG_CREATE_TABLE, {"8,30"}));
+    auto creatorsSeated = [&] {
+        for (std::size_t i = 0; i < m_clients.size(); i += 2)
+            if (!m_clients[i].seated) return false;
+        return true;
+    };
+    if (!Pump(creatorsSeated, 120000)) return false;
+    for (std::size_t i = 1; i < m_clients.size(); i += 2)
+        Send(m_clients[i], Frame(MSG_JOIN_TABLE, {"table," + std::to_string(m_clients[i - 1].table), "2"}));
+    return Pump([&] { return std::all_of(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.seated; }); }, 120000);
+}
+
+void CLoad::Chat(double seconds)
+{
+    // Twice a second each, spread evenly over the half second.
+    const auto start = Clock::now();
+    const auto period = std::chrono::milliseconds(500);
+    for (std::size_t i = 0; i < m_clients.size(); ++i)
+        m_clients[i].nextChat = start + period * i / m_clients.size();
+    const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::size_t turn = 0;  // Clients are due in index order, one after the other.
+    while (Clock::now() < end) {
+        const auto now = Clock::now();
+        for (std::size_t sent = 0; sent < m_clients.size(); ++sent) {
+            Client& client = m_clients[turn];
+            if (client.nextChat > now) break;
+            const std::string target = client.seat == 1 ? "2" : "1";
+            Send(client, Frame(MSG_TO_SEAT, {target, "1", std::to_string(NowNs())}));
+            client.nextChat += period;
+            turn = (turn + 1) % m_clients.size();
+        }
+        PumpOnce(1);
+    }
+    // The last lines in flight.
+    Pump([&] { return Clock::now() >= end + std::chrono::milliseconds(200); }, 300);
+}
+
+double CLoad::LobbyLastArrivalMs()
+{
+    const std::string list = Frame(MSG_TABLE_LIST, {","});
+    m_listsAnswered = 0;
+    const auto start = Clock::now();
+    for (Client& client : m_clients)
+        Send(client, list);
+    if (!Pump([&] { return m_listsAnswered == m_clients.size(); }, 60000)) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty()) return 0;
+    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())));
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
+    return values[at];
+}
+
+std::string DefaultServerPath()
+{
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string path = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
+    return path.substr(0, path.rfind('/') + 1) + "kuvo-server";
+}
+
+void RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);  // The server started from here inherits it.
+}
+
+void Measure(const std::string& serverPath, int count, double seconds)
+{
+    const ServerProcess server = StartServer(serverPath, count);
+    if (server.port == 0) {
+        std::fprintf(stderr, "server_load: cannot start %s\n", serverPath.c_str());
+        return;
+    }
+    const long baseKiB = ResidentKiB(server.pid);
+    {
+        CLoad load(server.port, count);
+        if (!load.Connect() || !load.SetUp()) {
+            std::fprintf(stderr, "server_load: setting up %d clients failed\n", count);
+            StopServer(server);
+            return;
+        }
+        // Idle: everyone seated, nobody talking.
+        const double idleStart = PreciseCpuSeconds(server.pid);
+        load.Pump([] { return false; }, 5000);
+        const double idlePercent = (PreciseCpuSeconds(server.pid) - idleStart) / 5.0 * 100.0;
+
+        const CpuTime chatStart = ProcessCpu(server.pid);
+        const double chatStartSeconds = PreciseCpuSeconds(server.pid);
+        load.Chat(seconds);
+        const double chatSeconds = PreciseCpuSeconds(server.pid) - chatStartSeconds;
+        const CpuTime chatEnd = ProcessCpu(server.pid);
+        const long kiB = ResidentKiB(server.pid);
+        const double lobbyMs = load.LobbyLastArrivalMs();
+
+        // A line costs the server its reading, the answer to the sender and the relay; the kernel's
+        // part (the ticks of /proc/stat split the precise total) is the loopback TCP of both ends.
+        const double lines = std::max<double>(1.0, static_cast<double>(load.relayed));
+        const double ticks = (chatEnd.user - chatStart.user) + (chatEnd.system - chatStart.system);
+        const double userShare = ticks > 0 ? (chatEnd.user - chatStart.user) / ticks : 0;
+        std::printf("%7d %11.2f", count, static_cast<double>(kiB - baseKiB) / count);
+        if (load.relayed == 0)
+            std::printf("        -        -          -          -");  // Nobody to talk to.
+        else
+            std::printf(" %8.1f %8.1f %10.3f %10.3f", chatSeconds * 1e6 / lines, chatSeconds * userShare * 1e6 / lines,
+                        Percentile(load.latenciesUs, 0.5) / 1000.0, Percentile(load.latenciesUs, 0.99) / 1000.0);
+        std::printf(" %10.2f %8.0f %9.3f\n", lobbyMs, static_cast<double>(load.relayed) / seconds, idlePercent);
+        std::fflush(stdout);
+    }
+    StopServer(server);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string serverPath = DefaultServerPath();
+    double seconds = 10;
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--server" && i + 1 < argc)
+            serverPath = argv[++i];
+        else if (argument == "--seconds" && i + 1 < argc)
+            seconds = std::atof(argv[++i]);
+        else
+            counts.push_back(std::atoi(argv[i]));
+    }
+    if (counts.empty()) counts = {1, 100, 1000, 5000};
+    RaiseDescriptorLimit();
+    signal(SIGPIPE, SIG_IGN);
+    std::printf("clients  RSS KiB/cl  CPU us/line   relay p50  relay p99  lobby last  lines/s  idle CPU\n");
+    std::printf("          (server)  total  user        (ms)       (ms)       (ms)                (%%)\n");
+    for (const int count : counts)
+        Measure(serverPath, count, seconds);
+    return 0;
+}
