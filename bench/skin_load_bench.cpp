@@ -1,5 +1,7 @@
-// Loading the game's skin containers: the main container unpacks every picture at start-up, and
-// the first request for each picture makes its surface.
+// Loading the game's skin containers: as written (every picture of the main container unpacked and
+// widened at start-up) and as the game loads them on a 16-bit display (pictures kept 16-bit and
+// unpacked when first shown), with the memory the pictures then hold; and the first request for a
+// picture, which makes its surface.
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
 
@@ -17,6 +19,32 @@ void LoadContainer(benchmark::State& state)
     }
 }
 BENCHMARK(LoadContainer)->Arg(101)->Arg(102)->Arg(105)->Arg(165)->Unit(benchmark::kMillisecond);
+
+void LoadContainerAsTheGame(benchmark::State& state)
+{
+    const UINT id = static_cast<UINT>(state.range(0));
+    std::size_t held = 0;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        CKtSkinData skin;
+        skin.SetKeepRgb565(true);
+        skin.SetUnpackWhenUsed(true);
+        benchmark::DoNotOptimize(skin.Load(nullptr, id));
+        held = skin.HeldBytes();
+        state.PauseTiming();
+        CKtSkinData all;
+        all.SetKeepRgb565(true);
+        all.Load(nullptr, id);
+        shown = all.HeldBytes();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_held_at_load"] = static_cast<double>(held);
+    state.counters["bytes_all_unpacked_16bit"] = static_cast<double>(shown);
+    CKtSkinData wide;
+    wide.Load(nullptr, id);
+    state.counters["bytes_all_unpacked_24bit"] = static_cast<double>(wide.HeldBytes());
+}
+BENCHMARK(LoadContainerAsTheGame)->Arg(102)->Unit(benchmark::kMillisecond);
 
 void FirstBitmapRequest(benchmark::State& state)
 {
