@@ -252,6 +252,17 @@ private:
         PostPenMessage(message, viewX * profile.screenWidth / m_viewWidth, viewY * profile.screenHeight / m_viewHeight);
     }
 
+    // A program that deactivated itself (the end key) asks the window to be minimised; without a
+    // window manager nothing minimises it, and a tap on the window still on screen brings the
+    // program back, as restoring it from its icon would.
+    void ActivateOnTap()
+    {
+        if (!GetFocus() && (SDL_GetWindowFlags(m_window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
+            m_programMinimised = false;
+            SetHostFocus(true);
+        }
+    }
+
     // On the desktop the program is deactivated while its window is minimised or hidden by the
     // user, and activated when it comes back; keyboard focus alone changes nothing, so an
     // unfocused window (another window in front, or no window manager at all) keeps running.
@@ -301,6 +312,7 @@ private:
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT) {
+                ActivateOnTap();
                 m_penDown = true;
                 PenAt(WM_LBUTTONDOWN, event.button.x, event.button.y);
             }

@@ -157,6 +157,23 @@ TEST_F(SdlInput, MinimisingAndHidingDeactivateKeyboardFocusDoesNot)
     }
 }
 
+// A program that deactivated itself (the end key minimises it) comes back with a tap on its window
+// where nothing minimised it (no window manager), and the tap arrives after it is back.
+TEST_F(SdlInput, ATapOnAWindowLeftOnScreenActivatesTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    ShowWindow(MainWindow(), SW_MINIMIZE);
+    m_harness.RunUntilIdle();
+    ASSERT_EQ(GetFocus(), nullptr);
+    g_input.clear();
+    PushMouse(SDL_MOUSEBUTTONDOWN, 100, 60, BackendWindowId());
+    m_harness.RunUntilIdle();
+    std::vector<UINT> messages;
+    for (const MSG& message : g_input)
+        messages.push_back(message.message);
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_SETFOCUS, WM_LBUTTONDOWN}));
+}
+
 // The first tap after start is the player's first action on the menu: it reaches the program at its
 // place even when the desktop moves the keyboard focus around it (the pointer entering the window,
 // the window manager's focus juggling at start).
