@@ -99,7 +99,7 @@ HKEY OpenHandle(const std::u16string& path)
 class CRegistryStore {
 public:
     // Runs the action under the lock with the registry as stored; false when the lock cannot be had.
-    // Keeps `mutex` for the whole call: flock locks belong to the open file, so threads of this
+    // Holds m_mutex for the whole call: flock locks belong to the open file, so threads of this
     // process exclude each other here and processes by the lock.
     template <class TAction>
     bool WithRegistry(int operation, TAction&& action)
@@ -177,10 +177,14 @@ private:
             m_lockFd = -1;
         }
         if (m_lockFd < 0) {
-            std::fprintf(stderr, "kuvo: cannot open the registry lock %s/%s: %s\n", m_folder.c_str(), kLockFile,
-                         std::strerror(errno));
+            // Every call tries again; the reason is written once.
+            const std::string complaint = m_lockPath + ": " + std::strerror(errno);
+            if (complaint != m_lastComplaint)
+                std::fprintf(stderr, "kuvo: cannot open the registry lock %s\n", complaint.c_str());
+            m_lastComplaint = complaint;
             return false;
         }
+        m_lastComplaint.clear();
         m_lockDevice = held.st_dev;
         m_lockInode = held.st_ino;
         // Writers leave temporary files only while they hold the lock: one killed mid-write left it.
@@ -264,6 +268,7 @@ private:
     pid_t m_pid = 0;
     int m_lockFd = -1;
     std::string m_lockPath;
+    std::string m_lastComplaint;
     dev_t m_lockDevice = 0;
     ino_t m_lockInode = 0;
     bool m_known = false;  // m_data is what the file of m_identity holds (or no file exists).

@@ -115,6 +115,7 @@ int CGameApp::OnInit(GXDisplayProperties* display)
         DestroyWindow(GetWindow());
         return 0;
     }
+    PlayerNotices().StartRun();
     SetCanvas<CKtDisplayCanvas>(new CKtDisplayCanvas(display));
     m_pSkinMain = LoadSkin(GetInstance(), kSkinMain, display);
     m_pSplash = new CSplashScreen;

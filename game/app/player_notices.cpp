@@ -14,13 +14,18 @@
 void CPlayerNotices::Add(std::u16string text)
 {
     if (std::find(m_pending.begin(), m_pending.end(), text) != m_pending.end()) return;
+    if (std::find(m_taken.begin(), m_taken.end(), text) != m_taken.end()) return;
     // Also on stderr: a notice found while the game closes has no screen left to show it.
     std::fprintf(stderr, "kuvo: %s\n", Utf16ToUtf8(text).c_str());
     m_pending.push_back(std::move(text));
     if (m_pending.size() == 1) PostAppMessage(kShowNoticesMessage, 0, 0);
 }
 
-std::vector<std::u16string> CPlayerNotices::Take() { return std::exchange(m_pending, {}); }
+std::vector<std::u16string> CPlayerNotices::Take()
+{
+    m_taken.insert(m_taken.end(), m_pending.begin(), m_pending.end());
+    return std::exchange(m_pending, {});
+}
 
 CPlayerNotices& PlayerNotices()
 {

@@ -11,15 +11,19 @@ inline constexpr unsigned kShowNoticesMessage = 0x3FE;
 
 class CPlayerNotices {
 public:
-    // Adds a notice unless the same one already waits, and asks the current screen to show it.
+    // Adds a notice unless the same one already waits or was taken before in this run (a save that
+    // fails at every turn is told once), and asks the current screen to show it.
     void Add(std::u16string text);
     bool IsEmpty() const { return m_pending.empty(); }
     const std::vector<std::u16string>& Pending() const { return m_pending; }
     // The waiting notices, oldest first; none wait afterwards.
     std::vector<std::u16string> Take();
+    // A new run of the game: every notice may be told again.
+    void StartRun() { m_taken.clear(); }
 
 private:
     std::vector<std::u16string> m_pending;
+    std::vector<std::u16string> m_taken;
 };
 
 class CKtObject;

@@ -124,6 +124,13 @@ TEST_F(AvatarStoreTest, DeletingAUserPictureMovesTheLaterOnesDown)
     EXPECT_EQ(StorageSize(), 10200u);
 }
 
+// As at a new start of the game: nothing waits, and anything may be told again.
+void ForgetNotices()
+{
+    PlayerNotices().Take();
+    PlayerNotices().StartRun();
+}
+
 // The files in the storage file's folder, by name.
 std::vector<std::string> FolderEntries(const std::string& folder)
 {
@@ -172,7 +179,7 @@ TEST_F(AvatarStoreTest, AFileTheStoreCannotReadWholeIsKeptAsideAndNeverWrittenOv
         if (row.sparseSize != 0) std::filesystem::resize_file(written, row.sparseSize);
         if (row.linkOutOfRoot) std::filesystem::create_symlink(outside, storage);
         const std::uint64_t originalSize = std::filesystem::file_size(written);
-        PlayerNotices().Take();
+        ForgetNotices();
         {
             CAvatarStore store(&m_skin);
             EXPECT_EQ(store.GetCount(), CAvatarStore::kBuiltInCount + row.pictures);
@@ -209,7 +216,7 @@ TEST_F(AvatarStoreTest, ASaveThatCannotBeWrittenKeepsTheOldFileAndIsTold)
         AddUserPicture(store, 10);
     }
     ASSERT_EQ(StorageSize(), 10200u);
-    PlayerNotices().Take();
+    ForgetNotices();
     {
         CAvatarStore store(&m_skin);
         AddUserPicture(store, 20);

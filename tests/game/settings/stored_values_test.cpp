@@ -116,8 +116,12 @@ TEST_F(StoredValuesTest, AnUnusableRegistryLockLeavesTheStoredValuesAloneAndTheS
     // A finished game's statistics cannot be saved either: told at once.
     game.App().RecordComputerGame(true, 0);
     game.Harness().AdvanceTime(100);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::u16string>{kOptionsUnreadableNotice, kStatsUnreadableNotice,
-                                                          kStatsNotSavedNotice}));
+    const std::vector<std::u16string> told{kOptionsUnreadableNotice, kStatsUnreadableNotice, kStatsNotSavedNotice};
+    EXPECT_EQ(boxes.Texts(), told);
+    // The next game fails alike and is not told again.
+    game.App().RecordComputerGame(false, 0);
+    game.Harness().AdvanceTime(100);
+    EXPECT_EQ(boxes.Texts(), told);
     // Closing saves the settings while the window is still there to say that it failed.
     game.Close();
     EXPECT_EQ(boxes.Texts().back(), kSettingsNotSavedNotice);
