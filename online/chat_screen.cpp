@@ -1,5 +1,8 @@
 #include "online/chat_screen.h"
 
+#include "engine/match_state.h"
+#include "engine/players/player.h"
+
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
 #include "framework/canvas/canvas.h"
@@ -233,6 +236,13 @@ std::u16string CChatScreen::OwnName() const
     return game != nullptr ? std::u16string(game->m_Settings.GetDisplayName()) : std::u16string();
 }
 
+std::u16string CChatScreen::LeftName() const
+{
+    // A watcher's left side is seat 1's player, not the watcher.
+    if (IsWatcher()) return g_match.player1 != nullptr ? std::u16string(g_match.player1->GetName()) : std::u16string();
+    return OwnName();
+}
+
 std::u16string CChatScreen::OpponentName() const
 {
     if (auto* board = dynamic_cast<CGameBoardScreen*>(m_pTable)) return board->OpponentName();
@@ -390,7 +400,7 @@ void CChatScreen::DrawNames(CKtCanvas* canvas)
     if (!m_pFont) return;
     const RECT left {7, 135, 52, 154};
     const RECT right {275, 135, 318, 154};
-    const std::u16string own = Cut(OwnName(), kNameCharacters);
+    const std::u16string own = Cut(LeftName(), kNameCharacters);
     const std::u16string other = Cut(OpponentName(), kNameCharacters);
     canvas->DrawTextWrapped(own.c_str(), &left, 4, m_pFont.get(), 100, 0xFFFFFF);
     canvas->DrawTextWrapped(other.c_str(), &right, 4, m_pFont.get(), 100, 0xFFFFFF);
@@ -429,7 +439,7 @@ LRESULT CChatScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
         if (!IsWatcher())
             name = OpponentName();
         else if (seat == 1)
-            name = OwnName();
+            name = LeftName();
         else if (seat == 2)
             name = OpponentName();
         name = Cut(name, kNameCharacters);

@@ -87,6 +87,8 @@ private:
     void AppendToInput(const std::u16string& addition, bool limit);
     void DrawNames(CKtCanvas* canvas);
     std::u16string OwnName() const;
+    // The name shown on the left: the own one, or seat 1's player's for a watcher.
+    std::u16string LeftName() const;
     std::u16string OpponentName() const;
     bool IsWatcher() const;
     void PlayClick();

@@ -16,6 +16,8 @@
 #include "tests/online/support/link_fixture.h"
 #include "tests/online/support/online_game.h"
 #include "online/join_screen.h"
+#include "online/online_table_seam.h"
+#include "engine/players/player.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
@@ -212,4 +214,36 @@ TEST(ChatScreen, ShowsBothSeatsAvatarsAndTheirFiguresFromTheAvatarFrames)
     EXPECT_TRUE(popup->IsVisible());
 
     online.Close(other.get());
+}
+
+TEST(ChatScreen, AWatcherSeesSeatOnesPlayerOnTheLeftAndTheirLinesUnderTheirName)
+{
+    CChatFixture setup;
+    CGameApp& game = setup.fixture.App();
+    ASSERT_NE(OnlineTableSeams().startTable, nullptr);
+    OnlineTableStart start;
+    start.ownSeat = -1;
+    start.opponentName = u"Bob";
+    start.opponentSeated = true;
+    start.announce = false;
+    game.m_pBoard = OnlineTableSeams().startTable(&game, nullptr, start);
+    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    ASSERT_NE(board, nullptr);
+    g_match.player1->SetName(u"Annabel");
+    {
+        CChatScreen chat(board);
+        struct Case {
+            const char* seat;
+            std::u16string line;
+        };
+        for (const Case& row : {Case{"1", u"Annab >hi"}, Case{"2", u"Bob >hi"}, Case{"-3", u" >hi"}}) {
+            SCOPED_TRACE(row.seat);
+            NetMessage line(MSG_TO_SEAT, 2);
+            for (const char* chunk : {row.seat, "1", "hi"})
+                line.GetChunks().AddText(chunk);
+            chat.OnNetPackage(nullptr, &line);
+            EXPECT_EQ(chat.VisibleLines().back(), row.line);
+        }
+    }
+    game.DeleteBoard();
 }
