@@ -131,4 +131,30 @@ TEST(SoundPlayer, OnTheDevicesAudioAnEffectPlaysExactlyItsClipOfTheGamesBank)
     SetAudioSink(EAudioSink::Automatic);
 }
 
+TEST(SoundPlayer, OnTheDevicesAudioABurstOfEffectsNeverWaitsOnTheCallersThread)
+{
+    // A break: many clicks and cushions while earlier sounds still play or drain. On the program's
+    // thread under the virtual clock any wait for a voice would let virtual time pass.
+    CHeadlessHarness harness;
+    ASSERT_TRUE(SetAudioSink(EAudioSink::Null));
+    {
+        CSettings settings;
+        CSoundPlayer player(&settings);
+        ASSERT_EQ(player.LoadResource(nullptr, 192, u"SOUND", 2), 1);
+        const int burst[] = {SOUND_CUE_STRIKE, SOUND_HARD_CLICK, SOUND_SOFT_CLICK, SOUND_CUSHION, SOUND_HARD_CLICK,
+                             SOUND_GAME_WON, SOUND_CUSHION, SOUND_SOFT_CLICK, SOUND_OBJECT_BALL_RAIL};
+        for (int round = 0; round < 20; ++round) {
+            for (const int id : burst) {
+                const std::uint64_t before = CPlatformClock::NowMs();
+                EXPECT_EQ(player.Play(id), 1);
+                ASSERT_EQ(CPlatformClock::NowMs(), before) << "effect " << id << " in round " << round;
+            }
+            // A replay frame's time passes between the frames' sounds; the voices drain meanwhile.
+            CPlatformClock::AdvanceBy(30);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+    SetAudioSink(EAudioSink::Automatic);
+}
+
 }  // namespace
