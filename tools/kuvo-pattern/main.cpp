@@ -85,8 +85,30 @@ void DrawPattern(CKtDisplayCanvas& canvas)
     canvas.EndPaint(nullptr);
 }
 
+// The backend's own view (the SDL window's surface) as a PPM file.
+bool WriteViewSurface(const KtViewSurface& surface, const char* path)
+{
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr)
+        return false;
+    std::fprintf(file, "P6\n%d %d\n255\n", surface.width, surface.height);
+    for (int y = 0; y < surface.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(surface.pixels + static_cast<std::ptrdiff_t>(y) * surface.pitchBytes);
+        for (int x = 0; x < surface.width; ++x) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(row[x] >> 16), static_cast<unsigned char>(row[x] >> 8),
+                                          static_cast<unsigned char>(row[x])};
+            std::fwrite(rgb, 1, 3, file);
+        }
+    }
+    return std::fclose(file) == 0;
+}
+
 bool WriteView(const char* path)
 {
+    // A backend with a view of its own shows the picture there, not in the frame buffer.
+    KtViewSurface surface;
+    if (KtLockViewSurface(&surface))
+        return WriteViewSurface(surface, path);
     const CDeviceProfile& profile = DeviceProfile();
     const KtFrameBufferConfig frame = KtFrameBufferConfiguration();
     int viewWidth = 0;
