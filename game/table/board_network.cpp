@@ -492,6 +492,8 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     StopTurnTimer();
     m_bOpponentSeated = 0;
     if (OwnSeat() > 0) SetAvatars(m_shell.OwnAvatarIndex(), 0);
+    // The chat screen no longer shows the departed player's picture for the seat.
+    m_shell.SetSeatAvatar(OwnSeat() > 0 ? 2 : seat, 0);
     m_nOpponentReady = 0;
     UpdateFreeSeat();
     Redraw();

@@ -514,6 +514,13 @@ TEST_F(OnlineTable, EverySeatsAvatarNumberIsKeptForTheChatScreen)
     m_board->OnNetPackage(nullptr, &seatOne);
     EXPECT_EQ(shell.seatAvatars[0], 3);
     EXPECT_EQ(shell.seatAvatars[1], 9);
+    // A player who leaves takes the seat's picture along.
+    m_board->OnPlayerLeft(1);
+    EXPECT_EQ(shell.seatAvatars[0], 0);
+    EXPECT_EQ(shell.seatAvatars[1], 9);
+    shell.m_seat = 1;
+    m_board->OnPlayerLeft(2);
+    EXPECT_EQ(shell.seatAvatars[1], 0);
 }
 
 namespace {
