@@ -5,6 +5,7 @@
 //               [--pictures FOLDER]
 //               [--max-connections N] [--idle-timeout-ms N]
 //   kuvo-server --hash-password      reads a password on standard input, prints its hash line
+#include "platform/update_package.h"
 #include "tools/kuvo-server/game_server.h"
 
 #include <pthread.h>
@@ -93,6 +94,11 @@ int main(int argc, char** argv)
         } else {
             return Usage();
         }
+    }
+
+    if (!options.updateKeyFile.empty() && !ReadUpdateSigningKeyFile(options.updateKeyFile)) {
+        std::fprintf(stderr, "kuvo-server: %s holds no update signing key\n", options.updateKeyFile.c_str());
+        return 1;
     }
 
     // The stop signals are taken by this thread alone (every thread the server starts inherits the
