@@ -383,14 +383,19 @@ std::unique_ptr<IBackend> CreateSdlBackend()
     // On the handheld every tap reaches the program; the desktop would swallow the click that
     // focuses the window.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // The window surface stays a plain framebuffer: SDL would otherwise back it with a renderer,
-    // which loads OpenGL (a software one, with its threads and memory, on machines without a GPU).
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A signal ends the program through its own close path (see game/main), not through SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "kuvo: SDL video unavailable: %s\n", SDL_GetError());
         return nullptr;
+    }
+    // Where the video driver has a framebuffer of its own (X11's shared-memory image), the window
+    // surface stays that plain framebuffer: SDL would otherwise back it with a renderer, which
+    // loads OpenGL (a software one, with its threads and memory, on machines without a GPU).
+    // Drivers without one (Wayland) keep SDL's renderer-backed surface.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "x11" || driver == "dummy" || driver == "offscreen") {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     auto backend = std::make_unique<CSdlBackend>();
     if (!backend->Open()) {
