@@ -13,7 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,26 +72,23 @@ bool WriteText(HKEY key, const char16_t* name, const char* value)
                           static_cast<DWORD>((wide.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
 }
 
-bool WriteNumber(HKEY key, const char16_t* name, int value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%d", value);
-    return WriteText(key, name, text);
-}
-
 void TellSaveFailed() { PlayerNotices().Add(kSettingsNotSavedNotice); }
 
+enum class ETextRead { Missing, Read, Unreadable };
+
 // The value as text when it is there and fits the 256-unit buffer.
-bool ReadText(HKEY key, const char16_t* name, std::u16string* out)
+ETextRead ReadText(HKEY key, const char16_t* name, std::u16string* out)
 {
     char16_t buffer[256] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) return false;
+    const LONG result = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    if (result == ERROR_FILE_NOT_FOUND) return ETextRead::Missing;
+    if (result != ERROR_SUCCESS) return ETextRead::Unreadable;
     const std::size_t units = std::min<std::size_t>(size / sizeof(char16_t), 255);
     buffer[units] = 0;
     out->assign(buffer, WideLength(buffer));
-    return true;
+    return ETextRead::Read;
 }
 
 // Decimal text-to-long rules: leading blanks, an optional sign, digits; anything else reads as 0.
@@ -258,16 +259,27 @@ bool CSettings::SaveNetwork()
 {
     HKEY key = OpenOrCreate(kNetRegistryKey);
     if (key == nullptr) return false;
-    bool saved = WriteText(key, u"DNS", m_net.hostName1);
-    saved = WriteText(key, u"IP", m_net.address1) && saved;
-    saved = WriteText(key, u"DefaultDNS", m_net.hostName2) && saved;
-    saved = WriteText(key, u"DefaultIP", m_net.address2) && saved;
-    saved = WriteText(key, u"BrowseURL", m_net.browseAddress) && saved;
-    saved = WriteNumber(key, u"Port", m_net.port) && saved;
-    saved = WriteNumber(key, u"Reconnect count", m_net.reconnectLimit) && saved;
-    saved = WriteNumber(key, u"Reconnect delay", m_net.reconnectDelayMs) && saved;
+    bool saved = true;
+    for (const auto& [name, text] : NetworkTexts()) {
+        // A stored text the game could not take as it is stays, unless the game changed the field.
+        const auto kept = m_netNotTaken.find(name);
+        if (kept != m_netNotTaken.end() && kept->second == text) continue;
+        saved = WriteText(key, name.c_str(), text.c_str()) && saved;
+    }
     RegCloseKey(key);
     return saved;
+}
+
+std::vector<std::pair<std::u16string, std::string>> CSettings::NetworkTexts() const
+{
+    char number[3][16];
+    std::snprintf(number[0], sizeof number[0], "%d", m_net.port);
+    std::snprintf(number[1], sizeof number[1], "%d", m_net.reconnectLimit);
+    std::snprintf(number[2], sizeof number[2], "%d", m_net.reconnectDelayMs);
+    return {{u"DNS", m_net.hostName1},          {u"IP", m_net.address1},
+            {u"DefaultDNS", m_net.hostName2},   {u"DefaultIP", m_net.address2},
+            {u"BrowseURL", m_net.browseAddress}, {u"Port", number[0]},
+            {u"Reconnect count", number[1]},     {u"Reconnect delay", number[2]}};
 }
 
 void CSettings::LoadNetwork()
@@ -286,13 +298,29 @@ void CSettings::LoadNetwork()
         {u"DefaultIP", m_net.address2, sizeof m_net.address2},
         {u"BrowseURL", m_net.browseAddress, sizeof m_net.browseAddress},
     };
+    std::map<std::u16string, std::u16string> stored;  // What was read of each value (not found: absent).
+    std::set<std::u16string> unreadable;
     std::u16string text;
+    auto read = [&](const char16_t* name) {
+        const ETextRead result = ReadText(key, name, &text);
+        if (result == ETextRead::Read) stored[name] = text;
+        if (result == ETextRead::Unreadable) unreadable.insert(name);
+        return result == ETextRead::Read;
+    };
     for (const TextValue& value : texts) {
         // A text longer than its field is cut to fit.
-        if (ReadText(key, value.name, &text)) WideToCodePageField(text, value.field, value.size);
+        if (read(value.name)) WideToCodePageField(text, value.field, value.size);
     }
-    if (ReadText(key, u"Port", &text)) m_net.port = ParseNumber(text);
-    if (ReadText(key, u"Reconnect count", &text)) m_net.reconnectLimit = ParseNumber(text);
-    if (ReadText(key, u"Reconnect delay", &text)) m_net.reconnectDelayMs = ParseNumber(text);
+    if (read(u"Port")) m_net.port = ParseNumber(text);
+    if (read(u"Reconnect count")) m_net.reconnectLimit = ParseNumber(text);
+    if (read(u"Reconnect delay")) m_net.reconnectDelayMs = ParseNumber(text);
     RegCloseKey(key);
+
+    // Values the fields do not hold as stored (cut, no number, too long to read) are not written
+    // over at the save with what the game made of them.
+    for (const auto& [name, taken] : NetworkTexts()) {
+        const auto found = stored.find(name);
+        if (unreadable.count(name) != 0 || (found != stored.end() && found->second != CodePageToWide(taken)))
+            m_netNotTaken[name] = taken;
+    }
 }

@@ -13,6 +13,11 @@
 #include "platform/base/types.h"
 #include "transport/client/net_client_params.h"
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 // The game's registry key (under HKEY_LOCAL_MACHINE) and its network subkey.
 inline constexpr const char16_t* kGameRegistryKey = u"Software\\Velnor\u2122\\Kuvo";
 inline constexpr const char16_t* kNetRegistryKey = u"Software\\Velnor\u2122\\Kuvo\\TM";
@@ -84,10 +89,14 @@ private:
     void LoadOptions();
     bool SaveNetwork();
     void LoadNetwork();
+    // Each network value's name with the text the save writes for it.
+    std::vector<std::pair<std::u16string, std::string>> NetworkTexts() const;
 
     NetClientParams m_net;
     OptionsRecord m_record;
     CSmileyList m_smileys;
     WCHAR m_password[kNameFieldUnits] = {};
-    bool m_optionsUnreadable = false;  // The stored "Options" could not be read: never written this run.
+    bool m_optionsUnreadable = false;
+    // Network values stored in a form the fields do not hold, with what the load made of them.
+    std::map<std::u16string, std::string> m_netNotTaken;  // The stored "Options" could not be read: never written this run.
 };

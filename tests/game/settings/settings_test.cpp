@@ -246,6 +246,25 @@ TEST_F(SettingsTest, NetworkValuesThatAreNoNumberOrTooLongForTheirField)
     EXPECT_EQ(settings.GetNetClientParams()->reconnectDelayMs, 250);
     EXPECT_EQ(std::string(settings.GetNetClientParams()->address1), "192.168.100.100");  // Cut to 15.
     EXPECT_EQ(std::string(settings.GetNetClientParams()->hostName1), std::string(255, 'h'));
+
+    // What the fields could not hold as stored is not written over at the save; the rest is.
+    WriteNetText(u"BrowseURL", Repeat(u'u', 300));  // Past the 256-unit read.
+    CSettings again;
+    again.Serialize(false);
+    EXPECT_NE(std::string(again.GetNetClientParams()->browseAddress), std::string(255, 'u'));
+    again.GetNetClientParams()->reconnectLimit = 7;  // Changed by the game: written.
+    again.Serialize(true);
+    EXPECT_EQ(ReadNetText(u"Port"), u"abc");
+    EXPECT_EQ(ReadNetText(u"Reconnect delay"), u"  250ms");
+    EXPECT_EQ(ReadNetText(u"IP"), u"192.168.100.100.100");
+    EXPECT_EQ(ReadNetText(u"DNS"), Repeat(u'h', 255));
+    EXPECT_EQ(ReadNetText(u"Reconnect count"), u"7");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNetRegistryKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"BrowseURL", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 301u * 2);
+    RegCloseKey(key);
 }
 
 TEST_F(SettingsTest, TheSmileyTableHoldsTheFifteenSmileysInOrder)
