@@ -204,10 +204,10 @@ TEST(HostileClients, APingIsAnsweredWhileClientsStopReadingAndLoginsFlood)
     EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.Counters().droppedSlowReaders >= 1; }, kWaitMs));
     flooding = false;
     flood.join();
-    // Milliseconds when nothing waits for the others; the bound only allows for a loaded machine
-    // (the password checks' 64 MiB each contend for memory). A loop that waited for the devices
-    // or the checks would take seconds.
-    EXPECT_LT(slowest, std::chrono::milliseconds(1000));
+    // Tens of milliseconds (a few hundred under the sanitizers) while the loop works through the
+    // flood of keep-alives; the bound only allows for a loaded machine. A loop that waited for
+    // the devices that do not read, or for the 200 password checks, would take many seconds.
+    EXPECT_LT(slowest, std::chrono::milliseconds(2000));
 
     // Each flooder got one answer to its first login and nothing for the other thirty-nine.
     for (auto& flooder : flooders) {
@@ -276,7 +276,7 @@ TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
     cap.maxConnections = 3;
     ServerLimits chat;
     chat.chatBurst = 3;
-    chat.chatLinesPerSecond = 1;
+    chat.chatLinesPerSecond = 0;  // No refill, however slowly the test runs.
     ServerLimits outbox;
     outbox.outboxBytes = 4096;
 
