@@ -182,7 +182,6 @@ private:
     std::uint16_t m_port;
     std::vector<Client> m_clients;
     int m_epoll = -1;
-    std::size_t m_pendingTables = 0;
     std::size_t m_listsAnswered = 0;
     std::vector<std::size_t> m_unsent;  // Clients with bytes the socket did not take yet.
 };

@@ -99,7 +99,7 @@ void CGameServer::Stop()
     if (!m_thread.joinable()) return;
     m_network->io.stop();
     m_thread.join();
-    m_loopThread = {};
+    m_loopThread = std::thread::id();
     m_passwords.reset();  // Its last verdicts go to the stopped loop and are never run.
     m_sessions.clear();
     m_held.clear();

@@ -172,7 +172,7 @@ private:
     std::unique_ptr<ServerNetwork> m_network;        // The loop's context, listeners and timers.
     std::unique_ptr<CPasswordChecker> m_passwords;   // Destroyed before the network.
     std::thread m_thread;
-    std::thread::id m_loopThread;
+    std::atomic<std::thread::id> m_loopThread;  // Read by callers on any thread.
 
     // Loop thread only.
     std::map<int, SessionPtr> m_sessions;
