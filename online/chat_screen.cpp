@@ -382,8 +382,10 @@ int CChatScreen::Draw(CKtCanvas* canvas)
     if (canvas == nullptr) return 0;
     RECT saved;
     canvas->BeginPaint(nullptr, &saved);
-    CKtScreen::Draw(canvas);
+    // The names lie on the layers, under a picker running over this screen.
+    if (IsVisible()) DrawLayers(canvas);
     if (!m_bEditorOpen) DrawNames(canvas);
+    if (CKtScreen* overlay = GetOverlay()) overlay->Draw(canvas);
     if (IsPopupShown()) {
         // The popup lies above the names.
         RECT clip{};
@@ -399,7 +401,8 @@ void CChatScreen::DrawNames(CKtCanvas* canvas)
 {
     if (!m_pFont) return;
     const RECT left {7, 135, 52, 154};
-    const RECT right {275, 135, 318, 154};
+    // The mirror of the left one, under the right picture and inside the screen's frame.
+    const RECT right {267, 135, 312, 154};
     const std::u16string own = Cut(LeftName(), kNameCharacters);
     const std::u16string other = Cut(OpponentName(), kNameCharacters);
     canvas->DrawTextWrapped(own.c_str(), &left, 4, m_pFont.get(), 100, 0xFFFFFF);

@@ -78,6 +78,7 @@ CJoinScreen::CJoinScreen() : CAppScreen(4, 0, 0, 320, 240, nullptr)
     }
     m_pOnline = new CKtLabel(ID_ONLINE, onlineAt.x, onlineAt.y, onlineWidth, onlineHeight, this);
     if (skin != nullptr) m_pOnline->SetImage(skin->GetBitmap("wndJoinOnlineBox"));
+    m_pOnline->SetColorKey(onlineKey);
     m_pOnline->SetFont(u"Arial", 13, 5, 400, FALSE, FALSE, FALSE, 0, 0, 1, 0, 0, 0, 0);
     m_pOnline->SetTextColor(0xFEFEFE);
     m_pOnline->SetTextFormat(5);

@@ -46,7 +46,12 @@ CPicturePagesScreen::CPicturePagesScreen(CKtObject* parent, const PicturePagesLa
 
     const RECT info = PickerItemRect(m_skin, "wndInfoBox");
     m_pageLabel = new CKtLabel(layout.pageLabel.id, &info, this);
-    if (m_skin != nullptr) m_pageLabel->SetImage(m_skin->GetBitmap("wndInfoBox"));
+    if (m_skin != nullptr) {
+        m_pageLabel->SetImage(m_skin->GetBitmap("wndInfoBox"));
+        // The box's rounded corners are keyed like every framed box of the skin.
+        COLORREF key = 0xFFFFFFFF;
+        if (m_skin->GetColorKey("wndInfoBox", &key)) m_pageLabel->SetColorKey(key);
+    }
     m_pageLabel->SetFont(u"Arial", 12, 5, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, 0, 0);
     m_pageLabel->SetTextColor(0);
     m_pageLabel->SetTextFormat(kCenteredLine);

@@ -9,6 +9,7 @@
 #include "framework/canvas/canvas.h"
 #include "framework/controls/button.h"
 #include "framework/controls/check_box.h"
+#include "framework/controls/picture.h"
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
 #include "game/app/game_app.h"
@@ -27,6 +28,8 @@
 #include <string_view>
 
 namespace {
+
+constexpr int kDimmedAlpha = 45;  // The level's caption and box while the level cannot change.
 
 constexpr const char* kSlotItems[CAvatarCarousel::kSlotCount] = {"wndOptionsAvatarFrame1", "wndOptionsAvatarFrame2",
                                                                   "wndOptionsAvatarFrame3"};
@@ -88,10 +91,11 @@ COptionsScreen::COptionsScreen(CKtObject* parent, CKtSkinData* skin)
     AddButton<CKtButton>(12, ID_BROWSE, "wndOptionsBrowse", "wndOptionsBrowseActive", "");
     auto* eightBall = AddButton<CKtCheckBox>(13, ID_EIGHT_BALL, "wndEightball", "wndEightball_hl", "wndEightBallDisabled");
     auto* nineBall = AddButton<CKtCheckBox>(14, ID_NINE_BALL, "wndNineball", "wndNineball_hl", "wndNineBallDisabled");
+    // Greyed when disabled, as the game-type boxes are: at an online table they must not look live.
     AddButton<CKtButton>(15, ID_LEVEL_LEFT, "wndDificultyLeftArrow", "wndDificultyLeftArrow_hl",
-                         "wndDificultyLeftArrow_hl");
+                         "wndDificultyLeftArrowDisabled");
     AddButton<CKtButton>(16, ID_LEVEL_RIGHT, "wndDificultyRightArrow", "wndDificultyRightArrow_hl",
-                         "wndDificultyRightArrow_hl");
+                         "wndDificultyRightArrowDisabled");
     auto* chat = AddButton<CKtCheckBox>(17, ID_CHAT, "wndOptionsChatCheckBox", "wndOptionsChatCheckBoxActive", "");
     auto* share = AddButton<CKtCheckBox>(18, ID_SHARE_PICTURE, "wndOptionsMyPictureCheckbox",
                                          "wndOptionsMyPictureCheckboxActive", "");
@@ -174,16 +178,18 @@ LRESULT COptionsScreen::OnActivate(CKtApp* app)
         FindChild(ID_EIGHT_BALL)->SetDisabled(IsOnlineGame());
         FindChild(ID_NINE_BALL)->SetDisabled(IsOnlineGame());
     }
-    if (IsOnlineGame()) {
-        // The level cannot change during an online game.
+    // The level cannot change during an online game: its caption and empty box are dimmed with the
+    // greyed arrows.
+    const bool online = IsOnlineGame();
+    for (const int id : {int(ID_LEVEL_CAPTION), int(ID_LEVEL_BOX)})
+        if (auto* picture = dynamic_cast<CKtPicture*>(FindChild(id))) picture->SetAlpha(online ? kDimmedAlpha : 100);
+    FindChild(ID_LEVEL_LEFT)->SetDisabled(online);
+    FindChild(ID_LEVEL_RIGHT)->SetDisabled(online);
+    if (online) {
         ShowLayer(22, false);
         ShowLayer(23, false);
-        FindChild(ID_LEVEL_LEFT)->SetDisabled(true);
-        FindChild(ID_LEVEL_RIGHT)->SetDisabled(true);
         return 0;
     }
-    FindChild(ID_LEVEL_LEFT)->SetDisabled(false);
-    FindChild(ID_LEVEL_RIGHT)->SetDisabled(false);
     ShowLayer(22, game->m_nAiLevel == 0);
     ShowLayer(23, game->m_nAiLevel == 1);
     Redraw();

@@ -35,12 +35,11 @@ CMyTextScreen::CMyTextScreen(CKtObject* parent, CKtSkinData* skin, CKtSkinData* 
     m_list->SetMargins(3, 20, 3, 3);
     m_list->SetFont(u"Arial", 12, 0, 400, 0, 0);
     m_list->SetBackground(skin, "wndMyText");
+    // The skin places the scroll arrows relative to the list, in the strip its bottom margin keeps.
     const RECT up = PickerItemRect(skin, "wndMyTextScrollUp");
     const RECT down = PickerItemRect(skin, "wndMyTextScrollDown");
-    m_list->AddScrollButton(false, up.left - area.left, up.top - area.top, skin, "wndMyTextScrollUp",
-                            "wndMyTextScrollUpActive", nullptr);
-    m_list->AddScrollButton(true, down.left - area.left, down.top - area.top, skin, "wndMyTextScrollDown",
-                            "wndMyTextScrollDownActive", nullptr);
+    m_list->AddScrollButton(false, up.left, up.top, skin, "wndMyTextScrollUp", "wndMyTextScrollUpActive", nullptr);
+    m_list->AddScrollButton(true, down.left, down.top, skin, "wndMyTextScrollDown", "wndMyTextScrollDownActive", nullptr);
     if (game != nullptr) {
         for (int i = 0; i < game->m_Settings.GetSmileyCount(); ++i) {
             if (const SmileyEntry* smiley = game->m_Settings.GetSmiley(i))

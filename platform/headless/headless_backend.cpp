@@ -24,17 +24,24 @@ void CHeadlessBackend::PresentFrameBuffer(const std::uint16_t* pixels, int width
         }
         return;
     }
-    std::lock_guard lock(m_mutex);
-    m_frame.resize(static_cast<std::size_t>(widthPx) * static_cast<std::size_t>(heightPx));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels);
-    for (int row = 0; row < heightPx; ++row) {
-        std::memcpy(&m_frame[static_cast<std::size_t>(row) * widthPx], bytes + static_cast<std::ptrdiff_t>(row) * strideBytes,
-                    static_cast<std::size_t>(widthPx) * sizeof(std::uint16_t));
+    {
+        std::lock_guard lock(m_mutex);
+        m_frame.resize(static_cast<std::size_t>(widthPx) * static_cast<std::size_t>(heightPx));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels);
+        for (int row = 0; row < heightPx; ++row) {
+            std::memcpy(&m_frame[static_cast<std::size_t>(row) * widthPx], bytes + static_cast<std::ptrdiff_t>(row) * strideBytes,
+                        static_cast<std::size_t>(widthPx) * sizeof(std::uint16_t));
+        }
+        m_frameWidth = widthPx;
+        m_frameHeight = heightPx;
+        ++m_presentCount;
     }
-    m_frameWidth = widthPx;
-    m_frameHeight = heightPx;
-    ++m_presentCount;
+    if (m_presentObserver) {
+        m_presentObserver();
+    }
 }
+
+void CHeadlessBackend::SetPresentObserver(std::function<void()> observer) { m_presentObserver = std::move(observer); }
 
 int CHeadlessBackend::ShowMessageBox(std::u16string_view text, std::u16string_view caption, UINT type)
 {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     int FrameWidth() const;
     int FrameHeight() const;
     int PresentCount() const;
+    // Called on the presenting thread after each present (a test taking every frame of a
+    // sequence drawn without a pause); empty stops it.
+    void SetPresentObserver(std::function<void()> observer);
 
     // Tests of the desktop presentation: from now on the backend keeps a view as the SDL window
     // shows the display (the device profile's view turned upright and scaled by its view scale),
@@ -79,4 +83,5 @@ private:
     bool m_windowMinimised = false;
     int m_raiseCount = 0;
     std::u16string m_title;
+    std::function<void()> m_presentObserver;  // Only set and called on the program's thread.
 };

@@ -471,6 +471,8 @@ bool DrawEndFrame(const SManifestItem& item, CArtCanvas& c, std::string&)
         c.Circle(bx, by, r * 0.45);
         c.SetColor(Hex(0xF4F0E6));
         cairo_fill(cr);
+        // the number keeps the disc from reading as an empty hole in the plaque
+        c.Text("8", bx, by, r * 0.7, Hex(0x101010));
     }
     if (grow >= 1.0 && !last) {
         // sparkles (won) or falling drops (lost) gather frame by frame

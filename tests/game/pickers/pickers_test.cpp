@@ -6,6 +6,7 @@
 #include "framework/app/app_globals.h"
 #include "framework/lists/chat_list.h"
 #include "framework/lists/image_grid.h"
+#include "framework/skins/skin_data.h"
 #include "framework/text/rich_text.h"
 #include "game/menu/main_menu_screen.h"
 #include "game/settings/options_record.h"
@@ -54,6 +55,49 @@ TEST_F(PickersTest, MyTextListsThePhrasesWithSmileysAndAnswersTheIndex)
     EXPECT_EQ(screen.GetModalResult(), CMyTextScreen::kResultBack);
 }
 
+// Each picker runs over the chat screen: its buttons must lie where they neither float inside the
+// list's lines nor cover the chat line the player types in.
+TEST_F(PickersTest, ScrollArrowsAndBackLieInTheirPanelClearOfTheChatLine)
+{
+    CKtSkinData* skin = m_game.App().m_pSkinMain;
+    POINT inputAt {};
+    int inputWidth = 0;
+    int inputHeight = 0;
+    ASSERT_TRUE(skin->GetPosition("wndChatEditFullScreen", &inputAt));
+    skin->GetPixels("wndChatEditFullScreen", &inputWidth, &inputHeight);
+    const RECT input {inputAt.x, inputAt.y, inputAt.x + inputWidth, inputAt.y + inputHeight};
+    auto rectOf = [](CKtControl& control) {
+        POINT at {};
+        control.GetScreenPos(&at);
+        return RECT {at.x, at.y, at.x + control.GetWidth(), at.y + control.GetHeight()};
+    };
+    auto overlaps = [](const RECT& a, const RECT& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    CMyTextScreen phrases(m_game.App().m_pMainMenu);
+    CSmileysScreen smileys(m_game.App().m_pMainMenu);
+    for (CKtScreen* screen : {static_cast<CKtScreen*>(&phrases), static_cast<CKtScreen*>(&smileys)}) {
+        CKtControl* back = screen->FindChild(CMyTextScreen::ID_BACK);
+        ASSERT_NE(back, nullptr);
+        EXPECT_FALSE(overlaps(rectOf(*back), input));
+    }
+    CKtChatList& list = *phrases.List();
+    const RECT listRect = rectOf(list);
+    const RECT panel = rectOf(*phrases.FindChild(CMyTextScreen::ID_FRAME));
+    EXPECT_TRUE(overlaps(rectOf(*phrases.FindChild(CMyTextScreen::ID_BACK)), panel));
+    for (const int arrowId : {int(CKtGridList::ID_SCROLL_UP), int(CKtGridList::ID_SCROLL_DOWN)}) {
+        SCOPED_TRACE(arrowId);
+        CKtControl* arrow = list.FindChild(arrowId);
+        ASSERT_NE(arrow, nullptr);
+        const RECT at = rectOf(*arrow);
+        EXPECT_GE(at.left, listRect.left);
+        EXPECT_LE(at.right, listRect.right);
+        // In the strip below the last line, not among the lines.
+        EXPECT_GE(at.top, listRect.bottom - 20);
+        EXPECT_LE(at.bottom, listRect.bottom);
+    }
+}
+
 TEST_F(PickersTest, SmileysGridAnswersTheSmileyIndex)
 {
     CSmileysScreen screen(m_game.App().m_pMainMenu);
@@ -78,11 +122,12 @@ TEST_F(PickersTest, TappingAnItemEndsTheModalRunWithIt)
         bool smileys;
         POINT tap;
     };
-    // The first line of the phrase list and the first cell of the smiley grid, then their Back.
+    // The first line of the phrase list and the first cell of the smiley grid, then their Back
+    // (the phrase list's inside its panel, clear of the chat line under it).
     const SCase kCases[] = {
         {"phrase", false, {100, 38}},
         {"smiley", true, {126, 78}},
-        {"phrase back", false, {160, 194}},
+        {"phrase back", false, {74, 167}},
         {"smiley back", true, {160, 140}},
     };
     for (const SCase& row : kCases) {

@@ -34,6 +34,22 @@ std::vector<std::string> ColourKeyPixels(const CScreenAlbum::CShot& shot, std::s
     return found;
 }
 
+CScreenAlbum::~CScreenAlbum() { StopTakingPresents(); }
+
+void CScreenAlbum::TakeEachPresent(const std::string& name)
+{
+    m_harness.Backend().SetPresentObserver([this, name, count = 0]() mutable {
+        const bool follows = !m_shots.empty() && m_shots.back().name.rfind(name + " ", 0) == 0;
+        Take(name + " " + std::to_string(count + 1));
+        if (follows && m_shots[m_shots.size() - 2].pixels == m_shots.back().pixels)
+            m_shots.pop_back();
+        else
+            ++count;
+    });
+}
+
+void CScreenAlbum::StopTakingPresents() { m_harness.Backend().SetPresentObserver(nullptr); }
+
 void CScreenAlbum::Take(const std::string& name)
 {
     CShot shot;

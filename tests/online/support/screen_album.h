@@ -19,8 +19,14 @@ public:
 
     explicit CScreenAlbum(CHeadlessHarness& harness) : m_harness(harness) {}
 
+    ~CScreenAlbum();
+
     // Takes the frame as last presented.
     void Take(const std::string& name);
+    // Takes every presented frame that differs from the one before, named "<name> <n>", until
+    // StopTakingPresents: for sequences the game draws without pausing between frames.
+    void TakeEachPresent(const std::string& name);
+    void StopTakingPresents();
     const std::vector<CShot>& Shots() const { return m_shots; }
 
     // Writes every shot at twice its size, labelled, in rows of `columns`; false when it could
