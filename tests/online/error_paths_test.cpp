@@ -274,6 +274,7 @@ TEST(ErrorPaths, PlayNowAndJoinTellEachFailureAndBuildNoTable)
         {"play now, connection error", true, ErrorAnswer(12), {kNoConnection}, 0, false},
         {"play now, seat taken", true, JoinEvent("0"), {kSeatTaken}, 1, true},
         {"play now, no table", true, JoinEvent("2"), {kNoTable}, 1, true},
+        {"play now, a reply without seats", true, JoinEvent("1"), {}, 1, true},
         {"join, connection lost", false, ErrorAnswer(2), {kNoConnection}, 0, false},
         {"join, request refused", false, ErrorAnswer(7), {kNoConnection}, 0, false},
         {"join, no table", false, JoinEvent("2"), {kNoTable}, 1, true},
