@@ -166,6 +166,7 @@ private:
         m_identity.reset();
         m_data.clear();
         m_known = false;
+        m_damaged = false;
         if (!EnsureDeviceRoot()) return false;
         m_folder = folder;
         m_pid = getpid();
@@ -212,14 +213,23 @@ private:
         return true;
     }
 
-    // Reads the file again when it is not the one read last. A file that does not parse is moved
-    // aside (when writing) so that the next write starts a sound one instead of failing forever.
+    // Reads the file again when it is not the one read last. A file that does not parse reads as
+    // empty and is moved aside before the first change, so that the change starts a sound file
+    // instead of failing forever.
     void Refresh(bool forWriting)
     {
         const std::string path = m_folder + "/" + kRegistryFile;
         const std::optional<CIdentity> identity = IdentityOf(path);
-        if (m_known && identity.has_value() == m_identity.has_value() && (!identity || *identity == *m_identity)) return;
+        const bool same =
+            m_known && identity.has_value() == m_identity.has_value() && (!identity || *identity == *m_identity);
+        if (!same) Reload(path, identity);
+        if (forWriting && m_damaged) SetDamagedAside(path);
+    }
+
+    void Reload(const std::string& path, const std::optional<CIdentity>& identity)
+    {
         m_known = false;
+        m_damaged = false;
         m_data.clear();
         m_identity = identity;
         if (!identity) {
@@ -228,18 +238,21 @@ private:
         }
         std::vector<std::uint8_t> bytes;
         if (!ReadWholeFile(path, &bytes)) return;  // Unknown: read again next time.
+        m_known = true;
         if (auto data = ParseRegistry(bytes)) {
             m_data = std::move(*data);
-            m_known = true;
             return;
         }
         std::fprintf(stderr, "kuvo: the registry file %s is damaged; starting a new one\n", path.c_str());
-        if (forWriting) {
-            const std::string aside = path + ".damaged-" + std::to_string(std::time(nullptr));
-            if (std::rename(path.c_str(), aside.c_str()) == 0) m_setAside.push_back(aside);
-            m_identity.reset();
-            m_known = true;
-        }
+        m_damaged = true;
+    }
+
+    void SetDamagedAside(const std::string& path)
+    {
+        const std::string aside = path + ".damaged-" + std::to_string(std::time(nullptr));
+        if (std::rename(path.c_str(), aside.c_str()) == 0) m_setAside.push_back(aside);
+        m_damaged = false;
+        m_identity.reset();
     }
 
     static bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes)
@@ -271,7 +284,8 @@ private:
     std::string m_lastComplaint;
     dev_t m_lockDevice = 0;
     ino_t m_lockInode = 0;
-    bool m_known = false;  // m_data is what the file of m_identity holds (or no file exists).
+    bool m_known = false;    // m_data is what the file of m_identity holds (or no file exists).
+    bool m_damaged = false;  // The file of m_identity does not parse (m_data is empty).
     std::optional<CIdentity> m_identity;
     CRegistryData m_data;
     std::vector<std::string> m_setAside;
