@@ -203,10 +203,14 @@ void CKtWaveOut::PlayLoop(bool drain)
     request.size = m_bufferSize;
     std::uint64_t pacerDueMs = CKtSoundSignal::kNoDeadline;
     bool paced = AskPacer(pacerDueMs);
+    // Once the ring is full, a long ring is refilled a quarter at a time: the thread wakes a few
+    // times a second and reads with warm caches, instead of waking for every buffer played.
+    const DWORD refillFrom = m_bufferCount >= 8 ? m_bufferCount / 4 : 1;
     while (paced && !m_stop && source) {
         const DWORD n = source->Read(&request);
         if (n == 0) break;
-        paced = WaitPaced([this] { return m_freeCount > 0 || m_stop; }, pacerDueMs);
+        const DWORD needed = m_freeCount == 0 ? refillFrom : 1;
+        paced = WaitPaced([this, needed] { return m_freeCount >= needed || m_stop; }, pacerDueMs);
         if (paced && !m_stop) {
             Submit(scratch.data(), std::min(n, m_bufferSize));
             request.position += n;
