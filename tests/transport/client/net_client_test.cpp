@@ -402,6 +402,26 @@ TEST(NetClient, AnAnswerThatCannotBeUsedCompletesTheRequestAsRefused)
     client->Close(false);
 }
 
+TEST(NetClient, AnUnusableFrameThatAnswersNothingLeavesTheRequestWaiting)
+{
+    CClientHarness harness;
+    harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() != MSG_TABLE_LIST) return false;
+        // Seat messages of another device, one too long and one damaged, come before the answer.
+        server.InjectRaw(session, "<g44>6<p>" + std::string(2600, 'x') + "</p></g44>" + "<g44>5<p>1</p>junk</g44>" +
+                                      "<g44>2<p>t,1</p><p>8,30</p><p></p></g44>");
+        return true;
+    });
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    client->Send(Request(MSG_TABLE_LIST, 2, {"0"}).get());
+    ASSERT_TRUE(log.WaitForCount(kMessage, MSG_TABLE_LIST, 1));
+    EXPECT_EQ(log.Count(kError, NetError::kRequestRefused), 0u);
+    EXPECT_EQ(log.Entries().size(), 2u);
+    client->Close(false);
+}
+
 TEST(NetClient, APictureOfTooManyPiecesIsRefusedOnceAndNoPicturesEndsTheRequest)
 {
     CClientHarness harness;
