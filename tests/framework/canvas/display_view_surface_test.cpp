@@ -188,6 +188,21 @@ TEST_P(DisplayViewSurface, PresentsOnlyTheChangedRectangle)
     }
 }
 
+// A flat picture covers the whole view in its own colour: every edge row and column is written too.
+TEST_P(DisplayViewSurface, AFlatPictureCoversTheWholeView)
+{
+    m_backend->KeepView();
+    CKtDisplayCanvas canvas(&m_display);
+    canvas.BeginPaint(nullptr, nullptr);
+    canvas.FillRect(0, 0, 319, 239, RGB(10, 200, 30), RGB(10, 200, 30), 100);
+    canvas.EndPaint(nullptr);
+    const std::vector<std::uint32_t> view = m_backend->View();
+    std::size_t others = 0;
+    for (const std::uint32_t pixel : view)
+        others += pixel != 0x08C818u ? 1 : 0;
+    EXPECT_EQ(others, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryProfile, DisplayViewSurface, ::testing::ValuesIn(kViewCases),
                          [](const ::testing::TestParamInfo<ViewCase>& info) {
                              std::string name = info.param.profile;
