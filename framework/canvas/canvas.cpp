@@ -2,6 +2,7 @@
 
 #include "framework/fonts/bitmap_font.h"
 #include "framework/render/surface.h"
+#include "framework/render/text_overflow.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -276,10 +277,15 @@ public:
                 NextLine();
             } else {
                 PlaceLongWord(word);
+                m_brokeWord = true;
                 ++index;
             }
         }
+        m_allPlaced = index == words.size();
     }
+
+    // Every word went in whole, inside the box.
+    bool Fits() const { return m_allPlaced && !m_brokeWord; }
 
     // The rows in use: up to and including the last line.
     int UsedHeight() const { return m_y + m_lineHeight <= m_height ? m_y + m_lineHeight : m_y; }
@@ -368,6 +374,8 @@ private:
     int m_x = 0;
     int m_y = 0;
     bool m_full = false;
+    bool m_allPlaced = false;
+    bool m_brokeWord = false;
 };
 
 std::unique_ptr<CSurface> MakeWorkSurface(int width, int height, COLORREF fill)
@@ -458,6 +466,13 @@ void CKtCanvas::DrawTextWrapped(const WCHAR* text, const RECT* rect, UINT format
         return;
     CWrapLayout wrap(*layout, picture, *font, width, height, lineHeight);
     wrap.Run(SplitWords(text, *font));
+    if (IsWatchingTextOverflow() && !wrap.Fits()) {
+        KtTextOverflow overflow;
+        overflow.text = text;
+        overflow.boxWidth = width;
+        overflow.boxHeight = height;
+        ReportTextOverflow(overflow);
+    }
     PlaceLines(*result, *layout, wrap, format, width, height, lineHeight);
     CKtCanvas::DrawBitmap(rect->left, rect->top, width, height, result.get(), 0, 0, font->GetColorKey(), alpha, 1);
 }

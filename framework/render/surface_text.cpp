@@ -4,6 +4,7 @@
 #include "framework/render/surface.h"
 
 #include "framework/render/pixel.h"
+#include "framework/render/text_overflow.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -11,6 +12,12 @@
 using namespace kt_pixel;
 
 namespace {
+
+std::function<void(const KtTextOverflow&)>& OverflowObserver()
+{
+    static std::function<void(const KtTextOverflow&)> observer;
+    return observer;
+}
 
 // The platform objects of one text drawing, released in reverse order.
 class CTextPicture {
@@ -69,6 +76,29 @@ public:
         SetBkColor(m_memory, previousBackground);
         if (previousFont != nullptr)
             SelectObject(m_memory, previousFont);
+    }
+
+    // Lays the text out as Draw would and tells the observer when it does not fit the area.
+    void CheckFits(const WCHAR* text, UINT format, int width, int height, HFONT font)
+    {
+        HGDIOBJ previousFont = font != nullptr ? SelectObject(m_memory, font) : nullptr;
+        RECT needed{0, 0, width - 1, height - 1};
+        const int textHeight = DrawTextW(m_memory, text, -1, &needed, format | DT_CALCRECT);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(m_memory, &metrics);
+        if (previousFont != nullptr)
+            SelectObject(m_memory, previousFont);
+        const int cell = std::max<int>(1, metrics.tmHeight);
+        KtTextOverflow overflow;
+        overflow.boxWidth = width - 1;  // The layout's area leaves the last column and row out.
+        overflow.boxHeight = height - 1;
+        overflow.textWidth = needed.right - needed.left;
+        overflow.lines = textHeight / cell;
+        overflow.linesThatFit = std::max(1, overflow.boxHeight / cell);
+        if (overflow.textWidth <= overflow.boxWidth && overflow.lines <= overflow.linesThatFit)
+            return;
+        overflow.text = text;
+        OverflowObserver()(overflow);
     }
 
 private:
@@ -142,6 +172,8 @@ int CSurface::DrawText(int left, int top, int right, int bottom, const WCHAR* te
         return 1;
     picture.Fill(width, height, fillColor);
     picture.Draw(text, format, width, height, textColor & 0xFFFFFF, fillColor, font);
+    if (OverflowObserver() && (format & DT_NOCLIP) == 0)
+        picture.CheckFits(text, format, width, height, font);
 
     CKtSurfaceDisplayLock lock(this);
     if (!lock.Ok())
@@ -165,4 +197,14 @@ int CSurface::DrawText(int left, int top, int right, int bottom, const WCHAR* te
         BlendPicture<2>(*this, picture, left, top, width, height, area, backgroundColor, noBackground, fillColor,
                         textAlpha, backgroundAlpha);
     return 1;
+}
+
+void SetTextOverflowObserver(std::function<void(const KtTextOverflow&)> observer) { OverflowObserver() = std::move(observer); }
+
+bool IsWatchingTextOverflow() { return static_cast<bool>(OverflowObserver()); }
+
+void ReportTextOverflow(const KtTextOverflow& overflow)
+{
+    if (OverflowObserver())
+        OverflowObserver()(overflow);
 }

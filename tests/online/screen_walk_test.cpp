@@ -1,9 +1,10 @@
 // A walk through every screen of the game as a player would take it, on the headless device and
 // against the loopback server: each screen's presented picture is taken, checked for colour-key
 // pixels reaching the display, and laid out on a contact sheet in the build folder
-// (screen-review/screens.png).
+// (screen-review/screens.png); every text drawn on the way must fit its box.
 #include "engine/match_state.h"
 #include "framework/app/app_globals.h"
+#include "framework/render/text_overflow.h"
 #include "framework/screens/screen.h"
 #include "framework/widgets/container.h"
 #include "framework/widgets/control.h"
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -404,12 +406,24 @@ TEST(ScreenWalk, EveryScreenIsFreeOfKeyColoursAndGoesOnTheContactSheet)
     *online.App().m_Settings.GetNetClientParams() = online.harness.params;
     CLoginScreen::SetClientFactory(&HarnessClient);
 
+    // Every text drawn on the way must fit its box; each one that does not is named once, with
+    // the screen taken last before it was drawn.
+    std::set<std::string> overflows;
+    SetTextOverflowObserver([&album, &overflows](const KtTextOverflow& overflow) {
+        const std::string after = album.Shots().empty() ? "the start" : album.Shots().back().name;
+        overflows.insert("after " + after + ": \"" + std::string(overflow.text.begin(), overflow.text.end()) + "\" is " +
+                         std::to_string(overflow.textWidth) + " wide in " + std::to_string(overflow.boxWidth) + ", " +
+                         std::to_string(overflow.lines) + " lines where " + std::to_string(overflow.linesThatFit) + " fit");
+    });
     CPackageLog otherLog;
     std::unique_ptr<CNetClient> other;
     CWalk walk(album);
     WalkStandAlone(walk, album);
     WalkOnline(walk, online, otherLog, other);
-    ASSERT_TRUE(walk.Run(game.Harness()));
+    const bool ran = walk.Run(game.Harness());
+    SetTextOverflowObserver(nullptr);
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(overflows.empty()) << "texts outside their boxes:\n" << ::testing::PrintToString(overflows);
 
     for (const CScreenAlbum::CShot& shot : album.Shots()) {
         const std::vector<std::string> keyed = ColourKeyPixels(shot);

@@ -2,11 +2,14 @@
 
 #include "framework/fonts/strip_font.h"
 #include "framework/render/surface.h"
+#include "framework/render/text_overflow.h"
 #include "tests/framework/support/test_surfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -181,6 +184,31 @@ TEST(CanvasWrappedText, WrapsWordsOntoLinesAndBreaksLongWords)
     canvas.DrawTextWrapped(u"abcde", &narrow, 16, tiny.Font(), 100, 0xFFFFFF);
     EXPECT_EQ(InkedColumns(canvas, 2), (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(InkedColumns(canvas, 6), (std::set<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(CanvasWrappedText, TellsTheOverflowObserverOfTextThatDoesNotFit)
+{
+    CTinyFont tiny;
+    CKtCanvas canvas(20, 12);
+    struct Case {
+        const char16_t* text;
+        RECT box;
+        bool fits;
+    };
+    const Case cases[] = {
+        {u"ab cd ea", {0, 0, 15, 12}, true},   // Two lines, each whole.
+        {u"ab cd ea", {0, 0, 15, 4}, false},   // The second line has no room.
+        {u"abcde", {0, 0, 10, 12}, false},     // A word broken across lines.
+    };
+    std::vector<KtTextOverflow> told;
+    SetTextOverflowObserver([&told](const KtTextOverflow& overflow) { told.push_back(overflow); });
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.text, row.text + std::char_traits<char16_t>::length(row.text)));
+        told.clear();
+        canvas.DrawTextWrapped(row.text, &row.box, 16, tiny.Font(), 100, 0xFFFFFF);
+        EXPECT_EQ(told.size(), row.fits ? 0u : 1u);
+    }
+    SetTextOverflowObserver(nullptr);
 }
 
 TEST(CanvasWrappedText, BackgroundAndDegenerateAreas)

@@ -1,11 +1,14 @@
 #include "framework/render/surface.h"
 
 #include "framework/fonts/font_desc.h"
+#include "framework/render/text_overflow.h"
+#include "platform/text.h"
 #include "tests/framework/support/test_surfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -56,4 +59,38 @@ TEST(SurfaceText, NeverWritesOutsideTheSurfaceOrClip)
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
             EXPECT_EQ(clipped->GetPixel(x, y) == kWhite, x < 5 || x > 9) << x << "," << y;
+}
+
+TEST(SurfaceText, TellsTheObserverOfTextThatDoesNotFitItsBox)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        UINT format;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"one line with room", 120, 20, DT_SINGLELINE | DT_VCENTER, true},
+        {"one line cut on the right", 30, 20, DT_SINGLELINE | DT_VCENTER, false},
+        {"wrapped into lines that fit", 70, 60, DT_WORDBREAK, true},
+        {"wrapped past the bottom", 70, 16, DT_WORDBREAK, false},
+    };
+    CKtFontDesc desc(u"Arial", 13, 0, 400, 0, 0);
+    HFONT font = desc.CreateFont();
+    std::vector<KtTextOverflow> told;
+    SetTextOverflowObserver([&told](const KtTextOverflow& overflow) { told.push_back(overflow); });
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        told.clear();
+        auto surface = MakeSurface(row.width, row.height, 3, kWhite);
+        surface->DrawText(0, 0, row.width - 1, row.height - 1, u"Choose your level", row.format, RGB(0, 0, 0), kWhite, 100,
+                          0, font);
+        ASSERT_EQ(told.size(), row.fits ? 0u : 1u);
+        if (!row.fits) {
+            EXPECT_EQ(told[0].text, u"Choose your level");
+        }
+    }
+    SetTextOverflowObserver(nullptr);
+    DeleteObject(font);
 }
