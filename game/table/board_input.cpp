@@ -95,6 +95,8 @@ LRESULT CGameBoardScreen::OnActivate(CKtApp*)
         const std::int32_t left = OwnSeat() == -1 ? 0 : m_shell.OwnAvatarIndex();
         SetAvatars(left, 0);
         m_shell.SetSeatAvatar(1, left);
+    } else if (OwnSeat() == -1) {
+        // A watcher shows the seated players' pictures as they gave them, never its own.
     } else {
         SetAvatars(m_shell.OwnAvatarIndex(), -1);
         m_shell.SetSeatAvatar(1, m_shell.OwnAvatarIndex());

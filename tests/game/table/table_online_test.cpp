@@ -514,6 +514,9 @@ TEST_F(OnlineTable, EverySeatsAvatarNumberIsKeptForTheChatScreen)
     m_board->OnNetPackage(nullptr, &seatOne);
     EXPECT_EQ(shell.seatAvatars[0], 3);
     EXPECT_EQ(shell.seatAvatars[1], 9);
+    // Coming back from another screen, a watcher keeps showing both players' pictures.
+    m_board->OnActivate(&m_fixture.App());
+    EXPECT_EQ(shell.seatAvatars[0], 3);
     // A player who leaves takes the seat's picture along.
     m_board->OnPlayerLeft(1);
     EXPECT_EQ(shell.seatAvatars[0], 0);
