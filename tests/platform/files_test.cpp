@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -228,4 +231,49 @@ TEST(DeviceFiles, FindListsMatchingNamesInOrder)
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(FindFirstFileW(u"\\Nowhere\\*.*", &data), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+namespace {
+
+// The volume and index of what a device path leads to, or nothing when it cannot be opened.
+std::optional<std::pair<DWORD, std::uint64_t>> Identity(const char16_t* path)
+{
+    HANDLE handle = CreateFileW(path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information;
+    const BOOL known = GetFileInformationByHandle(handle, &information);
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return std::make_pair(information.dwVolumeSerialNumber,
+                          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
+}
+
+}  // namespace
+
+TEST(DeviceFiles, FoldersOpenForTheirIdentityOnlyAndLinksShareIt)
+{
+    CDeviceRootEnv env;
+    ASSERT_TRUE(EnsureDeviceRoot());
+    const std::string documents = env.Root() + "/My Documents";
+    std::filesystem::create_directory(documents + "/a");
+    std::filesystem::create_directory_symlink("a", documents + "/link");
+    std::filesystem::create_directory_symlink(env.Outside(), documents + "/out");
+
+    // Without the flag, or to be made, a folder does not open.
+    EXPECT_EQ(Open(u"\\My Documents\\a", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileW(u"\\My Documents\\a", 0, 0, nullptr, OPEN_ALWAYS, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+              INVALID_HANDLE_VALUE);
+    // With it, a folder opens, reads nothing, and tells who it is: the same through a link.
+    HANDLE folder =
+        CreateFileW(u"\\My Documents\\a", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+    char byte = 0;
+    DWORD read = 0;
+    EXPECT_FALSE(ReadFile(folder, &byte, 1, &read, nullptr));
+    CloseHandle(folder);
+    ASSERT_TRUE(Identity(u"\\My Documents\\a").has_value());
+    EXPECT_EQ(Identity(u"\\My Documents\\link"), Identity(u"\\My Documents\\a"));
+    EXPECT_NE(Identity(u"\\My Documents"), Identity(u"\\My Documents\\a"));
+    // A link out of the root leads nowhere.
+    EXPECT_EQ(Identity(u"\\My Documents\\out"), std::nullopt);
 }
