@@ -122,6 +122,13 @@ bool CHelpBook::LoadHelp()
 void CHelpBook::Parse(const char16_t* text, int length)
 {
     WalkMarkup(text, length, *this);
+    // Scrolling goes a line at a time: a body of whole lines ends its last step on a line's top
+    // instead of a few rows into the line above.
+    for (const auto& page : m_pages) {
+        const int unit = std::max(1, page->lineHeight);
+        const int height = page->bodyPicture ? page->bodyPicture->GetHeight() : 0;
+        GrowBody(page.get(), (unit - height % unit) % unit);
+    }
 }
 
 const CHelpPage* CHelpBook::Page(int index) const

@@ -188,6 +188,14 @@ void CHelpScreen::ShowPage(int index)
     if (page != nullptr) {
         m_body->SetPicture(page->bodyPicture ? page->bodyPicture->GetSurface() : nullptr);
         m_body->SetRect(&page->bodyRect);
+        // The view shows whole lines, so that no scroll position leaves part of a line at its edge.
+        const int unit = std::max(1, page->lineHeight);
+        const int shown = page->bodyRect.bottom - page->bodyRect.top + 1;
+        if (shown > unit) {
+            RECT whole = page->bodyRect;
+            whole.bottom = whole.top + shown / unit * unit - 1;
+            m_body->SetRect(&whole);
+        }
         m_header->SetFontHandle(page->headerFont);
         m_header->SetText(page->headerText.c_str());
         m_header->SetRect(&page->headerRect);
@@ -197,7 +205,7 @@ void CHelpScreen::ShowPage(int index)
         m_header->SetText(u"");
     }
     m_body->SetOrigin(&top);
-    const int bodyHeight = page != nullptr ? page->bodyRect.bottom - page->bodyRect.top + 1 : 0;
+    const int bodyHeight = page != nullptr ? m_body->GetHeight() : 0;
     const int pictureHeight = page != nullptr && page->bodyPicture ? page->bodyPicture->GetHeight() : 0;
     SetButtonDisabled(ID_PREV_PAGE, index <= 0);
     SetButtonDisabled(ID_NEXT_PAGE, index + 1 >= m_book.PageCount());

@@ -222,6 +222,9 @@ void WalkStandAlone(CWalk& walk, CScreenAlbum& album)
     for (int scroll = 0; scroll < 3; ++scroll)
         walk.TapId(CHelpScreen::ID_SCROLL_DOWN, "scroll down");
     walk.Take("help 2 scrolled");
+    for (int scroll = 0; scroll < 12; ++scroll)
+        walk.TapId(CHelpScreen::ID_SCROLL_DOWN, "scroll down");
+    walk.Take("help 2 scrolled to its end");
     for (int page = 3; page <= 8; ++page)
         walk.TapId(CHelpScreen::ID_NEXT_PAGE, "next page").Take("help " + std::to_string(page));
     walk.TapId(CHelpScreen::ID_BACK, "Back")

@@ -135,10 +135,10 @@ TEST(HelpBook, PicturesTakeWholeLinesAndSitCentredInThem)
     struct SCase {
         const char* name;
         int height;
-        int growth;  // Rows added: whole lines of 14 plus one.
+        int growth;  // Rows added: whole lines of 14 plus one, the page then made whole lines.
         int top;     // First drawn row.
     };
-    const SCase kCases[] = {{"avatar00", 28, 29, 0}, {"avatar00L", 50, 57, 3}};
+    const SCase kCases[] = {{"avatar00", 28, 42, 0}, {"avatar00L", 50, 70, 3}};
     for (const SCase& row : kCases) {
         SCOPED_TRACE(row.name);
         CHelpBook book(&avatars);

@@ -100,8 +100,12 @@ TEST_F(HelpScreenTest, ScrollArrowsFollowTheBody)
     // Scrolling to the bottom disables scroll down.
     for (int i = 0; i < 200 && Enabled(screen, CHelpScreen::ID_SCROLL_DOWN); ++i) screen.OnScrollDown();
     EXPECT_FALSE(Enabled(screen, CHelpScreen::ID_SCROLL_DOWN));
+    // The view shows whole lines and every step is a whole line, so the last one leaves no part of
+    // a line at the top.
     const CHelpPage& page = *screen.Book().Page(1);
-    EXPECT_EQ(BodyTop(screen), page.bodyPicture->GetHeight() - (page.bodyRect.bottom - page.bodyRect.top + 1));
+    const int shown = (page.bodyRect.bottom - page.bodyRect.top + 1) / step * step;
+    EXPECT_EQ(BodyTop(screen), page.bodyPicture->GetHeight() - shown);
+    EXPECT_EQ(BodyTop(screen) % step, 0);
     // A new page starts at its top.
     screen.OnNextPage();
     EXPECT_EQ(BodyTop(screen), 0);
