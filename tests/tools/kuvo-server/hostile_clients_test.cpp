@@ -222,6 +222,11 @@ TEST(HostileClients, APingIsAnsweredWhileClientsStopReadingAndLoginsFlood)
 
 TEST(HostileClients, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers probe memory through a pipe of their own, which a process out of
+    // descriptors cannot open: their checks would fail on sound code.
+    GTEST_SKIP() << "needs a build without sanitizers";
+#endif
     CGameServer server;
     GameServerOptions options;
     options.limits.acceptRetryMs = 50;
