@@ -12,12 +12,14 @@
 namespace {
 
 const CDeviceProfile kProfiles[] = {
-    {"landscape", 240, 320, 320, 240, 90, 2},
-    {"portrait", 240, 320, 240, 320, 0, 2},
+    {"landscape", 240, 320, 320, 240, 90, 90, 2},
+    // The game turns its landscape screen onto the portrait display (by 90 degrees, its default
+    // orientation); the player turns the device back to play.
+    {"portrait", 240, 320, 240, 320, 0, 90, 2},
     // The larger displays report the 320 x 240 screen a program that is not made for them sees;
     // the system scales the stylus, and the program fills the frame buffer doubled or stretched.
-    {"480x640", 480, 640, 320, 240, 90, 1},
-    {"480x800", 480, 800, 320, 240, 90, 1},
+    {"480x640", 480, 640, 320, 240, 90, 90, 1},
+    {"480x800", 480, 800, 320, 240, 90, 90, 1},
 };
 
 std::atomic<const CDeviceProfile*> g_testProfile{nullptr};

@@ -1,5 +1,7 @@
 #include "platform/frame_view.h"
 
+#include "platform/device.h"
+
 #include <algorithm>
 
 namespace {
@@ -87,4 +89,19 @@ bool FrameRectToView(const std::uint16_t* frame, int frameWidth, int frameHeight
     }
     *shown = RECT{area.left * scale, area.top * scale, (area.right + 1) * scale - 1, (area.bottom + 1) * scale - 1};
     return true;
+}
+
+void ViewPointToScreen(const CDeviceProfile& profile, int viewWidth, int viewHeight, int x, int y, POINT* screen)
+{
+    const DWORD turn = (profile.viewAngle + 360 - profile.rotationAngle) % 360;
+    if (turn == 90) {
+        screen->x = y * profile.screenWidth / viewHeight;
+        screen->y = (viewWidth - 1 - x) * profile.screenHeight / viewWidth;
+    } else if (turn == 270) {
+        screen->x = (viewHeight - 1 - y) * profile.screenWidth / viewHeight;
+        screen->y = x * profile.screenHeight / viewWidth;
+    } else {
+        screen->x = x * profile.screenWidth / viewWidth;
+        screen->y = y * profile.screenHeight / viewHeight;
+    }
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct CDeviceProfile;
+
 // The view's size for a frame of the given size and rotation (sides swapped for 90 and 270).
 void FrameViewSize(int frameWidth, int frameHeight, DWORD rotationAngle, int* viewWidth, int* viewHeight);
 // Writes the view (rows packed) from the frame (rows `frameStrideBytes` apart). At 90 degrees the
@@ -19,6 +21,11 @@ void FrameToView(const std::uint16_t* frame, int frameWidth, int frameHeight, in
 // view rectangle it wrote in `shown`; false when nothing of it lies in the view.
 bool FrameRectToView(const std::uint16_t* frame, int frameWidth, int frameHeight, int frameStrideBytes,
                      const RECT& changed, const KtViewSurface& view, RECT* shown);
+// Where a point of the view (unscaled, `viewWidth` x `viewHeight`) lies on the screen the system
+// reports: scaled to the screen's size, and turned back when the view turns the frame further than
+// the system's own rotation (a portrait display held sideways).
+void ViewPointToScreen(const CDeviceProfile& profile, int viewWidth, int viewHeight, int x, int y, POINT* screen);
+
 // An RGB565 pixel as a 0x00RRGGBB word, low bits 0.
 inline std::uint32_t WidenRgb565(std::uint16_t pixel)
 {

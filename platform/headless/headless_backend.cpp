@@ -170,12 +170,12 @@ void CHeadlessBackend::KeepView()
 {
     const CDeviceProfile& profile = DeviceProfile();
     int width = 0, height = 0;
-    FrameViewSize(profile.frameWidth, profile.frameHeight, profile.rotationAngle, &width, &height);
+    FrameViewSize(profile.frameWidth, profile.frameHeight, profile.viewAngle, &width, &height);
     std::lock_guard lock(m_mutex);
     m_viewScale = std::max(profile.viewScale, 1);
     m_viewWidth = width * m_viewScale;
     m_viewHeight = height * m_viewScale;
-    m_viewTurn = profile.rotationAngle;
+    m_viewTurn = profile.viewAngle;
     m_view.assign(static_cast<std::size_t>(m_viewWidth) * static_cast<std::size_t>(m_viewHeight), 0);
     m_viewPresents = 0;
     m_lastViewRects.clear();

@@ -46,7 +46,7 @@ public:
     bool Open()
     {
         const CDeviceProfile& profile = DeviceProfile();
-        FrameViewSize(profile.frameWidth, profile.frameHeight, profile.rotationAngle, &m_viewWidth, &m_viewHeight);
+        FrameViewSize(profile.frameWidth, profile.frameHeight, profile.viewAngle, &m_viewWidth, &m_viewHeight);
         m_scale = std::max(profile.viewScale, 1);
         // A fixed size: the picture is scaled by whole steps, as the device's own display is.
         m_window = SDL_CreateWindow("Kuvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_viewWidth * m_scale,
@@ -82,7 +82,7 @@ public:
         view->width = m_viewWidth * m_scale;
         view->height = m_viewHeight * m_scale;
         view->pitchBytes = target->pitch;
-        view->turnAngle = DeviceProfile().rotationAngle;
+        view->turnAngle = DeviceProfile().viewAngle;
         view->scale = m_scale;
         return true;
     }
@@ -249,7 +249,9 @@ private:
         const CDeviceProfile& profile = DeviceProfile();
         const int viewX = std::clamp(x / m_scale, 0, m_viewWidth - 1);
         const int viewY = std::clamp(y / m_scale, 0, m_viewHeight - 1);
-        PostPenMessage(message, viewX * profile.screenWidth / m_viewWidth, viewY * profile.screenHeight / m_viewHeight);
+        POINT screen;
+        ViewPointToScreen(profile, m_viewWidth, m_viewHeight, viewX, viewY, &screen);
+        PostPenMessage(message, screen.x, screen.y);
     }
 
     // A program that deactivated itself (the end key) asks the window to be minimised; without a

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -17,11 +18,12 @@ TEST(DeviceProfile, EachProfileReportsItsScreenAndFrame)
         const char* name;
         int screenWidth, screenHeight, frameWidth, frameHeight;
         DWORD angle;
+        DWORD viewAngle;  // Every device is held sideways to play: each window is landscape.
     } rows[] = {
-        {"landscape", 320, 240, 240, 320, 90},
-        {"portrait", 240, 320, 240, 320, 0},
-        {"480x640", 320, 240, 480, 640, 90},
-        {"480x800", 320, 240, 480, 800, 90},
+        {"landscape", 320, 240, 240, 320, 90, 90},
+        {"portrait", 240, 320, 240, 320, 0, 90},
+        {"480x640", 320, 240, 480, 640, 90, 90},
+        {"480x800", 320, 240, 480, 800, 90, 90},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -33,6 +35,7 @@ TEST(DeviceProfile, EachProfileReportsItsScreenAndFrame)
         EXPECT_EQ(profile->frameWidth, row.frameWidth);
         EXPECT_EQ(profile->frameHeight, row.frameHeight);
         EXPECT_EQ(profile->rotationAngle, row.angle);
+        EXPECT_EQ(profile->viewAngle, row.viewAngle);
     }
     SetDeviceProfileForTesting(nullptr);
     EXPECT_EQ(FindDeviceProfile("nonsense"), nullptr);
@@ -94,6 +97,38 @@ TEST(FrameView, LogicalCornersOfTheDefaultDeviceLandWhereThePersonSeesThem)
     FrameToView(frame.data(), 240, 320, 240 * 2, 90, view.data());
     EXPECT_EQ(view[0], 1);
     EXPECT_EQ(view[239 * 320 + 319], 2);
+}
+
+// A press on the window lands where the system would report it on the device held that way: on
+// the portrait display, turned back by the quarter turn the window adds (the game then turns it
+// to its logical screen: system (0, 319) is logical (0, 0)).
+TEST(FrameView, ViewPointsMapToTheSystemsScreen)
+{
+    const struct {
+        const char* profile;
+        int viewWidth, viewHeight;
+        POINT view;
+        POINT screen;
+    } rows[] = {
+        {"landscape", 320, 240, {10, 20}, {10, 20}},
+        {"portrait", 320, 240, {0, 0}, {0, 319}},
+        {"portrait", 320, 240, {319, 239}, {239, 0}},
+        {"portrait", 320, 240, {10, 20}, {20, 309}},
+        {"480x640", 640, 480, {100, 50}, {50, 25}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.profile) + " " + std::to_string(row.view.x) + "," + std::to_string(row.view.y));
+        const CDeviceProfile* profile = FindDeviceProfile(row.profile);
+        ASSERT_NE(profile, nullptr);
+        int width = 0, height = 0;
+        FrameViewSize(profile->frameWidth, profile->frameHeight, profile->viewAngle, &width, &height);
+        EXPECT_EQ(width, row.viewWidth);
+        EXPECT_EQ(height, row.viewHeight);
+        POINT screen {};
+        ViewPointToScreen(*profile, width, height, row.view.x, row.view.y, &screen);
+        EXPECT_EQ(screen.x, row.screen.x);
+        EXPECT_EQ(screen.y, row.screen.y);
+    }
 }
 
 TEST(SdlKeys, HostKeysMapToTheDeviceKeys)

@@ -113,9 +113,9 @@ bool WriteView(const char* path)
     const KtFrameBufferConfig frame = KtFrameBufferConfiguration();
     int viewWidth = 0;
     int viewHeight = 0;
-    FrameViewSize(frame.width, frame.height, profile.rotationAngle, &viewWidth, &viewHeight);
+    FrameViewSize(frame.width, frame.height, profile.viewAngle, &viewWidth, &viewHeight);
     std::vector<std::uint16_t> view(static_cast<std::size_t>(viewWidth) * static_cast<std::size_t>(viewHeight));
-    FrameToView(KtFrameBufferPixels(), frame.width, frame.height, frame.width * 2, profile.rotationAngle, view.data());
+    FrameToView(KtFrameBufferPixels(), frame.width, frame.height, frame.width * 2, profile.viewAngle, view.data());
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr)
         return false;
@@ -145,8 +145,9 @@ int main(int argc, char** argv)
     // program's main window would be shown.
     Backend().OnWindowShown(true, false);
     const CDeviceProfile& profile = DeviceProfile();
-    const int orientation = profile.rotationAngle == 90 ? 1 : (profile.rotationAngle == 270 ? 2 : 0);
-    // The game's logical screen, turned to the display as the game's start-up does.
+    // The game's logical screen, turned to the display as the game's start-up does (an unrotated
+    // display gets it turned by 90 degrees).
+    const int orientation = profile.rotationAngle == 270 ? 2 : 1;
     constexpr int kLogicalWidth = 320;
     constexpr int kLogicalHeight = 240;
     CPatternHost host(orientation, kLogicalWidth, kLogicalHeight);

@@ -28,7 +28,7 @@ struct ViewCase {
 
 const ViewCase kViewCases[] = {
     {"landscape", false},  // Doubled, upright.
-    {"portrait", false},   // Turned against the logical screen: through the frame buffer.
+    {"portrait", false},   // Turned onto the display by the game and back by the window: doubled.
     {"480x640", false},    // Doubled.
     {"480x800", true},     // Stretched.
 };
@@ -80,10 +80,10 @@ protected:
             canvas.EndPaint(nullptr);
         }
         int width = 0, height = 0;
-        FrameViewSize(m_profile->frameWidth, m_profile->frameHeight, m_profile->rotationAngle, &width, &height);
+        FrameViewSize(m_profile->frameWidth, m_profile->frameHeight, m_profile->viewAngle, &width, &height);
         std::vector<std::uint16_t> upright(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         FrameToView(KtFrameBufferPixels(), m_profile->frameWidth, m_profile->frameHeight, m_profile->frameWidth * 2,
-                    m_profile->rotationAngle, upright.data());
+                    m_profile->viewAngle, upright.data());
         const int scale = m_profile->viewScale;
         std::vector<std::uint32_t> view(upright.size() * static_cast<std::size_t>(scale * scale));
         for (int y = 0; y < height * scale; ++y)
@@ -94,17 +94,12 @@ protected:
         return view;
     }
 
-    // Where a logical rectangle shows in the view: upright and scaled, except on the portrait
-    // display, which shows the logical screen turned onto it (logical (x, y) at frame (y, 319 - x)).
+    // Where a logical rectangle shows in the view: upright and scaled, in every profile (the
+    // portrait display's frame holds the logical screen turned, and the window turns it back).
     RECT ViewRectOf(const RECT& logical) const
     {
         const int width = m_backend->ViewWidth();
         const int height = m_backend->ViewHeight();
-        if (m_profile->rotationAngle == 0) {
-            const int scale = m_profile->viewScale;
-            return RECT{logical.top * scale, (319 - logical.right) * scale, (logical.bottom + 1) * scale - 1,
-                        (320 - logical.left) * scale - 1};
-        }
         return RECT{logical.left * width / 320, logical.top * height / 240, (logical.right + 1) * width / 320 - 1,
                     (logical.bottom + 1) * height / 240 - 1};
     }

@@ -23,8 +23,8 @@ TEST(DisplayView, LogicalCornersShowUprightInEveryProfile)
         SetDeviceProfileForTesting(profile);
         KtConfigureFrameBuffer(KtFrameBufferConfig{profile->frameWidth, profile->frameHeight, true});
         CFakeDisplayHost host;
-        // The application's orientation follows the rotation the system reports.
-        host.orientation = profile->rotationAngle == 90 ? 1 : (profile->rotationAngle == 270 ? 2 : 0);
+        // The game's rule: an unrotated (portrait) display gets the logical screen turned onto it.
+        host.orientation = profile->rotationAngle == 270 ? 2 : 1;
         IKtDisplayHost* previous = KtSetDisplayHost(&host);
         GXDisplayProperties display;
         display.cxWidth = host.orientation != 0 ? 240 : 320;
@@ -32,11 +32,6 @@ TEST(DisplayView, LogicalCornersShowUprightInEveryProfile)
         display.cBPP = 16;
         {
             CKtDisplayCanvas canvas(&display);
-            if (host.orientation == 0 && profile->frameWidth < profile->frameHeight) {
-                // A portrait screen shows a portrait logical screen; nothing to compare here.
-                KtSetDisplayHost(previous);
-                continue;
-            }
             canvas.BeginPaint(nullptr, nullptr);
             canvas.FillRect(0, 0, 319, 239, 0, 0, 100);
             canvas.FillRect(0, 0, 39, 29, RGB(255, 0, 0), RGB(255, 0, 0), 100);
@@ -46,10 +41,10 @@ TEST(DisplayView, LogicalCornersShowUprightInEveryProfile)
         }
         int viewWidth = 0;
         int viewHeight = 0;
-        FrameViewSize(profile->frameWidth, profile->frameHeight, profile->rotationAngle, &viewWidth, &viewHeight);
+        FrameViewSize(profile->frameWidth, profile->frameHeight, profile->viewAngle, &viewWidth, &viewHeight);
         std::vector<std::uint16_t> view(static_cast<std::size_t>(viewWidth) * static_cast<std::size_t>(viewHeight));
         FrameToView(KtFrameBufferPixels(), profile->frameWidth, profile->frameHeight, profile->frameWidth * 2,
-                    profile->rotationAngle, view.data());
+                    profile->viewAngle, view.data());
         const double scaleX = viewWidth / 320.0;
         const double scaleY = viewHeight / 240.0;
         auto at = [&](int x, int y) {
