@@ -179,9 +179,9 @@ public:
         if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO) != 0)
             return glyph;
         FT_GlyphSlot slot = m_face->glyph;
-        // The face's own advance at this size, rounded on its own: strings measure what the
-        // face's metrics say (Liberation Sans has Arial's), whatever the hinter did to the outline.
-        glyph.advance = static_cast<int>((slot->linearHoriAdvance + 0x8000) >> 16);
+        // The face's own hinted advance at this size: the hinter fits the outline and its advance
+        // together, so each glyph sits at the spacing the face was hinted for.
+        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         // At small sizes the face's hints draw bold stems one pixel wide, like the regular ones;
         // a little horizontal weight keeps bold text bold without touching the advance.
         if (m_bold && slot->format == FT_GLYPH_FORMAT_OUTLINE && m_face->size->metrics.x_ppem < 16)

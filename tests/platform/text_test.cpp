@@ -261,7 +261,7 @@ TEST(SystemText, BreaksWordsAtBlanksAndKeepsLongWordsWhole)
 namespace {
 
 // Arial's metrics, as the font file of the face the system serves for it holds them: each glyph's
-// advance in font units, scaled to the pixel size and rounded on its own, summed over the string.
+// hinted advance at the pixel size, summed over the string.
 class CArialMetrics {
 public:
     explicit CArialMetrics(bool bold)
@@ -290,13 +290,15 @@ public:
         return static_cast<int>(std::lround(cellHeight * unitsPerEm / (os2->usWinAscent + os2->usWinDescent)));
     }
 
-    int Width(const std::u16string& text, int emPixelsX) const
+    // The string's width at this size: each glyph's advance as the face's hinter gives it at whole
+    // pixels per em (what the system's text measure reports for a hinted TrueType face).
+    int Width(const std::u16string& text, int emPixelsX, int emPixelsY) const
     {
+        FT_Set_Char_Size(m_face, emPixelsX * 64, emPixelsY * 64, 72, 72);
         int width = 0;
         for (char16_t c : text) {
-            FT_Load_Char(m_face, c, FT_LOAD_NO_SCALE);
-            width += static_cast<int>(std::lround(static_cast<double>(m_face->glyph->metrics.horiAdvance) * emPixelsX /
-                                                  m_face->units_per_EM));
+            FT_Load_Char(m_face, c, FT_LOAD_TARGET_MONO);
+            width += static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
         }
         return width;
     }
@@ -343,7 +345,7 @@ TEST(SystemText, StringsMeasureAndDrawAtArialsMetricWidth)
         const std::u16string text = c.text;
         SCOPED_TRACE(std::string(text.begin(), text.end()) + " at " + std::to_string(c.height) + "/" + std::to_string(c.width));
         const CArialMetrics& metrics = c.weight >= FW_BOLD ? bold : regular;
-        const int expected = metrics.Width(text, metrics.EmPixelsX(c.height, c.width));
+        const int expected = metrics.Width(text, metrics.EmPixelsX(c.height, c.width), metrics.EmPixelsX(c.height, 0));
         HFONT font = MakeFont(u"Arial", c.height, c.width, c.weight);
         HDC dc = GetDC(nullptr);
         SelectObject(dc, font);
