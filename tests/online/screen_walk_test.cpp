@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -249,8 +250,18 @@ void WalkStandAlone(CWalk& walk, CScreenAlbum& album)
         .TapId(COptionsScreen::ID_BACK, "Back")
         .TapId(CMainMenuScreen::ID_STANDALONE, "Play the device")
         .Take("table, ball in hand")
-        // Aim at the rack: touch the table on the far side of the cue ball.
-        .Do([] { PostTap(static_cast<int>(g_match.balls[0].x) - 30, static_cast<int>(g_match.balls[0].y)); })
+        // Aim at a ball off the line of the rack: touch the table on the far side of the cue ball,
+        // on the line from that ball through it.
+        .Do([] {
+            const CBall& cue = g_match.balls[0];
+            const CBall* target = &g_match.balls[1];
+            for (const CBall& ball : g_match.balls)
+                if (&ball != &cue && ball.onTable && ball.y < target->y) target = &ball;
+            const float dx = cue.x - target->x;
+            const float dy = cue.y - target->y;
+            const float length = std::sqrt(dx * dx + dy * dy);
+            PostTap(static_cast<int>(cue.x + 40.0f * dx / length), static_cast<int>(cue.y + 40.0f * dy / length));
+        })
         .Take("table, aiming")
         .TapId(CGameBoardScreen::ID_MENU, "menu tab")
         .Take("table menu")
@@ -263,8 +274,6 @@ void WalkStandAlone(CWalk& walk, CScreenAlbum& album)
         .Wait(800)
         .Tap(CPowerBar::kLeft + 70, 220)
         .TapId(CGameBoardScreen::ID_SHOOT, "GO")
-        .Wait(400)
-        .Take("table, balls rolling")
         .Until([] { return g_match.currentGame != nullptr && g_match.currentGame->AllBallsAtRest(); }, "the balls at rest")
         .Wait(1200)
         .Take("table after the shot")

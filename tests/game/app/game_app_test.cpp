@@ -1,6 +1,9 @@
 // The game's start and exit on the headless device: the memory test, the loaded pieces, the
 // settings copied in and written back, and the hand-over from the splash to the main menu.
 #include "framework/app/app_globals.h"
+#include "framework/canvas/canvas.h"
+#include "framework/render/surface.h"
+#include "platform/device.h"
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/control.h"
 #include "game/avatars/avatar_store.h"
@@ -202,3 +205,39 @@ TEST(GameAppFocus, ActivationShowsTheCurrentPictureAtOnce)
     EXPECT_EQ(harness.FrameBuffer(), menu);
     game.Close();
 }
+
+namespace {
+
+// What the desktop window shows of the running game: on every device the menu stands upright, as
+// the player holding the device sees it (the portrait display's frame holds it turned).
+TEST(GameAppDisplay, TheWindowShowsTheMenuUprightOnEveryDevice)
+{
+    for (const char* name : {"landscape", "portrait"}) {
+        SCOPED_TRACE(name);
+        SetDeviceProfileForTesting(FindDeviceProfile(name));
+        {
+            CGameFixture game;
+            game.Harness().Backend().KeepView();
+            ASSERT_TRUE(game.Start());
+            game.RunToMainMenu();
+            game.Harness().RunUntilIdle();
+            CSurface* logical = GetAppCanvas()->GetSurface();
+            ASSERT_EQ(logical->GetWidth(), 320);
+            ASSERT_EQ(game.Harness().Backend().ViewWidth(), 640);
+            ASSERT_EQ(game.Harness().Backend().ViewHeight(), 480);
+            const std::vector<std::uint32_t> view = game.Harness().Backend().View();
+            int differing = 0;
+            for (int y = 0; y < 240; y += 7)
+                for (int x = 0; x < 320; x += 7) {
+                    const COLORREF c = logical->GetPixel(x, y);
+                    const std::uint32_t expected = ((c & 0xF8) << 16) | (((c >> 8) & 0xFC) << 8) | ((c >> 16) & 0xF8);
+                    differing += view[static_cast<std::size_t>(2 * y) * 640 + static_cast<std::size_t>(2 * x)] != expected ? 1 : 0;
+                }
+            EXPECT_EQ(differing, 0);
+            game.Close();
+        }
+        SetDeviceProfileForTesting(nullptr);
+    }
+}
+
+}  // namespace
