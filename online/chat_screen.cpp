@@ -400,9 +400,9 @@ int CChatScreen::Draw(CKtCanvas* canvas)
 void CChatScreen::DrawNames(CKtCanvas* canvas)
 {
     if (!m_pFont) return;
-    const RECT left {7, 135, 52, 154};
-    // The mirror of the left one, under the right picture and inside the screen's frame.
-    const RECT right {267, 135, 312, 154};
+    // Each name starts a few pixels inside its box, and both boxes lie inside the screen's frame.
+    const RECT left {11, 135, 52, 154};
+    const RECT right {271, 135, 312, 154};
     const std::u16string own = Cut(LeftName(), kNameCharacters);
     const std::u16string other = Cut(OpponentName(), kNameCharacters);
     canvas->DrawTextWrapped(own.c_str(), &left, 4, m_pFont.get(), 100, 0xFFFFFF);

@@ -247,3 +247,20 @@ TEST(ChatScreen, AWatcherSeesSeatOnesPlayerOnTheLeftAndTheirLinesUnderTheirName)
     }
     game.DeleteBoard();
 }
+
+TEST(ChatScreen, NameBoxesLieInsideTheScreensFrame)
+{
+    CChatFixture setup;
+    CChatScreen chat(setup.table.get());
+    // The background's wooden frame and its brass line take the outer 7 pixels of each side.
+    constexpr int kFrame = 7;
+    for (const int boxId : {18, 19}) {
+        SCOPED_TRACE(boxId);
+        CKtControl* box = chat.FindChild(boxId);
+        ASSERT_NE(box, nullptr);
+        POINT at {};
+        box->GetScreenPos(&at);
+        EXPECT_GE(at.x, kFrame);
+        EXPECT_LE(at.x + box->GetWidth(), 320 - kFrame);
+    }
+}
