@@ -2,23 +2,12 @@
 
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 struct SineCosine {
     float sine;
     float cosine;
 };
-
-// Below 2^-12 the series' second terms are under half a unit in the last place: sine is the angle
-// and cosine 1. Taking that path also keeps the nearly still component of a slow ball's roll from
-// squaring into subnormal numbers, which cost the processor dearly.
-constexpr float kNegligibleRoll = 1.0f / 4096.0f;
-// Up to this angle the short series serve; most rolls are that small.
-constexpr float kSmallRoll = 0.25f;
 
 // Taylor series of sine and cosine. Up to a quarter of pi the terms through x^9 and x^10 leave
 // out less than 2e-9, far under a float's resolution; up to 1/4 the terms through x^5 and x^6 leave
@@ -48,9 +37,14 @@ SineCosine QuarterTurnSineCosine(float x)
 inline SineCosine RollSineCosine(float angle)
 {
     constexpr float kQuarterPi = 0.78539816f;
+    // Below 2^-12 the series' second terms are under half a unit in the last place: sine is the
+    // angle and cosine 1. Taking that path also keeps the nearly still component of a slow ball's
+    // roll from squaring into subnormal numbers, which cost the processor dearly.
+    constexpr float kNegligible = 1.0f / 4096.0f;
+    constexpr float kSmall = 0.25f;
     const float magnitude = std::fabs(angle);
-    if (magnitude < kNegligibleRoll) return {angle, 1.0f};
-    if (magnitude <= kSmallRoll) return SmallSineCosine(angle);
+    if (magnitude < kNegligible) return {angle, 1.0f};
+    if (magnitude <= kSmall) return SmallSineCosine(angle);
     if (magnitude <= kQuarterPi) return QuarterTurnSineCosine(angle);
     if (magnitude <= 2.0f * kQuarterPi) {
         const SineCosine half = QuarterTurnSineCosine(angle * 0.5f);
@@ -60,36 +54,6 @@ inline SineCosine RollSineCosine(float angle)
     return {static_cast<float>(std::sin(wide)), static_cast<float>(std::cos(wide))};
 }
 
-#if defined(__SSE2__)
-// Both turns of a roll of at most 1/4 either way, as RollSineCosine gives them, without a branch:
-// which of its two short paths an angle takes changes from step to step, and the mispredicted
-// branches cost more than the series. The lanes hold the sines of z and x, then their cosines.
-// Both series take one shape, a + b · (c + x² · (d + x² · e)): the sine's b is x · x² and its
-// e is 0, which adds exactly +0 to d, so each lane computes exactly what its series does. A
-// negligible angle goes through the series as 0 (no subnormal squares) and takes sine = angle,
-// cosine = 1, as RollSineCosine does.
-inline void SmallRollSineCosine(float angleZ, float angleX, SineCosine& turnZ, SineCosine& turnX)
-{
-    const __m128 angles = _mm_setr_ps(angleZ, angleX, angleZ, angleX);
-    const __m128 magnitudes = _mm_andnot_ps(_mm_set1_ps(-0.0f), angles);
-    const __m128 negligible = _mm_cmplt_ps(magnitudes, _mm_set1_ps(kNegligibleRoll));
-    const __m128 x = _mm_andnot_ps(negligible, angles);
-    const __m128 x2 = _mm_mul_ps(x, x);
-    const __m128 sineLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-    const __m128 a = _mm_or_ps(_mm_and_ps(sineLanes, x), _mm_andnot_ps(sineLanes, _mm_set1_ps(1.0f)));
-    const __m128 b = _mm_or_ps(_mm_and_ps(sineLanes, _mm_mul_ps(x, x2)), _mm_andnot_ps(sineLanes, x2));
-    const __m128 c = _mm_setr_ps(-1.0f / 6.0f, -1.0f / 6.0f, -0.5f, -0.5f);
-    const __m128 d = _mm_setr_ps(1.0f / 120.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 24.0f);
-    const __m128 e = _mm_setr_ps(0.0f, 0.0f, -1.0f / 720.0f, -1.0f / 720.0f);
-    const __m128 series = _mm_add_ps(a, _mm_mul_ps(b, _mm_add_ps(c, _mm_mul_ps(x2, _mm_add_ps(d, _mm_mul_ps(x2, e))))));
-    const __m128 shortcut = _mm_or_ps(_mm_and_ps(sineLanes, angles), _mm_andnot_ps(sineLanes, _mm_set1_ps(1.0f)));
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, _mm_or_ps(_mm_and_ps(negligible, shortcut), _mm_andnot_ps(negligible, series)));
-    turnZ = {lanes[0], lanes[2]};
-    turnX = {lanes[1], lanes[3]};
-}
-#endif
-
 }  // namespace
 
 void RotateByRolling(Vector4& orientation, float radius, float dx, float dy)
@@ -98,19 +62,8 @@ void RotateByRolling(Vector4& orientation, float radius, float dx, float dy)
     // entries that are not 0 or 1, so it is formed directly instead of by two full matrix
     // products. Each sum keeps the order of the general routines, leaving out only terms that are
     // exactly zero; the step runs this for every moving ball.
-    const float angleZ = dx / radius;
-    const float angleX = dy / radius;
-    SineCosine turnZ;
-    SineCosine turnX;
-#if defined(__SSE2__)
-    if (std::fabs(angleZ) <= kSmallRoll && std::fabs(angleX) <= kSmallRoll) {
-        SmallRollSineCosine(angleZ, angleX, turnZ, turnX);
-    } else
-#endif
-    {
-        turnZ = RollSineCosine(angleZ);
-        turnX = RollSineCosine(angleX);
-    }
+    const SineCosine turnZ = RollSineCosine(dx / radius);
+    const SineCosine turnX = RollSineCosine(dy / radius);
     const float sz = turnZ.sine;
     const float cz = turnZ.cosine;
     const float sx = turnX.sine;
