@@ -50,20 +50,25 @@ inline bool InsideCushionQuietArea(const CBall& ball)
     return ball.x >= 32.0f && ball.x <= 288.0f && ball.y >= 32.0f && ball.y <= 142.0f;
 }
 
-}  // namespace
-
-// A ball's motion of one step. Defined here, with the step that applies it to every ball, so the
-// step runs it without a call.
-void CBall::Roll()
+// A ball's motion of one step, here with the step that applies it to every ball so that the step
+// runs it without a call (a resting ball then costs a test, not a call).
+[[gnu::always_inline]] inline void RollBall(CBall& ball)
 {
-    if (atRest) {
+    if (ball.atRest) {
         return;
     }
-    vx = vx * kFriction;
-    vy = vy * kFriction;
-    x = vx + x;
-    y = vy + y;
-    RotateByRolling(orientation, kBallRadius, -vx, vy);
+    ball.vx = ball.vx * kFriction;
+    ball.vy = ball.vy * kFriction;
+    ball.x = ball.vx + ball.x;
+    ball.y = ball.vy + ball.y;
+    RotateByRolling(ball.orientation, kBallRadius, -ball.vx, ball.vy);
+}
+
+}  // namespace
+
+void CBall::Roll()
+{
+    RollBall(*this);
 }
 
 void CBall::Stop()
@@ -348,8 +353,24 @@ void CBilliardGame::StartRailRoll(CBall& ball)
 
 namespace {
 
+// Whether the ball lies so far inside the cushion rectangle that it cannot reach an edge with its
+// 7.5 px probe and the 2 px margin of the box test, whichever way it moves: CollideOutline then
+// changes nothing. Such a ball also lies inside the cushions' quiet area (x in 32-288, y in
+// 32-142: every bound below is 2 px or more inside it, and rounding is monotonic with exact
+// bounds), so neither the clamp nor the straight-cushion bounce acts on it either.
+[[gnu::always_inline]] inline bool FarFromEveryEdge(const TablePolygon& outline, const CBall& ball)
+{
+    if (outline.offsetX != 0 || outline.offsetY != 0) {
+        return false;
+    }
+    constexpr float kProbeReach = 10.0f;
+    return ball.x - kProbeReach > kOutlineFreeArea.left && ball.x + kProbeReach < kOutlineFreeArea.right
+        && ball.y - kProbeReach > kOutlineFreeArea.top && ball.y + kProbeReach < kOutlineFreeArea.bottom;
+}
+
 // Whether the ball's outline probe of this step stays strictly inside the free area, so that it
-// can meet no edge: CollideOutline then changes nothing.
+// can meet no edge: CollideOutline then changes nothing. For balls near an edge; those far from
+// every edge need no probe.
 [[gnu::always_inline]] inline bool ProbeStaysInFreeArea(const TablePolygon& outline, const CBall& ball)
 {
     if (outline.offsetX != 0 || outline.offsetY != 0) {
@@ -357,13 +378,6 @@ namespace {
     }
     const float x = ball.x;
     const float y = ball.y;
-    // A ball this far inside the cushion rectangle cannot reach an edge with its 7.5 px probe
-    // and the 2 px margin of the box test, whichever way it moves.
-    constexpr float kProbeReach = 10.0f;
-    if (x - kProbeReach > kOutlineFreeArea.left && x + kProbeReach < kOutlineFreeArea.right
-        && y - kProbeReach > kOutlineFreeArea.top && y + kProbeReach < kOutlineFreeArea.bottom) {
-        return true;
-    }
     // The probe points the way the ball moves (each component has the sign of dx or dy, or is
     // zero) and is barely longer than 7.5 px after rounding (dx and dy are multiples of the
     // spacing of floats near x and y, far from any underflow), so its box widened by the 2 px
@@ -450,7 +464,8 @@ std::uint32_t StandardEdgesNear(float left, float right, float top, float bottom
 
 void CBilliardGame::CollideOutline(int index)
 {
-    if (ProbeStaysInFreeArea(m_state.tableOutline, m_state.balls[static_cast<std::size_t>(index)])) {
+    const CBall& ball = m_state.balls[static_cast<std::size_t>(index)];
+    if (FarFromEveryEdge(m_state.tableOutline, ball) || ProbeStaysInFreeArea(m_state.tableOutline, ball)) {
         return;
     }
     CollideOutlineEdges(index);
@@ -645,7 +660,7 @@ void CBilliardGame::Step()
                 m_state.soundEvents.Add(ball.kind == kKindCue ? kSoundCueBallOnRail : kSoundBallOnRail);
             }
         }
-        ball.Roll();
+        RollBall(ball);
         if (!TooFastToStop(ball) && !RestsWithoutSpeed(ball)) {
             StopIfSlow(ball);
         }
@@ -669,17 +684,22 @@ void CBilliardGame::Step()
                 OnPocketed9Ball(ball);
             }
         }
-        if (!ProbeStaysInFreeArea(m_state.tableOutline, ball)) {
-            CollideOutlineEdges(i);
-        }
-        // A ball the clamp leaves alone keeps its position for the bounce.
-        if (ball.onTable && !InsideCushionQuietArea(ball)) {
-            ClampToTable(ball);
-            BounceStraightCushions(ball);
+        if (!FarFromEveryEdge(m_state.tableOutline, ball)) {
+            if (!ProbeStaysInFreeArea(m_state.tableOutline, ball)) {
+                CollideOutlineEdges(i);
+            }
+            // A ball the clamp leaves alone keeps its position for the bounce.
+            if (ball.onTable && !InsideCushionQuietArea(ball)) {
+                ClampToTable(ball);
+                BounceStraightCushions(ball);
+            }
         }
 
-        snapshot.events = m_state.soundEvents;
-        m_state.soundEvents.Clear();
+        // A fresh frame's lists are empty already; most balls raise nothing in a step.
+        if (!m_state.soundEvents.IsEmpty()) {
+            snapshot.events = m_state.soundEvents;
+            m_state.soundEvents.Clear();
+        }
     }
 }
 
