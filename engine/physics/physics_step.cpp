@@ -354,18 +354,31 @@ void CBilliardGame::StartRailRoll(CBall& ball)
 namespace {
 
 // Whether the ball lies so far inside the cushion rectangle that it cannot reach an edge with its
-// 7.5 px probe and the 2 px margin of the box test, whichever way it moves: CollideOutline then
-// changes nothing. Such a ball also lies inside the cushions' quiet area (x in 32-288, y in
-// 32-142: every bound below is 2 px or more inside it, and rounding is monotonic with exact
-// bounds), so neither the clamp nor the straight-cushion bounce acts on it either.
-[[gnu::always_inline]] inline bool FarFromEveryEdge(const TablePolygon& outline, const CBall& ball)
+// 7.5 px probe and the 2 px margin of the box test, whichever way it moves (more than 10 px inside
+// the free area): CollideOutline then changes nothing. Such a ball also lies inside the cushions'
+// quiet area (x in 32-288, y in 32-142: every bound below is 2 px or more inside it), so neither
+// the clamp nor the straight-cushion bounce acts on it either. Only for an outline without offsets;
+// a NaN position is never far.
+[[gnu::always_inline]] inline bool FarFromEveryEdge(const CBall& ball)
 {
-    if (outline.offsetX != 0 || outline.offsetY != 0) {
-        return false;
-    }
     constexpr float kProbeReach = 10.0f;
-    return ball.x - kProbeReach > kOutlineFreeArea.left && ball.x + kProbeReach < kOutlineFreeArea.right
-        && ball.y - kProbeReach > kOutlineFreeArea.top && ball.y + kProbeReach < kOutlineFreeArea.bottom;
+    constexpr float kLeft = kOutlineFreeArea.left + kProbeReach;
+    constexpr float kTop = kOutlineFreeArea.top + kProbeReach;
+    constexpr float kRight = kOutlineFreeArea.right - kProbeReach;
+    constexpr float kBottom = kOutlineFreeArea.bottom - kProbeReach;
+#if defined(__SSE2__)
+    // All four bounds in one comparison: most balls are far, and this runs for every ball.
+    const __m128 lower = _mm_setr_ps(kLeft, kTop, ball.x, ball.y);
+    const __m128 upper = _mm_setr_ps(ball.x, ball.y, kRight, kBottom);
+    return _mm_movemask_ps(_mm_cmplt_ps(lower, upper)) == 0xF;
+#else
+    return kLeft < ball.x && kTop < ball.y && ball.x < kRight && ball.y < kBottom;
+#endif
+}
+
+inline bool HasNoOffsets(const TablePolygon& outline)
+{
+    return outline.offsetX == 0 && outline.offsetY == 0;
 }
 
 // Whether the ball's outline probe of this step stays strictly inside the free area, so that it
@@ -373,7 +386,7 @@ namespace {
 // every edge need no probe.
 [[gnu::always_inline]] inline bool ProbeStaysInFreeArea(const TablePolygon& outline, const CBall& ball)
 {
-    if (outline.offsetX != 0 || outline.offsetY != 0) {
+    if (!HasNoOffsets(outline)) {
         return false;
     }
     const float x = ball.x;
@@ -465,7 +478,8 @@ std::uint32_t StandardEdgesNear(float left, float right, float top, float bottom
 void CBilliardGame::CollideOutline(int index)
 {
     const CBall& ball = m_state.balls[static_cast<std::size_t>(index)];
-    if (FarFromEveryEdge(m_state.tableOutline, ball) || ProbeStaysInFreeArea(m_state.tableOutline, ball)) {
+    const TablePolygon& outline = m_state.tableOutline;
+    if ((HasNoOffsets(outline) && FarFromEveryEdge(ball)) || ProbeStaysInFreeArea(outline, ball)) {
         return;
     }
     CollideOutlineEdges(index);
@@ -638,6 +652,8 @@ void CBilliardGame::Step()
         m_pocketRowsKnown = true;
     }
     const CPocketFreeRows pocketFreeRows = m_pocketRows;
+    // Nothing in a step moves the outline.
+    const bool plainOutline = HasNoOffsets(m_state.tableOutline);
     const bool scanPositions = m_state.ballCount <= kMaxBalls;
     CBallPositions positions;
     if (scanPositions) {
@@ -684,7 +700,7 @@ void CBilliardGame::Step()
                 OnPocketed9Ball(ball);
             }
         }
-        if (!FarFromEveryEdge(m_state.tableOutline, ball)) {
+        if (!(plainOutline && FarFromEveryEdge(ball))) {
             if (!ProbeStaysInFreeArea(m_state.tableOutline, ball)) {
                 CollideOutlineEdges(i);
             }
