@@ -140,21 +140,13 @@ TEST(ChatScreen, ShowsBothSeatsAvatarsAndTheirFiguresFromTheAvatarFrames)
     ASSERT_TRUE(online.Start());
     CGameApp& game = online.App();
     game.m_Settings.SetAvatarIndex(5);
-    AnswerNoTableBox(game);
-    CJoinScreen* lobby = online.EnterLobbyAsGuest();
-    ASSERT_NE(lobby, nullptr);
-    ASSERT_EQ(lobby->CreateTable(), 1);
-    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    CGameBoardScreen* board = online.OpenOwnTable();
     ASSERT_NE(board, nullptr);
 
     // Another device sits down and tells the table its picture.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
-    NetMessage join(MSG_JOIN_TABLE, 2);
-    join.GetChunks().AddText("table,1");
-    join.GetChunks().AddText("2");
-    other->Send(&join);
+    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    ASSERT_NE(other, nullptr);
     ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     NetMessage avatar(MSG_TO_SEAT, 2);
     for (const char* chunk : {"1", "2", "9"})

@@ -410,13 +410,7 @@ public:
     CChatScene()
     {
         EXPECT_TRUE(online.Start());
-        AnswerNoTableBox(online.App());
-        CJoinScreen* lobby = online.EnterLobbyAsGuest();
-        EXPECT_NE(lobby, nullptr);
-        if (lobby != nullptr) {
-            EXPECT_EQ(lobby->CreateTable(), 1);
-        }
-        board = dynamic_cast<CGameBoardScreen*>(online.App().m_pBoard);
+        board = online.OpenOwnTable();
         for (const ReceivedFrame& frame : online.harness.server.Received())
             if (frame.type == MSG_CREATE_TABLE) session = frame.session;
     }

@@ -51,22 +51,14 @@ TEST(FreeSeat, ABotSeatedMidGamePlaysItsTurnsAndTheTableKeepsTakingInput)
     COnlineGame online;
     ASSERT_TRUE(online.Start());
     CGameApp& game = online.App();
-    AnswerNoTableBox(game);
-    CJoinScreen* lobby = online.EnterLobbyAsGuest();
-    ASSERT_NE(lobby, nullptr);
-    ASSERT_EQ(lobby->CreateTable(), 1);
-    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    CGameBoardScreen* board = online.OpenOwnTable();
     ASSERT_NE(board, nullptr);
     CHeadlessHarness& harness = online.fixture.Harness();
 
     // The other device sits down; the player lets the turn pass to it.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
-    NetMessage join(MSG_JOIN_TABLE, 2);
-    join.GetChunks().AddText("table,1");
-    join.GetChunks().AddText("2");
-    other->Send(&join);
+    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    ASSERT_NE(other, nullptr);
     ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     g_match.gamePhase = kPhaseInPlay;
     PostAppMessage(WM_TURN_TIMEOUT, 0, 0);

@@ -254,12 +254,8 @@ TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
 
     // The other device takes seat 2: the table screen sees its opponent sit down and greets it.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
-    NetMessage join(MSG_JOIN_TABLE, 2);
-    join.GetChunks().AddText("table,1");
-    join.GetChunks().AddText("2");
-    other->Send(&join);
+    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    ASSERT_NE(other, nullptr);
     ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     EXPECT_EQ(board->OpponentName(), u"Guest2");
     ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_TO_SEAT, 1));  // The ready number.

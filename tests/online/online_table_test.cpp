@@ -31,14 +31,6 @@
 
 namespace {
 
-void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<std::string> chunks)
-{
-    NetMessage message(type, 2);
-    for (const std::string& chunk : chunks)
-        message.GetChunks().AddText(chunk.c_str());
-    client.Send(&message);
-}
-
 void SendPacket(CNetClient& client, int seat, const GamePacket& packet)
 {
     const std::vector<std::uint8_t> bytes = GamePacketBytes(packet);
@@ -479,11 +471,7 @@ TEST(OnlineTableSeat1, TheCreatorBreaksAndTellsTheJoinerSo)
 {
     COnlineGame online;
     ASSERT_TRUE(online.Start());
-    AnswerNoTableBox(online.App());
-    CJoinScreen* lobby = online.EnterLobbyAsGuest();
-    ASSERT_NE(lobby, nullptr);
-    ASSERT_EQ(lobby->CreateTable(), 1);
-    auto* board = dynamic_cast<CGameBoardScreen*>(online.App().m_pBoard);
+    CGameBoardScreen* board = online.OpenOwnTable();
     ASSERT_NE(board, nullptr);
     EXPECT_TRUE(g_match.player1->myTurn);
     EXPECT_FALSE(g_match.player2->myTurn);
@@ -491,9 +479,8 @@ TEST(OnlineTableSeat1, TheCreatorBreaksAndTellsTheJoinerSo)
     // Another device takes seat 2: it is told the table with the turn at seat 1, and once it
     // answers that it plays, this device has the ball in hand.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
-    SendRequest(*other, MSG_JOIN_TABLE, {"table,1", "2"});
+    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    ASSERT_NE(other, nullptr);
     ASSERT_TRUE(PumpUntil(online.fixture, [&] { return !PacketsOf(otherLog).empty(); }));
     const GamePacket told = PacketsOf(otherLog).front();
     EXPECT_TRUE(told.fullState);

@@ -200,14 +200,6 @@ std::string ReviewFolder()
     return folder;
 }
 
-void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<std::string> chunks)
-{
-    NetMessage message(type, 2);
-    for (const std::string& chunk : chunks)
-        message.GetChunks().AddText(chunk.c_str());
-    client.Send(&message);
-}
-
 // The stand-alone part: menus, help, options with the picture screens, and the table in each
 // state up to the end of a won and a lost game.
 void WalkStandAlone(CWalk& walk, CScreenAlbum& album)
@@ -328,9 +320,8 @@ void WalkOnline(CWalk& walk, COnlineGame& online, CPackageLog& otherLog, std::un
         .Wait(1600)
         .Take("online table alone")
         .Do([&online, &otherLog, &other] {
-            other = online.harness.MakeClient(otherLog);
-            ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
-            SendRequest(*other, MSG_JOIN_TABLE, {"table,1", "2"});
+            other = online.SeatOtherDevice(otherLog);
+            ASSERT_NE(other, nullptr);
         })
         .Until([&otherLog] { return otherLog.Entries().size() > 2; }, "the other device at the table")
         .Do([&other] {

@@ -1,9 +1,13 @@
 #include "tests/online/support/online_game.h"
 
 #include "game/app/message_box.h"
+#include "game/table/game_board_screen.h"
 #include "online/join_screen.h"
 #include "online/login_screen.h"
 #include "online/online_entries.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -52,6 +56,14 @@ bool PumpUntil(CGameFixture& fixture, const std::function<bool()>& done)
     return done();
 }
 
+void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<std::string> chunks)
+{
+    NetMessage message(type, 2);
+    for (const std::string& chunk : chunks)
+        message.GetChunks().AddText(chunk.c_str());
+    client.Send(&message);
+}
+
 COnlineGame::COnlineGame() { HarnessClientSettings() = harness.settings; }
 
 bool COnlineGame::Start()
@@ -69,6 +81,30 @@ CJoinScreen* COnlineGame::EnterLobbyAsGuest()
     GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
     fixture.Harness().AdvanceTime(10);
     return static_cast<CJoinScreen*>(App().m_pJoinScreen);
+}
+
+CGameBoardScreen* COnlineGame::OpenOwnTable()
+{
+    AnswerNoTableBox(App());
+    CJoinScreen* lobby = EnterLobbyAsGuest();
+    EXPECT_NE(lobby, nullptr);
+    if (lobby == nullptr) return nullptr;
+    const int created = lobby->CreateTable();
+    EXPECT_EQ(created, 1);
+    if (created != 1) return nullptr;
+    auto* board = dynamic_cast<CGameBoardScreen*>(App().m_pBoard);
+    EXPECT_NE(board, nullptr);
+    return board;
+}
+
+std::unique_ptr<CNetClient> COnlineGame::SeatOtherDevice(CPackageLog& log)
+{
+    std::unique_ptr<CNetClient> other = harness.MakeClient(log);
+    const bool loggedIn = LogInAsGuest(*other, log, harness.params);
+    EXPECT_TRUE(loggedIn) << "the other device's login";
+    if (!loggedIn) return nullptr;
+    SendRequest(*other, MSG_JOIN_TABLE, {"table,1", "2"});
+    return other;
 }
 
 void COnlineGame::Close(CNetClient* other)

@@ -6,8 +6,13 @@
 #include "tests/game/support/game_fixture.h"
 #include "tests/transport/support/client_harness.h"
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
 
+class CGameBoardScreen;
 class CJoinScreen;
 
 // The settings every client HarnessClient makes is given (the test's harness's).
@@ -25,6 +30,9 @@ void AnswerNoTableBox(CGameApp& game);
 // the condition.
 bool PumpUntil(CGameFixture& fixture, const std::function<bool()>& done);
 
+// Sends a request of the type with these text chunks from the client.
+void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<std::string> chunks);
+
 // The game whose logins reach the harness's server. The harness comes first, so the server
 // outlives the game.
 class COnlineGame {
@@ -34,6 +42,12 @@ public:
     bool Start();
     // Logs in as a guest from the login screen and lets the ended login screen go; the lobby.
     CJoinScreen* EnterLobbyAsGuest();
+    // Answers the empty lobby's box, enters it as a guest and creates a table; the player's table
+    // screen, or null (with the failed step reported) when one of the steps failed.
+    CGameBoardScreen* OpenOwnTable();
+    // Another device logs in as a guest and asks for seat 2 at the first table; its client, or
+    // null (with the failure reported) when its login was not answered.
+    std::unique_ptr<CNetClient> SeatOtherDevice(CPackageLog& log);
     // Closes the game's link (then the other device's client, if any), and the game.
     void Close(CNetClient* other = nullptr);
     CGameApp& App() { return fixture.App(); }
