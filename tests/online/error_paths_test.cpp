@@ -49,6 +49,12 @@ Reply ErrorAnswer(int code)
     return {MSG_SERVER_ERROR, {std::to_string(code)}};
 }
 
+// An error code the server answers with and the texts the player is told of it.
+struct ErrorCase {
+    int code;
+    std::vector<std::u16string> told;
+};
+
 Reply JoinEvent(const char* subCode) { return {MSG_JOIN_TABLE, {subCode}}; }
 
 void SendReply(CGameServer& server, int session, const Reply& reply)
@@ -113,9 +119,9 @@ class CLateAnswer {
 public:
     CLateAnswer(CGameServer& server, std::int32_t type, Reply answer)
     {
-        const std::size_t before = Count(server, type);
+        const std::size_t before = FramesOfType(server, type).size();
         m_thread = std::thread([&server, type, before, answer = std::move(answer), this]() mutable {
-            if (!CGameServer::WaitUntil([&] { return Count(server, type) > before || m_stop; }, 30000) || m_stop) return;
+            if (!CGameServer::WaitUntil([&] { return FramesOfType(server, type).size() > before || m_stop; }, 30000) || m_stop) return;
             for (const ReceivedFrame& frame : server.Received())
                 if (frame.type == type) m_session = frame.session;
             SendReply(server, m_session, answer);
@@ -130,14 +136,6 @@ public:
     std::atomic<bool> sent = false;
 
 private:
-    static std::size_t Count(CGameServer& server, std::int32_t type)
-    {
-        std::size_t count = 0;
-        for (const ReceivedFrame& frame : server.Received())
-            count += frame.type == type ? 1 : 0;
-        return count;
-    }
-
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
     int m_session = 0;
@@ -156,11 +154,7 @@ void WithholdLogins(CGameServer& server)
 
 TEST(ErrorPaths, TheGuestLoginTellsEachErrorAndIsReadyForAnotherAttempt)
 {
-    struct Case {
-        int code;
-        std::vector<std::u16string> told;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {0, {kWrongLogin}},
         {2, {kDisconnected}},
         {4, {kWrongLogin}},
@@ -168,7 +162,7 @@ TEST(ErrorPaths, TheGuestLoginTellsEachErrorAndIsReadyForAnotherAttempt)
         {11, {kDisconnected}},
         {12, {kDisconnected}},
     };
-    for (const Case& row : cases) {
+    for (const ErrorCase& row : cases) {
         SCOPED_TRACE(row.code);
         COnlineGame online;
         ASSERT_TRUE(online.Start());
@@ -304,22 +298,14 @@ TEST(ErrorPaths, AJoinToATakenSeatTellsAndListsTheTablesAgain)
     CLobbyScene scene;
     ASSERT_NE(scene.lobby, nullptr);
     scene.Answer(MSG_JOIN_TABLE, JoinEvent("0"));
-    const std::size_t listsBefore = [&] {
-        std::size_t count = 0;
-        for (const ReceivedFrame& frame : scene.online.harness.server.Received())
-            count += frame.type == MSG_TABLE_LIST ? 1 : 0;
-        return count;
-    }();
+    const std::size_t listsBefore = FramesOfType(scene.online.harness.server, MSG_TABLE_LIST).size();
     {
         CBoxPlayer player;
         EXPECT_EQ(scene.lobby->JoinFromRow(scene.lobby->Row(0), ROW_SEAT1), 1);
         // The new list is empty on this server: the lobby says so after the seat.
         EXPECT_EQ(player.texts, (std::vector<std::u16string>{kSeatTaken, kNoTable}));
     }
-    std::size_t listsAfter = 0;
-    for (const ReceivedFrame& frame : scene.online.harness.server.Received())
-        listsAfter += frame.type == MSG_TABLE_LIST ? 1 : 0;
-    EXPECT_EQ(listsAfter, listsBefore + 1);
+    EXPECT_EQ(FramesOfType(scene.online.harness.server, MSG_TABLE_LIST).size(), listsBefore + 1);
     EXPECT_EQ(scene.online.App().m_pBoard, nullptr);
 }
 
@@ -359,17 +345,13 @@ TEST(ErrorPaths, SignedInElsewhereChangesNothingInTheLobby)
 
 TEST(ErrorPaths, AFailedReLoginBeforeAJoinBuildsNothing)
 {
-    struct Case {
-        int code;
-        std::vector<std::u16string> told;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {0, {kWrongLogin}},
         {2, {kNoConnection}},
         {7, {kNoConnection}},
         {12, {kNoConnection}},
     };
-    for (const Case& row : cases) {
+    for (const ErrorCase& row : cases) {
         SCOPED_TRACE(row.code);
         CLobbyScene scene;
         ASSERT_NE(scene.lobby, nullptr);
@@ -395,10 +377,7 @@ TEST(ErrorPaths, AFailedReLoginBeforeAJoinBuildsNothing)
         }
         EXPECT_EQ(result, 0);
         EXPECT_EQ(game.m_pBoard, nullptr);
-        std::size_t joins = 0;
-        for (const ReceivedFrame& frame : scene.online.harness.server.Received())
-            joins += frame.type == MSG_JOIN_TABLE ? 1 : 0;
-        EXPECT_EQ(joins, 0u) << "no join is sent without a login";
+        EXPECT_EQ(FramesOfType(scene.online.harness.server, MSG_JOIN_TABLE).size(), 0u) << "no join is sent without a login";
     }
 }
 

@@ -173,10 +173,7 @@ TEST_F(LoginUpdate, EightChunkOfferIsDownloadedCheckedAndInstalledOverTheRunning
     unsetenv("KUVO_HEADLESS");
     unsetenv("KUVO_SETUP_CLOSE_TIMEOUT_MS");
 
-    std::size_t requests = 0;
-    for (const ReceivedFrame& frame : harness.server.Received())
-        requests += frame.type == MSG_UPDATE ? 1 : 0;
-    EXPECT_EQ(requests, 5u);  // One request per chunk.
+    EXPECT_EQ(FramesOfType(harness.server, MSG_UPDATE).size(), 5u);  // One request per chunk.
     // The offer in the login reply: the protocol's eight chunks, no digest after them.
     CUpdateOffer served;
     ASSERT_TRUE(served.Load(serverFiles.Join("Kuvo-44.cab"), 44, 0, TestUpdateKeyFile()));

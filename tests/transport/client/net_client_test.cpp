@@ -27,14 +27,6 @@ std::unique_ptr<NetMessage> Request(std::int32_t type, std::int32_t priority, st
     return message;
 }
 
-std::vector<ReceivedFrame> FramesOfType(const CGameServer& server, std::int32_t type)
-{
-    std::vector<ReceivedFrame> frames;
-    for (const ReceivedFrame& frame : server.Received())
-        if (frame.type == type) frames.push_back(frame);
-    return frames;
-}
-
 bool WaitForFrames(const CGameServer& server, std::int32_t type, std::size_t count, int timeoutMs = kWaitMs)
 {
     return CGameServer::WaitUntil([&] { return FramesOfType(server, type).size() >= count; }, timeoutMs);

@@ -122,3 +122,11 @@ bool LogInAsGuest(CNetClient& client, const CPackageLog& log, NetClientParams& p
     if (!client.Login("", "", nullptr, 8, "1", "PPC")) return false;
     return log.WaitForCount(NetPackage::kMessage, 1, 1);
 }
+
+std::vector<ReceivedFrame> FramesOfType(const CGameServer& server, std::int32_t type)
+{
+    std::vector<ReceivedFrame> frames;
+    for (const ReceivedFrame& frame : server.Received())
+        if (frame.type == type) frames.push_back(frame);
+    return frames;
+}

@@ -94,3 +94,6 @@ public:
 
 // Waits until the log shows the first login reply of the client.
 bool LogInAsGuest(CNetClient& client, const CPackageLog& log, NetClientParams& params);
+
+// The frames of the type the server has received so far, in the order they came.
+std::vector<ReceivedFrame> FramesOfType(const CGameServer& server, std::int32_t type);
