@@ -40,6 +40,23 @@ void WhenIdle(CPictureDownloadScreen& screen, std::function<void()> step)
     });
 }
 
+// Starts the harness's server again, serving the pictures of the folder.
+bool ServePictures(CClientHarness& harness, const CTempDir& pictures)
+{
+    GameServerOptions options;
+    options.pictureFolder = pictures.Path();
+    return RestartServer(harness, options);
+}
+
+// Gives the game a link logged in to the harness's server as a guest; false when the login failed.
+bool LogInGameLink(CGameApp& game, CClientHarness& harness)
+{
+    HarnessClientSettings() = harness.settings;
+    game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
+    game.m_pNetLink->Open(harness.params);
+    return game.m_pNetLink->Login("", "", nullptr, 8, "1", "PPC");
+}
+
 }  // namespace
 
 TEST(PictureDownload, PagesOfServerPicturesBecomeAvatarsWithSet)
@@ -58,15 +75,10 @@ TEST(PictureDownload, PagesOfServerPicturesBecomeAvatarsWithSet)
                       MakeBmp24(68, 50, [shade](int, int) { return PictureColour{shade, 0, 0}; }));
     }
     CClientHarness harness;
-    GameServerOptions options;
-    options.pictureFolder = pictures.Path();
-    ASSERT_TRUE(RestartServer(harness, options));
-    HarnessClientSettings() = harness.settings;
+    ASSERT_TRUE(ServePictures(harness, pictures));
 
     // Logged in already: the screen goes straight to the list.
-    game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
-    game.m_pNetLink->Open(harness.params);
-    ASSERT_TRUE(game.m_pNetLink->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(LogInGameLink(game, harness));
 
     const std::string storage = fixture.Root().Root() + "/My Documents/Kuvoavatar.storage";
     const int avatarsBefore = game.m_pAvatarStore->GetCount();
@@ -124,9 +136,7 @@ TEST(PictureDownload, NoPicturesAnswerEndsTheWait)
     CTempDir pictures;
     WriteHostFile(pictures.Join("gone.bmp"), MakeBmp24(68, 50, [](int, int) { return PictureColour{1, 2, 3}; }));
     CClientHarness harness;
-    GameServerOptions options;
-    options.pictureFolder = pictures.Path();
-    ASSERT_TRUE(RestartServer(harness, options));
+    ASSERT_TRUE(ServePictures(harness, pictures));
     // The picture went from the server between the list and the request: "4" alone answers it.
     harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
         if (request.GetType() != MSG_PICTURE || request.ChunkText(0) != "3") return false;
@@ -135,10 +145,7 @@ TEST(PictureDownload, NoPicturesAnswerEndsTheWait)
         server.SendFrame(session, none);
         return true;
     });
-    HarnessClientSettings() = harness.settings;
-    game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
-    game.m_pNetLink->Open(harness.params);
-    ASSERT_TRUE(game.m_pNetLink->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(LogInGameLink(game, harness));
 
     CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
     bool ended = false;
@@ -169,9 +176,7 @@ TEST(PictureDownload, APictureOfTooManyPiecesIsPassedOver)
     for (const char* name : {"ab1.bmp", "bb2.bmp"})
         WriteHostFile(pictures.Join(name), MakeBmp24(68, 50, [](int, int) { return PictureColour{0, 90, 0}; }));
     CClientHarness harness;
-    GameServerOptions options;
-    options.pictureFolder = pictures.Path();
-    ASSERT_TRUE(RestartServer(harness, options));
+    ASSERT_TRUE(ServePictures(harness, pictures));
     // The first picture comes in more pieces than a transfer may have: the client refuses it once.
     harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
         if (request.GetType() != MSG_PICTURE || request.ChunkText(0) != "3" || request.ChunkText(1) != "ab1.bmp") return false;
@@ -183,10 +188,7 @@ TEST(PictureDownload, APictureOfTooManyPiecesIsPassedOver)
         }
         return true;
     });
-    HarnessClientSettings() = harness.settings;
-    game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
-    game.m_pNetLink->Open(harness.params);
-    ASSERT_TRUE(game.m_pNetLink->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(LogInGameLink(game, harness));
 
     CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
     bool shown = false;
