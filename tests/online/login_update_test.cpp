@@ -12,6 +12,7 @@
 #include "tests/game/support/game_fixture.h"
 #include "tests/game/support/picture_files.h"
 #include "tests/online/support/online_game.h"
+#include "tests/platform/support/file_size_limit.h"
 #include "tests/platform/support/update_test_key.h"
 #include "tests/transport/support/client_harness.h"
 #include "tools/kuvo-server/update_offer.h"
@@ -22,13 +23,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -256,15 +255,11 @@ TEST_F(LoginUpdate, AChunkThatCannotBeWrittenStopsTheDownloadAndIsTold)
     RunLater(5, answerWriteFailure);
     // No file of the process may grow past 2,000 bytes: the second chunk of the download cannot be
     // written whole.
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 2000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    LogInAndTakeTheOffer(false);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        const CFileSizeLimit limit(2000);
+        ASSERT_TRUE(limit.Held());
+        LogInAndTakeTheOffer(false);
+    }
 
     EXPECT_EQ(writeFailure, u"Could not write to file. Please try again.");
     CGameApp& game = fixture.App();

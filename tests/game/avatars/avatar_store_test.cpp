@@ -5,6 +5,7 @@
 #include "game/avatars/avatar_store.h"
 #include "platform/headless/harness.h"
 #include "tests/platform/support/device_root_env.h"
+#include "tests/platform/support/file_size_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -222,15 +221,11 @@ TEST_F(AvatarStoreTest, ASaveThatCannotBeWrittenKeepsTheOldFileAndIsTold)
         AddUserPicture(store, 20);
         AddUserPicture(store, 30);
         // A full disk, as far as this process can tell: no file may grow past 15,000 bytes.
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 15000;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        EXPECT_FALSE(store.Save());
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        {
+            const CFileSizeLimit limit(15000);
+            ASSERT_TRUE(limit.Held());
+            EXPECT_FALSE(store.Save());
+        }
         EXPECT_EQ(PlayerNotices().Pending(), std::vector<std::u16string>{kPicturesNotSavedNotice});
         EXPECT_EQ(StorageSize(), 10200u);
         EXPECT_EQ(FolderEntries(m_root.Root() + "/My Documents"), std::vector<std::string>{"Kuvoavatar.storage"});

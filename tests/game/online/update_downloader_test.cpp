@@ -4,16 +4,15 @@
 #include "platform/files.h"
 #include "platform/handle.h"
 #include "tests/platform/support/device_root_env.h"
+#include "tests/platform/support/file_size_limit.h"
 #include "tests/platform/support/update_test_key.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -284,16 +283,13 @@ TEST_F(UpdateDownloader, AFailedWriteIsReported)
     auto downloader = Offer(44, m_digest);
     Receive(*downloader, 1, 3);
     // The file may not grow any more: the next chunk cannot be written whole.
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = 350;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const std::vector<std::uint8_t> chunk = m_file.Chunk(4);
-    const bool appended = downloader->AppendChunk(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool appended = true;
+    {
+        const CFileSizeLimit limit(350);
+        ASSERT_TRUE(limit.Held());
+        const std::vector<std::uint8_t> chunk = m_file.Chunk(4);
+        appended = downloader->AppendChunk(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+    }
     EXPECT_FALSE(appended);
 }
 
