@@ -34,6 +34,13 @@ void LogInAsGuest(CRawPeer& peer)
     ASSERT_EQ(peer.ReadFrames(1).size(), 1u);
 }
 
+bool StartWithLimits(CGameServer& server, const ServerLimits& limits)
+{
+    GameServerOptions options;
+    options.limits = limits;
+    return server.Start(options);
+}
+
 std::string Repeated(const std::string& frame, std::size_t count)
 {
     std::string text;
@@ -227,10 +234,10 @@ TEST(HostileClients, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
     // descriptors cannot open: their checks would fail on sound code.
     GTEST_SKIP() << "needs a build without sanitizers";
 #endif
+    ServerLimits limits;
+    limits.acceptRetryMs = 50;
     CGameServer server;
-    GameServerOptions options;
-    options.limits.acceptRetryMs = 50;
-    ASSERT_TRUE(server.Start(options));
+    ASSERT_TRUE(StartWithLimits(server, limits));
 
     // The late peer's socket exists before the descriptors run out; only the server's side of its
     // connection cannot get one.
@@ -255,7 +262,7 @@ TEST(HostileClients, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
         close(fd);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     // One attempt per pause, give or take; a spinning loop makes thousands.
-    EXPECT_LE(failures, static_cast<std::uint64_t>(pausedMs / options.limits.acceptRetryMs + 5));
+    EXPECT_LE(failures, static_cast<std::uint64_t>(pausedMs / limits.acceptRetryMs + 5));
 
     // With descriptors back, the waiting connection is taken and served.
     LogInAsGuest(late);
@@ -263,10 +270,10 @@ TEST(HostileClients, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 
 TEST(HostileClients, AnIdleHalfSentFrameIsDroppedAfterTheTimeOut)
 {
+    ServerLimits limits;
+    limits.idleTimeoutMs = 200;
     CGameServer server;
-    GameServerOptions options;
-    options.limits.idleTimeoutMs = 200;
-    ASSERT_TRUE(server.Start(options));
+    ASSERT_TRUE(StartWithLimits(server, limits));
     CRawPeer peer(server.Port());
     LogInAsGuest(peer);
     peer.Write("<g44>12<p>Keep-Al");
@@ -288,9 +295,7 @@ TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
     {
         SCOPED_TRACE("connection cap");
         CGameServer server;
-        GameServerOptions options;
-        options.limits = cap;
-        ASSERT_TRUE(server.Start(options));
+        ASSERT_TRUE(StartWithLimits(server, cap));
         std::vector<std::unique_ptr<CRawPeer>> peers;
         for (int i = 0; i < 3; ++i) {
             peers.push_back(std::make_unique<CRawPeer>(server.Port()));
@@ -305,9 +310,7 @@ TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
     {
         SCOPED_TRACE("chat lines beyond the burst");
         CGameServer server;
-        GameServerOptions options;
-        options.limits = chat;
-        ASSERT_TRUE(server.Start(options));
+        ASSERT_TRUE(StartWithLimits(server, chat));
         CRawPeer peer(server.Port());
         LogInAsGuest(peer);
         peer.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
@@ -325,9 +328,7 @@ TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
     {
         SCOPED_TRACE("answers left unread");
         CGameServer server;
-        GameServerOptions options;
-        options.limits = outbox;
-        ASSERT_TRUE(server.Start(options));
+        ASSERT_TRUE(StartWithLimits(server, outbox));
         CRawPeer peer(server.Port());
         LogInAsGuest(peer);
         const std::string keepAlives = Repeated(kKeepAliveAnswer, 2000);
