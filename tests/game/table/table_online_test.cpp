@@ -104,6 +104,15 @@ protected:
         return m_board->OnNetPackage(nullptr, &chat);
     }
 
+    // A message to the seats whose chunks are these texts, as the server relays it.
+    LRESULT DeliverSeatTexts(std::initializer_list<const char*> texts)
+    {
+        NetMessage message(MSG_TO_SEAT, 2);
+        for (const char* text : texts)
+            message.GetChunks().AddText(text);
+        return m_board->OnNetPackage(nullptr, &message);
+    }
+
     // The link outlives the table screen, which may let held packages go when it is deleted.
     CRecordingLink m_link;
     CTableFixture m_fixture;
@@ -490,10 +499,7 @@ TEST_F(OnlineTable, EverySeatsAvatarNumberIsKeptForTheChatScreen)
     EXPECT_EQ(shell.seatAvatars[0], 4);
 
     // The opponent's number, then its own picture (number 14: the received picture of seat 2).
-    NetMessage number(MSG_TO_SEAT, 2);
-    for (const char* chunk : {"2", "2", "9"})
-        number.GetChunks().AddText(chunk);
-    m_board->OnNetPackage(nullptr, &number);
+    DeliverSeatTexts({"2", "2", "9"});
     EXPECT_EQ(shell.seatAvatars[1], 9);
 
     // A picture chosen in the options is the own seat's from then on.
@@ -508,10 +514,7 @@ TEST_F(OnlineTable, EverySeatsAvatarNumberIsKeptForTheChatScreen)
     m_board->OnSitDown(2);
     EXPECT_EQ(shell.seatAvatars[0], 6);
     // A watcher keeps each seat's number apart.
-    NetMessage seatOne(MSG_TO_SEAT, 2);
-    for (const char* chunk : {"1", "2", "3"})
-        seatOne.GetChunks().AddText(chunk);
-    m_board->OnNetPackage(nullptr, &seatOne);
+    DeliverSeatTexts({"1", "2", "3"});
     EXPECT_EQ(shell.seatAvatars[0], 3);
     EXPECT_EQ(shell.seatAvatars[1], 9);
     // Coming back from another screen, a watcher keeps showing both players' pictures.
