@@ -30,6 +30,16 @@
 
 namespace {
 
+// A full table state in the phase, with every ball where it stands on this table now.
+GamePacket FullStateOfThisTable(std::int32_t phase)
+{
+    GamePacket state;
+    state.fullState = true;
+    state.phase = phase;
+    for (std::size_t i = 0; i < 16; ++i) state.balls[i] = {g_match.balls[i].x, g_match.balls[i].y};
+    return state;
+}
+
 class CRecordingLink : public ITableLink {
 public:
     struct Sent {
@@ -156,10 +166,7 @@ TEST_F(OnlineTable, AReceivedShotIsSimulatedHereWithTheStrokeOfPower65)
 
 TEST_F(OnlineTable, AFullStateSetsBallsRailTurnAndTargetsAndWinsOverOtherFlags)
 {
-    GamePacket state;
-    state.fullState = true;
-    state.phase = 1;
-    for (int i = 0; i < 16; ++i) state.balls[static_cast<std::size_t>(i)] = {g_match.balls[static_cast<std::size_t>(i)].x, g_match.balls[static_cast<std::size_t>(i)].y};
+    GamePacket state = FullStateOfThisTable(1);
     for (int i : {3, 7, 9}) {
         state.onTable[static_cast<std::size_t>(i)] = false;
         state.balls[static_cast<std::size_t>(i)] = {100.0f + 12.0f * i, 185.0f};
@@ -765,10 +772,7 @@ TEST_F(WatchedTable, ATableStateFromEitherSeatGivesEachSeatItsOwnTurnGroupAndFou
     };
     for (const StateCase& row : cases) {
         SCOPED_TRACE(row.name);
-        GamePacket state;
-        state.fullState = true;
-        state.phase = 1;
-        for (int i = 0; i < 16; ++i) state.balls[static_cast<std::size_t>(i)] = {g_match.balls[static_cast<std::size_t>(i)].x, g_match.balls[static_cast<std::size_t>(i)].y};
+        GamePacket state = FullStateOfThisTable(1);
         state.stickTipX = g_match.balls[0].x;
         state.stickTipY = g_match.balls[0].y;
         state.senderHasTurn = true;
@@ -792,10 +796,7 @@ TEST_F(WatchedTable, TheWatchersPopupTakesEachSeatsFiguresFromItsPackets)
 {
     CInfoWnd& popup = *m_board->PlayerPopup();
     // Seat 2's table state: its own time, its popup's time of seat 1, its wins and losses.
-    GamePacket state;
-    state.fullState = true;
-    state.phase = 0;
-    for (int i = 0; i < 16; ++i) state.balls[static_cast<std::size_t>(i)] = {g_match.balls[static_cast<std::size_t>(i)].x, g_match.balls[static_cast<std::size_t>(i)].y};
+    GamePacket state = FullStateOfThisTable(0);
     state.stickTipX = g_match.balls[0].x;
     state.stickTipY = g_match.balls[0].y;
     state.senderTurnTimeSec = 11;
