@@ -34,6 +34,23 @@ void LogInAsGuest(CRawPeer& peer)
     ASSERT_EQ(peer.ReadFrames(1).size(), 1u);
 }
 
+// A peer that has had only its login reply opens a table of its own.
+void OpenTable(CRawPeer& peer)
+{
+    peer.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
+    ASSERT_EQ(peer.ReadFrames(2).size(), 2u);
+}
+
+// Two peers that have had only their login replies: the first opens table 1, the second takes its
+// seat 2, and the first hears that someone joined.
+void SeatAtOneTable(CRawPeer& first, CRawPeer& second)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTable(first));
+    second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
+    ASSERT_EQ(second.ReadFrames(2).size(), 2u);
+    ASSERT_EQ(first.ReadFrames(3).size(), 3u);
+}
+
 bool StartWithLimits(CGameServer& server, const ServerLimits& limits)
 {
     GameServerOptions options;
@@ -75,17 +92,10 @@ TEST(HostileClients, OnlyAMemberSpeaksAndOnlyToItsOwnTable)
     CRawPeer second(server.Port());
     CRawPeer elsewhere(server.Port());
     CRawPeer lobby(server.Port());
-    for (CRawPeer* peer : {&first, &second, &elsewhere, &lobby}) {
-        Login(*peer, "", "");
-        ASSERT_EQ(peer->ReadFrames(1).size(), 1u);
-    }
-    first.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
-    ASSERT_EQ(first.ReadFrames(2).size(), 2u);
-    second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
-    ASSERT_EQ(second.ReadFrames(2).size(), 2u);
-    ASSERT_EQ(first.ReadFrames(3).size(), 3u);  // Someone joined.
-    elsewhere.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
-    ASSERT_EQ(elsewhere.ReadFrames(2).size(), 2u);
+    for (CRawPeer* peer : {&first, &second, &elsewhere, &lobby})
+        ASSERT_NO_FATAL_FAILURE(LogInAsGuest(*peer));
+    ASSERT_NO_FATAL_FAILURE(SeatAtOneTable(first, second));
+    ASSERT_NO_FATAL_FAILURE(OpenTable(elsewhere));
 
     CRawPeer stranger(server.Port());  // Never logs in.
     struct Case {
@@ -129,11 +139,7 @@ TEST(HostileClients, AGoodbyeEndsTheSessionAndWhatFollowsItIsIgnored)
     CRawPeer second(server.Port());
     LogInAsGuest(first);
     LogInAsGuest(second);
-    first.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
-    ASSERT_EQ(first.ReadFrames(2).size(), 2u);
-    second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
-    ASSERT_EQ(second.ReadFrames(2).size(), 2u);
-    ASSERT_EQ(first.ReadFrames(3).size(), 3u);  // Someone joined.
+    ASSERT_NO_FATAL_FAILURE(SeatAtOneTable(first, second));
 
     // The goodbye and a chat line in one write: the table hears that the player left, no more.
     first.Write("<g44>0<p>0</p></g44><g44>6<p>2</p><p>1</p><p>I resign, you win</p></g44>");
@@ -313,8 +319,7 @@ TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
         ASSERT_TRUE(StartWithLimits(server, chat));
         CRawPeer peer(server.Port());
         LogInAsGuest(peer);
-        peer.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
-        ASSERT_EQ(peer.ReadFrames(2).size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(OpenTable(peer));
         std::vector<std::string> answers;
         for (int i = 0; i < 5; ++i) {
             peer.WriteFrame(MSG_TO_SEAT, {"", "1", "spam"});
