@@ -208,19 +208,9 @@ void CSettings::LoadOptions()
         PlayerNotices().Add(kOptionsUnreadableNotice);
         return;
     }
-    std::vector<std::uint8_t> bytes;
-    switch (ReadStoredRecord(key, kOptionsValue, kOptionsRecordSize, &bytes)) {
-    case EStoredRecord::Missing: break;
-    case EStoredRecord::Read: ReadOptionsRecord(bytes, m_record); break;
-    case EStoredRecord::KeptAside:
-        ReadOptionsRecord(bytes, m_record);
-        PlayerNotices().Add(kOptionsKeptAsideNotice);
-        break;
-    case EStoredRecord::Unreadable:
+    const auto read = [this](const std::vector<std::uint8_t>& bytes) { ReadOptionsRecord(bytes, m_record); };
+    if (!LoadStoredRecord(key, kOptionsValue, kOptionsRecordSize, read, {kOptionsKeptAsideNotice, kOptionsUnreadableNotice}))
         m_optionsUnreadable = true;
-        PlayerNotices().Add(kOptionsUnreadableNotice);
-        break;
-    }
     DWORD type = 0;
 
     // A record written before the protected form existed may hold the password in clear; it is

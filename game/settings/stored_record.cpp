@@ -1,5 +1,6 @@
 #include "game/settings/stored_record.h"
 
+#include "game/app/player_notices.h"
 #include "platform/errors.h"
 
 #include <algorithm>
@@ -36,4 +37,22 @@ EStoredRecord ReadStoredRecord(HKEY key, const char16_t* name, std::size_t recor
     // The whole value is safe now; what stays under the name is what the game reads of it.
     RegSetValueExW(key, name, 0, type, bytes->data(), static_cast<DWORD>(bytes->size()));
     return EStoredRecord::KeptAside;
+}
+
+bool LoadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize,
+                      const std::function<void(const std::vector<std::uint8_t>&)>& read, const StoredRecordNotices& notices)
+{
+    std::vector<std::uint8_t> bytes;
+    switch (ReadStoredRecord(key, name, recordSize, &bytes)) {
+    case EStoredRecord::Missing: break;
+    case EStoredRecord::Read: read(bytes); break;
+    case EStoredRecord::KeptAside:
+        read(bytes);
+        PlayerNotices().Add(notices.keptAside);
+        break;
+    case EStoredRecord::Unreadable:
+        PlayerNotices().Add(notices.unreadable);
+        return false;
+    }
+    return true;
 }

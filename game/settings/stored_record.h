@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 enum class EStoredRecord {
@@ -20,3 +21,15 @@ enum class EStoredRecord {
 
 // Reads the value into bytes (at most recordSize of them).
 EStoredRecord ReadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize, std::vector<std::uint8_t>* bytes);
+
+// What the player is told of a stored record that was kept aside, and of one that could not be read.
+struct StoredRecordNotices {
+    const char16_t* keptAside;
+    const char16_t* unreadable;
+};
+
+// Reads the value as ReadStoredRecord does, hands what could be read to the reader and tells the
+// player of a value kept aside or unreadable. False when the value could not be read: it must not
+// be written over this run.
+bool LoadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize,
+                      const std::function<void(const std::vector<std::uint8_t>&)>& read, const StoredRecordNotices& notices);

@@ -52,19 +52,9 @@ bool CPlayerStats::LoadSave(bool save)
                 ERROR_SUCCESS)
             PlayerNotices().Add(kStatsNotSavedNotice);
     } else {
-        std::vector<std::uint8_t> bytes;
-        switch (ReadStoredRecord(key, kPlayerStatsValue, kPlayerStatsSize, &bytes)) {
-        case EStoredRecord::Missing: break;
-        case EStoredRecord::Read: ReadPlayerStats(bytes, m_record); break;
-        case EStoredRecord::KeptAside:
-            ReadPlayerStats(bytes, m_record);
-            PlayerNotices().Add(kStatsKeptAsideNotice);
-            break;
-        case EStoredRecord::Unreadable:
+        const auto read = [this](const std::vector<std::uint8_t>& bytes) { ReadPlayerStats(bytes, m_record); };
+        if (!LoadStoredRecord(key, kPlayerStatsValue, kPlayerStatsSize, read, {kStatsKeptAsideNotice, kStatsUnreadableNotice}))
             m_unreadable = true;
-            PlayerNotices().Add(kStatsUnreadableNotice);
-            break;
-        }
     }
     RegCloseKey(key);
     return true;
