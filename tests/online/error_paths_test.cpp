@@ -362,16 +362,8 @@ TEST(ErrorPaths, AFailedReLoginBeforeAJoinBuildsNothing)
         {
             CBoxPlayer player;
             CLateAnswer answer(scene.online.harness.server, MSG_LOGIN, ErrorAnswer(row.code));
-            // Once the lobby waits for its login the connection drops; the client's login on the new
-            // one is answered with the error.
-            std::function<void()> dropWhenWaiting = [&] {
-                if (CMessageBox* box = TopBox(); box != nullptr && box->Text().rfind(u"Connecting", 0) == 0) {
-                    scene.online.harness.server.DropConnections();
-                    return;
-                }
-                RunLater(20, dropWhenWaiting);
-            };
-            RunLater(20, dropWhenWaiting);
+            // The login again goes out on a new connection, where the server answers it with the
+            // error.
             result = scene.lobby->JoinFromRow(scene.lobby->Row(0), ROW_SEAT2);
             EXPECT_EQ(player.texts, row.told);
         }
@@ -445,4 +437,54 @@ TEST(ErrorPaths, TheChatScreenEndsOnlinePlayOnALostConnection)
             EXPECT_FALSE(game.m_pNetLink->IsOnline());
         }
     }
+}
+
+TEST(ErrorPaths, RetryAfterARefusedRequestLogsInAgainAndTheLobbyGoesOn)
+{
+    CLobbyScene scene;
+    ASSERT_NE(scene.lobby, nullptr);
+    CGameApp& game = scene.online.App();
+    CGameServer& server = scene.online.harness.server;
+    // Only the first list request is refused; the server answers the rest itself.
+    auto refused = std::make_shared<std::atomic<bool>>(false);
+    server.SetRequestHandler([refused](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() != MSG_TABLE_LIST || refused->exchange(true)) return false;
+        SendReply(server, session, ErrorAnswer(7));
+        return true;
+    });
+    auto logins = [&server] {
+        std::vector<int> sessions;
+        for (const ReceivedFrame& frame : server.Received())
+            if (frame.type == MSG_LOGIN) sessions.push_back(frame.session);
+        return sessions;
+    };
+    const std::size_t loginsBefore = logins().size();
+    int result = -1;
+    {
+        CBoxPlayer player(IDRETRY);
+        // A login that is never answered would keep the "Connecting" box up for good: the test
+        // then cancels it and fails instead of hanging.
+        std::atomic<bool> done = false;
+        std::thread watchdog([&] {
+            if (!CGameServer::WaitUntil([&] { return done.load(); }, kWaitMs)) player.cancelWaiting = true;
+        });
+        result = scene.lobby->Refresh();
+        done = true;
+        watchdog.join();
+        EXPECT_EQ(player.texts, std::vector<std::u16string>{kNoConnection});
+    }
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(game.m_pNetLink, nullptr);
+    EXPECT_TRUE(game.m_pNetLink->IsOnline());
+    const std::vector<int> sessions = logins();
+    ASSERT_EQ(sessions.size(), loginsBefore + 1);
+    // The login again is the first frame of a new connection, as every login is.
+    EXPECT_NE(sessions.back(), sessions.front());
+    // Logged in again, the lobby's next request is answered: this server has no table yet.
+    {
+        CBoxPlayer player;
+        EXPECT_EQ(scene.lobby->Refresh(), 1);
+        EXPECT_EQ(player.texts, std::vector<std::u16string>{kNoTable});
+    }
+    EXPECT_EQ(game.m_pJoinScreen, scene.lobby);
 }

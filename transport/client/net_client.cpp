@@ -140,7 +140,8 @@ enNETTYPE CNetClient::GetNetworkType()
 bool CNetClient::Login(const char* userName, const char* password, const char* third, unsigned number,
                        const char* fifth, const char* sixth)
 {
-    if (!m_opened) return false;
+    // A client ended by the server's error frame never connects again.
+    if (!m_opened || m_state == CS_CLOSED) return false;
     const std::string user = userName != nullptr ? userName : "";
     const std::string secret = password != nullptr ? password : "";
     if (!IsSendableLogin(user) || !IsSendableLogin(secret)) {
@@ -166,6 +167,9 @@ bool CNetClient::Login(const char* userName, const char* password, const char* t
     }
     ZeroReconCount();
     m_firstLoginReplyPending = true;
+    // A connection still up already carried an earlier login and will not carry this one: the
+    // control thread lets it go and opens a new one, which starts with this login like every other.
+    m_newConnectionWanted = true;
     m_autoConnectEvent.Set();
     return true;
 }

@@ -97,6 +97,8 @@ private:
     void ReConnect(int delayMs, EReconnectLevel level);
     bool GetNextHostName();
     void ShutDown();
+    // Lets the connection up now go (saying goodbye when logged in) and opens a new one.
+    void RenewConnection();
     void SendKeepAlive();
     void SendDisconnect();
     bool SleepUnlessExit(int delayMs);
@@ -192,6 +194,7 @@ private:
     mutable std::mutex m_hostMutex;  // Guards m_currentHost.
     std::string m_currentHost;
     std::atomic<bool> m_firstLoginReplyPending = false;
+    std::atomic<bool> m_newConnectionWanted = false;  // Login came while a socket was up.
     std::atomic<std::uint64_t> m_bytesSent = 0;
     std::atomic<std::uint64_t> m_bytesReceived = 0;
     std::atomic<bool> m_keepAlivePending = false;

@@ -84,6 +84,10 @@ void CNetClient::ServeConnectionManager()
         Connect();
         return;
     }
+    if (m_newConnectionWanted.exchange(false)) {
+        RenewConnection();
+        return;
+    }
     // The data link came back under a socket that stayed up: the working mode stays, and the
     // client counts as logged in only if this socket's login was answered.
     ZeroReconCount();
@@ -274,6 +278,16 @@ void CNetClient::ShutDown()
     SetConnectionState(CS_DISCONNECTED);
 }
 
+void CNetClient::RenewConnection()
+{
+    // The server takes a login only as the first frame of a connection; on the old connection this
+    // one would go unanswered and the game would wait for its reply for good.
+    NetClientTrace("A new login: the connection is opened again");
+    if (m_state == CS_LOGGEDIN) SendDisconnect();
+    ShutDown();
+    Connect();
+}
+
 void CNetClient::SendKeepAlive()
 {
     NetMessage keepAlive(MSG_KEEP_ALIVE, 2);
@@ -375,6 +389,7 @@ void CNetClient::OnSocketConnected()
     m_connecting = false;
     m_socketLoggedIn = false;
     m_tunnelEstablished = false;
+    m_newConnectionWanted = false;  // This connection starts with the kept login.
     // Nothing has been written on this socket yet: the response time-out counts from now, and a
     // keep-alive left unanswered on the previous socket is not pending on this one (else a time-out
     // of the old connection would tear down the new one before its first write).

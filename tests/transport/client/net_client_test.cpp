@@ -305,6 +305,47 @@ TEST(NetClient, ServerErrorFrameEndsTheClient)
     harness.server.InjectRaw(0, "<g44>0<p>4</p></g44>");
     ASSERT_TRUE(log.WaitForCount(kError, 4, 1));
     EXPECT_EQ(client->GetConnectionState(), CNetClient::CS_CLOSED);
+    // Nothing leads out of the end: a login is refused rather than left waiting for a reply.
+    EXPECT_FALSE(client->Login("", "", nullptr, 8, "1", "PPC"));
+    client->Close(false);
+}
+
+TEST(NetClient, ALoginWhileLoggedInIsTheFirstFrameOfANewConnectionAndIsAnswered)
+{
+    CClientHarness harness;
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
+    // A refused request leaves the connection up and logged in.
+    harness.server.SetRequestHandler([](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() != MSG_TABLE_LIST) return false;
+        server.SendFrame(session, *Request(MSG_STATUS, 2, {"0"}));
+        return true;
+    });
+    client->Send(Request(MSG_TABLE_LIST, 2, {","}).get());
+    ASSERT_TRUE(log.WaitForCount(kError, NetError::kRequestRefused, 1));
+    ASSERT_EQ(client->GetConnectionState(), CNetClient::CS_LOGGEDIN);
+
+    ASSERT_TRUE(client->Login("", "GUEST_1", "serial", 8, "1", "PPC"));
+    ASSERT_TRUE(log.WaitForCount(kMessage, MSG_LOGIN, 2));
+    EXPECT_EQ(client->GetConnectionState(), CNetClient::CS_LOGGEDIN);
+    const std::vector<ReceivedFrame> frames = harness.server.Received();
+    ASSERT_FALSE(frames.empty());
+    const int first = frames.front().session;
+    // The old connection said goodbye; the new one began with the login.
+    std::vector<std::int32_t> onFirst;
+    std::vector<std::int32_t> onSecond;
+    for (const ReceivedFrame& frame : frames)
+        if (frame.type != MSG_KEEP_ALIVE) (frame.session == first ? onFirst : onSecond).push_back(frame.type);
+    EXPECT_EQ(onFirst, (std::vector<std::int32_t>{MSG_LOGIN, MSG_TABLE_LIST, MSG_SERVER_ERROR}));
+    ASSERT_FALSE(onSecond.empty());
+    EXPECT_EQ(onSecond.front(), MSG_LOGIN);
+    EXPECT_EQ(UnscrambledLogin(FramesOfType(harness.server, MSG_LOGIN).back().chunks[1]), "GUEST_1");
+
+    // Requests go on over the new connection.
+    harness.server.SetRequestHandler(nullptr);
+    client->Send(Request(MSG_TABLE_LIST, 2, {","}).get());
+    ASSERT_TRUE(log.WaitForCount(kMessage, MSG_TABLE_LIST, 1));
     client->Close(false);
 }
 
