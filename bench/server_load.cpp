@@ -1,6 +1,6 @@
 // How far one kuvo-server goes: starts the server program, connects N guests in pairs at tables,
-// lets each chat twice a second, and prints the server's memory per client, its CPU per relayed
-// message, the relay latency, how long a list request of every client at once takes to the last
+// lets each chat twice a second, and prints the server's memory per client, its CPU and wake-ups
+// per relayed message, the relay latency, how long a list request of every client at once takes to the last
 // answer, and the server's CPU while everyone is idle. A program printing figures, not run by CI.
 //
 //   server_load [--server PATH] [--seconds S] [N ...]     (default N: 1 100 1000 5000)
@@ -114,6 +114,21 @@ double PreciseCpuSeconds(pid_t pid)
         if (schedstat >> ns) seconds += static_cast<double>(ns) / 1e9;
     }
     return seconds;
+}
+
+// How often the server's threads went to sleep and were woken: a loop that sleeps between lines
+// pays a wake-up for each, which on this kind of machine costs more than the line's own work.
+long long VoluntarySwitches(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    long long switches = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) switches += std::atoll(line.c_str() + 24);
+    }
+    return switches;
 }
 
 ServerProcess StartServer(const std::string& path, int clients)
@@ -398,8 +413,10 @@ void Measure(const std::string& serverPath, int count, double seconds)
 
         const CpuTime chatStart = ProcessCpu(server.pid);
         const double chatStartSeconds = PreciseCpuSeconds(server.pid);
+        const long long switchesStart = VoluntarySwitches(server.pid);
         load.Chat(seconds);
         const double chatSeconds = PreciseCpuSeconds(server.pid) - chatStartSeconds;
+        const long long chatSwitches = VoluntarySwitches(server.pid) - switchesStart;
         const CpuTime chatEnd = ProcessCpu(server.pid);
         const long kiB = ResidentKiB(server.pid);
         const double lobbyMs = load.LobbyLastArrivalMs();
@@ -411,9 +428,10 @@ void Measure(const std::string& serverPath, int count, double seconds)
         const double userShare = ticks > 0 ? (chatEnd.user - chatStart.user) / ticks : 0;
         std::printf("%7d %11.2f", count, static_cast<double>(kiB - baseKiB) / count);
         if (load.relayed == 0)
-            std::printf("        -        -          -          -");  // Nobody to talk to.
+            std::printf("        -        -      -          -          -");  // Nobody to talk to.
         else
-            std::printf(" %8.1f %8.1f %10.3f %10.3f", chatSeconds * 1e6 / lines, chatSeconds * userShare * 1e6 / lines,
+            std::printf(" %8.1f %8.1f %6.2f %10.3f %10.3f", chatSeconds * 1e6 / lines, chatSeconds * userShare * 1e6 / lines,
+                        static_cast<double>(chatSwitches) / lines,
                         Percentile(load.latenciesUs, 0.5) / 1000.0, Percentile(load.latenciesUs, 0.99) / 1000.0);
         std::printf(" %10.2f %8.0f %9.3f\n", lobbyMs, static_cast<double>(load.relayed) / seconds, idlePercent);
         std::fflush(stdout);
@@ -440,8 +458,8 @@ int main(int argc, char** argv)
     if (counts.empty()) counts = {1, 100, 1000, 5000};
     RaiseDescriptorLimit();
     signal(SIGPIPE, SIG_IGN);
-    std::printf("clients  RSS KiB/cl  CPU us/line   relay p50  relay p99  lobby last  lines/s  idle CPU\n");
-    std::printf("          (server)  total  user        (ms)       (ms)       (ms)                (%%)\n");
+    std::printf("clients  RSS KiB/cl  CPU us/line  wakes   relay p50  relay p99  lobby last  lines/s  idle CPU\n");
+    std::printf("          (server)  total  user    /line       (ms)       (ms)       (ms)                (%%)\n");
     for (const int count : counts)
         Measure(serverPath, count, seconds);
     return 0;

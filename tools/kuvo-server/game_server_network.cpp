@@ -167,7 +167,9 @@ void CGameServer::WriteNext(ServerSession& session)
             if (session.closing) Shutdown(session);
             return;
         }
-        session.writing = m_loopScript.junkBeforeWrites + std::exchange(session.outbox, {});
+        // Swapping hands the queued bytes over without a copy and keeps both buffers for reuse.
+        session.writing.swap(session.outbox);
+        session.writing.insert(0, m_loopScript.junkBeforeWrites);
     }
     const std::size_t piece = m_loopScript.splitWriteBytes == 0 ? session.writing.size()
                                                                  : std::min(m_loopScript.splitWriteBytes, session.writing.size());
