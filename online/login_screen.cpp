@@ -396,6 +396,7 @@ bool CLoginScreen::MakeLink()
     if (game == nullptr) return false;
     CloseLink();
     game->m_pNetLink = new CGameLink(g_clientFactory(), this);
+    game->m_pNetLink->SetClientFactory(g_clientFactory);
     game->m_pNetLink->Open(*game->m_Settings.GetNetClientParams());
     return true;
 }

@@ -56,6 +56,7 @@ CKtNetLink::~CKtNetLink()
 
 bool CKtNetLink::Open(NetClientParams& params)
 {
+    m_params = params;
     m_closed = m_client == nullptr || !m_client->Open(params);
     return m_closed;
 }
@@ -68,7 +69,20 @@ enNETTYPE CKtNetLink::GetNetworkType()
 bool CKtNetLink::Login(const char* userName, const char* password, const char* third, unsigned number, const char* fifth,
                        const char* sixth)
 {
-    return m_client != nullptr && m_client->Login(userName, password, third, number, fifth, sixth);
+    if (m_client != nullptr && m_client->Login(userName, password, third, number, fifth, sixth)) return true;
+    // A client the server's error frame has ended never connects again: a new one logs in.
+    return !m_closed && RenewClient() && m_client->Login(userName, password, third, number, fifth, sixth);
+}
+
+bool CKtNetLink::RenewClient()
+{
+    if (m_clientFactory == nullptr) return false;
+    if (m_client != nullptr) m_client->Close(false);
+    delete m_client;
+    m_client = m_clientFactory();
+    if (m_client == nullptr) return false;
+    m_client->SetNetHandler(&CKtNetLink::OnNetHandler);
+    return m_client->Open(m_params);
 }
 
 bool CKtNetLink::Close(bool flush)

@@ -59,6 +59,11 @@ public:
     INetListener* GetListener() const { return m_listener; }
     std::size_t QueuedCount() { return m_queue.Count(); }
 
+    // Makes the client that takes over when the server has ended the current one for good, so a
+    // login again can still be answered; without it such a login is refused.
+    using ClientFactory = INetClient* (*)();
+    void SetClientFactory(ClientFactory factory) { m_clientFactory = factory; }
+
     // The window that receives KTM_NETPACKAGE: the application's main window unless set.
     void SetWindow(HWND window) { m_window = window; }
     // The live link, or null.
@@ -67,9 +72,13 @@ public:
 private:
     void RemovePostedPackages();
     void PostPackageMessage();
+    // Puts a new client, opened with the kept parameters, in place of the current one.
+    bool RenewClient();
 
     INetListener* m_listener = nullptr;
     INetClient* m_client = nullptr;
+    ClientFactory m_clientFactory = nullptr;
+    NetClientParams m_params {};
     CKtPackageQueue m_queue;
     HANDLE m_semaphore = nullptr;
     std::atomic<bool> m_closed = true;

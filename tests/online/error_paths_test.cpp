@@ -86,6 +86,8 @@ public:
 
     std::vector<std::u16string> texts;
     std::atomic<bool> cancelWaiting = false;
+    std::atomic<bool> giveUp = false;  // Cancel whatever box shows, waiting or asking.
+    std::atomic<std::size_t> answered = 0;  // Boxes answered so far, for other threads.
 
 private:
     void Poll(std::shared_ptr<bool> alive)
@@ -96,9 +98,10 @@ private:
                 const bool waiting = box->GetType() == MSGBOX_CANCEL_LONG;
                 if (!waiting) {
                     texts.push_back(box->Text());
+                    ++answered;
                     m_lastAnswered = box;
-                    box->EndModal(box->GetType() == MSGBOX_RETRYCANCEL ? m_retryAnswer : IDOK);
-                } else if (cancelWaiting) {
+                    box->EndModal(box->GetType() == MSGBOX_RETRYCANCEL ? (giveUp ? IDCANCEL : m_retryAnswer) : IDOK);
+                } else if (cancelWaiting || giveUp) {
                     texts.push_back(box->Text());
                     m_lastAnswered = box;
                     box->EndModal(IDCANCEL);
@@ -439,7 +442,9 @@ TEST(ErrorPaths, TheChatScreenEndsOnlinePlayOnALostConnection)
     }
 }
 
-TEST(ErrorPaths, RetryAfterARefusedRequestLogsInAgainAndTheLobbyGoesOn)
+namespace {
+
+void RetryAfterAFailedListRequest(int code)
 {
     CLobbyScene scene;
     ASSERT_NE(scene.lobby, nullptr);
@@ -447,9 +452,9 @@ TEST(ErrorPaths, RetryAfterARefusedRequestLogsInAgainAndTheLobbyGoesOn)
     CGameServer& server = scene.online.harness.server;
     // Only the first list request is refused; the server answers the rest itself.
     auto refused = std::make_shared<std::atomic<bool>>(false);
-    server.SetRequestHandler([refused](CGameServer& server, int session, const NetMessage& request) {
+    server.SetRequestHandler([refused, code](CGameServer& server, int session, const NetMessage& request) {
         if (request.GetType() != MSG_TABLE_LIST || refused->exchange(true)) return false;
-        SendReply(server, session, ErrorAnswer(7));
+        SendReply(server, session, ErrorAnswer(code));
         return true;
     });
     auto logins = [&server] {
@@ -462,11 +467,13 @@ TEST(ErrorPaths, RetryAfterARefusedRequestLogsInAgainAndTheLobbyGoesOn)
     int result = -1;
     {
         CBoxPlayer player(IDRETRY);
-        // A login that is never answered would keep the "Connecting" box up for good: the test
-        // then cancels it and fails instead of hanging.
+        // A login never answered would keep the "Connecting" box up for good, and one always
+        // refused would ask to retry for good: the test then cancels and fails instead of hanging.
+        // Only the one question to retry is due.
         std::atomic<bool> done = false;
         std::thread watchdog([&] {
-            if (!CGameServer::WaitUntil([&] { return done.load(); }, kWaitMs)) player.cancelWaiting = true;
+            CGameServer::WaitUntil([&] { return done || player.answered > 1; }, kWaitMs);
+            if (!done) player.giveUp = true;
         });
         result = scene.lobby->Refresh();
         done = true;
@@ -487,4 +494,16 @@ TEST(ErrorPaths, RetryAfterARefusedRequestLogsInAgainAndTheLobbyGoesOn)
         EXPECT_EQ(player.texts, std::vector<std::u16string>{kNoTable});
     }
     EXPECT_EQ(game.m_pJoinScreen, scene.lobby);
+}
+
+}  // namespace
+
+TEST(ErrorPaths, RetryAfterAFailedRequestLogsInAgainAndTheLobbyGoesOn)
+{
+    // 7 leaves the connection up and logged in; the other codes come in error frames, which end the
+    // device's client for good.
+    for (const int code : {7, 2, 11, 12}) {
+        SCOPED_TRACE(code);
+        RetryAfterAFailedListRequest(code);
+    }
 }
