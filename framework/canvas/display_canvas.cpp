@@ -139,15 +139,14 @@ bool CKtDisplayCanvas::PresentToView(const RECT& area)
     const DWORD orientationAngle = Orientation() == 1 ? 90 : Orientation() == 2 ? 270 : 0;
     if (view.turnAngle != orientationAngle)
         return false;
-    const CKtViewTarget target{view.pixels, view.width, view.height, view.pitchBytes};
     const CSurface* back = GetSurface();
     RECT written;
     if (view.width == GetWidth() && view.height == GetHeight())
-        CopyToView(target, back->GetRows(), GetWidth(), GetHeight(), area, &written);
+        CopyToView(view, back->GetRows(), GetWidth(), GetHeight(), area, &written);
     else if (view.width == 2 * GetWidth() && view.height == 2 * GetHeight())
-        DoubleToView(target, back->GetRows(), GetWidth(), GetHeight(), area, &written);
+        DoubleToView(view, back->GetRows(), GetWidth(), GetHeight(), area, &written);
     else
-        m_smoothView.Scale(target, back->GetRows(), GetWidth(), GetHeight(), area, &written);
+        m_smoothView.Scale(view, back->GetRows(), GetWidth(), GetHeight(), area, &written);
     if (written.left <= written.right)
         KtPresentViewRects(&written, 1);
     return true;

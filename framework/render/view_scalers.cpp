@@ -21,7 +21,7 @@ std::uint32_t LoadViewPixel(const BYTE* pixel)
            kRgb565Mask;
 }
 
-std::uint32_t* ViewRow(const CKtViewTarget& view, int row)
+std::uint32_t* ViewRow(const KtViewSurface& view, int row)
 {
     return reinterpret_cast<std::uint32_t*>(view.pixels + static_cast<std::ptrdiff_t>(row) * view.pitchBytes);
 }
@@ -49,7 +49,7 @@ void ScaleRowAcross(const BYTE* source, int count, std::uint32_t* out)
 }
 
 template <int Scale>
-void IntegerScaleToView(const CKtViewTarget& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
+void IntegerScaleToView(const KtViewSurface& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
                         const RECT& area, RECT* written)
 {
     *written = kNothingWritten;
@@ -139,13 +139,13 @@ std::uint32_t LoadFullPixel(const BYTE* pixel)
 
 }  // namespace
 
-void CopyToView(const CKtViewTarget& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
+void CopyToView(const KtViewSurface& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
                 const RECT& area, RECT* written)
 {
     IntegerScaleToView<1>(view, sourceRows, sourceWidth, sourceHeight, area, written);
 }
 
-void DoubleToView(const CKtViewTarget& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
+void DoubleToView(const KtViewSurface& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
                   const RECT& area, RECT* written)
 {
     IntegerScaleToView<2>(view, sourceRows, sourceWidth, sourceHeight, area, written);
@@ -201,7 +201,7 @@ const CKtSmoothViewScaler::CRow& CKtSmoothViewScaler::Interpolated(const BYTE* c
     return row;
 }
 
-void CKtSmoothViewScaler::Scale(const CKtViewTarget& view, const BYTE* const* sourceRows, int sourceWidth,
+void CKtSmoothViewScaler::Scale(const KtViewSurface& view, const BYTE* const* sourceRows, int sourceWidth,
                                 int sourceHeight, const RECT& area, RECT* written)
 {
     *written = kNothingWritten;

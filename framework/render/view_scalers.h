@@ -1,25 +1,19 @@
 // The desktop presentation's scalers: a rectangle of the 24-bit back buffer straight into the
-// host's view surface (rows of 0x00RRGGBB words), one to one, doubled or smoothly stretched. Each
-// pixel is cut to the device display's RGB565 precision on the way (low bits 0), so the view shows
-// the colours the device shows. The source rectangle is inclusive; `written` receives the view
+// host's view surface (its rows of 0x00RRGGBB words; its turn and scale are the caller's
+// concern), one to one, doubled or smoothly stretched. Each pixel is cut to the device display's
+// RGB565 precision on the way (low bits 0), so the view shows the colours the device shows. The source rectangle is inclusive; `written` receives the view
 // rectangle written (inclusive), with right < left when nothing was.
 #pragma once
 
 #include "platform/base/types.h"
+#include "platform/view_surface.h"
 
 #include <cstdint>
 #include <vector>
 
-struct CKtViewTarget {
-    std::uint8_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    int pitchBytes = 0;
-};
-
-void CopyToView(const CKtViewTarget& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
+void CopyToView(const KtViewSurface& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
                 const RECT& area, RECT* written);
-void DoubleToView(const CKtViewTarget& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
+void DoubleToView(const KtViewSurface& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
                   const RECT& area, RECT* written);
 
 // Bilinear stretching to the whole view in 10-bit fixed point with the display presentation's
@@ -28,7 +22,7 @@ void DoubleToView(const CKtViewTarget& view, const BYTE* const* sourceRows, int 
 // costs one vertical mix per pixel; a mix works on all three channels of a pixel at once.
 class CKtSmoothViewScaler {
 public:
-    void Scale(const CKtViewTarget& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
+    void Scale(const KtViewSurface& view, const BYTE* const* sourceRows, int sourceWidth, int sourceHeight,
                const RECT& area, RECT* written);
 
 private:
