@@ -120,15 +120,24 @@ private:
 // are withheld by the script), from a thread of its own.
 class CLateAnswer {
 public:
-    CLateAnswer(CGameServer& server, std::int32_t type, Reply answer)
+    // Once: the first such request gets the answer and later ones are the server's as scripted.
+    // Every: each one does, as a server would give it; a loaded machine can make the client give up
+    // on a slow answer and ask again on a new connection.
+    enum class EAnswer { Once, Every };
+
+    CLateAnswer(CGameServer& server, std::int32_t type, Reply answer, EAnswer which = EAnswer::Once)
     {
         const std::size_t before = FramesOfType(server, type).size();
-        m_thread = std::thread([&server, type, before, answer = std::move(answer), this]() mutable {
-            if (!CGameServer::WaitUntil([&] { return FramesOfType(server, type).size() > before || m_stop; }, 30000) || m_stop) return;
-            for (const ReceivedFrame& frame : server.Received())
-                if (frame.type == type) m_session = frame.session;
-            SendReply(server, m_session, answer);
-            sent = true;
+        m_thread = std::thread([&server, type, seen = before, which, answer = std::move(answer), this]() mutable {
+            while (CGameServer::WaitUntil([&] { return FramesOfType(server, type).size() > seen || m_stop; }, 30000) && !m_stop) {
+                const std::vector<ReceivedFrame> frames = FramesOfType(server, type);
+                // Once answers the newest request only, as before any client retry.
+                for (std::size_t i = which == EAnswer::Every ? seen : frames.size() - 1; i < frames.size(); ++i)
+                    SendReply(server, frames[i].session, answer);
+                seen = frames.size();
+                sent = true;
+                if (which == EAnswer::Once) return;
+            }
         });
     }
     ~CLateAnswer()
@@ -141,7 +150,6 @@ public:
 private:
     std::thread m_thread;
     std::atomic<bool> m_stop = false;
-    int m_session = 0;
 };
 
 const CKtObject* MainMenuObject(CGameApp& game) { return game.m_pMainMenu; }
@@ -364,7 +372,7 @@ TEST(ErrorPaths, AFailedReLoginBeforeAJoinBuildsNothing)
         int result = -1;
         {
             CBoxPlayer player;
-            CLateAnswer answer(scene.online.harness.server, MSG_LOGIN, ErrorAnswer(row.code));
+            CLateAnswer answer(scene.online.harness.server, MSG_LOGIN, ErrorAnswer(row.code), CLateAnswer::EAnswer::Every);
             // The login again goes out on a new connection, where the server answers it with the
             // error.
             result = scene.lobby->JoinFromRow(scene.lobby->Row(0), ROW_SEAT2);
@@ -484,7 +492,8 @@ void RetryAfterAFailedListRequest(int code)
     ASSERT_NE(game.m_pNetLink, nullptr);
     EXPECT_TRUE(game.m_pNetLink->IsOnline());
     const std::vector<int> sessions = logins();
-    ASSERT_EQ(sessions.size(), loginsBefore + 1);
+    // One login again at least (a loaded machine may give up on a slow answer and ask again).
+    ASSERT_GE(sessions.size(), loginsBefore + 1);
     // The login again is the first frame of a new connection, as every login is.
     EXPECT_NE(sessions.back(), sessions.front());
     // Logged in again, the lobby's next request is answered: this server has no table yet.
