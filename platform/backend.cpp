@@ -2,7 +2,7 @@
 
 #include "platform/display.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/x11/x11_backend.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,8 +20,8 @@ std::unique_ptr<IBackend> DefaultBackend()
     if (headless && std::strcmp(headless, "0") != 0 && *headless) {
         return std::make_unique<CHeadlessBackend>(/*announce=*/true);
     }
-    if (std::unique_ptr<IBackend> sdl = CreateSdlBackend()) {
-        return sdl;
+    if (std::unique_ptr<IBackend> x11 = CreateX11Backend()) {
+        return x11;
     }
     std::fprintf(stderr, "kuvo: no display available, running headless\n");
     return std::make_unique<CHeadlessBackend>();

@@ -48,7 +48,7 @@ public:
 };
 
 // The backend in use. Without an installed one: headless with the real clock when KUVO_HEADLESS=1
-// is set, else SDL2 (falling back to headless when SDL cannot open a display).
+// is set, else X11 (falling back to headless when no X display can be opened).
 IBackend& Backend();
 // The backend if one has been chosen or installed, else null (never chooses one).
 IBackend* CurrentBackend();

@@ -1,0 +1,341 @@
+#include "platform/device.h"
+#include "platform/frame_view.h"
+#include "platform/headless/harness.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "platform/x11/x11_event_translator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kWindow = 0x400001;
+constexpr CX11WindowAtoms kAtoms{/*wmProtocols=*/301, /*wmDeleteWindow=*/302, /*wmState=*/303};
+constexpr std::uint32_t kShift = XCB_MOD_MASK_SHIFT;
+
+// A keyboard of a few keys, from keycode 8 on, two keysyms each as a US layout has them.
+const std::vector<std::uint32_t> kKeysyms = {
+    0xFF1B, 0,       // 8: Escape
+    'a',    'A',     // 9
+    0xE9,   0xC9,    // 10: e acute
+    '=',    '+',     // 11
+    '-',    '_',     // 12
+    0xFF08, 0,       // 13: BackSpace
+    0xFFBE, 0,       // 14: F1
+    'q',    0,       // 15: a letter with one keysym
+    0x20AC, 0,       // 16: the euro sign
+    0xFF0D, 0,       // 17: Return
+};
+enum EKeycode { kEscape = 8, kA, kEAcute, kEquals, kMinus, kBackSpace, kF1, kQ, kEuro, kReturn };
+
+std::vector<MSG> g_input;
+
+LRESULT RecordInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_KEYDOWN || message == WM_KEYUP ||
+        message == WM_CHAR || message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_CLOSE) {
+        MSG record;
+        record.message = message;
+        record.wParam = wParam;
+        record.lParam = lParam;
+        g_input.push_back(record);
+    }
+    return message == WM_CLOSE ? 0 : DefWindowProcW(window, message, wParam, lParam);
+}
+
+class CFakeHost : public IX11EventHost {
+public:
+    std::uint32_t ReadWmState() override { return wmState; }
+    void Repaint(const RECT& area) override { repainted.push_back(area); }
+    void ReloadKeyboard() override { ++reloads; }
+
+    std::uint32_t wmState = 0;
+    std::vector<RECT> repainted;
+    int reloads = 0;
+};
+
+// An event as the server sends it: 32 bytes, in the room xcb reads them into.
+template <class TEvent>
+xcb_generic_event_t AsEvent(const TEvent& specific)
+{
+    static_assert(sizeof(TEvent) <= sizeof(xcb_generic_event_t));
+    xcb_generic_event_t event{};
+    std::memcpy(&event, &specific, sizeof specific);
+    return event;
+}
+
+xcb_generic_event_t Event(std::uint8_t type)
+{
+    xcb_generic_event_t event{};
+    event.response_type = type;
+    return event;
+}
+
+xcb_generic_event_t Pointer(std::uint8_t type, int x, int y, int button = 1)
+{
+    xcb_button_press_event_t event{};
+    event.response_type = type;
+    event.detail = static_cast<std::uint8_t>(type == XCB_MOTION_NOTIFY ? 0 : button);
+    event.event = kWindow;
+    event.event_x = static_cast<std::int16_t>(x);
+    event.event_y = static_cast<std::int16_t>(y);
+    return AsEvent(event);
+}
+
+xcb_generic_event_t Key(std::uint8_t type, int keycode, unsigned state = 0, std::uint32_t time = 1000)
+{
+    xcb_key_press_event_t event{};
+    event.response_type = type;
+    event.detail = static_cast<std::uint8_t>(keycode);
+    event.state = static_cast<std::uint16_t>(state);
+    event.time = time;
+    event.event = kWindow;
+    return AsEvent(event);
+}
+
+xcb_generic_event_t WmStateChanged()
+{
+    xcb_property_notify_event_t event{};
+    event.response_type = XCB_PROPERTY_NOTIFY;
+    event.window = kWindow;
+    event.atom = kAtoms.wmState;
+    event.state = XCB_PROPERTY_NEW_VALUE;
+    return AsEvent(event);
+}
+
+std::vector<UINT> Messages()
+{
+    std::vector<UINT> messages;
+    for (const MSG& message : g_input)
+        messages.push_back(message.message);
+    return messages;
+}
+
+std::vector<UINT> FocusMessages()
+{
+    std::vector<UINT> messages;
+    for (const MSG& message : g_input)
+        if (message.message == WM_SETFOCUS || message.message == WM_KILLFOCUS) messages.push_back(message.message);
+    return messages;
+}
+
+// Each test translates events for one device profile's window into the messages a recording
+// main window receives, on the headless device.
+class X11Input : public ::testing::Test {
+protected:
+    // Opens the recording window as the program shows its main window, and the translator of the
+    // desktop window that shows it (mapped, as the server reports after the program shows it).
+    void Open(const char* profile)
+    {
+        SetDeviceProfileForTesting(FindDeviceProfile(profile));
+        const CDeviceProfile& device = DeviceProfile();
+        int viewWidth = 0;
+        int viewHeight = 0;
+        FrameViewSize(device.frameWidth, device.frameHeight, device.viewAngle, &viewWidth, &viewHeight);
+        m_translator = std::make_unique<CX11EventTranslator>(m_host, kWindow, kAtoms, viewWidth, viewHeight, device.viewScale);
+        m_translator->SetKeyboard(CX11Keyboard(8, 2, kKeysyms));
+        WNDCLASSW windowClass;
+        windowClass.lpfnWndProc = RecordInput;
+        windowClass.lpszClassName = u"X11Main";
+        RegisterClassW(&windowClass);
+        CreateWindowExW(0, u"X11Main", u"Kuvo", WS_VISIBLE, 0, 0, 320, 320, nullptr, nullptr, nullptr, nullptr);
+        m_translator->NoteProgramShown(true, false);
+        Feed({Event(XCB_MAP_NOTIFY)});
+        g_input.clear();
+    }
+
+    void TearDown() override { SetDeviceProfileForTesting(nullptr); }
+
+    void Feed(const std::vector<xcb_generic_event_t>& events)
+    {
+        for (const xcb_generic_event_t& event : events)
+            m_translator->Handle(event);
+        m_harness.RunUntilIdle();
+    }
+
+    CHeadlessHarness m_harness;
+    CFakeHost m_host;
+    std::unique_ptr<CX11EventTranslator> m_translator;
+};
+
+// The left button is the stylus, reported on the screen the system reports: window pixels are
+// view pixels scaled up, and the portrait device's view is turned back to its upright screen.
+TEST_F(X11Input, TheLeftButtonIsTheStylusOnEveryProfile)
+{
+    struct Case {
+        const char* profile;
+        POINT down;      // Window (100, 60).
+        POINT released;  // Window (638, 478), or outside the window under the pointer grab.
+    };
+    const Case cases[] = {
+        {"landscape", {50, 30}, {319, 239}},
+        {"portrait", {30, 269}, {239, 0}},
+        {"480x640", {50, 30}, {319, 239}},
+        {"480x800", {40, 30}, {255, 239}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.profile);
+        ASSERT_NO_FATAL_FAILURE(Open(row.profile));
+        Feed({Pointer(XCB_MOTION_NOTIFY, 100, 100),  // A hovering mouse is no pen...
+              Pointer(XCB_BUTTON_PRESS, 100, 60, 3),  // ...nor is the right button.
+              Pointer(XCB_BUTTON_PRESS, 100, 60), Pointer(XCB_MOTION_NOTIFY, 120, 80),
+              Pointer(XCB_BUTTON_RELEASE, 638, 478)});
+        ASSERT_EQ(Messages(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}));
+        EXPECT_EQ(GET_X_LPARAM(g_input[0].lParam), row.down.x);
+        EXPECT_EQ(GET_Y_LPARAM(g_input[0].lParam), row.down.y);
+        EXPECT_EQ(GET_X_LPARAM(g_input[2].lParam), row.released.x);
+        EXPECT_EQ(GET_Y_LPARAM(g_input[2].lParam), row.released.y);
+        Feed({Pointer(XCB_BUTTON_RELEASE, -40, 2000)});  // Released already: nothing more.
+        EXPECT_EQ(g_input.size(), 3u);
+        DestroyWindow(MainWindow());
+        m_harness.RunUntilIdle();
+    }
+}
+
+// Desktop keys are the device's keys, by the key's own keysym whatever the modifiers.
+TEST_F(X11Input, KeysAreDeviceKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    Feed({Key(XCB_KEY_PRESS, kF1), Key(XCB_KEY_RELEASE, kF1), Key(XCB_KEY_PRESS, kEscape, kShift),
+          Key(XCB_KEY_PRESS, kReturn), Key(XCB_KEY_RELEASE, kA), Key(XCB_KEY_PRESS, 200)});
+    std::vector<std::pair<UINT, WPARAM>> keys;
+    for (const MSG& message : g_input)
+        if (message.message == WM_KEYDOWN || message.message == WM_KEYUP) keys.emplace_back(message.message, message.wParam);
+    EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{
+                        {WM_KEYDOWN, VK_F1}, {WM_KEYUP, VK_F1}, {WM_KEYDOWN, VK_ESCAPE}, {WM_KEYDOWN, VK_RETURN}}));
+}
+
+// Letters typed on the desktop keyboard arrive as the device keyboard's characters, shifted as
+// typed; '+' and '-' stay the volume keys, backspace is the character 8, and a shortcut types
+// nothing.
+TEST_F(X11Input, TypedKeysArriveAsCharacters)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    Feed({Key(XCB_KEY_PRESS, kA), Key(XCB_KEY_PRESS, kA, kShift), Key(XCB_KEY_PRESS, kEAcute, kShift),
+          Key(XCB_KEY_PRESS, kQ, XCB_MOD_MASK_LOCK), Key(XCB_KEY_PRESS, kEuro), Key(XCB_KEY_PRESS, kEquals, kShift),
+          Key(XCB_KEY_PRESS, kMinus), Key(XCB_KEY_PRESS, kBackSpace), Key(XCB_KEY_PRESS, kA, XCB_MOD_MASK_CONTROL),
+          Key(XCB_KEY_RELEASE, kA)});
+    std::vector<WPARAM> characters;
+    for (const MSG& message : g_input)
+        if (message.message == WM_CHAR) characters.push_back(message.wParam);
+    EXPECT_EQ(characters, (std::vector<WPARAM>{u'a', u'A', u'\u00C9', u'Q', u'\u20AC', 8}));
+    // '=' with Shift is '+': the volume key and no character.
+    const std::vector<UINT> messages = Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), static_cast<UINT>(WM_KEYDOWN)), 2);
+}
+
+// A held key's auto-repeat comes as a release and a press at the same time; a real release does not.
+TEST_F(X11Input, AutoRepeatIsTheKeyStillHeld)
+{
+    EXPECT_TRUE(CX11EventTranslator::IsAutoRepeatRelease(Key(XCB_KEY_RELEASE, kF1, 0, 500), Key(XCB_KEY_PRESS, kF1, 0, 500)));
+    EXPECT_FALSE(CX11EventTranslator::IsAutoRepeatRelease(Key(XCB_KEY_RELEASE, kF1, 0, 500), Key(XCB_KEY_PRESS, kF1, 0, 530)));
+    EXPECT_FALSE(CX11EventTranslator::IsAutoRepeatRelease(Key(XCB_KEY_RELEASE, kF1, 0, 500), Key(XCB_KEY_PRESS, kA, 0, 500)));
+    EXPECT_FALSE(CX11EventTranslator::IsAutoRepeatRelease(Key(XCB_KEY_PRESS, kF1, 0, 500), Key(XCB_KEY_PRESS, kF1, 0, 500)));
+}
+
+// The program is deactivated when the user minimises or hides its window and activated when it
+// comes back; what the program asks of the window itself, and keyboard focus, change nothing.
+TEST_F(X11Input, MinimisingAndHidingDeactivateKeyboardFocusDoesNot)
+{
+    struct Step {
+        const char* name;
+        std::vector<xcb_generic_event_t> events;
+        std::uint32_t wmState;
+        std::vector<UINT> expected;
+    };
+    const std::vector<Step> steps = {
+        {"focus lost", {Event(XCB_FOCUS_OUT)}, 1, {}},
+        {"focus gained", {Event(XCB_FOCUS_IN)}, 1, {}},
+        {"iconified: unmapped, then iconic", {Event(XCB_UNMAP_NOTIFY), WmStateChanged()}, 3, {WM_KILLFOCUS}},
+        {"restored: mapped, then normal", {Event(XCB_MAP_NOTIFY), WmStateChanged()}, 1, {WM_SETFOCUS}},
+        {"iconic while still mapped", {WmStateChanged()}, 3, {WM_KILLFOCUS}},
+        {"normal again", {WmStateChanged()}, 1, {WM_SETFOCUS}},
+        {"hidden by the user", {Event(XCB_UNMAP_NOTIFY)}, 1, {WM_KILLFOCUS}},
+        {"shown", {Event(XCB_MAP_NOTIFY)}, 1, {WM_SETFOCUS}},
+        {"shown again", {Event(XCB_MAP_NOTIFY)}, 1, {}},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        g_input.clear();
+        m_host.wmState = step.wmState;
+        Feed(step.events);
+        EXPECT_EQ(FocusMessages(), step.expected);
+    }
+
+    // The program hiding and minimising its window itself has deactivated it already.
+    g_input.clear();
+    SetHostFocus(false);
+    m_translator->NoteProgramShown(false, false);
+    Feed({Event(XCB_UNMAP_NOTIFY)});
+    m_translator->NoteProgramShown(true, false);
+    Feed({Event(XCB_MAP_NOTIFY)});
+    SetHostFocus(false);
+    m_translator->NoteProgramShown(true, true);
+    m_host.wmState = 3;
+    Feed({Event(XCB_UNMAP_NOTIFY), WmStateChanged()});
+    EXPECT_EQ(FocusMessages(), (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS, WM_KILLFOCUS}));
+}
+
+// A program that deactivated itself (the end key minimises it) comes back with a tap on its window
+// where nothing minimised it (no window manager), and the tap arrives after it is back.
+TEST_F(X11Input, ATapOnAWindowLeftOnScreenActivatesTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    ShowWindow(MainWindow(), SW_MINIMIZE);
+    m_translator->NoteProgramShown(true, true);
+    m_harness.RunUntilIdle();
+    ASSERT_EQ(GetFocus(), nullptr);
+    g_input.clear();
+    Feed({Pointer(XCB_BUTTON_PRESS, 100, 60)});
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_SETFOCUS, WM_LBUTTONDOWN}));
+}
+
+// The window manager's close button closes the main window as the program's own close does; other
+// messages of the protocol do nothing.
+TEST_F(X11Input, TheWindowManagersCloseRequestClosesTheMainWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.window = kWindow;
+    message.format = 32;
+    message.type = kAtoms.wmProtocols;
+    message.data.data32[0] = 999;  // Some other protocol.
+    Feed({AsEvent(message)});
+    EXPECT_EQ(Messages(), std::vector<UINT>{});
+    message.data.data32[0] = kAtoms.wmDeleteWindow;
+    Feed({AsEvent(message)});
+    EXPECT_EQ(Messages(), std::vector<UINT>{WM_CLOSE});
+}
+
+// The server's picture of an exposed area is lost and is shown again from the image; a changed
+// keyboard mapping is read again.
+TEST_F(X11Input, ExposedAreasAreRepaintedAndNewKeyboardMappingsRead)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    xcb_expose_event_t expose{};
+    expose.response_type = XCB_EXPOSE;
+    expose.window = kWindow;
+    expose.x = 10;
+    expose.y = 20;
+    expose.width = 30;
+    expose.height = 40;
+    xcb_mapping_notify_event_t mapping{};
+    mapping.response_type = XCB_MAPPING_NOTIFY;
+    mapping.request = XCB_MAPPING_KEYBOARD;
+    Feed({AsEvent(expose), AsEvent(mapping)});
+    ASSERT_EQ(m_host.repainted.size(), 1u);
+    EXPECT_EQ(m_host.repainted[0].left, 10);
+    EXPECT_EQ(m_host.repainted[0].top, 20);
+    EXPECT_EQ(m_host.repainted[0].right, 39);
+    EXPECT_EQ(m_host.repainted[0].bottom, 59);
+    EXPECT_EQ(m_host.reloads, 1);
+}
+
+}  // namespace
