@@ -1,5 +1,6 @@
 // The renderer's hot paths: presenting the logical screen in each mode, on the device's frame
-// buffer and in a desktop window's surface (the SDL backend on SDL's dummy video driver), full-screen
+// buffer and in a desktop window (the X11 backend on a private Xvfb display, its shared-memory image
+// read by the server on every update), full-screen
 // and small keyed blits, a line of system-font text, and one whole frame as the game draws it.
 #include "framework/canvas/display_canvas.h"
 #include "framework/canvas/display_host.h"
@@ -7,7 +8,8 @@
 #include "platform/backend.h"
 #include "platform/device.h"
 #include "platform/display.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/x11/x11_backend.h"
+#include "tests/platform/support/private_x_server.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,18 +120,21 @@ void BM_FullFrame(benchmark::State& state)
     }
 }
 
-// The desktop window of a device profile: the SDL backend on the dummy video driver, whose window
-// surface the display canvas draws into as into a real window's.
+// The desktop window of a device profile on a private X display, whose image the display canvas
+// draws into.
 class CWindowFixture {
 public:
     explicit CWindowFixture(const char* profile)
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
         SetDeviceProfileForTesting(FindDeviceProfile(profile));
         const CDeviceProfile& device = DeviceProfile();
-        std::unique_ptr<IBackend> sdl = CreateSdlBackend();
-        m_open = sdl != nullptr;
-        InstallBackend(std::move(sdl));
+        std::unique_ptr<IBackend> x11 =
+            Server().Display().empty() ? nullptr : CreateX11Backend(Server().Display().c_str());
+        m_open = x11 != nullptr;
+        if (x11) {
+            x11->OnWindowShown(true, false);
+        }
+        InstallBackend(std::move(x11));
         m_canvas = OpenCanvas(device.frameWidth, device.frameHeight);
     }
     ~CWindowFixture()
@@ -142,6 +147,12 @@ public:
     CKtDisplayCanvas& Canvas() { return *m_canvas; }
 
 private:
+    static CPrivateXServer& Server()
+    {
+        static CPrivateXServer server;
+        return server;
+    }
+
     bool m_open = false;
     std::unique_ptr<CKtDisplayCanvas> m_canvas;
 };
@@ -150,7 +161,7 @@ void PresentToWindow(benchmark::State& state, const char* profile)
 {
     CWindowFixture window(profile);
     if (!window.IsOpen()) {
-        state.SkipWithError("no SDL dummy video driver");
+        state.SkipWithError("no Xvfb");
         return;
     }
     for (auto _ : state)
@@ -160,13 +171,13 @@ void PresentToWindow(benchmark::State& state, const char* profile)
 void BM_PresentToWindowDoubled(benchmark::State& state) { PresentToWindow(state, "landscape"); }
 void BM_PresentToWindowSmooth480x800(benchmark::State& state) { PresentToWindow(state, "480x800"); }
 
-// One whole frame at 2x in the window: the frame of BM_FullFrame drawn, doubled into the window
-// surface and the window updated.
+// One whole frame at 2x in the window: the frame of BM_FullFrame drawn, doubled into the window's
+// image and the window updated.
 void BM_FullFrameToWindowAt2x(benchmark::State& state)
 {
     CWindowFixture window("landscape");
     if (!window.IsOpen()) {
-        state.SkipWithError("no SDL dummy video driver");
+        state.SkipWithError("no Xvfb");
         return;
     }
     CKtDisplayCanvas& canvas = window.Canvas();

@@ -1,9 +1,9 @@
 // The host backend behind the platform: it shows the device's display, turns host input into
-// window messages and shows the system message box. Two exist: SDL2 (a desktop window) and
+// window messages and shows the system message box. Two exist: X11 (a desktop window) and
 // headless (memory only, for tests and for KUVO_HEADLESS=1).
 //
 // A backend shows the device display in one of two ways. A backend with a view surface of its own
-// (SDL's window surface) lets the display code write the picture a person holding the device sees
+// (the X11 window's image) lets the display code write the picture a person holding the device sees
 // straight into it (LockViewSurface, PresentViewRects), so the picture is scaled once and turned at
 // most once. Otherwise, and for pictures that still need turning, the display code hands it the
 // device's RGB565 frame buffer in its physical (portrait) orientation with PresentFrameBuffer.
@@ -20,7 +20,7 @@ class IBackend {
 public:
     virtual ~IBackend() = default;
 
-    // Shows (SDL) or keeps (headless) the device frame buffer. `strideBytes` is the distance
+    // Shows (X11) or keeps (headless) the device frame buffer. `strideBytes` is the distance
     // between rows; `changed` (frame pixels, inclusive) is what changed since the last present.
     virtual void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes,
                                     const RECT& changed) = 0;

@@ -1,5 +1,5 @@
-// The system message box, shown by the backend (SDL's message box; the headless backend prints
-// it and answers a configured button).
+// The system message box, shown by the backend (a small window of the X11 backend's own; the
+// headless backend prints it and answers a configured button).
 #pragma once
 
 #include "platform/base/types.h"

@@ -1,10 +1,8 @@
 #include "platform/device.h"
 #include "platform/frame_view.h"
 #include "platform/rect.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/messages.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -128,21 +126,6 @@ TEST(FrameView, ViewPointsMapToTheSystemsScreen)
         ViewPointToScreen(*profile, width, height, row.view.x, row.view.y, &screen);
         EXPECT_EQ(screen.x, row.screen.x);
         EXPECT_EQ(screen.y, row.screen.y);
-    }
-}
-
-TEST(SdlKeys, HostKeysMapToTheDeviceKeys)
-{
-    const struct {
-        int sdlKey;
-        unsigned deviceKey;
-    } rows[] = {
-        {SDLK_LEFT, 37}, {SDLK_UP, 38},    {SDLK_RIGHT, 39}, {SDLK_DOWN, 40}, {SDLK_RETURN, 13}, {SDLK_F1, 112},
-        {SDLK_F2, 113},  {SDLK_ESCAPE, 27}, {SDLK_HOME, 91}, {SDLK_PLUS, 117}, {SDLK_MINUS, 118}, {SDLK_F3, 114},
-        {SDLK_F4, 115},  {SDLK_a, 0},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(SdlKeyToDeviceKey(row.sdlKey), row.deviceKey) << SDL_GetKeyName(row.sdlKey);
     }
 }
 
