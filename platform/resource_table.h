@@ -8,12 +8,23 @@
 
 #include <cstddef>
 
+// Where a blob's bytes lie, which says whether their pages may be dropped from memory once read.
+enum class EResourceBytes {
+    // Anywhere (writable or heap memory included): kept as they are.
+    Memory,
+    // Linked into the program's read-only data, starting on a page boundary: pages never written,
+    // which read back the same from the program file. Padding the last page keeps a release
+    // (ReleaseProgramResourcePages) from dropping other data's pages, which would be read in again.
+    ProgramImage,
+};
+
 // Registers one blob for as long as the object lives. A second blob of the same type and id
 // replaces the first while it lives.
 class CResourceRegistrar {
 public:
     // type: a type name such as u"SKINDAT"; compared without regard to ASCII case.
-    CResourceRegistrar(const char16_t* type, UINT id, const void* data, std::size_t size);
+    CResourceRegistrar(const char16_t* type, UINT id, const void* data, std::size_t size,
+                       EResourceBytes bytes = EResourceBytes::Memory);
     ~CResourceRegistrar();
     CResourceRegistrar(const CResourceRegistrar&) = delete;
     CResourceRegistrar& operator=(const CResourceRegistrar&) = delete;

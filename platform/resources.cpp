@@ -3,7 +3,11 @@
 #include "platform/errors.h"
 #include "platform/resource_table.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -15,6 +19,7 @@
 struct KtResourceInfo {
     const void* data = nullptr;
     std::size_t size = 0;
+    EResourceBytes bytes = EResourceBytes::Memory;
 };
 
 namespace {
@@ -69,9 +74,10 @@ std::u16string TypeKey(LPCWSTR type)
 
 }  // namespace
 
-CResourceRegistrar::CResourceRegistrar(const char16_t* type, UINT id, const void* data, std::size_t size)
+CResourceRegistrar::CResourceRegistrar(const char16_t* type, UINT id, const void* data, std::size_t size,
+                                       EResourceBytes bytes)
 {
-    auto* entry = new KtResourceInfo{data, size};
+    auto* entry = new KtResourceInfo{data, size, bytes};
     m_entry = entry;
     CTables& tables = Tables();
     std::lock_guard lock(tables.mutex);
@@ -147,6 +153,23 @@ DWORD SizeofResource(HMODULE, HRSRC resource)
 LPVOID LockResource(HGLOBAL data)
 {
     return data;
+}
+
+void ReleaseProgramResourcePages()
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    CTables& tables = Tables();
+    std::lock_guard lock(tables.mutex);
+    for (const auto& [key, stack] : tables.blobs) {
+        for (const KtResourceInfo* entry : stack) {
+            if (entry->bytes != EResourceBytes::ProgramImage || entry->size == 0) continue;
+            const auto begin = reinterpret_cast<std::uintptr_t>(entry->data);
+            if (begin % page != 0) continue;  // Not laid out as promised: the pages may hold other data.
+            const std::uintptr_t end = (begin + entry->size + page - 1) / page * page;
+            // Private, never-written file pages: dropping them only means reading the file again on use.
+            madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+        }
+    }
 }
 
 int LoadStringW(HINSTANCE, UINT id, LPWSTR buffer, int bufferMax)

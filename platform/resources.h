@@ -21,6 +21,11 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL data);
+// Lets the pages of the resources linked into the program leave its resident memory until they
+// are read again (they read back the same from the program file); for the code that has just read
+// a resource to decode it. All of them go, since reading one page maps its neighbours too, which
+// may be another resource's. Resources registered from anywhere else are left as they are.
+void ReleaseProgramResourcePages();
 
 // Copies string id into buffer: at most bufferMax - 1 characters, always terminated, and answers
 // the characters copied. bufferMax 0 stores a read-only pointer to the text itself (terminated

@@ -17,6 +17,12 @@ constexpr std::uint64_t kMaxPictureBytes = static_cast<std::uint64_t>(std::numer
 
 bool IsPacked(const KtSkinImageHeader& image) { return (image.packed & 0xFF) == 1; }
 
+// Raw 24-bit data, and data not marked packed, are the picture's rows as they stand.
+bool IsStoredFinal(const KtSkinImageHeader& image)
+{
+    return image.format == static_cast<std::uint32_t>(ESkinImageFormat::Rgb24) || !IsPacked(image);
+}
+
 std::uint64_t PixelCount(const KtSkinImageHeader& image)
 {
     return static_cast<std::uint64_t>(image.width) * image.height;
@@ -53,8 +59,8 @@ std::uint64_t RequiredDataBytes(const KtSkinImageHeader& image)
     return 0;
 }
 
-// Reads and checks the image block at offset. None when any part of it lies outside the resource
-// or its picture cannot be made from what it holds.
+// Reads and checks the image block at offset, which keeps pointing into the resource for its data.
+// None when any part of it lies outside the resource or its picture cannot be made from what it holds.
 std::shared_ptr<KtSkinImageHeader> ReadBlock(std::span<const std::uint8_t> resource, std::uint32_t offset)
 {
     if (offset > resource.size()) return nullptr;
@@ -88,11 +94,7 @@ std::shared_ptr<KtSkinImageHeader> ReadBlock(std::span<const std::uint8_t> resou
             PixelCount(*image) * (image->format == static_cast<std::uint32_t>(ESkinImageFormat::PackedRgb565) ? 2 : 3);
         if (unpacked > readBytes * kSkinMaxInflateRatio + 64) return nullptr;
     }
-    const std::span<const std::uint8_t> data = reader.Bytes(static_cast<std::size_t>(readBytes));
-    image->data.assign(data.begin(), data.end());
-    // Raw 24-bit data, and data not marked packed, are final as they stand.
-    if (image->format == static_cast<std::uint32_t>(ESkinImageFormat::Rgb24) || !IsPacked(*image))
-        image->bytesPerPixel = 3;
+    image->stored = reader.Bytes(static_cast<std::size_t>(readBytes));
     return image;
 }
 
@@ -102,7 +104,7 @@ void Inflate(KtSkinImageHeader& image, std::uint64_t bytesPerPixel)
 {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(PixelCount(image) * bytesPerPixel));
     uLongf length = static_cast<uLongf>(out.size());
-    const int result = uncompress(out.data(), &length, image.data.data(), static_cast<uLong>(image.data.size()));
+    const int result = uncompress(out.data(), &length, image.stored.data(), static_cast<uLong>(image.stored.size()));
     if (result != Z_OK || length != out.size())
         std::fill(out.begin(), out.end(), std::uint8_t{0});
     image.data = std::move(out);
@@ -127,10 +129,13 @@ enum class EWiden { Always, KeepRgb565 };
 void Unpack(KtSkinImageHeader& image, EWiden widen)
 {
     const auto format = static_cast<ESkinImageFormat>(image.format);
-    const bool rgb565 = format == ESkinImageFormat::Rgb565 || format == ESkinImageFormat::PackedRgb565;
+    const bool asStored = IsStoredFinal(image);
+    const bool rgb565 = !asStored && (format == ESkinImageFormat::Rgb565 || format == ESkinImageFormat::PackedRgb565);
     if (image.bytesPerPixel == 0) {
-        if (format == ESkinImageFormat::PackedRgb565 || format == ESkinImageFormat::PackedRgb24)
+        if (!asStored && (format == ESkinImageFormat::PackedRgb565 || format == ESkinImageFormat::PackedRgb24))
             Inflate(image, rgb565 ? 2 : 3);
+        else
+            image.data.assign(image.stored.begin(), image.stored.end());
         image.bytesPerPixel = rgb565 ? 2 : 3;
     }
     if (image.bytesPerPixel == 2 && widen == EWiden::Always) {
@@ -155,12 +160,24 @@ BOOL CKtSkinData::Load(HMODULE module, UINT resourceId)
     if (resource == nullptr) return FALSE;
     const auto* bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, resource)));
     if (bytes == nullptr) return FALSE;
-    return LoadFromMemory(std::span<const std::uint8_t>(bytes, SizeofResource(module, resource)));
+    m_fromResource = true;
+    const BOOL loaded = Parse(std::span<const std::uint8_t>(bytes, SizeofResource(module, resource)));
+    ReleaseProgramResourcePages();
+    if (!loaded) Clear();
+    return loaded;
 }
 
 BOOL CKtSkinData::LoadFromMemory(std::span<const std::uint8_t> resource)
 {
     Clear();
+    m_copy.assign(resource.begin(), resource.end());
+    if (Parse(m_copy)) return TRUE;
+    Clear();
+    return FALSE;
+}
+
+BOOL CKtSkinData::Parse(std::span<const std::uint8_t> resource)
+{
     CByteReader reader(resource);
     const std::uint8_t magic0 = reader.U8();
     const std::uint8_t magic1 = reader.U8();
@@ -232,7 +249,7 @@ BYTE* CKtSkinData::GetPixels(std::string_view name, int* width, int* height)
 {
     KtSkinItem* item = Find(name);
     if (item == nullptr || !item->image) return nullptr;
-    Unpack(*item->image, m_keepRgb565 ? EWiden::KeepRgb565 : EWiden::Always);
+    UnpackStored(*item->image, !m_keepRgb565);
     *width = static_cast<int>(item->image->width);
     *height = static_cast<int>(item->image->height);
     return item->image->data.data();
@@ -243,7 +260,7 @@ BYTE* CKtSkinData::GetPixels24(std::string_view name, int* width, int* height)
     KtSkinItem* item = Find(name);
     if (item == nullptr || !item->image) return nullptr;
     const std::uint32_t before = item->image->bytesPerPixel;
-    Unpack(*item->image, EWiden::Always);
+    UnpackStored(*item->image, true);
     if (before == 2) RefreshBitmaps(*item->image);
     *width = static_cast<int>(item->image->width);
     *height = static_cast<int>(item->image->height);
@@ -278,7 +295,7 @@ BOOL CKtSkinData::UnpackImage(std::string_view name)
 {
     KtSkinItem* item = Find(name);
     if (item == nullptr) return FALSE;
-    if (item->image) Unpack(*item->image, m_keepRgb565 ? EWiden::KeepRgb565 : EWiden::Always);
+    if (item->image) UnpackStored(*item->image, !m_keepRgb565);
     return TRUE;
 }
 
@@ -328,10 +345,20 @@ void CKtSkinData::RefreshBitmaps(KtSkinImageHeader& image)
     }
 }
 
+void CKtSkinData::UnpackStored(KtSkinImageHeader& image, bool widen)
+{
+    const bool readsStored = image.bytesPerPixel == 0;
+    Unpack(image, widen ? EWiden::Always : EWiden::KeepRgb565);
+    if (readsStored && m_fromResource) ReleaseProgramResourcePages();
+}
+
 void CKtSkinData::Clear()
 {
     m_bitmaps.clear();
     m_items.clear();
+    m_copy.clear();
+    m_copy.shrink_to_fit();
+    m_fromResource = false;
     m_version = 0;
     m_count = 0;
 }

@@ -4,6 +4,9 @@
 // (for a 16-bit display), left 16-bit and widened by the blits as they draw, which takes two thirds
 // of the memory and shows the same colours. Code that reads a picture's bytes itself asks for 24-bit
 // rows (GetPixels24, GetBitmap24): that one picture is then widened.
+// A picture is unpacked from the stored bytes where they lie: the program's resource, read in place
+// and let go of from memory again once read, or the container's one copy of bytes given to
+// LoadFromMemory. No packed picture is copied.
 #pragma once
 
 #include "platform/base/types.h"
@@ -28,8 +31,9 @@ struct KtSkinImageHeader {
     std::uint8_t unpackAtLoad = 0;
     std::uint32_t packed = 0;  // The low byte is 1 while the data is not yet 24-bit.
     std::uint32_t dataSize = 0;
-    std::vector<std::uint8_t> data;
-    // Bytes per pixel of the data once unpacked: 3, or 2 for RGB565 kept 16-bit; 0 while packed.
+    std::span<const std::uint8_t> stored;  // The block's data as stored, read when it is unpacked.
+    std::vector<std::uint8_t> data;        // The unpacked pixels; empty until then.
+    // Bytes per pixel of the data once unpacked: 3, or 2 for RGB565 kept 16-bit; 0 until then.
     std::uint32_t bytesPerPixel = 0;
 };
 
@@ -62,9 +66,9 @@ public:
     // Loads the container from the module's "SKINDAT" resource with this id; 0 when it is missing,
     // otherwise as LoadFromMemory.
     BOOL Load(HMODULE module, UINT resourceId);
-    // Loads the container from the bytes of a "SKINDAT" resource. 1 when loaded; 0 when the magic or
-    // version is wrong or the container does not hold together (an offset, size or picture size
-    // outside the resource); then nothing is loaded.
+    // Loads the container from the bytes of a "SKINDAT" resource, keeping a copy of them. 1 when
+    // loaded; 0 when the magic or version is wrong or the container does not hold together (an
+    // offset, size or picture size outside the resource); then nothing is loaded.
     BOOL LoadFromMemory(std::span<const std::uint8_t> resource);
 
     int GetCount() const { return static_cast<int>(m_items.size()); }
@@ -88,7 +92,7 @@ public:
 
     // How many distinct image blocks the loaded items refer to.
     int BlockCount() const;
-    // The bytes those blocks hold now, packed or unpacked.
+    // The bytes of the pictures unpacked so far (the stored bytes are not counted).
     std::size_t HeldBytes() const;
     UINT ResourceId() const { return m_resourceId; }
     HMODULE Module() const { return m_module; }
@@ -98,6 +102,11 @@ private:
 
     const KtSkinItem* Find(std::string_view name) const;
     KtSkinItem* Find(std::string_view name);
+    // Reads the items and image blocks of bytes that stay where they are while loaded.
+    BOOL Parse(std::span<const std::uint8_t> stored);
+    // Unpacks the picture if it is still stored, and widens it to 24-bit when asked; the resource's
+    // pages read for it leave memory again.
+    void UnpackStored(KtSkinImageHeader& image, bool widen);
     void Clear();
     // Points the cached surfaces of a picture at its data again after the picture was widened.
     void RefreshBitmaps(KtSkinImageHeader& image);
@@ -110,6 +119,8 @@ private:
 
     ItemTable m_items;
     BitmapTable m_bitmaps;
+    std::vector<std::uint8_t> m_copy;  // The bytes given to LoadFromMemory; empty for a resource.
+    bool m_fromResource = false;       // The items point into the program's resource.
     std::uint16_t m_version = 0;
     std::uint32_t m_count = 0;
     UINT m_resourceId = 0;

@@ -10,10 +10,12 @@ CKtSoundBytes::CKtSoundBytes(CKtSoundBytes&& other) noexcept { *this = std::move
 CKtSoundBytes& CKtSoundBytes::operator=(CKtSoundBytes&& other) noexcept
 {
     if (this == &other) return *this;
+    Clear();
     // Moving a vector keeps its buffer, so a pointer into owned bytes stays valid.
     m_owned = std::move(other.m_owned);
     m_data = std::exchange(other.m_data, nullptr);
     m_size = std::exchange(other.m_size, 0);
+    m_fromResource = std::exchange(other.m_fromResource, false);
     other.m_owned.clear();
     return *this;
 }
@@ -36,11 +38,13 @@ bool CKtSoundBytes::LoadFromResource(HMODULE module, UINT id, LPCWSTR typeName)
     if (!resource) return false;
     m_data = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
     m_size = SizeofResource(module, resource);
+    m_fromResource = true;
     return true;
 }
 
 void CKtSoundBytes::Clear()
 {
+    if (std::exchange(m_fromResource, false)) ReleaseProgramResourcePages();
     m_owned.clear();
     m_owned.shrink_to_fit();
     m_data = nullptr;

@@ -1,6 +1,7 @@
 // CKtSoundBytes: the encoded bytes a sound source plays from: a file's bytes, owned, or a
 // resource's bytes, used in place. The sources load into a local holder without their lock and
-// move it in under the lock.
+// move it in under the lock. A resource's pages leave memory when the holder lets go of them
+// (a bank decoded whole, music that stopped): they are only read again if the sound is.
 #pragma once
 
 #include "platform/base/types.h"
@@ -11,6 +12,7 @@
 class CKtSoundBytes {
 public:
     CKtSoundBytes() = default;
+    ~CKtSoundBytes() { Clear(); }
     // The moved-from holder is left empty, so it never points into bytes it no longer owns.
     CKtSoundBytes(CKtSoundBytes&& other) noexcept;
     CKtSoundBytes& operator=(CKtSoundBytes&& other) noexcept;
@@ -28,6 +30,7 @@ public:
 
 private:
     std::vector<BYTE> m_owned;  // A file's bytes; empty for a resource.
+    bool m_fromResource = false;
     const BYTE* m_data = nullptr;
     std::size_t m_size = 0;
 };

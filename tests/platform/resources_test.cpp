@@ -2,11 +2,20 @@
 
 #include "platform/resource_table.h"
 
+#include "tests/platform/support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +60,41 @@ TEST(Resources, RegistrationEndsWithItsRegistrar)
         EXPECT_EQ(SizeofResource(nullptr, FindResourceW(nullptr, MAKEINTRESOURCEW(60003), u"TEXT")), sizeof kBlob);
     }
     EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(60003), u"TEXT"), nullptr);
+}
+
+TEST(Resources, ReleasedPagesReadBackTheSameAndOnlyProgramImageBytesAreReleased)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<std::uint8_t> pattern(3 * page + 100);
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<std::uint8_t>(i * 7 + 1);
+
+    // Bytes mapped read-only from a file, as the program's own are.
+    CTempDir dir;
+    std::ofstream(dir.Join("image"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(pattern.data()), static_cast<std::streamsize>(pattern.size()));
+    const int file = open(dir.Join("image").c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    void* mapped = mmap(nullptr, pattern.size(), PROT_READ, MAP_PRIVATE, file, 0);
+    close(file);
+    ASSERT_NE(mapped, MAP_FAILED);
+
+    // Writable memory on page boundaries, which a release would wipe.
+    auto* writable = static_cast<std::uint8_t*>(std::aligned_alloc(page, 4 * page));
+    ASSERT_NE(writable, nullptr);
+    std::copy(pattern.begin(), pattern.end(), writable);
+    {
+        CResourceRegistrar image(u"SOUND", 60004, mapped, pattern.size(), EResourceBytes::ProgramImage);
+        CResourceRegistrar memory(u"SOUND", 60005, writable, pattern.size());
+        ReleaseProgramResourcePages();
+        ReleaseProgramResourcePages();  // Again, with nothing left to drop.
+    }
+    EXPECT_EQ(std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(mapped),
+                                        static_cast<const std::uint8_t*>(mapped) + pattern.size()),
+              pattern);
+    EXPECT_EQ(std::vector<std::uint8_t>(writable, writable + pattern.size()), pattern);
+    std::free(writable);
+    munmap(mapped, pattern.size());
 }
 
 TEST(Resources, LoadStringCopiesAtMostTheBufferLessOne)

@@ -395,7 +395,7 @@ TEST(SkinData, KeptRgb565PicturesStaySixteenBitUntilAskedFor24BitRows)
     ExpectSolid(skin, "red", 2, 1, kRed.bgr);
 }
 
-TEST(SkinData, PicturesUnpackedWhenUsedCostOnlyTheirPackedBytesUntilThen)
+TEST(SkinData, PicturesUnpackedWhenUsedCostNothingUntilThen)
 {
     CSkinContainerWriter writer;
     writer.AddItem("shown", writer.AddSolidImage(40, 30, kBlue.rgb565, ESkinImageFormat::PackedRgb565, 1));
@@ -408,11 +408,9 @@ TEST(SkinData, PicturesUnpackedWhenUsedCostOnlyTheirPackedBytesUntilThen)
     CKtSkinData whenUsed;
     whenUsed.SetUnpackWhenUsed(true);
     ASSERT_TRUE(whenUsed.LoadFromMemory(bytes));
-    const std::size_t packed = whenUsed.HeldBytes();
-    EXPECT_LT(packed, 40u * 30);
+    EXPECT_EQ(whenUsed.HeldBytes(), 0u);  // The packed bytes are read where they lie.
     ExpectSolid(whenUsed, "shown", 40, 30, kBlue.bgr);
-    EXPECT_GT(whenUsed.HeldBytes(), 40u * 30 * 3);
-    EXPECT_LT(whenUsed.HeldBytes(), 40u * 30 * 3 + packed);
+    EXPECT_EQ(whenUsed.HeldBytes(), 40u * 30 * 3);
     ExpectSolid(whenUsed, "unused", 40, 30, kRed.bgr);  // The same pictures, whenever they are asked for.
 }
 
