@@ -3,15 +3,50 @@
 #include "platform/backend.h"
 #include "platform/device.h"
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace {
 
+// The frame buffer's pixels, black at first, in pages of their own that take memory only once
+// written: a desktop presenting straight into its window never draws into them.
+class CFramePixels {
+public:
+    explicit CFramePixels(std::size_t count) { Assign(count); }
+    ~CFramePixels() { Unmap(); }
+    CFramePixels(const CFramePixels&) = delete;
+    CFramePixels& operator=(const CFramePixels&) = delete;
+
+    // count black pixels, replacing the earlier ones.
+    void Assign(std::size_t count)
+    {
+        Unmap();
+        m_bytes = count * sizeof(std::uint16_t);
+        void* pages = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) throw std::bad_alloc();
+        m_pixels = static_cast<std::uint16_t*>(pages);
+    }
+    std::uint16_t* Data() const { return m_pixels; }
+
+private:
+    void Unmap()
+    {
+        if (m_pixels != nullptr) munmap(m_pixels, m_bytes);
+        m_pixels = nullptr;
+    }
+
+    std::uint16_t* m_pixels = nullptr;
+    std::size_t m_bytes = 0;
+};
+
 struct DisplayState {
     std::mutex mutex;  // Guards the sink; the pixels belong to the user-interface thread.
     KtFrameBufferConfig config;
-    std::vector<std::uint16_t> pixels = std::vector<std::uint16_t>(240 * 320, 0);
+    CFramePixels pixels{240 * 320};
     bool gapiOpen = false;
     bool suspended = false;
     int flushes = 0;
@@ -27,7 +62,7 @@ DisplayState& State()
         if (profile.frameWidth > 0 && profile.frameHeight > 0) {
             state.config.width = profile.frameWidth;
             state.config.height = profile.frameHeight;
-            state.pixels.assign(static_cast<std::size_t>(profile.frameWidth) * static_cast<std::size_t>(profile.frameHeight), 0);
+            state.pixels.Assign(static_cast<std::size_t>(profile.frameWidth) * static_cast<std::size_t>(profile.frameHeight));
         }
         return true;
     }();
@@ -48,7 +83,7 @@ int ExtEscape(HDC, int escape, int, LPCSTR, int outputSize, LPSTR output)
     RawFrameBufferInfo info;
     info.wFormat = FORMAT_565;
     info.wBPP = 16;
-    info.pFramePointer = state.pixels.data();
+    info.pFramePointer = state.pixels.Data();
     info.cxStride = 2;
     info.cyStride = state.config.width * 2;
     info.cxPixels = state.config.width;
@@ -89,7 +124,7 @@ void* GXBeginDraw()
     DisplayState& state = State();
     if (!state.gapiOpen || state.suspended)
         return nullptr;
-    return state.pixels.data();
+    return state.pixels.Data();
 }
 
 int GXEndDraw()
@@ -122,7 +157,7 @@ void KtConfigureFrameBuffer(const KtFrameBufferConfig& config)
         state.config.width = 1;
     if (state.config.height < 1)
         state.config.height = 1;
-    state.pixels.assign(static_cast<std::size_t>(state.config.width) * static_cast<std::size_t>(state.config.height), 0);
+    state.pixels.Assign(static_cast<std::size_t>(state.config.width) * static_cast<std::size_t>(state.config.height));
     state.gapiOpen = false;
     state.suspended = false;
     state.flushes = 0;
@@ -135,7 +170,7 @@ KtFrameBufferConfig KtFrameBufferConfiguration()
 
 const std::uint16_t* KtFrameBufferPixels()
 {
-    return State().pixels.data();
+    return State().pixels.Data();
 }
 
 void KtFlushFrameBuffer(const RECT* changed)
@@ -149,7 +184,7 @@ void KtFlushFrameBuffer(const RECT* changed)
     }
     const RECT whole{0, 0, state.config.width - 1, state.config.height - 1};
     if (sink)
-        sink(state.pixels.data(), state.config.width, state.config.height, changed != nullptr ? *changed : whole);
+        sink(state.pixels.Data(), state.config.width, state.config.height, changed != nullptr ? *changed : whole);
 }
 
 KtFrameSink KtSetFrameSink(KtFrameSink sink)

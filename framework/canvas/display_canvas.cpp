@@ -78,20 +78,26 @@ void CKtDisplayCanvas::CreateDisplaySurfaces()
         m_presentMode = PRESENT_DOUBLE;
     else
         m_presentMode = PRESENT_BILINEAR;
+    // Its pixels come with the first present that needs them (HasRotationPixels).
     m_rotation = new CSurface(nullptr, CSurface::KIND_MEMORY, logicalWidth, logicalHeight, m_display.cBPP / 8, 1);
+}
+
+bool CKtDisplayCanvas::HasRotationPixels()
+{
     // Cleared, since the copy mode shows the whole rotation surface from the first present on.
-    if (m_rotation->AllocPixels() != nullptr)
+    if (m_rotation->GetRows() == nullptr && m_rotation->AllocPixels() != nullptr)
         std::memset(m_rotation->GetPixels(), 0, static_cast<std::size_t>(m_rotation->GetSize()));
+    return m_rotation->GetRows() != nullptr;
 }
 
 void CKtDisplayCanvas::Present()
 {
-    if (IsDrawingSuspended() || GetSurface() == nullptr || m_rotation == nullptr || m_rotation->GetRows() == nullptr)
+    if (IsDrawingSuspended() || GetSurface() == nullptr || m_rotation == nullptr)
         return;
     RECT area = GetClipRect();
     if (!ClipToScreen(&area, GetWidth(), GetHeight()))
         return;
-    if (PresentToView(area))
+    if (PresentToView(area) || !HasRotationPixels())
         return;
     const int displayWidth = static_cast<int>(m_display.cxWidth);
     const int displayHeight = static_cast<int>(m_display.cyHeight);

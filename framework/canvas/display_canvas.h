@@ -42,6 +42,9 @@ private:
     bool IsDrawingSuspended() const;
     int Orientation() const;
     void CreateDisplaySurfaces();
+    // Whether the rotation surface has its pixels, made at the first present through the frame
+    // buffer: a host presenting into its view never needs them.
+    bool HasRotationPixels();
     // Presents the area at once when no bracket is open.
     void PresentArea(RECT area);
     // On a host with a view surface that shows the logical screen upright (the view's turn undoes
