@@ -6,6 +6,8 @@
 #include "framework/app/entry.h"
 #include "game/app/game_app.h"
 
+#include <malloc.h>
+
 namespace {
 
 CGameApp g_kuvo;
@@ -14,6 +16,9 @@ CGameApp g_kuvo;
 
 int main()
 {
+    // One heap for every thread: the sound and instance threads allocate little and seldom, and a
+    // heap of their own each would hold its pages for good.
+    mallopt(M_ARENA_MAX, 1);
     static int moduleMarker = 0;  // The module instance only has to be a non-null handle.
     return WinMain(&moduleMarker, nullptr, nullptr, 5);
 }
