@@ -282,6 +282,16 @@ TEST_F(X11Display, OnlyTheChangedRectanglesAreSent)
     }
 }
 
+// Where the window cannot show the picture as the display code writes it, or there is no display,
+// there is no X11 backend (the game runs headless).
+TEST_F(X11Display, ADisplayThatCannotShowThePictureIsRefused)
+{
+    CPrivateXServer sixteenBits("640x480x16");
+    ASSERT_FALSE(sixteenBits.Display().empty());
+    EXPECT_EQ(CreateX11Backend(sixteenBits.Display().c_str()), nullptr);
+    EXPECT_EQ(CreateX11Backend("/nonexistent/socket:0"), nullptr);
+}
+
 // Another thread ends the backend's wait at once.
 TEST_F(X11Display, AWakeUpEndsTheWait)
 {
