@@ -42,7 +42,7 @@ static void BM_DecodeMusicSecond(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeMusicSecond)->Unit(benchmark::kMillisecond);
 
-// Mixing three effect voices and the music voice into one SDL block (1,024 frames).
+// Mixing three effect voices and the music voice into one output period (1,024 frames).
 static void BM_MixFourVoices(benchmark::State& state)
 {
     SetAudioSink(EAudioSink::Pull);

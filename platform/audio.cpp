@@ -1,14 +1,19 @@
 #include "platform/audio.h"
 
-#include "platform/audio_sdl_output.h"
+#include "platform/alsa_audio_stream.h"
+#include "platform/audio_output.h"
+#include "platform/backend.h"
 #include "platform/clock.h"
-
-#include <SDL.h>
+#include "platform/silent_audio_stream.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cctype>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -27,7 +32,7 @@ struct KtWaveOut {
     // Null sink: when the head buffer will have been consumed, and when the last consumed one ended.
     std::uint64_t headDueUs = 0;
     std::uint64_t consumedUntilUs = 0;
-    // SDL sink: the position in the head buffer, in source frames (fractional when resampling).
+    // Mixed sinks: the position in the head buffer, in source frames (fractional when resampling).
     double framePosition = 0.0;
 };
 
@@ -65,6 +70,75 @@ struct SDoneBuffer {
     KtWaveOut* device = nullptr;
     WAVEHDR* header = nullptr;
 };
+
+// A channel's gain in 1/65,536: the voice's volume times the system volume, each 0xFFFF at full
+// volume, so full volume is exactly 65,536 and leaves samples as they are.
+constexpr std::int32_t kUnityGain = 65536;
+
+struct SGains {
+    std::int32_t left = kUnityGain;
+    std::int32_t right = kUnityGain;
+};
+
+std::int32_t ChannelGain(DWORD voiceVolume, DWORD systemVolume, int shift)
+{
+    constexpr std::uint64_t kFull = std::uint64_t{0xFFFF} * 0xFFFF;
+    const std::uint64_t voice = (voiceVolume >> shift) & 0xFFFF;
+    const std::uint64_t system = (systemVolume >> shift) & 0xFFFF;
+    return static_cast<std::int32_t>((voice * system * kUnityGain + kFull / 2) / kFull);
+}
+
+// Rounded to the nearest; a gain of at most 65,536 keeps every 16-bit sample within 32 bits and
+// within 16 bits, so one voice alone needs no clamping.
+int Scale(int sample, std::int32_t gain) { return (sample * gain + 0x8000) >> 16; }
+
+// One voice alone is written straight into the output period.
+struct SStoreInto {
+    std::int16_t* out;
+    void Put(int frame, int left, int right)
+    {
+        out[frame * 2] = static_cast<std::int16_t>(left);
+        out[frame * 2 + 1] = static_cast<std::int16_t>(right);
+    }
+    void Copy(int frame, const BYTE* frames, int count) { std::memcpy(out + frame * 2, frames, std::size_t(count) * 4); }
+};
+
+// Several voices are added up first and clamped once.
+struct SAddInto {
+    std::int32_t* sum;
+    void Put(int frame, int left, int right)
+    {
+        sum[frame * 2] += left;
+        sum[frame * 2 + 1] += right;
+    }
+    void Copy(int frame, const BYTE* frames, int count)
+    {
+        for (int i = 0; i < count * 2; ++i) sum[frame * 2 + i] += LoadSample(frames + i * 2);
+    }
+    static int LoadSample(const BYTE* bytes)
+    {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, bytes, 2);
+        return sample;
+    }
+};
+
+// 16-bit stereo at the output's rate, the format of every sound the program plays: a straight
+// run of frames, copied at full volume and scaled in one pass otherwise.
+template <typename TTarget>
+void MixNativeFrames(const BYTE* frames, int count, SGains gains, TTarget& target, int at)
+{
+    static_assert(std::endian::native == std::endian::little, "wave data is little-endian");
+    if (gains.left == kUnityGain && gains.right == kUnityGain) {
+        target.Copy(at, frames, count);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::int16_t sample[2];
+        std::memcpy(sample, frames + i * 4, 4);
+        target.Put(at + i, Scale(sample[0], gains.left), Scale(sample[1], gains.right));
+    }
+}
 
 class CAudioEngine {
 public:
@@ -230,6 +304,14 @@ public:
         return true;
     }
 
+    // The ALSA output's thread, between sounds: sleeps until a voice is written to.
+    bool WaitForSound()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_quit || AnyQueued(); });
+        return !m_quit;
+    }
+
     void SetTap(AudioTap tap)
     {
         std::lock_guard lock(m_mutex);
@@ -244,6 +326,11 @@ private:
         return std::find_if(m_devices.begin(), m_devices.end(), [handle](const auto& d) { return d.get() == handle; });
     }
 
+    bool AnyQueued() const
+    {
+        return std::any_of(m_devices.begin(), m_devices.end(), [](const auto& d) { return !d->queue.empty(); });
+    }
+
     bool HasDoneBuffers(HWAVEOUT handle) const
     {
         return std::any_of(m_done.begin(), m_done.end(), [handle](const SDoneBuffer& d) { return d.device == handle; });
@@ -254,32 +341,50 @@ private:
     {
         EAudioSink sink = m_requested;
         if (sink == EAudioSink::Automatic) {
-            const bool sdlRuns = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-            sink = (sdlRuns && CPlatformClock::Mode() == EClockMode::Real) ? EAudioSink::Sdl : EAudioSink::Null;
-        }
-        if (sink == EAudioSink::Sdl) {
-            m_sdl = CSdlAudioOutput::Open(&CAudioEngine::MixCallback, this);
-            if (!m_sdl) sink = EAudioSink::Null;
+            const IBackend* backend = CurrentBackend();
+            const bool heard = backend && backend->PlaysSound();
+            sink = (heard && CPlatformClock::Mode() == EClockMode::Real) ? EAudioSink::Alsa : EAudioSink::Null;
         }
         {
             std::lock_guard lock(m_mutex);
             m_active = sink;
             m_quit = false;
         }
-        // The mixed sinks hand buffers back from the mix itself (SDL's audio thread, or the caller
-        // of MixAudioOutput), so only the null sink needs a thread of its own.
+        // The mixed sinks hand buffers back from the mix itself (the output's thread, or the
+        // caller of MixAudioOutput).
+        if (sink == EAudioSink::Alsa) {
+            m_output = std::make_unique<CAudioOutput>(
+                &OpenOutputStream, [this](std::int16_t* period, int frames) { return Mix(period, frames); },
+                [this] { return WaitForSound(); });
+        }
         if (sink == EAudioSink::Null) m_worker = std::thread([this] { RunCallbackThread(); });
+    }
+
+    // The device KUVO_AUDIO_DEVICE names ("default" without it), or silence that keeps the
+    // device's pace when it is "none" or the device does not open.
+    static std::unique_ptr<IAudioStream> OpenOutputStream()
+    {
+        const std::optional<std::string> device = CAlsaAudioStream::DeviceFromEnvironment(std::getenv("KUVO_AUDIO_DEVICE"));
+        if (!device) return std::make_unique<CSilentAudioStream>();
+        std::string error;
+        if (std::unique_ptr<CAlsaAudioStream> stream = CAlsaAudioStream::Open(*device, error)) return stream;
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) {
+            std::fprintf(stderr, "kuvo: sound device \"%s\" did not open (%s); sound is silent\n", device->c_str(),
+                         error.c_str());
+        }
+        return std::make_unique<CSilentAudioStream>();
     }
 
     // Called with the lifecycle mutex held after the last device closed.
     void StopSink()
     {
-        m_sdl.reset();
         {
             std::lock_guard lock(m_mutex);
             m_quit = true;
         }
         m_wake.notify_all();
+        m_output.reset();
         if (m_worker.joinable()) m_worker.join();
         std::lock_guard lock(m_mutex);
         m_active = EAudioSink::Automatic;
@@ -357,47 +462,69 @@ private:
         m_wake.wait_for(lock, std::chrono::microseconds(std::max<std::uint64_t>(waitUs, 500)));
     }
 
-    static void MixCallback(void* context, std::int16_t* out, int frames)
-    {
-        static_cast<CAudioEngine*>(context)->Mix(out, frames);
-    }
-
-    // SDL's audio thread: mixes every open device into `frames` stereo frames, then hands the
-    // buffers used up back to their devices (outside the lock, as the callback thread does).
-    void Mix(std::int16_t* out, int frames)
+    // The output's thread (or the caller of MixAudioOutput): mixes every open device into `frames`
+    // stereo frames, then hands the buffers used up back to their devices (outside the lock, as
+    // the callback thread does). False when no device had anything queued.
+    bool Mix(std::int16_t* out, int frames)
     {
         std::unique_lock lock(m_mutex);
-        m_mixBuffer.assign(static_cast<std::size_t>(frames) * 2, 0);
-        for (auto& device : m_devices) MixDevice(*device, frames);
-        const std::int64_t systemLeft = m_systemVolume & 0xFFFF;
-        const std::int64_t systemRight = m_systemVolume >> 16;
-        for (int i = 0; i < frames * 2; ++i) {
-            const std::int64_t scale = (i % 2 == 0) ? systemLeft : systemRight;
-            const std::int64_t value = static_cast<std::int64_t>(m_mixBuffer[i]) * scale / 0xFFFF;
-            out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
+        m_playing.clear();
+        for (auto& device : m_devices) {
+            ReturnUsedBuffers(*device);
+            if (!device->queue.empty()) m_playing.push_back(device.get());
         }
+        const std::size_t samples = static_cast<std::size_t>(frames) * 2;
+        if (m_playing.size() == 1) {
+            SStoreInto target{out};
+            const int mixed = MixDevice(*m_playing.front(), frames, target);
+            std::fill(out + static_cast<std::size_t>(mixed) * 2, out + samples, std::int16_t{0});
+        } else if (m_playing.empty()) {
+            std::fill(out, out + samples, std::int16_t{0});
+        } else {
+            m_mixBuffer.assign(samples, 0);
+            SAddInto target{m_mixBuffer.data()};
+            for (KtWaveOut* device : m_playing) MixDevice(*device, frames, target);
+            for (std::size_t i = 0; i < samples; ++i) {
+                out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(m_mixBuffer[i], -32768, 32767));
+            }
+        }
+        const bool sound = !m_playing.empty();
         while (!m_done.empty()) DeliverOne(lock);
+        return sound;
     }
 
-    // Adds one device's next frames to the mix; true when a buffer was used up.
-    bool MixDevice(KtWaveOut& device, int frames)
+    // Puts one device's next frames into the target; answers the frames it had.
+    template <typename TTarget>
+    int MixDevice(KtWaveOut& device, int frames, TTarget& target)
     {
         const WAVEFORMATEX& format = device.format;
-        const double step = static_cast<double>(format.nSamplesPerSec) / CSdlAudioOutput::kSampleRate;
-        const std::int64_t left = device.volume & 0xFFFF;
-        const std::int64_t right = device.volume >> 16;
-        bool consumed = ReturnUsedBuffers(device);
-        for (int i = 0; i < frames && !device.queue.empty(); ++i) {
+        const SGains gains{ChannelGain(device.volume, m_systemVolume, 0), ChannelGain(device.volume, m_systemVolume, 16)};
+        const bool native = format.wBitsPerSample == 16 && format.nChannels == 2 &&
+                            format.nSamplesPerSec == IAudioStream::kSampleRate;
+        const double step = static_cast<double>(format.nSamplesPerSec) / IAudioStream::kSampleRate;
+        int done = 0;
+        while (done < frames && !device.queue.empty()) {
             const WAVEHDR& head = *device.queue.front();
-            const BYTE* frame = reinterpret_cast<const BYTE*>(head.lpData) +
-                                static_cast<std::size_t>(device.framePosition) * format.nBlockAlign;
-            m_mixBuffer[i * 2] += static_cast<std::int32_t>(SampleAt(format, frame, 0) * left / 0xFFFF);
-            m_mixBuffer[i * 2 + 1] += static_cast<std::int32_t>(SampleAt(format, frame, 1) * right / 0xFFFF);
-            device.framePosition += step;
+            const BYTE* data = reinterpret_cast<const BYTE*>(head.lpData);
+            const DWORD headFrames = head.dwBufferLength / format.nBlockAlign;
+            if (native) {
+                // The position stays whole: the step is one frame.
+                const auto first = static_cast<DWORD>(device.framePosition);
+                const int count = std::min<int>(frames - done, static_cast<int>(headFrames - std::min(first, headFrames)));
+                MixNativeFrames(data + std::size_t{first} * 4, count, gains, target, done);
+                device.framePosition += count;
+                done += count;
+            } else {
+                for (; done < frames && device.framePosition < headFrames; ++done) {
+                    const BYTE* frame = data + static_cast<std::size_t>(device.framePosition) * format.nBlockAlign;
+                    target.Put(done, Scale(SampleAt(format, frame, 0), gains.left), Scale(SampleAt(format, frame, 1), gains.right));
+                    device.framePosition += step;
+                }
+            }
             // A buffer goes back as soon as its last frame is out, not at the next mix.
-            consumed |= ReturnUsedBuffers(device);
+            ReturnUsedBuffers(device);
         }
-        return consumed;
+        return done;
     }
 
     // Hands back the head buffers the play position has passed (and empty ones).
@@ -427,8 +554,9 @@ private:
     EAudioSink m_active = EAudioSink::Automatic;
     bool m_quit = false;
     std::shared_ptr<AudioTap> m_tap;
-    std::vector<std::int32_t> m_mixBuffer;
-    std::unique_ptr<CSdlAudioOutput> m_sdl;
+    std::vector<KtWaveOut*> m_playing;       // The mix's devices with buffers queued.
+    std::vector<std::int32_t> m_mixBuffer;   // The mix of several devices, before clamping.
+    std::unique_ptr<CAudioOutput> m_output;
     std::thread m_worker;
 };
 

@@ -39,6 +39,9 @@ public:
     virtual void WaitForEvents(int timeoutMs) {}
     // Ends a WaitForEvents of the user-interface thread early; any thread may call it.
     virtual void WakeUp() {}
+    // Whether the program's sound is heard through the host's sound output (a desktop backend);
+    // without it the sound is consumed silently on the platform clock.
+    virtual bool PlaysSound() const { return true; }
     // The system message box: answers the button pressed (IDOK, IDYES...).
     virtual int ShowMessageBox(std::u16string_view text, std::u16string_view caption, UINT type) = 0;
     // The main window's state, mirrored on the host.

@@ -175,16 +175,21 @@ void CKtWaveOut::WaveOutProc(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_P
 {
     if (message != WOM_DONE) return;
     auto* voice = reinterpret_cast<CKtWaveOut*>(instance);
+    bool wake = true;
     {
         CSectionLock lock(voice->m_section);
         voice->m_freeCount = voice->m_freeCount + 1;
+        const DWORD state = voice->m_state;
         if (voice->m_background && voice->m_state == kPlaying) {
             if (!voice->FillNextBuffer()) voice->FinishBackgroundPlay();
         } else if (voice->m_freeCount == voice->m_bufferCount && voice->m_state == kBuffersPending) {
             voice->m_state = kDone;
         }
+        // A play on the caller's thread that waits for several free buffers sleeps on until they
+        // are all there: the music thread wakes a few times a second, not for every buffer played.
+        wake = voice->m_state != state || voice->m_freeCount >= voice->m_wakeAtFree;
     }
-    voice->m_signal.Notify();
+    if (wake) voice->m_signal.Notify();
 }
 
 void CKtWaveOut::PlayLoop(bool drain)
@@ -203,13 +208,14 @@ void CKtWaveOut::PlayLoop(bool drain)
     request.size = m_bufferSize;
     std::uint64_t pacerDueMs = CKtSoundSignal::kNoDeadline;
     bool paced = AskPacer(pacerDueMs);
-    // Once the ring is full, a long ring is refilled a quarter at a time: the thread wakes a few
-    // times a second and reads with warm caches, instead of waking for every buffer played.
-    const DWORD refillFrom = m_bufferCount >= 8 ? m_bufferCount / 4 : 1;
+    // Once the ring is full, a long ring is refilled half at a time: the thread wakes a few times a
+    // second and decodes with warm caches, instead of waking for every buffer played.
+    const DWORD refillFrom = m_bufferCount >= 8 ? m_bufferCount / 2 : 1;
     while (paced && !m_stop && source) {
         const DWORD n = source->Read(&request);
         if (n == 0) break;
         const DWORD needed = m_freeCount == 0 ? refillFrom : 1;
+        m_wakeAtFree = needed;
         paced = WaitPaced([this, needed] { return m_freeCount >= needed || m_stop; }, pacerDueMs);
         if (paced && !m_stop) {
             Submit(scratch.data(), std::min(n, m_bufferSize));
@@ -223,9 +229,12 @@ void CKtWaveOut::PlayLoop(bool drain)
         if (m_stop) m_state = kDone;
         else m_state = m_freeCount < m_bufferCount ? kBuffersPending : kDone;
     }
+    m_wakeAtFree = 1;
     m_signal.Notify();
     if (!drain || !paced) return;
+    m_wakeAtFree = m_bufferCount;
     WaitPaced([this] { return m_freeCount == m_bufferCount || m_stop; }, pacerDueMs);
+    m_wakeAtFree = 1;
     {
         CSectionLock lock(m_section);
         // A play queued behind this one may have started meanwhile: it owns the state now.

@@ -96,6 +96,9 @@ private:
     std::vector<BYTE> m_data;
     DWORD m_bufferSize = 0;
     std::atomic<DWORD> m_freeCount{0};
+    // The free count at which a completion wakes the waits (a play on the caller's thread that
+    // waits for several buffers raises it while it waits); changes of state always wake them.
+    std::atomic<DWORD> m_wakeAtFree{1};
     DWORD m_ringIndex = 0;
     bool m_background = false;     // A background play is filling the ring.
     KtPlayRequest m_backgroundRead;  // Its position and range.

@@ -33,6 +33,7 @@ public:
     void OnWindowShown(bool visible, bool minimised) override;
     void OnWindowRaised() override;
     void OnWindowTitle(std::u16string_view title) override;
+    bool PlaysSound() const override { return false; }
 
     // The last presented frame buffer (empty before the first present), rows packed.
     std::vector<std::uint16_t> FrameBuffer() const;

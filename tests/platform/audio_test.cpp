@@ -1,4 +1,5 @@
 #include "platform/audio.h"
+#include "platform/audio_stream.h"
 #include "platform/clock.h"
 #include "tests/platform/support/pcm_format.h"
 
@@ -221,7 +222,7 @@ TEST_F(AudioTest, TapSeesTheBytesPlayedAndVolumesAreKeptPerDevice)
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }
 
-// The mix the SDL output plays, pulled by the test.
+// The mix the ALSA output plays, pulled by the test.
 class AudioMixTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -339,33 +340,33 @@ TEST(SystemSounds, EmptyIsKnownAndSilentOthersAreNot)
     EXPECT_FALSE(PlaySoundW(reinterpret_cast<LPCWSTR>(145), nullptr, SND_RESOURCE | SND_ASYNC | SND_NODEFAULT));
 }
 
-// SDL's dummy driver consumes the mixed output in real time without a sound card.
-TEST(AudioSdl, DummyDriverPlaysBuffersThrough)
+// Without a sound device (KUVO_AUDIO_DEVICE=none) the ALSA sink still mixes every period and
+// hands each buffer back once the time it lasts has passed.
+TEST(AudioAlsa, NoDeviceStillPlaysBuffersThroughInTheirTime)
 {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_TRUE(SetAudioSink(EAudioSink::Sdl));
+    setenv("KUVO_AUDIO_DEVICE", "none", 1);
+    ASSERT_TRUE(SetAudioSink(EAudioSink::Alsa));
     SDoneLog log;
     const WAVEFORMATEX format = PcmFormat(1, 22050, 16);
-    HWAVEOUT device = nullptr;
-    ASSERT_EQ(waveOutOpen(&device, 0, &format, reinterpret_cast<DWORD_PTR>(&DoneProc), reinterpret_cast<DWORD_PTR>(&log),
-                          CALLBACK_FUNCTION),
-              MMSYSERR_NOERROR);
-    if (ActiveAudioSink() != EAudioSink::Sdl) {
-        waveOutClose(device);
-        SetAudioSink(EAudioSink::Automatic);
-        GTEST_SKIP() << "SDL's dummy audio driver is not available here";
-    }
+    HWAVEOUT device = OpenLoggedDevice(format, log);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(ActiveAudioSink(), EAudioSink::Alsa);
     std::vector<std::int16_t> samples(2205, 1000);  // 100 ms.
     WAVEHDR header;
     header.lpData = reinterpret_cast<LPSTR>(samples.data());
     header.dwBufferLength = static_cast<DWORD>(samples.size() * 2);
     waveOutPrepareHeader(device, &header, sizeof(WAVEHDR));
+    const auto written = std::chrono::steady_clock::now();
     waveOutWrite(device, &header, sizeof(WAVEHDR));
-    EXPECT_TRUE(Eventually([&] { return log.Count() == 1; }));
-    waveOutReset(device);
+    ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
+    // Not sooner than it lasts, less what is mixed ahead of the device (later is fine on a busy
+    // machine).
+    const auto aheadMs = IAudioStream::kQueuedPeriods * IAudioStream::kPeriodFrames * 1000 / IAudioStream::kSampleRate;
+    EXPECT_GE(std::chrono::steady_clock::now() - written, std::chrono::milliseconds(100 - aheadMs - 1));
     waveOutUnprepareHeader(device, &header, sizeof(WAVEHDR));
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
     SetAudioSink(EAudioSink::Automatic);
+    unsetenv("KUVO_AUDIO_DEVICE");
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+// An audio stream to an ALSA playback device, opened for 16-bit stereo at the output's rate;
+// ALSA's plug layer converts where the device needs another format (the desktop's sound server is
+// reached through ALSA's own plugin for it). The only file that talks to ALSA.
+#pragma once
+
+#include "platform/audio_stream.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+struct _snd_pcm;
+
+class CAlsaAudioStream : public IAudioStream {
+public:
+    // The device named by KUVO_AUDIO_DEVICE: "default" when unset or empty, none (no sound
+    // output) for "none".
+    static std::optional<std::string> DeviceFromEnvironment(const char* value);
+
+    // Null, with the reason in `error`, when the device cannot be opened for the output's format.
+    static std::unique_ptr<CAlsaAudioStream> Open(const std::string& device, std::string& error);
+    ~CAlsaAudioStream() override;
+    CAlsaAudioStream(const CAlsaAudioStream&) = delete;
+    CAlsaAudioStream& operator=(const CAlsaAudioStream&) = delete;
+
+    long WaitForRoom() override;
+    int Write(const std::int16_t* period) override;
+    bool Recover(int error) override;
+    void Pause() override;
+
+private:
+    explicit CAlsaAudioStream(_snd_pcm* pcm) : m_pcm(pcm) {}
+    // Sets the format, the period and a buffer long enough that a late output thread does not run
+    // the device dry; answers an ALSA error or 0.
+    int Configure();
+
+    _snd_pcm* m_pcm = nullptr;
+    long m_bufferFrames = 0;
+};

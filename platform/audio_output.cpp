@@ -1,0 +1,88 @@
+#include "platform/audio_output.h"
+
+#include "platform/silent_audio_stream.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Writes of one period that a recovered stream may fail again before the period is dropped.
+constexpr int kWriteAttempts = 3;
+
+}  // namespace
+
+int PeriodsToWrite(long queuedFrames)
+{
+    queuedFrames = std::max(queuedFrames, 0L);
+    if (queuedFrames > IAudioStream::kWakeFrames) return 0;
+    const long room = long{IAudioStream::kQueuedPeriods} * IAudioStream::kPeriodFrames - queuedFrames;
+    return static_cast<int>(room / IAudioStream::kPeriodFrames);
+}
+
+CAudioOutput::CAudioOutput(OpenFunction open, MixFunction mix, WaitFunction waitForSound)
+    : m_open(std::move(open)), m_mix(std::move(mix)), m_waitForSound(std::move(waitForSound))
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+CAudioOutput::~CAudioOutput()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+void CAudioOutput::Run()
+{
+    m_stream = m_open();
+    if (!m_stream) m_stream = std::make_unique<CSilentAudioStream>();
+    bool playing = false;
+    while (!m_stop) {
+        if (!playing) {
+            if (!m_waitForSound()) break;
+            playing = true;
+            m_silentFrames = 0;
+        }
+        const long periods = m_stream->WaitForRoom();
+        if (periods < 0) {
+            RecoverFrom(static_cast<int>(periods));
+            continue;
+        }
+        if (!PlayPeriods(periods)) break;
+        // Once the stream holds nothing but silence, nothing more is heard until a voice is
+        // written to: stop it and sleep.
+        if (m_silentFrames >= IAudioStream::kQueuedPeriods * IAudioStream::kPeriodFrames) {
+            m_stream->Pause();
+            playing = false;
+        }
+    }
+    m_stream.reset();
+}
+
+bool CAudioOutput::PlayPeriods(long periods)
+{
+    for (long i = 0; i < periods; ++i) {
+        if (m_stop) return false;
+        const bool sound = m_mix(m_period.data(), IAudioStream::kPeriodFrames);
+        m_silentFrames = sound ? 0 : m_silentFrames + IAudioStream::kPeriodFrames;
+        WritePeriod(m_period.data());
+    }
+    return true;
+}
+
+void CAudioOutput::WritePeriod(const std::int16_t* period)
+{
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+        const int result = m_stream->Write(period);
+        if (result >= 0 || !RecoverFrom(result)) return;
+    }
+}
+
+bool CAudioOutput::RecoverFrom(int error)
+{
+    if (m_stream->Recover(error)) return true;
+    std::fprintf(stderr, "kuvo: the sound device failed (%s); sound goes on in silence\n", std::strerror(-error));
+    m_stream = std::make_unique<CSilentAudioStream>();
+    return false;
+}

@@ -1,0 +1,51 @@
+// The desktop's sound output: a thread of its own that mixes the open voices a period at a time and
+// writes each period to an audio stream, blocking in the stream until the device has room, so
+// nothing polls. When no voice has anything to play it lets the stream play out what it holds,
+// pauses it and sleeps until a voice is written to.
+#pragma once
+
+#include "platform/audio_stream.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class CAudioOutput {
+public:
+    // Opens the stream, on the output thread (opening a device may take a while); null for none.
+    using OpenFunction = std::function<std::unique_ptr<IAudioStream>()>;
+    // Fills one period; false when no voice had anything queued (the period is silence).
+    using MixFunction = std::function<bool(std::int16_t* period, int frames)>;
+    // Blocks until a voice has something queued (true) or the output is to end (false).
+    using WaitFunction = std::function<bool()>;
+
+    CAudioOutput(OpenFunction open, MixFunction mix, WaitFunction waitForSound);
+    // Joins the thread: the caller first makes the wait function answer false. A write in progress
+    // finishes first (at most about a period).
+    ~CAudioOutput();
+    CAudioOutput(const CAudioOutput&) = delete;
+    CAudioOutput& operator=(const CAudioOutput&) = delete;
+
+private:
+    void Run();
+    // Mixes and writes the periods the stream has room for; false when the output is to end.
+    bool PlayPeriods(long periods);
+    // Writes one period, recovering from underruns and suspends; a stream that is lost is
+    // replaced by silence that keeps the pace.
+    void WritePeriod(const std::int16_t* period);
+    // Handles an error of the stream; true when it plays on.
+    bool RecoverFrom(int error);
+
+    OpenFunction m_open;
+    MixFunction m_mix;
+    WaitFunction m_waitForSound;
+    std::unique_ptr<IAudioStream> m_stream;  // The output thread's own.
+    std::vector<std::int16_t> m_period =
+        std::vector<std::int16_t>(std::size_t{IAudioStream::kPeriodFrames} * IAudioStream::kChannels);
+    int m_silentFrames = 0;  // Silence mixed since the last sound.
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
