@@ -2,45 +2,24 @@
 
 #include "platform/backend.h"
 #include "platform/device.h"
-
-#include <sys/mman.h>
+#include "platform/zero_pages.h"
 
 #include <cstddef>
 #include <mutex>
-#include <new>
 #include <utility>
 
 namespace {
 
-// The frame buffer's pixels, black at first, in pages of their own that take memory only once
-// written: a desktop presenting straight into its window never draws into them.
+// The frame buffer's pixels, black at first, in pages that take memory only once written: a
+// desktop presenting straight into its window never draws into them.
 class CFramePixels {
 public:
     explicit CFramePixels(std::size_t count) { Assign(count); }
-    ~CFramePixels() { Unmap(); }
-    CFramePixels(const CFramePixels&) = delete;
-    CFramePixels& operator=(const CFramePixels&) = delete;
-
-    // count black pixels, replacing the earlier ones.
-    void Assign(std::size_t count)
-    {
-        Unmap();
-        m_bytes = count * sizeof(std::uint16_t);
-        void* pages = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pages == MAP_FAILED) throw std::bad_alloc();
-        m_pixels = static_cast<std::uint16_t*>(pages);
-    }
-    std::uint16_t* Data() const { return m_pixels; }
+    void Assign(std::size_t count) { m_pages.Assign(count * sizeof(std::uint16_t)); }
+    std::uint16_t* Data() const { return reinterpret_cast<std::uint16_t*>(m_pages.Data()); }
 
 private:
-    void Unmap()
-    {
-        if (m_pixels != nullptr) munmap(m_pixels, m_bytes);
-        m_pixels = nullptr;
-    }
-
-    std::uint16_t* m_pixels = nullptr;
-    std::size_t m_bytes = 0;
+    CZeroPages m_pages;
 };
 
 struct DisplayState {

@@ -46,7 +46,7 @@ BOOL CKtWaveOut::Open(const WAVEFORMATEX* format)
         m_format = *format;
         for (DWORD i = 0; i < m_bufferCount; ++i) {
             m_headers[i] = WAVEHDR{};
-            m_headers[i].lpData = reinterpret_cast<LPSTR>(m_data.data() + static_cast<std::size_t>(i) * m_bufferSize);
+            m_headers[i].lpData = reinterpret_cast<LPSTR>(m_data.Data() + static_cast<std::size_t>(i) * m_bufferSize);
         }
     }
     const UINT devices = waveOutGetNumDevs();
@@ -99,6 +99,8 @@ BOOL CKtWaveOut::Play(CKtSoundSource* source, DWORD flags, DWORD startMs, DWORD 
         m_source = source;
         m_startMs = startMs;
         m_endMs = endMs;
+        // Every buffer is back: starting over at the first reuses the buffers written before.
+        if (m_freeCount == m_bufferCount) m_ringIndex = 0;
     }
     if (m_device && !SameWaveFormat(format, m_format)) Close(FALSE);
     if (!m_device && !Open(&format)) {

@@ -6,6 +6,9 @@
 // A background play needs no thread of its own: the caller fills the free buffers, and every buffer
 // the device hands back is refilled from the device's completion callback until the range is
 // exhausted. So starting a sound never waits for an earlier one, and a voice costs no thread.
+//
+// A play on an idle voice starts at the ring's first buffer, and the ring's pages take memory only
+// once written: a voice that only plays short effects holds only the buffers they fill.
 #pragma once
 
 #include "framework/io/mutex.h"
@@ -13,6 +16,7 @@
 #include "framework/sound/sound_thread.h"
 #include "platform/audio.h"
 #include "platform/sync.h"
+#include "platform/zero_pages.h"
 
 #include <atomic>
 #include <vector>
@@ -69,6 +73,8 @@ public:
 
     DWORD BufferCount() const { return m_bufferCount; }
     DWORD FreeCount() const { return m_freeCount.load(); }
+    // The buffer the next part of a play goes into (read it while no play runs).
+    DWORD RingIndex() const { return m_ringIndex; }
 
 private:
     void PlayLoop(bool drain);
@@ -93,7 +99,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::vector<WAVEHDR> m_headers;
     DWORD m_bufferCount = 0;
-    std::vector<BYTE> m_data;
+    CZeroPages m_data;
     DWORD m_bufferSize = 0;
     std::atomic<DWORD> m_freeCount{0};
     // The free count at which a completion wakes the waits (a play on the caller's thread that

@@ -177,6 +177,19 @@ TEST_F(WaveOutTest, VolumeIsTheVoicesOwnAndOutlivesItsDevice)
     EXPECT_EQ(systemAfter, system) << "a closed voice never changes the system volume";
 }
 
+TEST_F(WaveOutTest, APlayOnAnIdleVoiceStartsAtTheFirstBuffer)
+{
+    // So a voice playing short effects keeps reusing the buffers it has already written.
+    CMemorySource source(kStereo, CountingBytes(176400));
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+    for (DWORD endMs : {5, 10, 15}) {
+        SCOPED_TRACE(endMs);
+        ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayOwnThread, 0, endMs));
+        EXPECT_TRUE(SleepUntil([&] { return voice.GetState() == CKtWaveOut::kDone; }));
+        EXPECT_EQ(voice.RingIndex(), 1u) << "each clip went into the first buffer";
+    }
+}
+
 TEST_F(WaveOutTest, StopOnAnIdleVoiceLeavesItClosed)
 {
     CKtWaveOut voice(kBufferSize, kBufferCount);
