@@ -1,7 +1,8 @@
 // How far one kuvo-server goes: starts the server program, connects N guests in pairs at tables,
-// lets each chat twice a second, and prints the server's memory per client, its CPU and wake-ups
-// per relayed message, the relay latency, how long a list request of every client at once takes to the last
-// answer, and the server's CPU while everyone is idle. A program printing figures, not run by CI.
+// lets each chat twice a second, and prints the server's memory per client, its CPU, wake-ups and
+// preemptions per relayed message, the relay latency, how long a list request of every client at
+// once takes to the last answer, and the server's CPU while everyone is idle. A program printing
+// figures, not run by CI.
 //
 //   server_load [--server PATH] [--seconds S] [N ...]     (default N: 1 100 1000 5000)
 #include "transport/model/net_message.h"
@@ -116,9 +117,11 @@ double PreciseCpuSeconds(pid_t pid)
     return seconds;
 }
 
-// How often the server's threads went to sleep and were woken: a loop that sleeps between lines
-// pays a wake-up for each, which on this kind of machine costs more than the line's own work.
-long long VoluntarySwitches(pid_t pid)
+// How often the server's threads went to sleep and were woken (voluntary switches), or were put
+// aside for another thread of the machine (involuntary ones: the clients, woken by the server's
+// sends, often take over its processor). Each costs the server a switch, which on this kind of
+// machine costs more than the line's own work.
+long long ContextSwitches(pid_t pid, const std::string& field)
 {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     long long switches = 0;
@@ -126,9 +129,19 @@ long long VoluntarySwitches(pid_t pid)
         std::ifstream status(task.path() / "status");
         std::string line;
         while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) switches += std::atoll(line.c_str() + 24);
+            if (line.rfind(field, 0) == 0) switches += std::atoll(line.c_str() + field.size());
     }
     return switches;
+}
+
+struct Switches {
+    long long woken = 0;
+    long long preempted = 0;
+};
+
+Switches ProcessSwitches(pid_t pid)
+{
+    return {ContextSwitches(pid, "voluntary_ctxt_switches:"), ContextSwitches(pid, "nonvoluntary_ctxt_switches:")};
 }
 
 ServerProcess StartServer(const std::string& path, int clients)
@@ -413,10 +426,10 @@ void Measure(const std::string& serverPath, int count, double seconds)
 
         const CpuTime chatStart = ProcessCpu(server.pid);
         const double chatStartSeconds = PreciseCpuSeconds(server.pid);
-        const long long switchesStart = VoluntarySwitches(server.pid);
+        const Switches switchesStart = ProcessSwitches(server.pid);
         load.Chat(seconds);
         const double chatSeconds = PreciseCpuSeconds(server.pid) - chatStartSeconds;
-        const long long chatSwitches = VoluntarySwitches(server.pid) - switchesStart;
+        const Switches switchesEnd = ProcessSwitches(server.pid);
         const CpuTime chatEnd = ProcessCpu(server.pid);
         const long kiB = ResidentKiB(server.pid);
         const double lobbyMs = load.LobbyLastArrivalMs();
@@ -428,10 +441,11 @@ void Measure(const std::string& serverPath, int count, double seconds)
         const double userShare = ticks > 0 ? (chatEnd.user - chatStart.user) / ticks : 0;
         std::printf("%7d %11.2f", count, static_cast<double>(kiB - baseKiB) / count);
         if (load.relayed == 0)
-            std::printf("        -        -      -          -          -");  // Nobody to talk to.
+            std::printf("        -        -      -       -          -          -");  // Nobody to talk to.
         else
-            std::printf(" %8.1f %8.1f %6.2f %10.3f %10.3f", chatSeconds * 1e6 / lines, chatSeconds * userShare * 1e6 / lines,
-                        static_cast<double>(chatSwitches) / lines,
+            std::printf(" %8.1f %8.1f %6.2f %7.2f %10.3f %10.3f", chatSeconds * 1e6 / lines, chatSeconds * userShare * 1e6 / lines,
+                        static_cast<double>(switchesEnd.woken - switchesStart.woken) / lines,
+                        static_cast<double>(switchesEnd.preempted - switchesStart.preempted) / lines,
                         Percentile(load.latenciesUs, 0.5) / 1000.0, Percentile(load.latenciesUs, 0.99) / 1000.0);
         std::printf(" %10.2f %8.0f %9.3f\n", lobbyMs, static_cast<double>(load.relayed) / seconds, idlePercent);
         std::fflush(stdout);
@@ -458,8 +472,8 @@ int main(int argc, char** argv)
     if (counts.empty()) counts = {1, 100, 1000, 5000};
     RaiseDescriptorLimit();
     signal(SIGPIPE, SIG_IGN);
-    std::printf("clients  RSS KiB/cl  CPU us/line  wakes   relay p50  relay p99  lobby last  lines/s  idle CPU\n");
-    std::printf("          (server)  total  user    /line       (ms)       (ms)       (ms)                (%%)\n");
+    std::printf("clients  RSS KiB/cl  CPU us/line  wakes preempt   relay p50  relay p99  lobby last  lines/s  idle CPU\n");
+    std::printf("          (server)  total  user    /line   /line       (ms)       (ms)       (ms)                (%%)\n");
     for (const int count : counts)
         Measure(serverPath, count, seconds);
     return 0;

@@ -31,6 +31,10 @@ std::string MakeFrame(std::int32_t type, std::initializer_list<std::string> chun
     return BuildFrameText(message);
 }
 
+// Every relayed line and most requests are answered with one of these: built once, not per line.
+const std::string kStatusYesFrame = MakeFrame(MSG_STATUS, {"1"});
+const std::string kStatusNoFrame = MakeFrame(MSG_STATUS, {"0"});
+
 bool IsLoopbackHost(const std::string& host)
 {
     return host.rfind("127.", 0) == 0;
@@ -357,7 +361,7 @@ void CGameServer::HandleFrame(ServerSession& session, const std::string& frame, 
     }
     if (session.IsLoggedIn() && AnswerDownload(session, message)) return;
     if (session.IsLoggedIn() && m_room->HandleRequest(session.id, session.name, m_loggedIn, message)) return;
-    Answer(session, MakeFrame(MSG_STATUS, {"1"}));
+    Answer(session, kStatusYesFrame);
 }
 
 void CGameServer::Record(const ServerSession& session, const NetMessage& message, bool wrappedInPost)
@@ -404,7 +408,7 @@ void CGameServer::HandleLogin(ServerSession& session, const NetMessage& login)
     if (!queued) {
         // Too many checks from this address already: "try later", and the connection ends.
         ++m_counters.refusedLogins;
-        Answer(session, MakeFrame(MSG_STATUS, {"0"}));
+        Answer(session, kStatusNoFrame);
         CloseAfterFlush(session);
         return;
     }
@@ -442,7 +446,7 @@ void CGameServer::HandleRelay(ServerSession& session, const NetMessage& message)
                    (!chat || session.chat.Take(limits.chatLinesPerSecond, limits.chatBurst)) &&
                    m_room->Relay(session.id, message);
     if (!relayed) ++m_counters.refusedRelays;
-    Answer(session, MakeFrame(MSG_STATUS, {relayed ? "1" : "0"}));
+    Answer(session, relayed ? kStatusYesFrame : kStatusNoFrame);
 }
 
 std::string CGameServer::GuestIdentity(const ServerSession& session, const std::string& offered)

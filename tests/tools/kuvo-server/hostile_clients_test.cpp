@@ -233,9 +233,18 @@ TEST(HostileClients, APingIsAnsweredWhileClientsStopReadingAndLoginsFlood)
     EXPECT_EQ(server.Counters().refusedLogins, 5u);
 }
 
+// GCC tells of AddressSanitizer by a macro of its own, Clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KUVO_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KUVO_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 TEST(HostileClients, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KUVO_TEST_UNDER_ASAN)
     // The sanitizers probe memory through a pipe of their own, which a process out of
     // descriptors cannot open: their checks would fail on sound code.
     GTEST_SKIP() << "needs a build without sanitizers";
