@@ -437,7 +437,7 @@ void CGameServer::FinishLogin(ServerSession& session, const std::string& identit
     Answer(session, BuildFrameText(reply));
 }
 
-void CGameServer::HandleRelay(ServerSession& session, const NetMessage& message)
+void CGameServer::HandleRelay(ServerSession& session, NetMessage& message)
 {
     // Only a logged-in device at a table speaks, only to its own table, and chats at a human pace.
     const ServerLimits& limits = m_options.limits;

@@ -153,7 +153,7 @@ private:
     void Record(const ServerSession& session, const NetMessage& message, bool wrappedInPost);
     void HandleLogin(ServerSession& session, const NetMessage& login);
     void FinishLogin(ServerSession& session, const std::string& identity, const std::string& name);
-    void HandleRelay(ServerSession& session, const NetMessage& message);
+    void HandleRelay(ServerSession& session, NetMessage& message);
     void Answer(ServerSession& session, const std::string& frame);
     void Queue(ServerSession& session, const std::string& text);
     // Picture and update requests of a logged-in session; false when they are not such.

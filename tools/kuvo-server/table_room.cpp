@@ -298,7 +298,7 @@ void CTableRoom::Forget(int session)
     Leave(session);
 }
 
-bool CTableRoom::Relay(int session, const NetMessage& message)
+bool CTableRoom::Relay(int session, NetMessage& message)
 {
     const std::optional<Place> place = PlaceOf(session);
     if (!place) return false;
@@ -308,14 +308,12 @@ bool CTableRoom::Relay(int session, const NetMessage& message)
     const long target = message.ChunkNumber(0);
     if (target > 2) return false;
 
-    NetMessage relayed(message.GetType(), message.GetPriority());
-    relayed.GetChunks().AddText(std::to_string(place->seat).c_str());
-    for (std::uint32_t i = 1; i < message.ChunkCount(); ++i) {
-        const std::uint8_t* data = nullptr;
-        std::uint32_t length = 0;
-        message.GetChunks().GetAt(i, &data, &length);
-        relayed.GetChunks().Add(data, length);
-    }
+    // Only the first chunk changes on the way: the rest is relayed without a copy of its own.
+    const std::string senderPlace = std::to_string(place->seat);
+    if (message.ChunkCount() == 0)
+        message.GetChunks().AddText(senderPlace.c_str());
+    else
+        message.GetChunks().SetAt(0, senderPlace.c_str(), static_cast<std::uint32_t>(senderPlace.size() + 1));
     for (int seat = 1; seat <= 2; ++seat) {
         const int occupant = table->seats[seat - 1].session;
         if (occupant == 0 || occupant == session || (target != 0 && target != seat)) continue;
@@ -324,10 +322,10 @@ bool CTableRoom::Relay(int session, const NetMessage& message)
             if (message.GetType() == MSG_TO_SEAT) AnswerBotReady(session, seat, message);
             continue;
         }
-        m_output.notify(occupant, relayed);
+        m_output.notify(occupant, message);
     }
     for (const Watcher& watcher : table->watchers)
-        if (watcher.session != session && (target == 0 || target == watcher.id)) m_output.notify(watcher.session, relayed);
+        if (watcher.session != session && (target == 0 || target == watcher.id)) m_output.notify(watcher.session, message);
     return true;
 }
 

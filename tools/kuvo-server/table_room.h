@@ -32,8 +32,9 @@ public:
     // Relays a seat message (type 6) or a piece of seat data (type 10) of a device seated at or
     // watching a table to the table (target 0), one of its seats (1, 2) or one of its watchers (a
     // negative id), labelled with the sender's own place. False, and nothing relayed, when the
-    // device is at no table or the target names no place a table has.
-    bool Relay(int session, const NetMessage& message);
+    // device is at no table or the target names no place a table has. A relayed message is turned
+    // into what the others get: its first chunk becomes the sender's place.
+    bool Relay(int session, NetMessage& message);
     // The device went away: it leaves its table.
     void Forget(int session);
 

@@ -172,3 +172,11 @@ NetChunk* NetChunkList::AddText(const char* text)
     if (text == nullptr) text = "";
     return Add(text, static_cast<std::uint32_t>(std::strlen(text) + 1));
 }
+
+NetChunk* NetChunkList::AddText(std::string_view text)
+{
+    // A chunk made without a source is zero-filled: the copy keeps the terminating zero.
+    NetChunk* chunk = Add(nullptr, static_cast<std::uint32_t>(text.size() + 1));
+    if (!text.empty()) std::memcpy(chunk->data, text.data(), text.size());
+    return chunk;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class NetChunk {
 public:
@@ -46,6 +47,7 @@ public:
 
     // Appends a text with its terminating zero (the convention of every text chunk).
     NetChunk* AddText(const char* text);
+    NetChunk* AddText(std::string_view text);
 
 private:
     NetChunk* m_head = nullptr;

@@ -86,8 +86,7 @@ bool ParseFrame(NetMessage& message, std::string_view text)
         // Searched after the "<p>", so a stray "</p>" in front of it can never give a negative span.
         const std::size_t close = text.find(kChunkClose, start);
         if (close == std::string_view::npos) break;
-        std::string chunk(text.substr(start, close - start));
-        message.GetChunks().Add(chunk.c_str(), static_cast<std::uint32_t>(chunk.size() + 1));
+        message.GetChunks().AddText(text.substr(start, close - start));
         position = close + kChunkClose.size();
     }
     return true;
