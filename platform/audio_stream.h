@@ -13,10 +13,10 @@ public:
     static constexpr int kPeriodFrames = 1024;
     // What the output keeps queued ahead of the device at most: a new sound is heard after what
     // is queued.
-    static constexpr int kQueuedPeriods = 3;
+    static constexpr int kQueuedPeriods = 4;
     // The periods mixed and written each time the output wakes: it wakes when no more than
     // kQueuedPeriods - kPeriodsPerWake are left, which is what a late thread has in hand.
-    static constexpr int kPeriodsPerWake = 2;
+    static constexpr int kPeriodsPerWake = 3;
     // The frames left queued when the output wakes.
     static constexpr long kWakeFrames = long{kQueuedPeriods - kPeriodsPerWake} * kPeriodFrames;
 

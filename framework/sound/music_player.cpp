@@ -13,7 +13,7 @@
 namespace {
 
 constexpr DWORD kMusicBufferSize = 4096;
-constexpr DWORD kMusicBufferCount = 20;
+constexpr DWORD kMusicBufferCount = 40;
 constexpr DWORD kSilentMinimumMs = 10;  // The silence of a segment without length.
 constexpr DWORD kFadeStepMs = 100;
 constexpr DWORD kMusicAllowedBit = 2;

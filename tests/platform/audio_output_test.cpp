@@ -162,13 +162,21 @@ protected:
 TEST(AudioOutputPlan, WritesWholePeriodsOnlyOnceTheQueueIsDownToTheWakeLevel)
 {
     constexpr long kPeriod = IAudioStream::kPeriodFrames;
+    constexpr long kWake = IAudioStream::kWakeFrames;
+    constexpr int kAll = IAudioStream::kQueuedPeriods;
+    constexpr int kPerWake = IAudioStream::kPeriodsPerWake;
+    static_assert(kWake >= kPeriod / 2);
     struct Case {
         long queued;
         int expected;
     };
-    static_assert(IAudioStream::kQueuedPeriods == 3 && IAudioStream::kPeriodsPerWake == 2);
     const Case cases[] = {
-        {0, 3}, {-5, 3}, {kPeriod / 2, 2}, {kPeriod, 2}, {kPeriod + 1, 0}, {2 * kPeriod, 0}, {3 * kPeriod, 0},
+        {0, kAll},                       // A stopped or drained device: fill it.
+        {-5, kAll},                      // A device that ran dry counts as empty.
+        {kWake - kPeriod / 2, kPerWake},  // Part of a period left over: whole periods only.
+        {kWake, kPerWake},
+        {kWake + 1, 0},                  // Not yet down to the wake level.
+        {kAll * kPeriod, 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.queued);
