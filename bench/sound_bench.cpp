@@ -75,6 +75,41 @@ static void BM_MixFourVoices(benchmark::State& state)
 }
 BENCHMARK(BM_MixFourVoices);
 
+// The menu's case: the music voice alone, below full volume, mixed for one wake-up of the output
+// (three periods of 1,024 frames).
+static void BM_MixMusicAlone(benchmark::State& state)
+{
+    SetAudioSink(EAudioSink::Pull);
+    WAVEFORMATEX format;
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = 176400;
+    HWAVEOUT device = nullptr;
+    waveOutOpen(&device, 0, &format, 0, 0, CALLBACK_NULL);
+    waveOutSetVolume(device, 0xC000C000);
+    std::vector<char> samples(4096, 3);
+    std::vector<WAVEHDR> headers(3);
+    std::vector<std::int16_t> out(3 * 2048);
+    for (auto _ : state) {
+        for (WAVEHDR& header : headers) {
+            header = WAVEHDR{};
+            header.lpData = samples.data();
+            header.dwBufferLength = 4096;
+            waveOutPrepareHeader(device, &header, sizeof(WAVEHDR));
+            waveOutWrite(device, &header, sizeof(WAVEHDR));
+        }
+        MixAudioOutput(out.data(), 3 * 1024);
+        benchmark::DoNotOptimize(out.data());
+    }
+    waveOutReset(device);
+    waveOutClose(device);
+    SetAudioSink(EAudioSink::Automatic);
+}
+BENCHMARK(BM_MixMusicAlone);
+
 // Starting an effect on a voice whose last sound is still playing, as the table does in a break:
 // the cost on the user-interface thread (the earlier sound is cut, the new one handed over).
 static void BM_StartEffectOnABusyVoice(benchmark::State& state)
