@@ -10,6 +10,10 @@ namespace {
 
 // Writes of one period that a recovered stream may fail again before the period is dropped.
 constexpr int kWriteAttempts = 3;
+// A device plays a second's frames in a second, and takes at most its queue more at a start or
+// after an underrun: twice that in a second is a device that keeps no time.
+constexpr auto kPaceWindow = std::chrono::seconds(1);
+constexpr long kMostFramesPerWindow = 2L * IAudioStream::kSampleRate;
 
 }  // namespace
 
@@ -50,6 +54,7 @@ void CAudioOutput::Run()
             continue;
         }
         if (!PlayPeriods(periods)) break;
+        if (!KeepsPace(periods)) FallBackToSilence("it takes sound faster than it plays it");
         // Once the stream holds nothing but silence, nothing more is heard until a voice is
         // written to: stop it and sleep.
         if (m_silentFrames >= IAudioStream::kQueuedPeriods * IAudioStream::kPeriodFrames) {
@@ -82,7 +87,24 @@ void CAudioOutput::WritePeriod(const std::int16_t* period)
 bool CAudioOutput::RecoverFrom(int error)
 {
     if (m_stream->Recover(error)) return true;
-    std::fprintf(stderr, "kuvo: the sound device failed (%s); sound goes on in silence\n", std::strerror(-error));
-    m_stream = std::make_unique<CSilentAudioStream>();
+    FallBackToSilence(std::strerror(-error));
     return false;
+}
+
+bool CAudioOutput::KeepsPace(long periods)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_paceWindowStart >= kPaceWindow) {
+        m_paceWindowStart = now;
+        m_paceWindowFrames = 0;
+    }
+    m_paceWindowFrames += periods * IAudioStream::kPeriodFrames;
+    return m_paceWindowFrames <= kMostFramesPerWindow;
+}
+
+void CAudioOutput::FallBackToSilence(const char* reason)
+{
+    std::fprintf(stderr, "kuvo: the sound device failed (%s); sound goes on in silence\n", reason);
+    m_stream = std::make_unique<CSilentAudioStream>();
+    m_paceWindowFrames = 0;
 }

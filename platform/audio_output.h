@@ -7,6 +7,7 @@
 #include "platform/audio_stream.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,10 @@ private:
     void WritePeriod(const std::int16_t* period);
     // Handles an error of the stream; true when it plays on.
     bool RecoverFrom(int error);
+    // Whether the stream took no more than it can play: a device that takes periods as fast as
+    // they come (ALSA's null device behind its plug layer) would keep this thread mixing flat out.
+    bool KeepsPace(long periods);
+    void FallBackToSilence(const char* reason);
 
     OpenFunction m_open;
     MixFunction m_mix;
@@ -46,6 +51,8 @@ private:
     std::vector<std::int16_t> m_period =
         std::vector<std::int16_t>(std::size_t{IAudioStream::kPeriodFrames} * IAudioStream::kChannels);
     int m_silentFrames = 0;  // Silence mixed since the last sound.
+    std::chrono::steady_clock::time_point m_paceWindowStart;
+    long m_paceWindowFrames = 0;  // Written since the pace window started.
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -226,6 +226,30 @@ TEST_F(AudioOutputTest, ALostDeviceGivesWayToSilenceThatKeepsMixing)
     EXPECT_EQ(m_log.recovered, (std::vector<int>{-ENODEV}));
 }
 
+TEST_F(AudioOutputTest, ADeviceThatTakesSoundFasterThanItPlaysGivesWayToSilence)
+{
+    Start();
+    m_log.Allow(1000000);  // Room at once, every time, as ALSA's null device behind its plug layer.
+    // Once more periods are mixed than the device took, the silent stream has them. The mixed
+    // count is read first: while the device takes every period it never runs ahead of it.
+    bool silenced = false;
+    for (int i = 0; i < 10000 && !silenced; ++i) {
+        int mixed = 0;
+        {
+            std::lock_guard lock(m_mixer.mutex);
+            mixed = m_mixer.mixed;
+        }
+        std::size_t written = 0;
+        {
+            std::lock_guard lock(m_log.mutex);
+            written = m_log.periods.size();
+        }
+        silenced = static_cast<std::size_t>(mixed) > written + 3;
+        if (!silenced) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(silenced);
+}
+
 TEST_F(AudioOutputTest, PausesOnceOnlySilenceIsQueuedAndSleepsUntilSound)
 {
     m_mixer.soundPeriods = 2;
