@@ -7,6 +7,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace {
 
 // The device holds this many periods, though the output keeps only kQueuedPeriods in it: the rest
@@ -44,6 +47,11 @@ std::unique_ptr<CAlsaAudioStream> CAlsaAudioStream::Open(const std::string& devi
         return nullptr;
     }
     std::unique_ptr<CAlsaAudioStream> stream(new CAlsaAudioStream(pcm));
+    stream->m_interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stream->m_interrupt < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
     // ALSA's null device takes frames as fast as they come: it cannot pace the output.
     if (snd_pcm_type(pcm) == SND_PCM_TYPE_NULL) {
         error = "the device plays nothing and keeps no time";
@@ -61,6 +69,7 @@ CAlsaAudioStream::~CAlsaAudioStream()
 {
     snd_pcm_drop(m_pcm);
     snd_pcm_close(m_pcm);
+    if (m_interrupt >= 0) close(m_interrupt);
 }
 
 int CAlsaAudioStream::Configure()
@@ -102,9 +111,32 @@ long CAlsaAudioStream::WaitForRoom()
         if (avail < 0) return avail;
         const int periods = PeriodsToWrite(m_bufferFrames - static_cast<long>(avail));
         if (periods > 0) return periods;
-        const int woken = snd_pcm_wait(m_pcm, kWaitLimitMs);
+        const int woken = WaitForDevice();
         if (woken < 0) return woken;
-        if (woken == 0) return -EIO;
+    }
+}
+
+int CAlsaAudioStream::WaitForDevice()
+{
+    const int count = snd_pcm_poll_descriptors_count(m_pcm);
+    if (count <= 0) return -EIO;
+    m_pollDescriptors.resize(static_cast<std::size_t>(count) + 1);
+    snd_pcm_poll_descriptors(m_pcm, m_pollDescriptors.data(), static_cast<unsigned>(count));
+    m_pollDescriptors[static_cast<std::size_t>(count)] = pollfd{m_interrupt, POLLIN, 0};
+    const int ready = poll(m_pollDescriptors.data(), m_pollDescriptors.size(), kWaitLimitMs);
+    if (ready < 0) return errno == EINTR ? 0 : -errno;
+    if (ready == 0) return -EIO;  // A device that stopped taking frames.
+    if (m_pollDescriptors[static_cast<std::size_t>(count)].revents & POLLIN) return -EINTR;
+    unsigned short events = 0;
+    const int result = snd_pcm_poll_descriptors_revents(m_pcm, m_pollDescriptors.data(), static_cast<unsigned>(count), &events);
+    if (result < 0) return result;
+    if (!(events & (POLLERR | POLLNVAL))) return 0;
+    // As the device's own wait tells them apart.
+    switch (snd_pcm_state(m_pcm)) {
+    case SND_PCM_STATE_XRUN: return -EPIPE;
+    case SND_PCM_STATE_SUSPENDED: return -ESTRPIPE;
+    case SND_PCM_STATE_DISCONNECTED: return -ENODEV;
+    default: return -EIO;
     }
 }
 
@@ -125,6 +157,13 @@ bool CAlsaAudioStream::Recover(int error)
     // Underruns (-EPIPE), a suspend (-ESTRPIPE) and interrupted calls; anything else is a device
     // that went away.
     return snd_pcm_recover(m_pcm, error, 1) >= 0;
+}
+
+void CAlsaAudioStream::Interrupt()
+{
+    const std::uint64_t one = 1;
+    // The descriptor is non-blocking; a counter already set stays readable all the same.
+    [[maybe_unused]] const ssize_t written = write(m_interrupt, &one, sizeof(one));
 }
 
 void CAlsaAudioStream::Pause()

@@ -8,6 +8,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <poll.h>
 
 struct _snd_pcm;
 
@@ -27,13 +30,19 @@ public:
     int Write(const std::int16_t* period) override;
     bool Recover(int error) override;
     void Pause() override;
+    void Interrupt() override;
 
 private:
     explicit CAlsaAudioStream(_snd_pcm* pcm) : m_pcm(pcm) {}
+    // Sleeps in poll on the device's descriptors and the interrupt: 0 when the device may have
+    // room, else a negative errno value.
+    int WaitForDevice();
     // Sets the format, the period and a buffer long enough that a late output thread does not run
     // the device dry; answers an ALSA error or 0.
     int Configure();
 
     _snd_pcm* m_pcm = nullptr;
     long m_bufferFrames = 0;
+    int m_interrupt = -1;  // An eventfd that Interrupt makes readable for good.
+    std::vector<pollfd> m_pollDescriptors;
 };

@@ -34,13 +34,17 @@ CAudioOutput::CAudioOutput(OpenFunction open, MixFunction mix, WaitFunction wait
 CAudioOutput::~CAudioOutput()
 {
     m_stop = true;
+    {
+        std::lock_guard lock(m_streamMutex);
+        if (m_stream) m_stream->Interrupt();
+    }
     m_thread.join();
 }
 
 void CAudioOutput::Run()
 {
-    m_stream = m_open();
-    if (!m_stream) m_stream = std::make_unique<CSilentAudioStream>();
+    std::unique_ptr<IAudioStream> stream = m_open();
+    ReplaceStream(stream ? std::move(stream) : std::make_unique<CSilentAudioStream>());
     bool playing = false;
     while (!m_stop) {
         if (!playing) {
@@ -50,6 +54,7 @@ void CAudioOutput::Run()
         }
         const long periods = m_stream->WaitForRoom();
         if (periods < 0) {
+            if (m_stop) break;
             RecoverFrom(static_cast<int>(periods));
             continue;
         }
@@ -62,7 +67,13 @@ void CAudioOutput::Run()
             playing = false;
         }
     }
-    m_stream.reset();
+    ReplaceStream(nullptr);
+}
+
+void CAudioOutput::ReplaceStream(std::unique_ptr<IAudioStream> stream)
+{
+    std::lock_guard lock(m_streamMutex);
+    m_stream = std::move(stream);
 }
 
 bool CAudioOutput::PlayPeriods(long periods)
@@ -105,6 +116,6 @@ bool CAudioOutput::KeepsPace(long periods)
 void CAudioOutput::FallBackToSilence(const char* reason)
 {
     std::fprintf(stderr, "kuvo: the sound device failed (%s); sound goes on in silence\n", reason);
-    m_stream = std::make_unique<CSilentAudioStream>();
+    ReplaceStream(std::make_unique<CSilentAudioStream>());
     m_paceWindowFrames = 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,8 +25,8 @@ public:
     using WaitFunction = std::function<bool()>;
 
     CAudioOutput(OpenFunction open, MixFunction mix, WaitFunction waitForSound);
-    // Joins the thread: the caller first makes the wait function answer false. A write in progress
-    // finishes first (at most about a period).
+    // Interrupts the stream's wait and joins the thread: the caller first makes the wait function
+    // answer false.
     ~CAudioOutput();
     CAudioOutput(const CAudioOutput&) = delete;
     CAudioOutput& operator=(const CAudioOutput&) = delete;
@@ -43,11 +44,15 @@ private:
     // they come (ALSA's null device behind its plug layer) would keep this thread mixing flat out.
     bool KeepsPace(long periods);
     void FallBackToSilence(const char* reason);
+    void ReplaceStream(std::unique_ptr<IAudioStream> stream);
 
     OpenFunction m_open;
     MixFunction m_mix;
     WaitFunction m_waitForSound;
-    std::unique_ptr<IAudioStream> m_stream;  // The output thread's own.
+    // Replaced only by the output thread, under the mutex, which the destructor takes to interrupt
+    // the stream.
+    std::mutex m_streamMutex;
+    std::unique_ptr<IAudioStream> m_stream;
     std::vector<std::int16_t> m_period =
         std::vector<std::int16_t>(std::size_t{IAudioStream::kPeriodFrames} * IAudioStream::kChannels);
     int m_silentFrames = 0;  // Silence mixed since the last sound.

@@ -22,7 +22,7 @@ public:
 
     virtual ~IAudioStream() = default;
     // Blocks until no more than kWakeFrames are queued; answers how many periods to write now (at
-    // least one), or a negative errno value.
+    // least one), or a negative errno value (-EINTR once Interrupt was called).
     virtual long WaitForRoom() = 0;
     // Writes one period: 0, or a negative errno value.
     virtual int Write(const std::int16_t* period) = 0;
@@ -31,6 +31,9 @@ public:
     virtual bool Recover(int error) = 0;
     // Drops what is queued (silence by then) and stands still until the next write.
     virtual void Pause() = 0;
+    // From another thread: ends the current and every later WaitForRoom at once, so the output
+    // stops without waiting for the device.
+    virtual void Interrupt() = 0;
 };
 
 // The whole periods to write when `queuedFrames` are queued: none while more than kWakeFrames

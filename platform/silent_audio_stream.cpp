@@ -1,7 +1,7 @@
 #include "platform/silent_audio_stream.h"
 
 #include <algorithm>
-#include <thread>
+#include <cerrno>
 
 namespace {
 
@@ -30,8 +30,19 @@ long CSilentAudioStream::WaitForRoom()
     const int periods = PeriodsToWrite(static_cast<long>(m_writtenFrames - PlayedFrames(now)));
     if (periods > 0) return periods;
     // Wake when kWakeFrames are left, as a device does.
-    std::this_thread::sleep_until(m_origin + FramesToDuration(m_writtenFrames - kWakeFrames));
+    const Clock::time_point wake = m_origin + FramesToDuration(m_writtenFrames - kWakeFrames);
+    {
+        std::unique_lock lock(m_interruptMutex);
+        if (m_interrupted.wait_until(lock, wake, [this] { return m_interrupt; })) return -EINTR;
+    }
     return std::max(PeriodsToWrite(static_cast<long>(m_writtenFrames - PlayedFrames(Clock::now()))), 1);
+}
+
+void CSilentAudioStream::Interrupt()
+{
+    std::lock_guard lock(m_interruptMutex);
+    m_interrupt = true;
+    m_interrupted.notify_all();
 }
 
 int CSilentAudioStream::Write(const std::int16_t*)

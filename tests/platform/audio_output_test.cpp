@@ -29,6 +29,8 @@ struct SStreamLog {
     int pauses = 0;
     int periodsAllowed = 0;           // Room the test has given; the stream waits for more.
     bool released = false;            // The test is done: every wait returns.
+    bool interrupted = false;         // The output interrupted the stream's wait.
+    int roomWaits = 0;                // Calls of WaitForRoom.
 
     template <typename TCondition>
     bool WaitFor(TCondition condition)
@@ -58,7 +60,10 @@ public:
     long WaitForRoom() override
     {
         std::unique_lock lock(m_log.mutex);
-        m_log.changed.wait(lock, [this] { return m_log.periodsAllowed > 0 || m_log.released; });
+        ++m_log.roomWaits;
+        m_log.changed.notify_all();
+        m_log.changed.wait(lock, [this] { return m_log.periodsAllowed > 0 || m_log.released || m_log.interrupted; });
+        if (m_log.interrupted) return -EINTR;
         if (m_log.released) return -EIO;  // Only the test's end gets here; the output ends too.
         return 1;
     }
@@ -83,6 +88,12 @@ public:
         m_log.recovered.push_back(error);
         m_log.changed.notify_all();
         return m_log.recoverable;
+    }
+    void Interrupt() override
+    {
+        std::lock_guard lock(m_log.mutex);
+        m_log.interrupted = true;
+        m_log.changed.notify_all();
     }
     void Pause() override
     {
@@ -248,6 +259,18 @@ TEST_F(AudioOutputTest, ADeviceThatTakesSoundFasterThanItPlaysGivesWayToSilence)
         if (!silenced) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_TRUE(silenced);
+}
+
+TEST_F(AudioOutputTest, StoppingEndsTheStreamsWaitAtOnce)
+{
+    Start();
+    // The device has no room: the output waits in it until it is stopped.
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.roomWaits == 1; }));
+    m_mixer.End();
+    m_output.reset();  // Returns only because the wait was interrupted.
+    std::lock_guard lock(m_log.mutex);
+    EXPECT_TRUE(m_log.interrupted);
+    EXPECT_TRUE(m_log.periods.empty());
 }
 
 TEST_F(AudioOutputTest, PausesOnceOnlySilenceIsQueuedAndSleepsUntilSound)
