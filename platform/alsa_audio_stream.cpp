@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -106,38 +107,67 @@ int CAlsaAudioStream::Configure()
 
 long CAlsaAudioStream::WaitForRoom()
 {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitLimitMs);
     for (;;) {
-        const snd_pcm_sframes_t avail = snd_pcm_avail_update(m_pcm);
+        const snd_pcm_sframes_t avail = snd_pcm_avail(m_pcm);
         if (avail < 0) return avail;
-        const int periods = PeriodsToWrite(m_bufferFrames - static_cast<long>(avail));
+        const int periods = m_periodByPeriod ? static_cast<int>(avail / kPeriodFrames)
+                                             : PeriodsToWrite(m_bufferFrames - static_cast<long>(avail));
         if (periods > 0) return periods;
-        const int woken = WaitForDevice();
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= giveUp) return -EIO;  // It stopped taking frames.
+        const int leftMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - now).count());
+        // A device that said it has room and has less than a period would wake this thread over
+        // and over: wait for the missing frames' time instead.
+        const bool early = m_saidRoom;
+        const int waitMs = early ? static_cast<int>((kPeriodFrames - avail) * 1000 / kSampleRate) + 1 : leftMs;
+        const int woken = Sleep(std::min(waitMs, leftMs), !early);
         if (woken < 0) return woken;
+        m_saidRoom = woken > 0;
+        if (m_saidRoom && !m_periodByPeriod) PlayPeriodByPeriod();
     }
 }
 
-int CAlsaAudioStream::WaitForDevice()
+void CAlsaAudioStream::PlayPeriodByPeriod()
 {
-    const int count = snd_pcm_poll_descriptors_count(m_pcm);
-    if (count <= 0) return -EIO;
+    // The device woke the output before its wake level (the sound server's plugin reports room
+    // whenever a period is free, and counts what the server already took as queued): write
+    // whatever whole periods it has room for, as it expects.
+    const snd_pcm_sframes_t avail = snd_pcm_avail(m_pcm);
+    if (avail < 0 || m_bufferFrames - avail <= kWakeFrames) return;
+    m_periodByPeriod = true;
+    snd_pcm_sw_params_t* software = nullptr;
+    snd_pcm_sw_params_alloca(&software);
+    if (snd_pcm_sw_params_current(m_pcm, software) >= 0 &&
+        snd_pcm_sw_params_set_avail_min(m_pcm, software, kPeriodFrames) >= 0) {
+        snd_pcm_sw_params(m_pcm, software);
+    }
+}
+
+int CAlsaAudioStream::Sleep(int timeoutMs, bool watchDevice)
+{
+    const int count = watchDevice ? snd_pcm_poll_descriptors_count(m_pcm) : 0;
+    if (count < 0) return count;
     m_pollDescriptors.resize(static_cast<std::size_t>(count) + 1);
-    snd_pcm_poll_descriptors(m_pcm, m_pollDescriptors.data(), static_cast<unsigned>(count));
+    if (count > 0) snd_pcm_poll_descriptors(m_pcm, m_pollDescriptors.data(), static_cast<unsigned>(count));
     m_pollDescriptors[static_cast<std::size_t>(count)] = pollfd{m_interrupt, POLLIN, 0};
-    const int ready = poll(m_pollDescriptors.data(), m_pollDescriptors.size(), kWaitLimitMs);
+    const int ready = poll(m_pollDescriptors.data(), m_pollDescriptors.size(), timeoutMs);
     if (ready < 0) return errno == EINTR ? 0 : -errno;
-    if (ready == 0) return -EIO;  // A device that stopped taking frames.
+    if (ready == 0) return 0;
     if (m_pollDescriptors[static_cast<std::size_t>(count)].revents & POLLIN) return -EINTR;
     unsigned short events = 0;
     const int result = snd_pcm_poll_descriptors_revents(m_pcm, m_pollDescriptors.data(), static_cast<unsigned>(count), &events);
     if (result < 0) return result;
-    if (!(events & (POLLERR | POLLNVAL))) return 0;
-    // As the device's own wait tells them apart.
-    switch (snd_pcm_state(m_pcm)) {
-    case SND_PCM_STATE_XRUN: return -EPIPE;
-    case SND_PCM_STATE_SUSPENDED: return -ESTRPIPE;
-    case SND_PCM_STATE_DISCONNECTED: return -ENODEV;
-    default: return -EIO;
+    if (events & (POLLERR | POLLNVAL)) {
+        // As the device's own wait tells them apart.
+        switch (snd_pcm_state(m_pcm)) {
+        case SND_PCM_STATE_XRUN: return -EPIPE;
+        case SND_PCM_STATE_SUSPENDED: return -ESTRPIPE;
+        case SND_PCM_STATE_DISCONNECTED: return -ENODEV;
+        default: return -EIO;
+        }
     }
+    return (events & POLLOUT) ? 1 : 0;
 }
 
 int CAlsaAudioStream::Write(const std::int16_t* period)

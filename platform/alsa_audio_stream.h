@@ -34,9 +34,11 @@ public:
 
 private:
     explicit CAlsaAudioStream(_snd_pcm* pcm) : m_pcm(pcm) {}
-    // Sleeps in poll on the device's descriptors and the interrupt: 0 when the device may have
-    // room, else a negative errno value.
-    int WaitForDevice();
+    // Sleeps in poll on the interrupt, and on the device's descriptors when `watchDevice`, for at
+    // most `timeoutMs`: 1 when the device said it has room, 0 when the time passed (or the device
+    // woke the poll without room), else a negative errno value.
+    int Sleep(int timeoutMs, bool watchDevice);
+    void PlayPeriodByPeriod();
     // Sets the format, the period and a buffer long enough that a late output thread does not run
     // the device dry; answers an ALSA error or 0.
     int Configure();
@@ -44,5 +46,9 @@ private:
     _snd_pcm* m_pcm = nullptr;
     long m_bufferFrames = 0;
     int m_interrupt = -1;  // An eventfd that Interrupt makes readable for good.
+    // A device that wakes the output before the wake level is written to period by period, as
+    // soon as it has room for one.
+    bool m_periodByPeriod = false;
+    bool m_saidRoom = false;  // The last wait ended with the device saying it has room.
     std::vector<pollfd> m_pollDescriptors;
 };
