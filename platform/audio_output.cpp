@@ -78,11 +78,15 @@ void CAudioOutput::ReplaceStream(std::unique_ptr<IAudioStream> stream)
 
 bool CAudioOutput::PlayPeriods(long periods)
 {
+    // Mixed in one go: the voices' lock is taken and their finished buffers handed back once per
+    // wake-up, not once per period.
+    periods = std::min<long>(periods, IAudioStream::kQueuedPeriods);
+    const int frames = static_cast<int>(periods) * IAudioStream::kPeriodFrames;
+    const bool sound = m_mix(m_periods.data(), frames);
+    m_silentFrames = sound ? 0 : m_silentFrames + frames;
     for (long i = 0; i < periods; ++i) {
         if (m_stop) return false;
-        const bool sound = m_mix(m_period.data(), IAudioStream::kPeriodFrames);
-        m_silentFrames = sound ? 0 : m_silentFrames + IAudioStream::kPeriodFrames;
-        WritePeriod(m_period.data());
+        WritePeriod(m_periods.data() + i * IAudioStream::kPeriodFrames * IAudioStream::kChannels);
     }
     return true;
 }

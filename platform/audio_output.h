@@ -33,7 +33,8 @@ public:
 
 private:
     void Run();
-    // Mixes and writes the periods the stream has room for; false when the output is to end.
+    // Mixes the periods the stream has room for (at most kQueuedPeriods) and writes them; false
+    // when the output is to end.
     bool PlayPeriods(long periods);
     // Writes one period, recovering from underruns and suspends; a stream that is lost is
     // replaced by silence that keeps the pace.
@@ -53,8 +54,8 @@ private:
     // the stream.
     std::mutex m_streamMutex;
     std::unique_ptr<IAudioStream> m_stream;
-    std::vector<std::int16_t> m_period =
-        std::vector<std::int16_t>(std::size_t{IAudioStream::kPeriodFrames} * IAudioStream::kChannels);
+    std::vector<std::int16_t> m_periods = std::vector<std::int16_t>(
+        std::size_t{IAudioStream::kQueuedPeriods} * IAudioStream::kPeriodFrames * IAudioStream::kChannels);
     int m_silentFrames = 0;  // Silence mixed since the last sound.
     std::chrono::steady_clock::time_point m_paceWindowStart;
     long m_paceWindowFrames = 0;  // Written since the pace window started.
