@@ -117,14 +117,16 @@ long CAlsaAudioStream::WaitForRoom()
         const auto now = std::chrono::steady_clock::now();
         if (now >= giveUp) return -EIO;  // It stopped taking frames.
         const int leftMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - now).count());
-        // A device that said it has room and has less than a period would wake this thread over
-        // and over: wait for the missing frames' time instead.
-        const bool early = m_saidRoom;
-        const int waitMs = early ? static_cast<int>((kPeriodFrames - avail) * 1000 / kSampleRate) + 1 : leftMs;
+        // A device that woke the poll without the room asked for would wake this thread over and
+        // over: wait for the missing frames' time instead.
+        const bool early = m_wokeEarly;
+        const long wanted = m_periodByPeriod ? kPeriodFrames : m_bufferFrames - kWakeFrames;
+        const long missing = std::max<long>(wanted - static_cast<long>(avail), 1);
+        const int waitMs = early ? static_cast<int>(missing * 1000 / kSampleRate) + 1 : leftMs;
         const int woken = Sleep(std::min(waitMs, leftMs), !early);
         if (woken < 0) return woken;
-        m_saidRoom = woken > 0;
-        if (m_saidRoom && !m_periodByPeriod) PlayPeriodByPeriod();
+        m_wokeEarly = woken != kTimedOut;
+        if (woken == kRoom && !m_periodByPeriod) PlayPeriodByPeriod();
     }
 }
 
@@ -151,9 +153,9 @@ int CAlsaAudioStream::Sleep(int timeoutMs, bool watchDevice)
     m_pollDescriptors.resize(static_cast<std::size_t>(count) + 1);
     if (count > 0) snd_pcm_poll_descriptors(m_pcm, m_pollDescriptors.data(), static_cast<unsigned>(count));
     m_pollDescriptors[static_cast<std::size_t>(count)] = pollfd{m_interrupt, POLLIN, 0};
-    const int ready = poll(m_pollDescriptors.data(), m_pollDescriptors.size(), timeoutMs);
-    if (ready < 0) return errno == EINTR ? 0 : -errno;
-    if (ready == 0) return 0;
+    const int ready = poll(m_pollDescriptors.data(), m_pollDescriptors.size(), std::max(timeoutMs, 1));
+    if (ready < 0) return errno == EINTR ? kWoken : -errno;
+    if (ready == 0) return kTimedOut;
     if (m_pollDescriptors[static_cast<std::size_t>(count)].revents & POLLIN) return -EINTR;
     unsigned short events = 0;
     const int result = snd_pcm_poll_descriptors_revents(m_pcm, m_pollDescriptors.data(), static_cast<unsigned>(count), &events);
@@ -167,7 +169,7 @@ int CAlsaAudioStream::Sleep(int timeoutMs, bool watchDevice)
         default: return -EIO;
         }
     }
-    return (events & POLLOUT) ? 1 : 0;
+    return (events & POLLOUT) ? kRoom : kWoken;
 }
 
 int CAlsaAudioStream::Write(const std::int16_t* period)

@@ -35,8 +35,11 @@ public:
 private:
     explicit CAlsaAudioStream(_snd_pcm* pcm) : m_pcm(pcm) {}
     // Sleeps in poll on the interrupt, and on the device's descriptors when `watchDevice`, for at
-    // most `timeoutMs`: 1 when the device said it has room, 0 when the time passed (or the device
-    // woke the poll without room), else a negative errno value.
+    // most `timeoutMs`: kRoom when the device said it has room, kWoken when something else woke
+    // the poll, kTimedOut, or a negative errno value.
+    static constexpr int kTimedOut = 0;
+    static constexpr int kRoom = 1;
+    static constexpr int kWoken = 2;
     int Sleep(int timeoutMs, bool watchDevice);
     void PlayPeriodByPeriod();
     // Sets the format, the period and a buffer long enough that a late output thread does not run
@@ -49,6 +52,6 @@ private:
     // A device that wakes the output before the wake level is written to period by period, as
     // soon as it has room for one.
     bool m_periodByPeriod = false;
-    bool m_saidRoom = false;  // The last wait ended with the device saying it has room.
+    bool m_wokeEarly = false;  // The last wait ended before its time, with or without room.
     std::vector<pollfd> m_pollDescriptors;
 };
