@@ -42,12 +42,19 @@ std::unique_ptr<CAlsaAudioStream> CAlsaAudioStream::Open(const std::string& devi
 {
     QuietenAlsa();
     snd_pcm_t* pcm = nullptr;
-    int result = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    // Opened without waiting: a card another program holds would otherwise block the open (and
+    // the output's stop) until it is let go. Writes then block as usual.
+    int result = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (result < 0) {
         error = snd_strerror(result);
         return nullptr;
     }
     std::unique_ptr<CAlsaAudioStream> stream(new CAlsaAudioStream(pcm));
+    result = snd_pcm_nonblock(pcm, 0);
+    if (result < 0) {
+        error = snd_strerror(result);
+        return nullptr;
+    }
     stream->m_interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stream->m_interrupt < 0) {
         error = std::strerror(errno);
