@@ -306,12 +306,12 @@ void CGameServer::HandleFrames(ServerSession& session)
 {
     // A refused login or a goodbye ends the session: whatever came after it in the same read is
     // never handled, and nothing is handled while a password check decides.
-    while (!session.frames.empty() && !session.closing && !session.checking) {
+    while (!session.frames.empty() && !session.closing && !session.checking && !session.overCap) {
         auto [frame, wrapped] = std::move(session.frames.front());
         session.frames.pop_front();
         HandleFrame(session, frame, wrapped);
     }
-    if (session.closing) session.frames.clear();
+    if (session.closing || session.overCap) session.frames.clear();
 }
 
 void CGameServer::HandleFrame(ServerSession& session, const std::string& frame, bool wrappedInPost)
@@ -392,7 +392,7 @@ void CGameServer::HandleLogin(ServerSession& session, const NetMessage& login)
     const bool queued = m_passwords->Submit(session.address, user, std::move(password), [this, waiting, user](bool accepted) {
         asio::post(m_network->io, [this, waiting, user, accepted] {
             const SessionPtr session = waiting.lock();
-            if (!session || session->closing) return;
+            if (!session || session->closing || session->overCap) return;
             session->checking = false;
             if (!accepted) {
                 ++m_counters.refusedLogins;
@@ -418,13 +418,17 @@ void CGameServer::HandleLogin(ServerSession& session, const NetMessage& login)
 void CGameServer::FinishLogin(ServerSession& session, const std::string& identity, const std::string& name)
 {
     if (identity != session.user) {
-        // The same account signed in again elsewhere: the older device is told and let go.
-        for (auto& [id, other] : m_sessions)
-            if (other.get() != &session && !other->closing && other->user == identity) {
-                Queue(*other, MakeFrame(MSG_SERVER_ERROR, {"4"}));
-                CloseAfterFlush(*other);
-                break;
-            }
+        // The same account signed in again elsewhere: the older device is told and let go (out of
+        // the walk over the sessions, since letting it go may close it at once).
+        const auto older = std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& entry) {
+            const SessionPtr& other = entry.second;
+            return other.get() != &session && !other->closing && other->user == identity;
+        });
+        if (older != m_sessions.end()) {
+            const SessionPtr other = older->second;
+            Queue(*other, MakeFrame(MSG_SERVER_ERROR, {"4"}));
+            CloseAfterFlush(*other);
+        }
     }
     if (!session.IsLoggedIn()) ++m_loggedIn;
     session.user = identity;

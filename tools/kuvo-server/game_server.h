@@ -138,6 +138,9 @@ private:
     void Shutdown(ServerSession& session);
     // Closes at once, whatever is still queued.
     void Drop(ServerSession& session);
+    // Drops a device whose outbox passed its cap once the handler at work returns: a send never
+    // changes the sessions or the tables under its caller.
+    void DropOverCap(ServerSession& session);
     void Close(ServerSession& session);
     void ScheduleSweep();
     void Sweep();

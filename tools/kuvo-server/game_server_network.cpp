@@ -146,11 +146,10 @@ void CGameServer::OnReadable(ServerSession& session)
 
 void CGameServer::QueueRaw(ServerSession& session, const std::string& text)
 {
-    if (session.draining) return;
+    if (session.draining || session.overCap) return;
     // A device that lets its answers pile up is let go rather than waited for.
     if (session.outbox.size() + session.writing.size() + text.size() > m_options.limits.outboxBytes) {
-        ++m_counters.droppedSlowReaders;
-        Drop(session);
+        DropOverCap(session);
         return;
     }
     if (session.outbox.empty() && !session.writeInFlight) session.lastWriteProgress = Clock::now();
@@ -228,6 +227,18 @@ void CGameServer::Drop(ServerSession& session)
         Forget(session);
     }
     Close(session);
+}
+
+void CGameServer::DropOverCap(ServerSession& session)
+{
+    // Whoever queued this may be walking a table's members or the list of sessions, or be working
+    // on a table that this device's going would close: it goes once that work is done.
+    session.overCap = true;
+    asio::post(m_network->io, [this, self = session.shared_from_this()] {
+        if (Find(self->id) != self.get()) return;  // Its peer closed, or a sweep let it go, first.
+        ++m_counters.droppedSlowReaders;
+        Drop(*self);
+    });
 }
 
 void CGameServer::Close(ServerSession& session)

@@ -42,6 +42,8 @@ struct ServerSession : std::enable_shared_from_this<ServerSession> {
 
     bool checking = false;  // A password check runs: nothing more is read or handled.
     bool closing = false;   // Said goodbye or was refused: nothing more is handled.
+    bool overCap = false;   // Passed its outbox cap: nothing more is queued or handled, and it is
+                            // let go as soon as the work at hand is done.
     bool draining = false;  // Everything is written and the sending side shut: waits for the peer.
     Clock::time_point closingSince;
     int unanswered = 0;

@@ -23,6 +23,8 @@ public:
         std::function<void(int session, const NetMessage& message)> answer;
         // A message the device did not ask for (events, relayed messages, the bot's shots).
         std::function<void(int session, const NetMessage& message)> notify;
+        // Neither may change the room while it runs (a device that must go leaves after the request
+        // is handled): the room sends while it walks a table's members, and from inside the table.
     };
 
     explicit CTableRoom(Output output) : m_output(std::move(output)) {}

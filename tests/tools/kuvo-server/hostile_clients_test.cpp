@@ -3,8 +3,10 @@
 #include "tools/kuvo-server/game_server.h"
 
 #include "tests/tools/support/raw_peer.h"
+#include "transport/model/net_message.h"
 #include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
+#include "transport/protocol/net_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -350,5 +353,145 @@ TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
             if (!peer.Write(keepAlives)) break;
         EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.Counters().droppedSlowReaders == 1; }, kWaitMs));
         EXPECT_EQ(server.LoggedInCount(), 0);
+    }
+}
+
+namespace {
+
+std::string FrameText(std::int32_t type, std::initializer_list<std::string> chunks)
+{
+    NetMessage message(type, 2);
+    for (const std::string& chunk : chunks)
+        message.GetChunks().AddText(chunk.c_str());
+    return BuildFrameText(message);
+}
+
+// A chat line as seat 1 sends it to a target, and as the others get it.
+std::string ChatFrom(const std::string& target, const std::string& text)
+{
+    return FrameText(MSG_TO_SEAT, {target, "1", text});
+}
+
+std::string ChatHeard(const std::string& text)
+{
+    return FrameText(MSG_TO_SEAT, {"1", "1", text});
+}
+
+// The server closes the connection once whatever was already on its way has arrived.
+bool EndsClosed(CRawPeer& peer)
+{
+    for (;;) {
+        const std::size_t before = peer.ReadFrames(0).size();
+        if (peer.IsClosed()) return true;
+        if (peer.ReadFrames(0).size() == before) return false;
+    }
+}
+
+std::string LeftNotice(int place)
+{
+    return FrameText(MSG_TABLE_COMMAND, {"1", std::to_string(place)});
+}
+
+}  // namespace
+
+TEST(HostileClients, AMemberOverItsCapIsLetGoOnlyOnceTheTableIsDoneWithIt)
+{
+    // Seat 1 holds the table and sends one write; the watchers read everything, but the answers of
+    // one read pile up before any of them is written, so the small cap is passed within that write.
+    const std::string line(1000, 'x');
+    const std::string shortLine(300, 'y');
+    const std::string keepAlives = Repeated(kKeepAliveAnswer, 33);
+    struct Case {
+        const char* name;
+        std::size_t outboxBytes;
+        bool botAtSeat2;
+        int watchers;
+        // The write of seat 1, given its watchers' places.
+        std::function<std::string(const std::vector<int>& watchers)> write;
+        bool seatGoes;
+        std::vector<bool> watcherGoes;
+        std::size_t tablesAfter;
+        // What those that stay hear from the write on, seat 1 first.
+        std::function<std::vector<std::vector<std::string>>(const std::vector<int>& watchers)> heard;
+    };
+    const Case cases[] = {
+        // The only watcher passes its cap with the line; the notice of its going would fill seat 1's
+        // outbox to the brim, and with seat 1 gone the table would close under the relay.
+        {"a line relayed to the last watcher while seat 1 is full", keepAlives.size(), false, 1,
+         [&](const std::vector<int>&) { return keepAlives + ChatFrom("", line); }, true, {true}, 0,
+         [](const std::vector<int>&) { return std::vector<std::vector<std::string>>{}; }},
+        // The watcher's outbox is full to the byte when seat 1 leaves: the notice passes its cap,
+        // and the table would close under the leaving.
+        {"seat 1 leaves a watcher that is full", 2 * ChatHeard(shortLine).size(), false, 1,
+         [&](const std::vector<int>&) {
+             return ChatFrom("", shortLine) + ChatFrom("", shortLine) + FrameText(MSG_TABLE_COMMAND, {"1"});
+         },
+         false, {true}, 0,
+         [&](const std::vector<int>&) { return std::vector<std::vector<std::string>>{{kAccepted, kAccepted, kAccepted}}; }},
+        // Two lines only for the first watcher fill it; the third, for everyone, passes its cap
+        // while the relay walks the watchers: the others still hear it once each.
+        {"the first of three watchers passes its cap during a relay", 2 * ChatHeard(shortLine).size(), false, 3,
+         [&](const std::vector<int>& watchers) {
+             const std::string first = std::to_string(watchers[0]);
+             return ChatFrom(first, shortLine) + ChatFrom(first, shortLine) + ChatFrom("", shortLine);
+         },
+         false, {true, false, false}, 1,
+         [&](const std::vector<int>& watchers) {
+             const std::string left = LeftNotice(watchers[0]);
+             const std::string heard = ChatHeard(shortLine);
+             return std::vector<std::vector<std::string>>{
+                 {kAccepted, kAccepted, kAccepted, left}, {heard, left}, {heard, left}};
+         }},
+        // The bot's agreement to play passes the cap of its only opponent, and the table would
+        // close under the relay that asked for it.
+        {"the bot answers a player that is full", keepAlives.size(), true, 0,
+         [&](const std::vector<int>&) { return keepAlives + FrameText(MSG_TO_SEAT, {"2", "0", "1"}); }, true, {}, 0,
+         [](const std::vector<int>&) { return std::vector<std::vector<std::string>>{}; }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ServerLimits limits;
+        limits.outboxBytes = row.outboxBytes;
+        CGameServer server;
+        ASSERT_TRUE(StartWithLimits(server, limits));
+        CRawPeer seat(server.Port());
+        LogInAsGuest(seat);
+        ASSERT_NO_FATAL_FAILURE(OpenTable(seat));
+        if (row.botAtSeat2) seat.WriteFrame(MSG_TABLE_COMMAND, {"3", "1"});
+        std::vector<std::unique_ptr<CRawPeer>> watchers;
+        for (int i = 0; i < row.watchers; ++i) {
+            watchers.push_back(std::make_unique<CRawPeer>(server.Port()));
+            LogInAsGuest(*watchers.back());
+            watchers.back()->WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
+            ASSERT_EQ(watchers.back()->ReadFrames(2).size(), 2u);
+        }
+        // Everything said so far is read and written: the write below starts from empty outboxes.
+        std::vector<CRawPeer*> members = {&seat};
+        for (auto& watcher : watchers)
+            members.push_back(watcher.get());
+        for (CRawPeer* member : members)
+            FramesUntilKeepAlive(*member);
+        const std::vector<CTableRoom::TableView> tables = server.Tables();
+        ASSERT_EQ(tables.size(), 1u);
+        const std::vector<int> places = tables[0].watcherIds;
+        ASSERT_EQ(places.size(), watchers.size());
+
+        ASSERT_TRUE(seat.Write(row.write(places)));
+        std::vector<bool> goes = {row.seatGoes};
+        goes.insert(goes.end(), row.watcherGoes.begin(), row.watcherGoes.end());
+        std::vector<std::vector<std::string>> heard;
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (goes[i])
+                EXPECT_TRUE(EndsClosed(*members[i])) << "member " << i;
+            else
+                heard.push_back(FramesUntilKeepAlive(*members[i]));
+        EXPECT_EQ(heard, row.heard(places));
+        const auto gone = static_cast<std::uint64_t>(std::count(goes.begin(), goes.end(), true));
+        EXPECT_EQ(server.Counters().droppedSlowReaders, gone);
+        EXPECT_EQ(server.Tables().size(), row.tablesAfter);
+        EXPECT_EQ(server.LoggedInCount(), static_cast<int>(members.size() - gone));
+        // The server goes on serving.
+        CRawPeer late(server.Port());
+        LogInAsGuest(late);
     }
 }
