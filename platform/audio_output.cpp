@@ -1,6 +1,7 @@
 #include "platform/audio_output.h"
 
 #include "platform/silent_audio_stream.h"
+#include "platform/sync.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +44,7 @@ CAudioOutput::~CAudioOutput()
 
 void CAudioOutput::Run()
 {
+    NameCurrentThread("kuvo-sound");
     std::unique_ptr<IAudioStream> stream = m_open();
     ReplaceStream(stream ? std::move(stream) : std::make_unique<CSilentAudioStream>());
     bool playing = false;

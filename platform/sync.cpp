@@ -14,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -446,4 +447,11 @@ LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG compa
 {
     __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
     return comparand;
+}
+
+void NameCurrentThread(const char* name)
+{
+    char shortName[16] = {};
+    std::strncpy(shortName, name, sizeof(shortName) - 1);
+    pthread_setname_np(pthread_self(), shortName);
 }

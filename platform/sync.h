@@ -44,6 +44,9 @@ BOOL ReleaseMutex(HANDLE mutex);
 // ignored: no thread is ever created suspended.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, DWORD stackSize, LPTHREAD_START_ROUTINE start, LPVOID parameter,
                     DWORD flags, DWORD* threadId);
+// Names the calling thread for the host's tools (ps, top, /proc/<pid>/task/*/comm); at most 15
+// characters are kept.
+void NameCurrentThread(const char* name);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 DWORD GetCurrentThreadId();
 DWORD GetCurrentProcessId();

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
+#include "platform/sync.h"
 
 #include <algorithm>
 #include <system_error>
@@ -91,6 +92,7 @@ BOOL CKtMusicPlayer::Start()
     m_threadRunning = true;
     try {
         m_thread = std::thread([this] {
+            NameCurrentThread("kuvo-music");
             MarkSoundThread();
             ThreadProc();
         });
