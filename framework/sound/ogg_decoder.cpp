@@ -2,7 +2,7 @@
 
 #include "framework/sound/ogg_mem_stream.h"
 
-#include <vorbis/vorbisfile.h>
+#include <tremor/ivorbisfile.h>
 
 COggDecoder::COggDecoder() : m_state(std::make_unique<OggVorbis_File>()) {}
 
@@ -30,9 +30,7 @@ BOOL COggDecoder::Open(const void* data, std::uint32_t size)
 DWORD COggDecoder::GetLengthMs()
 {
     if (!m_isOpen) return 0;
-    const ogg_int64_t frames = ov_pcm_total(m_state.get(), -1);
-    if (frames <= 0 || m_format.nSamplesPerSec == 0) return 0;
-    const ogg_int64_t total = frames * 1000 / m_format.nSamplesPerSec;
+    const ogg_int64_t total = ov_time_total(m_state.get(), -1);
     if (total <= 0 || total > 0xFFFFFFFFll) return 0;
     return static_cast<DWORD>(total);
 }
@@ -49,11 +47,10 @@ DWORD COggDecoder::Read(DWORD startMs, DWORD endMs, DWORD position, BYTE* buffer
     const std::uint64_t bytesPerSecond = m_format.nAvgBytesPerSec;
     const std::uint64_t block = m_format.nBlockAlign;
     if (!m_isOpen || !buffer || bytesPerSecond == 0 || block == 0) return 0;
-    const ogg_int64_t rate = m_format.nSamplesPerSec;
-    ogg_int64_t now = ov_pcm_tell(m_state.get()) * 1000 / rate;
+    ogg_int64_t now = ov_time_tell(m_state.get());
     const auto target = static_cast<ogg_int64_t>(position * 1000ull / bytesPerSecond + startMs);
     if (target != now) {
-        if (ov_pcm_seek(m_state.get(), target * rate / 1000) != 0) return 0;
+        if (ov_time_seek(m_state.get(), target) != 0) return 0;
         now = target;
     }
     std::uint64_t bytes = size;
@@ -66,8 +63,7 @@ DWORD COggDecoder::Read(DWORD startMs, DWORD endMs, DWORD position, BYTE* buffer
     bytes -= bytes % block;
     if (bytes == 0) return 0;
     int bitstream = 0;
-    const long decoded =
-        ov_read(m_state.get(), reinterpret_cast<char*>(buffer), static_cast<int>(bytes), 0, 2, 1, &bitstream);
+    const long decoded = ov_read(m_state.get(), reinterpret_cast<char*>(buffer), static_cast<int>(bytes), &bitstream);
     return decoded > 0 ? static_cast<DWORD>(decoded) : 0;
 }
 

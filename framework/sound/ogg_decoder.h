@@ -1,7 +1,4 @@
-// Drives the Vorbis decoder (libvorbisfile) over an in-memory Ogg stream and delivers 16-bit PCM.
-// Times are whole milliseconds of the stream's frames, rounded down. The floating-point decoder is
-// used rather than the integer one (Tremor): on a desktop processor it takes about two thirds of
-// the time, which the menu music pays for as long as it plays.
+// Drives the Vorbis decoder (Tremor) over an in-memory Ogg stream and delivers 16-bit PCM.
 #pragma once
 
 #include "platform/audio.h"

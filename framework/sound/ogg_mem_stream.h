@@ -1,7 +1,7 @@
 // An in-memory byte stream that the Vorbis decoder reads through its callbacks.
 #pragma once
 
-#include <vorbis/vorbisfile.h>
+#include <tremor/ivorbisfile.h>
 
 #include <cstddef>
 #include <cstdint>

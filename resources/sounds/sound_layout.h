@@ -8,6 +8,9 @@
 inline constexpr unsigned kEffectBankId = 192;
 inline constexpr unsigned kMenuMusicId = 169;
 inline constexpr long kBankSampleRate = 44100;
+// The music is stored at half the effects' rate: it is decoded for as long as the menu shows,
+// and half the samples halve what that costs. The synthesised tune holds little above 10 kHz.
+inline constexpr long kMusicSampleRate = kBankSampleRate / 2;
 inline constexpr int kBankChannels = 2;
 
 struct SEffectClip {

@@ -67,11 +67,12 @@ TEST(SoundBanks, MenuMusicPlaysItsThreeSegmentsOnDemand)
     CKtOggSource music(FALSE);
     ASSERT_TRUE(music.OpenResource(nullptr, kMenuMusicId, u"SOUND"));
     EXPECT_EQ(music.GetLengthMs(), kMenuMusicMs);
+    EXPECT_EQ(music.GetFormat()->nSamplesPerSec, static_cast<DWORD>(kMusicSampleRate));
     for (int segment = 0; segment < kMenuMusicSegments; ++segment) {
         SCOPED_TRACE(segment);
         const DWORD start = segment * kMenuMusicSegmentMs;
         const SClipLevel level = MeasureClip(music, start, start + kMenuMusicSegmentMs);
-        EXPECT_NEAR(static_cast<double>(level.bytes), kMenuMusicSegmentMs * 176.4, 180.0);
+        EXPECT_NEAR(static_cast<double>(level.bytes), kMenuMusicSegmentMs * kMusicSampleRate * 4 / 1000.0, 180.0);
         EXPECT_GT(level.peak, 4000);
     }
 }
@@ -88,8 +89,8 @@ TEST_F(MenuMusicPlayerTest, PlaysTheBankAsTheMenuLaysItOut)
         player.AddSegment(segment * kMenuMusicSegmentMs, (segment + 1) * kMenuMusicSegmentMs);
     }
     ASSERT_TRUE(player.Start());
-    // The opening and the first drawn segment: about 16 s of stereo at 44.1 kHz, with sound in both.
-    constexpr std::size_t kSegmentBytes = kMenuMusicSegmentMs * 1764 / 10;
+    // The opening and the first drawn segment: about 16 s of 16-bit stereo, with sound in both.
+    constexpr std::size_t kSegmentBytes = std::size_t{kMenuMusicSegmentMs} * kMusicSampleRate * 4 / 1000;
     ASSERT_TRUE(SleepUntil([&] { return PlayedSize() >= 2 * kSegmentBytes; }));
     EXPECT_TRUE(player.Stop(FALSE));
     const std::vector<BYTE> played = Played();
