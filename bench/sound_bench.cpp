@@ -5,6 +5,7 @@
 #include "framework/sound/wave_out.h"
 #include "platform/audio.h"
 #include "resources/sounds/sound_layout.h"
+#include "tests/platform/support/pcm_format.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,13 +47,7 @@ BENCHMARK(BM_DecodeMusicSecond)->Unit(benchmark::kMillisecond);
 static void BM_MixFourVoices(benchmark::State& state)
 {
     SetAudioSink(EAudioSink::Pull);
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = 44100;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = 176400;
+    const WAVEFORMATEX format = PcmFormat(2, kBankSampleRate, 16);
     std::vector<HWAVEOUT> devices(4);
     for (HWAVEOUT& device : devices) waveOutOpen(&device, 0, &format, 0, 0, CALLBACK_NULL);
     std::vector<char> samples(4096 * 4, 3);
@@ -75,29 +70,25 @@ static void BM_MixFourVoices(benchmark::State& state)
 }
 BENCHMARK(BM_MixFourVoices);
 
-// The menu's case: the music voice alone, below full volume, mixed for one wake-up of the output
-// (three periods of 1,024 frames).
+// The menu's case: the music voice alone, below full volume and at its own rate, mixed for one
+// wake-up of the output (three periods of 1,024 frames).
 static void BM_MixMusicAlone(benchmark::State& state)
 {
     SetAudioSink(EAudioSink::Pull);
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 2;
-    format.nSamplesPerSec = 44100;
-    format.wBitsPerSample = 16;
-    format.nBlockAlign = 4;
-    format.nAvgBytesPerSec = 176400;
+    const WAVEFORMATEX format = PcmFormat(2, kMusicSampleRate, 16);
     HWAVEOUT device = nullptr;
     waveOutOpen(&device, 0, &format, 0, 0, CALLBACK_NULL);
     waveOutSetVolume(device, 0xC000C000);
-    std::vector<char> samples(4096, 3);
+    // One buffer a period: the mix uses up all three each time.
+    const DWORD bytesPerPeriod = 1024 * format.nAvgBytesPerSec / kBankSampleRate;
+    std::vector<char> samples(bytesPerPeriod, 3);
     std::vector<WAVEHDR> headers(3);
     std::vector<std::int16_t> out(3 * 2048);
     for (auto _ : state) {
         for (WAVEHDR& header : headers) {
             header = WAVEHDR{};
             header.lpData = samples.data();
-            header.dwBufferLength = 4096;
+            header.dwBufferLength = bytesPerPeriod;
             waveOutPrepareHeader(device, &header, sizeof(WAVEHDR));
             waveOutWrite(device, &header, sizeof(WAVEHDR));
         }

@@ -8,8 +8,6 @@
 #include <cstring>
 #include <mutex>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,14 +48,13 @@ std::unique_ptr<CAlsaAudioStream> CAlsaAudioStream::Open(const std::string& devi
         return nullptr;
     }
     std::unique_ptr<CAlsaAudioStream> stream(new CAlsaAudioStream(pcm));
+    if (!stream->m_interrupt.IsValid()) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
     result = snd_pcm_nonblock(pcm, 0);
     if (result < 0) {
         error = snd_strerror(result);
-        return nullptr;
-    }
-    stream->m_interrupt = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stream->m_interrupt < 0) {
-        error = std::strerror(errno);
         return nullptr;
     }
     // ALSA's null device takes frames as fast as they come: it cannot pace the output.
@@ -77,7 +74,6 @@ CAlsaAudioStream::~CAlsaAudioStream()
 {
     snd_pcm_drop(m_pcm);
     snd_pcm_close(m_pcm);
-    if (m_interrupt >= 0) close(m_interrupt);
 }
 
 int CAlsaAudioStream::Configure()
@@ -159,7 +155,7 @@ int CAlsaAudioStream::Sleep(int timeoutMs, bool watchDevice)
     if (count < 0) return count;
     m_pollDescriptors.resize(static_cast<std::size_t>(count) + 1);
     if (count > 0) snd_pcm_poll_descriptors(m_pcm, m_pollDescriptors.data(), static_cast<unsigned>(count));
-    m_pollDescriptors[static_cast<std::size_t>(count)] = pollfd{m_interrupt, POLLIN, 0};
+    m_pollDescriptors[static_cast<std::size_t>(count)] = pollfd{m_interrupt.Fd(), POLLIN, 0};
     const int ready = poll(m_pollDescriptors.data(), m_pollDescriptors.size(), std::max(timeoutMs, 1));
     if (ready < 0) return errno == EINTR ? kWoken : -errno;
     if (ready == 0) return kTimedOut;
@@ -198,12 +194,7 @@ bool CAlsaAudioStream::Recover(int error)
     return snd_pcm_recover(m_pcm, error, 1) >= 0;
 }
 
-void CAlsaAudioStream::Interrupt()
-{
-    const std::uint64_t one = 1;
-    // The descriptor is non-blocking; a counter already set stays readable all the same.
-    [[maybe_unused]] const ssize_t written = write(m_interrupt, &one, sizeof(one));
-}
+void CAlsaAudioStream::Interrupt() { m_interrupt.Set(); }
 
 void CAlsaAudioStream::Pause()
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/audio_stream.h"
+#include "platform/net.h"
 
 #include <memory>
 #include <optional>
@@ -48,7 +49,7 @@ private:
 
     _snd_pcm* m_pcm = nullptr;
     long m_bufferFrames = 0;
-    int m_interrupt = -1;  // An eventfd that Interrupt makes readable for good.
+    CNetEvent m_interrupt;  // Set by Interrupt, for good.
     // A device that wakes the output before the wake level is written to period by period, as
     // soon as it has room for one.
     bool m_periodByPeriod = false;

@@ -5,6 +5,7 @@
 #include "platform/frame_view.h"
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "platform/net.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_event_translator.h"
 #include "platform/x11/x11_message_box.h"
@@ -13,8 +14,6 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,21 +36,17 @@ public:
             xcb_destroy_window(m_x11.Get(), m_window);
             xcb_flush(m_x11.Get());
         }
-        if (m_wakeFd >= 0) {
-            close(m_wakeFd);
-        }
     }
 
     bool Open(const char* displayName)
     {
+        if (!m_wake.IsValid()) {
+            std::perror("kuvo: eventfd");
+            return false;
+        }
         std::string error;
         if (!m_x11.Open(displayName, &error)) {
             std::fprintf(stderr, "kuvo: %s\n", error.c_str());
-            return false;
-        }
-        m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (m_wakeFd < 0) {
-            std::perror("kuvo: eventfd");
             return false;
         }
         const CDeviceProfile& profile = DeviceProfile();
@@ -132,20 +127,15 @@ public:
         if (DrainEvents()) {
             return;
         }
-        pollfd waits[2] = {{m_wakeFd, POLLIN, 0}, {xcb_get_file_descriptor(m_x11.Get()), POLLIN, 0}};
+        pollfd waits[2] = {{m_wake.Fd(), POLLIN, 0}, {xcb_get_file_descriptor(m_x11.Get()), POLLIN, 0}};
         const nfds_t count = m_connectionLost ? 1 : 2;
         if (poll(waits, count, timeoutMs) > 0 && (waits[0].revents & POLLIN) != 0) {
-            std::uint64_t wakes = 0;
-            [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &wakes, sizeof wakes);
+            m_wake.Reset();
         }
         DrainEvents();
     }
 
-    void WakeUp() override
-    {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
-    }
+    void WakeUp() override { m_wake.Set(); }
 
     int ShowMessageBox(std::u16string_view text, std::u16string_view caption, UINT type) override
     {
@@ -275,7 +265,7 @@ private:
     std::uint32_t m_netActiveWindow = 0;
     std::unique_ptr<CX11EventTranslator> m_translator;
     std::unique_ptr<CX11ViewImage> m_image;
-    int m_wakeFd = -1;
+    CNetEvent m_wake;
     int m_width = 0;
     int m_height = 0;
     int m_scale = 1;
