@@ -269,17 +269,19 @@ TEST(HostileClients, RunningOutOfDescriptorsPausesAcceptingInsteadOfSpinning)
     for (int fd = dup(0); fd >= 0; fd = dup(0))
         filler.push_back(fd);
 
-    late.Connect();
     const auto start = Clock::now();
-    ASSERT_TRUE(CGameServer::WaitUntil([&] { return server.Counters().acceptFailures >= 1; }, kWaitMs));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    late.Connect();
+    // A few retries, each after its pause: a loop that never retried would not get there.
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return server.Counters().acceptFailures >= 4; }, kWaitMs));
     const std::uint64_t failures = server.Counters().acceptFailures;
     const auto pausedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 
     for (const int fd : filler)
         close(fd);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-    // One attempt per pause, give or take; a spinning loop makes thousands.
+    // One attempt per pause: a timer never fires early, so each retry after the first cost a
+    // whole pause; a spinning loop makes thousands.
+    EXPECT_GE(pausedMs, static_cast<std::int64_t>(failures - 1) * limits.acceptRetryMs);
     EXPECT_LE(failures, static_cast<std::uint64_t>(pausedMs / limits.acceptRetryMs + 5));
 
     // With descriptors back, the waiting connection is taken and served.
