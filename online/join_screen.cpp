@@ -429,6 +429,10 @@ int CJoinScreen::JoinFromRow(CJoinTableRow* row, int code)
     } else {
         start.announce = false;
         start.stateFrom = table.m_Seats[0].m_bEmpty ? 2 : 1;
+        for (std::size_t seat = 0; seat < 2; ++seat) {
+            start.seatsTaken[seat] = !table.m_Seats[seat].m_bEmpty;
+            start.seatNames[seat] = table.m_Seats[seat].m_sName;
+        }
     }
     StartTable(start);
     return 1;

@@ -17,6 +17,9 @@ struct OnlineTableStart {
     int tableNumber = 0;
     std::u16string opponentName;
     bool opponentSeated = false;
+    // A watcher's view of both seats (index 0 seat 1): who sits there, if anybody.
+    std::u16string seatNames[2];
+    bool seatsTaken[2] = {false, false};
     std::vector<int> watcherIds;
     int stateFrom = 0;           // Ask this seat or watcher id for the table state; 0: nobody.
     bool created = false;        // The player's own new table: the bot can be asked for, the state is known.

@@ -52,14 +52,39 @@ std::u16string NameFromChunk(const std::string& bytes)
     return name;
 }
 
-std::u16string FixedName(std::u16string name)
+}  // namespace
+
+std::u16string CGameBoardScreen::FixedPlayerName(std::u16string name)
 {
     if (name.find(u"GUEST_") != std::u16string::npos) return u"Guest";
     if (name.find(u"BOT_") != std::u16string::npos) return u"Bot_";
     return name;
 }
 
-}  // namespace
+void CGameBoardScreen::ShowWatchedSeat(std::int32_t seat, bool taken)
+{
+    // A free seat offers its sit-down button in the place of the seat's picture; the picture's hot
+    // spot lies above the button and would take the tap meant for it while enabled.
+    const bool left = seat == 1;
+    if (CKtLayer* sit = FindLayer(static_cast<UINT>(left ? ID_SIT_LEFT : ID_SIT_RIGHT))) sit->SetVisible(!taken);
+    if (CKtControl* spot = FindChild(left ? ID_LEFT_AVATAR_SPOT : ID_RIGHT_AVATAR_SPOT)) spot->SetDisabled(!taken);
+    if (CKtLayer* avatar = FindLayer(static_cast<UINT>(left ? ID_LEFT_AVATAR : ID_RIGHT_AVATAR))) avatar->SetVisible(taken);
+    DrawButtons();
+    DrawAvatarsOnBackBuffer();
+}
+
+void CGameBoardScreen::NameWatchedSeat(std::int32_t seat, const std::u16string& name)
+{
+    // A watcher knows seat 1's player as player 1 and seat 2's as the opponent.
+    const std::u16string kept = name.substr(0, kNameLength - 1);
+    if (seat == 1) {
+        if (g_match.player1 != nullptr) g_match.player1->SetName(kept);
+        m_szSeat1Name = kept;
+    } else if (seat == 2) {
+        if (g_match.player2 != nullptr) g_match.player2->SetName(kept);
+        m_szOpponentName = kept;
+    }
+}
 
 bool CGameBoardScreen::IsPlayingSeat(std::int32_t sender) const
 {
@@ -305,6 +330,10 @@ void CGameBoardScreen::OnSeatGranted()
     if (g_match.player2 != nullptr) g_match.player2->SetName(m_szOpponentName);
     if (g_match.player1 != nullptr) g_match.player1->SetName(DisplayName());
     SendPacket(0, TurnTimePacket());
+    // Both places now show a player's picture (or Play Bot, which lies above the hot spot), and a
+    // tap on a picture shows that player's figures.
+    for (const int spot : {ID_LEFT_AVATAR_SPOT, ID_RIGHT_AVATAR_SPOT})
+        if (CKtControl* control = FindChild(spot)) control->SetDisabled(false);
     const int ownLayer = seat == 1 ? ID_SIT_LEFT : ID_SIT_RIGHT;
     const int otherLayer = seat == 1 ? ID_SIT_RIGHT : ID_SIT_LEFT;
     if (CKtLayer* own = FindLayer(static_cast<UINT>(ownLayer))) own->SetVisible(false);
@@ -425,7 +454,7 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
 {
     PlaySound(12);
     EndShownBox();
-    name = FixedName(std::move(name));
+    name = FixedPlayerName(std::move(name));
     if (name == u"Guest") KillAppTimer(kBotRequestTimerId);
     if (seat < 0) {
         ++m_nWatchers;
@@ -453,15 +482,9 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
         return;
     }
     // A watcher learns who sits where.
-    if (seat == 1) {
-        if (CKtLayer* sit = FindLayer(ID_SIT_LEFT)) sit->SetVisible(false);
-        if (g_match.player1 != nullptr) g_match.player1->SetName(name);
-        m_szSeat1Name = name;
-    } else if (seat == 2) {
-        if (CKtLayer* sit = FindLayer(ID_SIT_RIGHT)) sit->SetVisible(false);
-        if (g_match.player2 != nullptr) g_match.player2->SetName(name);
-        m_szOpponentName = name;
-    }
+    if (seat != 1 && seat != 2) return;
+    ShowWatchedSeat(seat, true);
+    NameWatchedSeat(seat, name);
 }
 
 void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
@@ -475,17 +498,13 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     std::u16string name;
     if (OwnSeat() == -1 && seat == 1) {
         name = g_match.player1 ? std::u16string(g_match.player1->GetName()) : std::u16string();
-        if (g_match.player1) g_match.player1->SetName(u"");
-        m_szSeat1Name.clear();
-        if (CKtLayer* sit = FindLayer(ID_SIT_LEFT)) sit->SetVisible(true);
+        NameWatchedSeat(1, u"");
     } else {
         name = g_match.player2 ? std::u16string(g_match.player2->GetName()) : std::u16string();
         if (g_match.player2) g_match.player2->SetName(u"");
         m_szOpponentName.clear();
-        if (OwnSeat() == -1) {
-            if (CKtLayer* sit = FindLayer(ID_SIT_RIGHT)) sit->SetVisible(true);
-        }
     }
+    if (OwnSeat() == -1 && (seat == 1 || seat == 2)) ShowWatchedSeat(seat, false);
     m_nSeatedPlayers = std::max(0, m_nSeatedPlayers - 1);
     SetStatus(44, 44, true);
     m_szStatus1 = name.substr(0, 7) + u" left the table.";
@@ -512,21 +531,19 @@ void CGameBoardScreen::HandTurnToSeatedBot()
 void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name)
 {
     EndShownBox();
-    if (OwnSeat() == -1) {
+    const bool watcherHere = OwnSeat() == -1 && (seat == 1 || seat == 2);
+    if (watcherHere) {
         // The seat's place shows its player's picture instead of the sit-down button.
-        const bool left = seat == 1;
-        if (CKtControl* spot = FindChild(left ? ID_LEFT_AVATAR_SPOT : ID_RIGHT_AVATAR_SPOT)) spot->SetDisabled(false);
-        if (CKtLayer* sit = FindLayer(static_cast<UINT>(left ? ID_SIT_LEFT : ID_SIT_RIGHT))) sit->SetVisible(false);
-        if (CKtLayer* avatar = FindLayer(static_cast<UINT>(left ? ID_LEFT_AVATAR : ID_RIGHT_AVATAR))) avatar->SetVisible(true);
+        ShowWatchedSeat(seat, true);
+    } else {
+        DrawButtons();
+        DrawAvatarsOnBackBuffer();
     }
-    DrawButtons();
-    DrawAvatarsOnBackBuffer();
     ForgetWatcher(watcherId);
-    name = FixedName(std::move(name));
+    name = FixedPlayerName(std::move(name));
     PlayJoinAnimation(true);
-    if (OwnSeat() == -1 && seat == 1) {
-        if (g_match.player1 != nullptr) g_match.player1->SetName(name);
-        m_szSeat1Name = name;
+    if (watcherHere) {
+        NameWatchedSeat(seat, name);
     } else {
         if (g_match.player2 != nullptr) g_match.player2->SetName(name);
         m_szOpponentName = name;
@@ -619,8 +636,10 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
         break;
     case EGamePacketEvent::Group:
         if (packet.chosenGroup != -1) {
-            state.player2->target = packet.chosenGroup;
-            state.player1->target = packet.chosenGroup == kKindSolid ? kKindStripe : kKindSolid;
+            // The sender chose its own group: on a watcher's device that is the sender's seat.
+            CPlayer& chooser = SenderSide(sender);
+            chooser.target = packet.chosenGroup;
+            OpponentOf(chooser).target = packet.chosenGroup == kKindSolid ? kKindStripe : kKindSolid;
         }
         state.groupsDecided = true;
         if (shown) Redraw();

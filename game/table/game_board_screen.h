@@ -155,6 +155,8 @@ public:
     // The server's bot sat down on its own turn: asks it for its shot.
     void HandTurnToSeatedBot();
     void OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name);
+    // A name as the table shows it: any guest is "Guest", the server's bot "Bot_".
+    static std::u16string FixedPlayerName(std::u16string name);
     void OnReadyNumber(std::int32_t number);
     void OnAvatarNumber(std::int32_t seat, std::int32_t number);
     void SendTableState(std::int32_t seat);
@@ -308,6 +310,10 @@ private:
     void EndShownBox();
     // A watcher left or sat down: counted off and told in the ticker; false for an unknown id.
     bool ForgetWatcher(std::int32_t id);
+    // On a watcher's device: a seat's place shows its player (picture and hot spot) or, while the
+    // seat is free, the sit-down button; and the name of the seat's player.
+    void ShowWatchedSeat(std::int32_t seat, bool taken);
+    void NameWatchedSeat(std::int32_t seat, const std::u16string& name);
     // The player popup's figures a received packet carries (the sender's turn time; in a table
     // state to a watcher also the sender's popup figures).
     void TakePopupFigures(const GamePacket& packet, std::int32_t sender, bool wholeState);

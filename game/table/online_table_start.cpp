@@ -55,8 +55,12 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
         if (state.player2 != nullptr) state.player2->SetName(name);
     }
     if (start.ownSeat == -1) {
-        // Free seats show their sit-down buttons.
-        if (CKtLayer* right = FindLayer(ID_SIT_RIGHT); right != nullptr && !start.opponentSeated) right->SetVisible(true);
+        for (const std::int32_t seat : {1, 2}) {
+            const std::size_t index = static_cast<std::size_t>(seat - 1);
+            ShowWatchedSeat(seat, start.seatsTaken[index]);
+            if (start.seatsTaken[index]) NameWatchedSeat(seat, FixedPlayerName(start.seatNames[index]));
+        }
+        m_bOpponentSeated = start.seatsTaken[0] && start.seatsTaken[1] ? 1 : 0;
     }
     if (start.created) {
         m_bStateKnown = 1;

@@ -1,0 +1,118 @@
+#include "tests/online/support/table_of_three.h"
+
+#include "engine/game_packet.h"
+#include "game/app/game_app.h"
+#include "game/net/game_link.h"
+#include "game/table/game_board_screen.h"
+#include "online/join_screen.h"
+#include "online/join_table_row.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kTableText = "table,1";
+
+int Index(ETablePlace place) { return static_cast<int>(place); }
+
+const char* SeatText(ETablePlace place)
+{
+    switch (place) {
+    case ETablePlace::Seat1: return "1";
+    case ETablePlace::Seat2: return "2";
+    default: return "-1";
+    }
+}
+
+}  // namespace
+
+CTableOfThree::CTableOfThree(ETablePlace gamePlace, ETablePlace freePlace, bool withFreePlace)
+    : m_gamePlace(gamePlace), m_freePlace(freePlace), m_withFreePlace(withFreePlace)
+{
+}
+
+CTableOfThree::~CTableOfThree()
+{
+    for (BareDevice& device : m_devices)
+        if (device.client != nullptr) device.client->Close(false);
+    online.Close();
+}
+
+bool CTableOfThree::IsTaken(ETablePlace place) const { return !m_withFreePlace || place != m_freePlace; }
+
+CGameBoardScreen* CTableOfThree::Open()
+{
+    if (!online.Start()) return nullptr;
+    for (const ETablePlace place : {ETablePlace::Seat1, ETablePlace::Seat2, ETablePlace::Watcher}) {
+        if (!IsTaken(place)) continue;
+        const bool taken = place == m_gamePlace ? TakeGamePlace() : TakeBarePlace(place);
+        if (!taken) return nullptr;
+    }
+    return board;
+}
+
+bool CTableOfThree::TakeBarePlace(ETablePlace place)
+{
+    BareDevice& device = m_devices[Index(place)];
+    device.client = online.harness.MakeClient(device.log);
+    const bool loggedIn = LogInAsGuest(*device.client, device.log, online.harness.params);
+    EXPECT_TRUE(loggedIn) << "the login of bare device " << Index(place);
+    if (!loggedIn) return false;
+    if (place == ETablePlace::Seat1) {
+        SendRequest(*device.client, MSG_CREATE_TABLE, {"8,0"});
+        const bool created = device.log.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1);
+        EXPECT_TRUE(created) << "the table of bare seat 1";
+        return created;
+    }
+    SendRequest(*device.client, MSG_JOIN_TABLE, {kTableText, SeatText(place)});
+    if (!device.log.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1)) {
+        ADD_FAILURE() << "the join of bare device " << Index(place);
+        return false;
+    }
+    if (board == nullptr) return true;
+    // The game's table screen has heard of the newcomer.
+    const bool heard = PumpUntil([&] {
+        return place == ETablePlace::Watcher ? board->Watchers() > 0 : board->IsOpponentSeated();
+    });
+    EXPECT_TRUE(heard) << "the game heard of bare device " << Index(place);
+    return heard;
+}
+
+bool CTableOfThree::TakeGamePlace()
+{
+    CGameApp& game = online.App();
+    if (m_gamePlace == ETablePlace::Seat1) {
+        board = online.OpenOwnTable();
+        return board != nullptr;
+    }
+    CJoinScreen* lobby = online.EnterLobbyAsGuest();
+    EXPECT_NE(lobby, nullptr);
+    if (lobby == nullptr || lobby->Tables().empty()) {
+        ADD_FAILURE() << "the lobby lists no table";
+        return false;
+    }
+    const int code = m_gamePlace == ETablePlace::Seat2 ? ROW_SEAT2 : ROW_WATCH;
+    EXPECT_EQ(lobby->JoinFromRow(lobby->Row(0), code), 1);
+    board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    EXPECT_NE(board, nullptr) << "the game's table screen";
+    return board != nullptr;
+}
+
+CTableOfThree::BareDevice& CTableOfThree::At(ETablePlace place) { return m_devices[Index(place)]; }
+
+void CTableOfThree::SendPacket(ETablePlace from, const GamePacket& packet, int toSeat)
+{
+    const std::vector<std::uint8_t> bytes = GamePacketBytes(packet);
+    NetMessage message(MSG_SEAT_DATA, 2);
+    message.GetChunks().AddText(std::to_string(toSeat).c_str());
+    message.GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    At(from).client->Send(&message);
+}
+
+void CTableOfThree::SendChat(ETablePlace from, const std::string& text)
+{
+    SendRequest(*At(from).client, MSG_TO_SEAT, {"", std::to_string(kSeatChat), text});
+}
+
+bool CTableOfThree::PumpUntil(const std::function<bool()>& done) { return ::PumpUntil(online.fixture, done); }

@@ -1,0 +1,49 @@
+// Three devices at one table of the loopback server: the game in one place (seat 1, seat 2 or
+// watching) and bare clients in the other two, each place taken in the order seat 1, seat 2,
+// watcher.
+#pragma once
+
+#include "tests/online/support/online_game.h"
+
+#include <memory>
+#include <string>
+
+class CGameBoardScreen;
+struct GamePacket;
+
+enum class ETablePlace { Seat1, Seat2, Watcher };
+
+class CTableOfThree {
+public:
+    struct BareDevice {
+        CPackageLog log;
+        std::unique_ptr<CNetClient> client;
+    };
+
+    explicit CTableOfThree(ETablePlace gamePlace, ETablePlace freePlace = ETablePlace::Watcher, bool withFreePlace = false);
+    ~CTableOfThree();
+
+    // Takes the places; the game's table screen, or null (the failed step reported). The game's
+    // table screen knows everyone who sat down or watches when it answers.
+    CGameBoardScreen* Open();
+    // The bare device in a place that is not the game's.
+    BareDevice& At(ETablePlace place);
+    // A bare device sends a game packet, or a chat line to the whole table.
+    void SendPacket(ETablePlace from, const GamePacket& packet, int toSeat = 0);
+    void SendChat(ETablePlace from, const std::string& text);
+    // Runs the game until the condition holds (false after a generous real time).
+    bool PumpUntil(const std::function<bool()>& done);
+
+    COnlineGame online;
+    CGameBoardScreen* board = nullptr;
+
+private:
+    bool TakeBarePlace(ETablePlace place);
+    bool TakeGamePlace();
+    bool IsTaken(ETablePlace place) const;
+
+    ETablePlace m_gamePlace;
+    ETablePlace m_freePlace;
+    bool m_withFreePlace;
+    BareDevice m_devices[3];
+};

@@ -1,0 +1,92 @@
+// A watcher's device at a table of the loopback server, with both seats taken by bare clients (or
+// one left free): the group each seat chooses lands on that seat's player, and a free seat's
+// sit-down button asks the server for the seat.
+#include "engine/ball_kind.h"
+#include "engine/game_packet.h"
+#include "engine/match_state.h"
+#include "engine/players/player.h"
+#include "game/app/game_app.h"
+#include "game/stats/info_wnd.h"
+#include "game/table/game_board_screen.h"
+#include "tests/online/support/table_of_three.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+GamePacket GroupChoice(std::int32_t group)
+{
+    GamePacket packet;
+    packet.group = true;
+    packet.chosenGroup = group;
+    return packet;
+}
+
+bool SeatRequested(const CGameServer& server, const std::string& seat)
+{
+    for (const ReceivedFrame& frame : FramesOfType(server, MSG_TABLE_COMMAND))
+        if (frame.chunks.size() >= 2 && frame.chunks[0] == "2" && frame.chunks[1] == seat) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(WatchedTable, AGroupChoiceFromEachSeatLandsOnThatSeatsPlayer)
+{
+    CTableOfThree table(ETablePlace::Watcher);
+    ASSERT_NE(table.Open(), nullptr);
+    struct Case {
+        const char* name;
+        ETablePlace sender;
+        std::int32_t chosen;
+        std::int32_t seat1Group;
+        std::int32_t seat2Group;
+    };
+    const Case cases[] = {
+        {"seat 1 takes solids", ETablePlace::Seat1, kKindSolid, kKindSolid, kKindStripe},
+        {"seat 2 takes solids", ETablePlace::Seat2, kKindSolid, kKindStripe, kKindSolid},
+        {"seat 1 takes stripes", ETablePlace::Seat1, kKindStripe, kKindStripe, kKindSolid},
+        {"seat 2 takes stripes", ETablePlace::Seat2, kKindStripe, kKindSolid, kKindStripe},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        g_match.groupsDecided = false;
+        table.SendPacket(row.sender, GroupChoice(row.chosen));
+        ASSERT_TRUE(table.PumpUntil([] { return g_match.groupsDecided; }));
+        EXPECT_EQ(g_match.player1->target, row.seat1Group);
+        EXPECT_EQ(g_match.player2->target, row.seat2Group);
+    }
+}
+
+TEST(WatchedTable, ATapOnAFreeSeatsButtonAsksTheServerForThatSeat)
+{
+    struct Case {
+        const char* name;
+        ETablePlace free;
+        bool freeFromTheStart;  // Else its player leaves while the device watches.
+        std::string seat;
+        POINT button;
+    };
+    const Case cases[] = {
+        {"seat 2 free when the watcher comes", ETablePlace::Seat2, true, "2", {294, 209}},
+        {"seat 2 left", ETablePlace::Seat2, false, "2", {294, 209}},
+        {"seat 1 left", ETablePlace::Seat1, false, "1", {25, 209}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CTableOfThree table(ETablePlace::Watcher, row.free, row.freeFromTheStart);
+        CGameBoardScreen* board = table.Open();
+        ASSERT_NE(board, nullptr);
+        if (!row.freeFromTheStart) {
+            SendRequest(*table.At(row.free).client, MSG_TABLE_COMMAND, {"1"});
+            ASSERT_TRUE(table.PumpUntil([&] {
+                const CPlayer& left = row.free == ETablePlace::Seat1 ? *g_match.player1 : *g_match.player2;
+                return std::u16string(left.GetName()).empty();
+            }));
+        }
+        table.online.fixture.Harness().Tap(row.button.x, row.button.y);
+        EXPECT_FALSE(board->PlayerPopup()->IsVisible());
+        EXPECT_TRUE(table.PumpUntil([&] { return SeatRequested(table.online.harness.server, row.seat); }));
+    }
+}
