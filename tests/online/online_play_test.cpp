@@ -125,6 +125,8 @@ TEST(OnlinePlay, TwoDevicesMeetAtATableThenOnePlaysTheBot)
     ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_JOIN_TABLE) == 2; }));
     EXPECT_EQ(listener.Last(MSG_JOIN_TABLE)->chunks, (Chunks {"3", "2", "BOT_1"}));
 
+    // Ready to play, as a device says when the bot sits down; then the turn goes to the bot.
+    ASSERT_NE(link.SendGameNumber(2, 1), 0u);
     ASSERT_NE(link.SendGamePacket(2, BotTurn()), 0u);
     ASSERT_TRUE(window.PumpUntil([&] { return listener.CountOf(MSG_SEAT_DATA) == 1; }));
     const CRecordingListener::Message* shot = listener.Last(MSG_SEAT_DATA);

@@ -226,6 +226,8 @@ void CTableRoom::TableCommand(int session, const std::string& name, const NetMes
         const std::string botName = "BOT_" + std::to_string(m_nextBot++);
         table->seats[free - 1] = {kBotSession, botName};
         table->botLevel = request.ChunkNumber(1) >= 2 ? EAiLevel::Advanced : EAiLevel::Beginner;
+        table->botGameOn = false;
+        table->botPieces.Clear();
         AnswerStatus(session, true);
         NotifyTable(*table, 0, *MakeMessage(MSG_JOIN_TABLE, {"3", std::to_string(free), botName}));
         return;
@@ -318,8 +320,10 @@ bool CTableRoom::Relay(int session, NetMessage& message)
         const int occupant = table->seats[seat - 1].session;
         if (occupant == 0 || occupant == session || (target != 0 && target != seat)) continue;
         if (occupant == kBotSession) {
-            if (message.GetType() == MSG_SEAT_DATA) FeedBot(*table, place->seat, message);
-            if (message.GetType() == MSG_TO_SEAT) AnswerBotReady(session, seat, message);
+            // The bot takes orders only from the player it plays against, never from a watcher.
+            if (place->seat <= 0) continue;
+            if (message.GetType() == MSG_SEAT_DATA) FeedBot(*table, message);
+            if (message.GetType() == MSG_TO_SEAT) AnswerBotReady(session, *table, seat, message);
             continue;
         }
         m_output.notify(occupant, message);
@@ -329,20 +333,26 @@ bool CTableRoom::Relay(int session, NetMessage& message)
     return true;
 }
 
-void CTableRoom::AnswerBotReady(int session, int botSeat, const NetMessage& message)
+void CTableRoom::AnswerBotReady(int session, Table& table, int botSeat, const NetMessage& message)
 {
     // A player who sits down with the bot (or plays on with it) sends the bot seat the ready number 1
     // and waits for the other seat's number before the table starts the game: the bot always agrees.
+    // A 0 ends the games with the bot until the next 1.
     constexpr const char* kGameText = "0";
-    if (message.ChunkCount() < 3 || message.ChunkText(1) != kGameText || message.ChunkText(2) != "1") return;
+    if (message.ChunkCount() < 3 || message.ChunkText(1) != kGameText) return;
+    const std::string number = message.ChunkText(2);
+    if (number == "0") table.botGameOn = false;
+    if (number != "1") return;
+    table.botGameOn = true;
     m_output.notify(session, *MakeMessage(MSG_TO_SEAT, {std::to_string(botSeat), kGameText, "1"}));
 }
 
-void CTableRoom::FeedBot(Table& table, int fromSeat, const NetMessage& piece)
+void CTableRoom::FeedBot(Table& table, const NetMessage& piece)
 {
-    if (piece.ChunkCount() < 3) return;
+    // Before the game starts and after its player stopped it is nobody's turn to hand over.
+    if (!table.botGameOn || piece.ChunkCount() < 3) return;
     const CPieceStore::Outcome outcome =
-        table.botPieces.Add(MSG_SEAT_DATA, std::to_string(fromSeat), piece.ChunkText(1), piece.ChunkText(2));
+        table.botPieces.Add(MSG_SEAT_DATA, "opponent", piece.ChunkText(1), piece.ChunkText(2));
     if (outcome.result != CPieceStore::EResult::Complete) return;
     const std::vector<std::uint8_t> payload = CBase64::DecodeText(outcome.joined);
     const bool nineBall = table.game == 9;

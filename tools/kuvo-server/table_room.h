@@ -71,7 +71,10 @@ private:
         SeatView seats[2];
         std::vector<Watcher> watchers;
         EAiLevel botLevel = EAiLevel::Beginner;
-        CPieceStore botPieces;  // Seat data on its way to the bot, per sender.
+        // The bot's opponent said it is ready to play (and has not said it stopped): only then can
+        // its turn hand over to the bot.
+        bool botGameOn = false;
+        CPieceStore botPieces;  // The opponent's seat data on its way to the bot.
     };
     struct Place {
         int table = 0;
@@ -88,8 +91,8 @@ private:
     void AnswerStatus(int session, bool accepted);
     void SendJoined(int session, Table& table, int seat);
     void NotifyTable(Table& table, int exceptSession, const NetMessage& message);
-    void FeedBot(Table& table, int fromSeat, const NetMessage& piece);
-    void AnswerBotReady(int session, int botSeat, const NetMessage& message);
+    void FeedBot(Table& table, const NetMessage& piece);
+    void AnswerBotReady(int session, Table& table, int botSeat, const NetMessage& message);
     Table* FindTable(int number);
     std::optional<Place> PlaceOf(int session) const;
     static bool HasPeople(const Table& table);

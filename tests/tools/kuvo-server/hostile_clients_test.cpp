@@ -2,11 +2,14 @@
 // reading, hold descriptors or leave frames half sent.
 #include "tools/kuvo-server/game_server.h"
 
+#include "engine/game_packet.h"
 #include "tests/tools/support/raw_peer.h"
 #include "transport/model/net_message.h"
+#include "transport/protocol/base64.h"
 #include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/net_frame.h"
+#include "transport/protocol/piece_store.h"
 
 #include <gtest/gtest.h>
 
@@ -495,5 +498,99 @@ TEST(HostileClients, AMemberOverItsCapIsLetGoOnlyOnceTheTableIsDoneWithIt)
         // The server goes on serving.
         CRawPeer late(server.Port());
         LogInAsGuest(late);
+    }
+}
+
+namespace {
+
+// The seat-data frames of a BOT_TURN as a player's device sends them, with the cue ball at x.
+std::vector<std::string> BotTurnFrames(const std::string& target, float cueX)
+{
+    GamePacket turn;
+    turn.botTurn = true;
+    for (std::size_t i = 0; i < turn.balls.size(); ++i) {
+        turn.balls[i] = {static_cast<float>(255 - 12 * static_cast<int>(i)), 185.0f};  // The rail.
+        turn.onTable[i] = false;
+    }
+    turn.balls[0] = {cueX, 90.0f};
+    turn.onTable[0] = true;
+    turn.balls[3] = {30.0f, 29.0f};
+    turn.onTable[3] = true;
+    turn.senderTarget = 1;
+    turn.otherTarget = 0;
+    const std::vector<std::uint8_t> bytes = GamePacketBytes(turn);
+    const std::vector<std::string> pieces = SplitIntoPieces(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    std::vector<std::string> frames;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        frames.push_back(FrameText(MSG_SEAT_DATA, {target, std::to_string(i + 1) + "/" + std::to_string(pieces.size()), pieces[i]}));
+    return frames;
+}
+
+// Where the cue ball stood for each of the bot's shots (seat data from its seat 2) among frames.
+std::vector<float> BotShotsFrom(const std::vector<std::string>& frames)
+{
+    std::vector<float> shots;
+    for (const std::string& frame : frames) {
+        const std::vector<std::string> chunks = Chunks(frame);
+        if (chunks.size() != 4 || chunks[0] != std::to_string(MSG_SEAT_DATA) || chunks[1] != "2") continue;
+        GamePacket shot;
+        if (ReadGamePacket(CBase64::DecodeText(chunks[3]), shot) == EGamePacketError::None && shot.shot)
+            shots.push_back(shot.cueBallX);
+    }
+    return shots;
+}
+
+}  // namespace
+
+TEST(HostileClients, TheBotTakesTheTurnOnlyFromItsOpponentInAGame)
+{
+    // The player at seat 1 has the bot at seat 2 and a watcher; the player's ready numbers to the
+    // bot come first, then someone hands the bot a turn with the cue ball at 150.
+    struct Case {
+        const char* name;
+        std::vector<const char*> readyNumbers;
+        bool fromWatcher;
+        const char* target;
+        bool shoots;
+    };
+    const Case cases[] = {
+        {"a watcher, during the player's turn", {"1"}, true, "2", false},
+        {"a watcher, to the whole table", {"1"}, true, "0", false},
+        {"the player, before the game started", {}, false, "2", false},
+        {"the player, after it stopped playing", {"1", "0"}, false, "2", false},
+        {"the player, during the game", {"1"}, false, "2", true},
+        {"the player, playing on", {"1", "0", "1"}, false, "2", true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CGameServer server;
+        ASSERT_TRUE(server.Start({}));
+        CRawPeer player(server.Port());
+        CRawPeer watcher(server.Port());
+        LogInAsGuest(player);
+        LogInAsGuest(watcher);
+        ASSERT_NO_FATAL_FAILURE(OpenTable(player));
+        watcher.WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
+        ASSERT_EQ(watcher.ReadFrames(2).size(), 2u);
+        player.WriteFrame(MSG_TABLE_COMMAND, {"3", "1"});
+        for (const char* number : row.readyNumbers)
+            player.WriteFrame(MSG_TO_SEAT, {"2", "0", number});
+        FramesUntilKeepAlive(player);
+        FramesUntilKeepAlive(watcher);
+
+        CRawPeer& sender = row.fromWatcher ? watcher : player;
+        CRawPeer& other = row.fromWatcher ? player : watcher;
+        for (const std::string& frame : BotTurnFrames(row.target, 150.0f))
+            ASSERT_TRUE(sender.Write(frame));
+        // Whatever the turn set off is on its way to both before the sender's keep-alive is answered.
+        const std::vector<float> expected = row.shoots ? std::vector<float>{150.0f} : std::vector<float>{};
+        EXPECT_EQ(BotShotsFrom(FramesUntilKeepAlive(sender)), expected);
+        EXPECT_EQ(BotShotsFrom(FramesUntilKeepAlive(other)), expected);
+
+        // The bot still plays for its opponent in a game.
+        player.WriteFrame(MSG_TO_SEAT, {"2", "0", "1"});
+        for (const std::string& frame : BotTurnFrames("2", 160.0f))
+            ASSERT_TRUE(player.Write(frame));
+        EXPECT_EQ(BotShotsFrom(FramesUntilKeepAlive(player)), std::vector<float>{160.0f});
     }
 }

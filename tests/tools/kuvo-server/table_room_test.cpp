@@ -211,13 +211,13 @@ TEST(TableRoom, TheBotSitsDownAndAnswersABotTurnWithAShot)
     EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(1, MSG_TABLE_COMMAND, {"3", "2"}), 1), (Chunks {"0"}));  // Seat taken.
 
     // The player's ready number to the bot's seat: the bot answers with its own, to that player only;
-    // other texts to the bot (a "no", chat) go nowhere.
+    // other texts to the bot (a "no", chat) go nowhere. The game is on after the last of them.
     struct ReadyCase {
         const char* sub;
         const char* text;
         bool answered;
     };
-    for (const ReadyCase& c : {ReadyCase {"0", "1", true}, ReadyCase {"0", "0", false}, ReadyCase {"1", "1", false}}) {
+    for (const ReadyCase& c : {ReadyCase {"0", "0", false}, ReadyCase {"1", "1", false}, ReadyCase {"0", "1", true}}) {
         SCOPED_TRACE(std::string(c.sub) + "/" + c.text);
         replies = fixture.Request(1, MSG_TO_SEAT, {"2", c.sub, c.text});
         const std::vector<Sent> toPlayer = CRoomFixture::NotificationsTo(replies, 1);
