@@ -3,6 +3,8 @@
 // only as libsodium password hashes (Argon2id strings), never in clear.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -10,15 +12,39 @@ class CAccountBook {
 public:
     enum class EHashCost { Interactive, Minimal };  // Minimal is for test fixtures only.
 
-    // False when the file cannot be read; malformed lines are skipped.
-    bool Load(const std::string& path);
+    // What keeps the file from being used, naming its line, or an empty text once every account
+    // is read. A file that is not a regular file, holds no account, or has a line that is not a
+    // name and a usable hash is refused whole: a server that quietly lost its accounts, or hangs
+    // on a hash that takes hours to check, is worse than one that does not start.
+    std::string Load(const std::string& path);
     void Add(const std::string& name, const std::string& hash) { m_hashes[name] = hash; }
+    // Makes the hash that unknown names are checked against, at the cost most accounts have: call
+    // once every account is in, before the first check.
+    void PrepareUnknownNameCheck();
+    // Runs one hash check whether or not the name is known, so that the time an answer takes does
+    // not tell which names exist.
     bool Verify(const std::string& name, const std::string& password) const;
     bool Has(const std::string& name) const { return m_hashes.count(name) != 0; }
+    std::uint64_t HashChecks() const { return m_hashChecks; }
 
     // The hash line for a password, or an empty text when hashing fails.
     static std::string HashPassword(const std::string& password, EHashCost cost = EHashCost::Interactive);
+    // Why a hash line cannot be used (not an Argon2id line, or a cost outside the bounds below), or
+    // an empty text.
+    static std::string HashProblem(const std::string& hash);
+
+    // Bounds on a hash's cost: the hashes --hash-password writes (t = 2, m = 64 MiB, about 0.1 s a
+    // check) fit four times over; a check never takes more than about half a second.
+    static constexpr unsigned long long kMaxPasses = 10;
+    static constexpr unsigned long long kMinMemoryKiB = 8;
+    static constexpr unsigned long long kMaxMemoryKiB = 256 * 1024;
+    static constexpr unsigned long long kMaxPassesTimesMemoryKiB = 512 * 1024;
 
 private:
+    std::string LineProblem(const std::string& line, std::string* name, std::string* hash) const;
+    bool CheckHash(const std::string& hash, const std::string& password) const;
+
     std::map<std::string, std::string> m_hashes;
+    std::string m_unknownNameHash;
+    mutable std::atomic<std::uint64_t> m_hashChecks = 0;
 };

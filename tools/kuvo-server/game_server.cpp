@@ -56,10 +56,14 @@ bool CGameServer::Start(const GameServerOptions& options)
         std::fprintf(stderr, "kuvo-server: only loopback addresses are served\n");
         return false;
     }
-    if (!options.accountsPath.empty() && !m_accounts.Load(options.accountsPath)) {
-        std::fprintf(stderr, "kuvo-server: cannot read the accounts file %s\n", options.accountsPath.c_str());
-        return false;
+    if (!options.accountsPath.empty()) {
+        const std::string problem = m_accounts.Load(options.accountsPath);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "kuvo-server: accounts file: %s\n", problem.c_str());
+            return false;
+        }
     }
+    m_accounts.PrepareUnknownNameCheck();
     if (!options.updateFile.empty() &&
         !m_updateOffer.Load(options.updateFile, options.updateBuild, options.minimumBuild, options.updateKeyFile)) {
         std::fprintf(stderr, "kuvo-server: cannot read the update file %s\n", options.updateFile.c_str());

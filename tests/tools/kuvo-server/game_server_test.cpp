@@ -71,8 +71,7 @@ TEST(GameServer, RegisteredAccountsFromAHashedFile)
     {
         std::ofstream file(path);
         file << "# name hash\n"
-             << "alice " << CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal) << "\n"
-             << "malformed-line-without-hash\n";
+             << "alice " << CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal) << "\n";
     }
     std::ifstream check(path);
     const std::string contents((std::istreambuf_iterator<char>(check)), std::istreambuf_iterator<char>());
