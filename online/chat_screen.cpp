@@ -43,7 +43,6 @@ constexpr COLORREF kInputColour = 0x21437C;
 constexpr COLORREF kInputSelectedTextColour = 0x7AE9F2;
 constexpr int kInputMaxLength = 20;
 constexpr std::size_t kPhraseLimit = 29;
-constexpr std::size_t kReceivedTextCharacters = 79;
 constexpr const char* kNameFontCharacters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz1234567890,'?()!-/;:+=. ";
 
@@ -435,19 +434,12 @@ LRESULT CChatScreen::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM 
 LRESULT CChatScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
 {
     if (message == nullptr) return 0;
-    if (message->GetType() == MSG_TO_SEAT && message->ChunkText(1) == "1") {
-        const int seat = static_cast<int>(message->ChunkNumber(0));
-        const std::u16string text = Cut(CodePageToWide(message->ChunkText(2)), kReceivedTextCharacters);
-        std::u16string name;
-        if (!IsWatcher())
-            name = OpponentName();
-        else if (seat == 1)
-            name = LeftName();
-        else if (seat == 2)
-            name = OpponentName();
-        name = Cut(name, kNameCharacters);
-        if (CGameApp* game = GetGameApp(); game != nullptr && game->m_pChatHistory != nullptr)
-            game->m_pChatHistory->Add(name.c_str(), seat, text.c_str());
+    if (CGameBoardScreen::IsChatLine(*message)) {
+        // Chat is shown here whatever the settings' chat switch says; the table screen's reader
+        // names the speaker and drops a line from nobody at the table.
+        auto* board = dynamic_cast<CGameBoardScreen*>(m_pTable);
+        if (const std::optional<ReceivedChatLine> line = board != nullptr ? board->ReadChatLine(*message) : std::nullopt)
+            board->Shell().AddChatLine(line->name, line->seat, line->text);
         RefillChatList();
         Redraw();
         return 1;

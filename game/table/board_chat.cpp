@@ -7,11 +7,15 @@
 #include "framework/canvas/canvas.h"
 #include "framework/edit/rich_edit.h"
 #include "framework/skins/skin_data.h"
+#include "game/net/game_link.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
 #include "game/table/skin_item.h"
 #include "game/table/table_link.h"
 #include "game/table/table_shell.h"
+#include "game/text/code_page.h"
+#include "transport/model/net_message.h"
+#include "transport/protocol/message_types.h"
 
 #include <memory>
 
@@ -20,6 +24,7 @@ namespace {
 constexpr int kTickerX = 61;
 constexpr int kTickerY = 178;
 constexpr std::size_t kTickerCharacters = 40;
+constexpr std::size_t kChatNameCharacters = 5;
 // Rows of the chat strip each ticker frame starts at: background, sliding in, resting, sliding out.
 constexpr int kTickerRows[16] = {0, 3, 6, 9, 13, 13, 13, 13, 13, 13, 13, 9, 6, 3, 0, 0};
 
@@ -107,24 +112,37 @@ void CGameBoardScreen::ShowChatLine(const std::u16string& text)
     ticker->Start();
 }
 
-void CGameBoardScreen::OnChatLine(std::int32_t sender, const std::u16string& text)
+bool CGameBoardScreen::IsChatLine(const NetMessage& message)
+{
+    return message.GetType() == MSG_TO_SEAT && message.ChunkNumber(1) == kSeatChat;
+}
+
+std::optional<ReceivedChatLine> CGameBoardScreen::ReadChatLine(const NetMessage& message) const
+{
+    if (!IsChatLine(message)) return std::nullopt;
+    ReceivedChatLine line;
+    line.seat = static_cast<std::int32_t>(message.ChunkNumber(0));
+    // The speaker is the player of the sender's seat, or a watcher of this table by the name its
+    // joining told (none for a watcher that was here before this device came).
+    if (IsPlayingSeat(line.seat)) {
+        line.name = SenderSide(line.seat).GetName();
+    } else if (IsKnownWatcher(line.seat)) {
+        const auto named = m_watcherNames.find(line.seat);
+        if (named != m_watcherNames.end()) line.name = named->second;
+    } else {
+        return std::nullopt;
+    }
+    line.name = line.name.substr(0, kChatNameCharacters);
+    // The text comes in the system code page.
+    line.text = CodePageToWide(message.ChunkText(2)).substr(0, kNameLength - 1);
+    return line;
+}
+
+void CGameBoardScreen::OnChatLine(const ReceivedChatLine& line)
 {
     if (!m_shell.IsChatOn()) return;
-    // The speaker is named by the seat the line came from; a watcher's line has no name.
-    std::u16string name;
-    const CPlayer* speaker = nullptr;
-    if (OwnSeat() > 0) {
-        if (IsPlayingSeat(sender)) speaker = g_match.player2.get();
-    } else if (sender == 1) {
-        speaker = g_match.player1.get();
-    } else if (sender == 2) {
-        speaker = g_match.player2.get();
-    }
-    if (speaker != nullptr) name = speaker->GetName();
-    name = name.substr(0, 5);
-    const std::u16string line = text.substr(0, kNameLength - 1);
-    ShowChatLine(name + u"> " + line);
-    m_shell.AddChatLine(name, sender, line);
+    ShowChatLine(line.name + u"> " + line.text);
+    m_shell.AddChatLine(line.name, line.seat, line.text);
 }
 
 void CGameBoardScreen::PlayJoinAnimation(bool opponent)

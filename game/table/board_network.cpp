@@ -111,6 +111,7 @@ bool CGameBoardScreen::ForgetWatcher(std::int32_t id)
     const auto found = std::find(m_WatcherIds.begin(), m_WatcherIds.end(), id);
     if (found == m_WatcherIds.end()) return false;
     m_WatcherIds.erase(found);
+    m_watcherNames.erase(id);
     m_nWatchers = std::max(0, m_nWatchers - 1);
     ShowChatLine(u"Watcher left table.");
     return true;
@@ -228,11 +229,9 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
             SendTableState(sender);
             AddWatcherId(sender);
             return 1;
-        case kSeatChat: {
-            // The text comes in the system code page.
-            if (IsPlayingSeat(sender) || IsKnownWatcher(sender)) OnChatLine(sender, CodePageToWide(message->ChunkText(2)));
+        case kSeatChat:
+            if (const std::optional<ReceivedChatLine> line = ReadChatLine(*message)) OnChatLine(*line);
             return 1;
-        }
         default:
             break;
         }
@@ -460,6 +459,7 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
         ++m_nWatchers;
         // Kept so that the watcher's chat is taken and its leaving told, whichever seat it asked.
         AddWatcherId(seat);
+        m_watcherNames[seat] = name;
         ShowChatLine(name + u" joined as watcher");
         return;
     }

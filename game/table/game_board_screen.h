@@ -17,7 +17,9 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -44,6 +46,13 @@ float ShotSpeed(int power, int spinX, int spinY);
 
 // The game window message of the turn time-out, posted by the turn timer's drawing.
 inline constexpr UINT WM_TURN_TIMEOUT = 0x464;
+
+// A chat line another device at the table sent, as the table's history keeps it.
+struct ReceivedChatLine {
+    std::int32_t seat = 0;  // The sender's seat, or a watcher's id.
+    std::u16string name;    // The speaker as a line shows it (five characters at most).
+    std::u16string text;
+};
 
 class CGameBoardScreen : public CAppScreen, public IBilliardHost, public IComputerShotView {
 public:
@@ -133,7 +142,13 @@ public:
     void SetAvatars(std::int32_t left, std::int32_t right);
     void ShowChatLine(const std::u16string& text);
     void CreateChatEdit(const std::u16string& text);
-    void OnChatLine(std::int32_t sender, const std::u16string& text);
+    // Whether a message is a chat line, and the line it carries with its speaker's name. Both the
+    // ticker and the chat screen read received lines here: a line from nobody this table knows (a
+    // seat that is not another player's, a watcher the table never heard of) is nothing.
+    static bool IsChatLine(const NetMessage& message);
+    std::optional<ReceivedChatLine> ReadChatLine(const NetMessage& message) const;
+    // A line the ticker shows and the history keeps, while the player takes chat.
+    void OnChatLine(const ReceivedChatLine& line);
     // The looping "joined" animation: the local player's after joining, or the opponent's.
     void PlayJoinAnimation(bool opponent);
     CKtCanvas* ChatStrip() const { return m_pChatStrip.get(); }
@@ -382,6 +397,7 @@ private:
     std::int32_t m_nSeatedPlayers = 0;
     std::int32_t m_nWatchers = 0;
     std::list<std::int32_t> m_WatcherIds;
+    std::map<std::int32_t, std::u16string> m_watcherNames;  // Of the watchers whose joining was told.
     std::u16string m_szSeat1Name;
     std::u16string m_szOpponentName;
     std::int32_t m_nTableNumber = 0;

@@ -53,6 +53,23 @@ public:
     std::unique_ptr<CAppScreen> table;
 };
 
+// The online table screen of the start, made as the lobby makes it (without a link).
+CGameBoardScreen* StartTable(CGameApp& game, const OnlineTableStart& start)
+{
+    EXPECT_NE(OnlineTableSeams().startTable, nullptr);
+    if (OnlineTableSeams().startTable == nullptr) return nullptr;
+    game.m_pBoard = OnlineTableSeams().startTable(&game, nullptr, start);
+    return dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+}
+
+std::unique_ptr<NetMessage> ChatLine(const char* seat, const char* text)
+{
+    auto line = std::make_unique<NetMessage>(MSG_TO_SEAT, 2);
+    for (const char* chunk : {seat, "1", text})
+        line->GetChunks().AddText(chunk);
+    return line;
+}
+
 }  // namespace
 
 TEST(ChatScreen, ShowsTheLastTwentyLinesOfTheHistory)
@@ -94,19 +111,28 @@ TEST(ChatScreen, SendingShowsTheOwnLineKeepsTheWholeTextAndSendsToTheTable)
     }
 }
 
-TEST(ChatScreen, AReceivedLineGoesToTheHistoryAndTheList)
+TEST(ChatScreen, AReceivedLineGoesToTheHistoryAndTheListUnderItsSpeakersName)
 {
     CChatFixture setup;
-    CChatScreen chat(setup.table.get());
-    NetMessage line(MSG_TO_SEAT, 2);
-    for (const char* chunk : {"1", "1", "good game"})
-        line.GetChunks().AddText(chunk);
-    EXPECT_EQ(chat.OnNetPackage(nullptr, &line), 1);
-    const ChatHistoryEntry* entry = setup.fixture.App().m_pChatHistory->GetAt(0);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->seat, 1);
-    EXPECT_EQ(entry->text, u"good game");
-    EXPECT_EQ(chat.VisibleLines().back(), entry->name + u" >good game");
+    CGameApp& game = setup.fixture.App();
+    OnlineTableStart start;
+    start.ownSeat = 2;
+    start.opponentName = u"Annabel";
+    start.opponentSeated = true;
+    start.announce = false;
+    CGameBoardScreen* board = StartTable(game, start);
+    ASSERT_NE(board, nullptr);
+    {
+        CChatScreen chat(board);
+        EXPECT_EQ(chat.OnNetPackage(nullptr, ChatLine("1", "good game").get()), 1);
+        const ChatHistoryEntry* entry = game.m_pChatHistory->GetAt(0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->seat, 1);
+        EXPECT_EQ(entry->name, u"Annab");
+        EXPECT_EQ(entry->text, u"good game");
+        EXPECT_EQ(chat.VisibleLines().back(), u"Annab >good game");
+    }
+    game.DeleteBoard();
 }
 
 TEST(ChatScreen, ScrollArrowsLieInsideTheirList)
@@ -208,33 +234,33 @@ TEST(ChatScreen, ShowsBothSeatsAvatarsAndTheirFiguresFromTheAvatarFrames)
     online.Close(other.get());
 }
 
-TEST(ChatScreen, AWatcherSeesSeatOnesPlayerOnTheLeftAndTheirLinesUnderTheirName)
+TEST(ChatScreen, AWatcherSeesSeatOnesPlayerOnTheLeftAndEachLineUnderItsSpeakersName)
 {
     CChatFixture setup;
     CGameApp& game = setup.fixture.App();
-    ASSERT_NE(OnlineTableSeams().startTable, nullptr);
     OnlineTableStart start;
     start.ownSeat = -1;
-    start.opponentName = u"Bob";
-    start.opponentSeated = true;
+    start.seatsTaken[0] = start.seatsTaken[1] = true;
+    start.seatNames[0] = u"Annabel";
+    start.seatNames[1] = u"Bob";
     start.announce = false;
-    game.m_pBoard = OnlineTableSeams().startTable(&game, nullptr, start);
-    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    CGameBoardScreen* board = StartTable(game, start);
     ASSERT_NE(board, nullptr);
-    g_match.player1->SetName(u"Annabel");
+    board->OnPlayerJoined(-4, u"Cid");
     {
         CChatScreen chat(board);
         struct Case {
             const char* seat;
-            std::u16string line;
+            std::u16string line;  // Empty: the line is dropped.
         };
-        for (const Case& row : {Case{"1", u"Annab >hi"}, Case{"2", u"Bob >hi"}, Case{"-3", u" >hi"}}) {
+        for (const Case& row : {Case{"1", u"Annab >hi"}, Case{"2", u"Bob >hi"}, Case{"-4", u"Cid >hi"}, Case{"-3", u""}}) {
             SCOPED_TRACE(row.seat);
-            NetMessage line(MSG_TO_SEAT, 2);
-            for (const char* chunk : {row.seat, "1", "hi"})
-                line.GetChunks().AddText(chunk);
-            chat.OnNetPackage(nullptr, &line);
-            EXPECT_EQ(chat.VisibleLines().back(), row.line);
+            const int before = game.m_pChatHistory->GetCount();
+            EXPECT_EQ(chat.OnNetPackage(nullptr, ChatLine(row.seat, "hi").get()), 1);
+            EXPECT_EQ(game.m_pChatHistory->GetCount(), before + (row.line.empty() ? 0 : 1));
+            if (!row.line.empty()) {
+                EXPECT_EQ(chat.VisibleLines().back(), row.line);
+            }
         }
     }
     game.DeleteBoard();

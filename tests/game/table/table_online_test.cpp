@@ -640,9 +640,9 @@ TEST_F(OnlineTable, OnlyTheOtherSeatPlaysAndOnlyTheTablesPeopleTalk)
         EXPECT_EQ(m_fixture.App().AppTimers().contains(CGameBoardScreen::kShotTimerId), row.shotTaken);
         if (row.shotTaken) RunShotToRest();
     }
-    // The opponent's line carries its name, a watcher's none.
+    // Each line carries its speaker's name: the watcher's as its joining told it.
     DeliverChat("gg", "-7");
-    EXPECT_EQ(m_board->TickerLine(), u"> gg");
+    EXPECT_EQ(m_board->TickerLine(), u"Guest> gg");
     m_fixture.Harness().AdvanceTime(3000);
     DeliverChat("gg", "2");
     EXPECT_EQ(m_board->TickerLine(), u"Oppon> gg");

@@ -1,6 +1,7 @@
 #include "tests/online/support/table_of_three.h"
 
 #include "engine/game_packet.h"
+#include "tools/kuvo-server/account_book.h"
 #include "game/app/game_app.h"
 #include "game/net/game_link.h"
 #include "game/table/game_board_screen.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr const char* kTableText = "table,1";
 
 int Index(ETablePlace place) { return static_cast<int>(place); }
+
+constexpr const char* kPassword = "pw";
 
 const char* SeatText(ETablePlace place)
 {
@@ -43,6 +46,14 @@ bool CTableOfThree::IsTaken(ETablePlace place) const { return !m_withFreePlace |
 
 CGameBoardScreen* CTableOfThree::Open()
 {
+    // The server knows the bare devices' accounts from its start.
+    online.harness.server.Stop();
+    for (const ETablePlace place : {ETablePlace::Seat1, ETablePlace::Seat2, ETablePlace::Watcher})
+        online.harness.server.Accounts().Add(BareName(place), CAccountBook::HashPassword(kPassword, CAccountBook::EHashCost::Minimal));
+    GameServerOptions options;
+    options.recordTraffic = true;
+    if (!RestartServer(online.harness, options)) return nullptr;
+    HarnessClientSettings() = online.harness.settings;
     if (!online.Start()) return nullptr;
     for (const ETablePlace place : {ETablePlace::Seat1, ETablePlace::Seat2, ETablePlace::Watcher}) {
         if (!IsTaken(place)) continue;
@@ -56,7 +67,10 @@ bool CTableOfThree::TakeBarePlace(ETablePlace place)
 {
     BareDevice& device = m_devices[Index(place)];
     device.client = online.harness.MakeClient(device.log);
-    const bool loggedIn = LogInAsGuest(*device.client, device.log, online.harness.params);
+    const char* name = BareName(place);
+    const bool loggedIn = device.client->Open(online.harness.params) &&
+                          device.client->Login(name, kPassword, nullptr, 8, "1", "PPC") &&
+                          device.log.WaitForCount(NetPackage::kMessage, MSG_LOGIN, 1);
     EXPECT_TRUE(loggedIn) << "the login of bare device " << Index(place);
     if (!loggedIn) return false;
     if (place == ETablePlace::Seat1) {
@@ -99,6 +113,15 @@ bool CTableOfThree::TakeGamePlace()
     return board != nullptr;
 }
 
+const char* CTableOfThree::BareName(ETablePlace place)
+{
+    switch (place) {
+    case ETablePlace::Seat1: return "Sam";
+    case ETablePlace::Seat2: return "Tess";
+    default: return "Walt";
+    }
+}
+
 CTableOfThree::BareDevice& CTableOfThree::At(ETablePlace place) { return m_devices[Index(place)]; }
 
 void CTableOfThree::SendPacket(ETablePlace from, const GamePacket& packet, int toSeat)
@@ -115,4 +138,12 @@ void CTableOfThree::SendChat(ETablePlace from, const std::string& text)
     SendRequest(*At(from).client, MSG_TO_SEAT, {"", std::to_string(kSeatChat), text});
 }
 
-bool CTableOfThree::PumpUntil(const std::function<bool()>& done) { return ::PumpUntil(online.fixture, done); }
+bool CTableOfThree::PumpUntil(const std::function<bool()>& done)
+{
+    // The virtual clock runs on, so that the chat ticker (which holds the link's packages while it
+    // slides) plays out.
+    return ::PumpUntil(online.fixture, [&] {
+        online.fixture.Harness().AdvanceTime(10);
+        return done();
+    });
+}

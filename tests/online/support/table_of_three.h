@@ -1,6 +1,6 @@
 // Three devices at one table of the loopback server: the game in one place (seat 1, seat 2 or
 // watching) and bare clients in the other two, each place taken in the order seat 1, seat 2,
-// watcher.
+// watcher. The bare devices log in with their own registered names.
 #pragma once
 
 #include "tests/online/support/online_game.h"
@@ -26,12 +26,15 @@ public:
     // Takes the places; the game's table screen, or null (the failed step reported). The game's
     // table screen knows everyone who sat down or watches when it answers.
     CGameBoardScreen* Open();
+    // The registered name a bare device logs in with.
+    static const char* BareName(ETablePlace place);
     // The bare device in a place that is not the game's.
     BareDevice& At(ETablePlace place);
     // A bare device sends a game packet, or a chat line to the whole table.
     void SendPacket(ETablePlace from, const GamePacket& packet, int toSeat = 0);
     void SendChat(ETablePlace from, const std::string& text);
-    // Runs the game until the condition holds (false after a generous real time).
+    // Runs the game and its virtual clock until the condition holds (false after a generous real
+    // time).
     bool PumpUntil(const std::function<bool()>& done);
 
     COnlineGame online;

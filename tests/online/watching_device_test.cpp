@@ -32,7 +32,7 @@ bool SeatRequested(const CGameServer& server, const std::string& seat)
 
 }  // namespace
 
-TEST(WatchedTable, AGroupChoiceFromEachSeatLandsOnThatSeatsPlayer)
+TEST(WatchingDevice, AGroupChoiceFromEachSeatLandsOnThatSeatsPlayer)
 {
     CTableOfThree table(ETablePlace::Watcher);
     ASSERT_NE(table.Open(), nullptr);
@@ -59,7 +59,7 @@ TEST(WatchedTable, AGroupChoiceFromEachSeatLandsOnThatSeatsPlayer)
     }
 }
 
-TEST(WatchedTable, ATapOnAFreeSeatsButtonAsksTheServerForThatSeat)
+TEST(WatchingDevice, ATapOnAFreeSeatsButtonAsksTheServerForThatSeat)
 {
     struct Case {
         const char* name;
