@@ -9,6 +9,8 @@
 
 #include <asio/post.hpp>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +40,14 @@ const std::string kStatusNoFrame = MakeFrame(MSG_STATUS, {"0"});
 bool IsLoopbackHost(const std::string& host)
 {
     return host.rfind("127.", 0) == 0;
+}
+
+int ConnectionCap(const ServerLimits& limits)
+{
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) return limits.maxConnections;
+    const auto fitting = static_cast<long long>(descriptors.rlim_cur) - limits.descriptorReserve;
+    return static_cast<int>(std::clamp<long long>(fitting, 1, limits.maxConnections));
 }
 
 }  // namespace
@@ -74,6 +84,7 @@ bool CGameServer::Start(const GameServerOptions& options)
         std::fprintf(stderr, "kuvo-server: cannot list the picture folder %s\n", options.pictureFolder.c_str());
         return false;
     }
+    m_connectionCap = ConnectionCap(options.limits);
     m_network = std::make_unique<ServerNetwork>();
     if (!Listen()) {
         m_network.reset();
@@ -236,29 +247,34 @@ bool CGameServer::WaitUntil(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
-void CGameServer::TakeBytes(ServerSession& session, const char* data, std::size_t count)
+bool CGameServer::TakeBytes(ServerSession& session, const char* data, std::size_t count)
 {
     std::string_view bytes(data, count);
+    bool completed = false;
     if (!session.modeKnown) {
         session.head.append(bytes);
         if (!DetectMode(session)) {
             if (session.head.size() > kMaxHead) Drop(session);
-            return;
+            return false;
         }
+        completed = true;
         if (session.closing || session.ignoring) {
             std::string().swap(session.head);
-            return;
+            return true;
         }
         // What followed the mode's opening stays to be cut into frames.
         session.sinceLastFrame = session.mode == EServerMode::Post ? session.head : std::string();
         session.cache.Append(session.head.data(), session.head.size());
         std::string().swap(session.head);
     } else {
-        if (session.ignoring) return;
+        if (session.ignoring) return false;
         session.cache.Append(bytes.data(), bytes.size());
         if (session.mode == EServerMode::Post) session.sinceLastFrame.append(bytes);
     }
-    for (std::string& frame : session.cache.CutFrames()) {
+    for (CReceiveCache::CutFrame& cut : session.cache.Cut()) {
+        completed = true;
+        if (cut.tooLong) continue;
+        std::string& frame = cut.text;
         bool wrapped = false;
         if (session.mode == EServerMode::Post) {
             // Frames come out in stream order, so the first occurrence is this frame.
@@ -270,6 +286,7 @@ void CGameServer::TakeBytes(ServerSession& session, const char* data, std::size_
         session.frames.emplace_back(std::move(frame), wrapped);
     }
     if (session.sinceLastFrame.size() > kMaxHead * 16) std::string().swap(session.sinceLastFrame);
+    return completed;
 }
 
 bool CGameServer::DetectMode(ServerSession& session)

@@ -32,9 +32,16 @@ struct ServerSession;
 
 // How much one device may ask of the server before it is slowed down or let go.
 struct ServerLimits {
-    int maxConnections = 20000;          // Further connections are closed at once.
+    // At the cap a new connection takes the place of the oldest one that has not logged in; when
+    // every connection has, it is closed at once. The cap stays below the process's descriptor
+    // limit by the reserve, so that a new connection can still be taken at the cap.
+    int maxConnections = 20000;
+    int descriptorReserve = 64;
     int idleTimeoutMs = 180000;          // Silence (a half-sent frame included) that ends a connection;
                                          // a device sends a keep-alive after a minute of its own silence.
+    // A request head (an HTTP CONNECT or POST head) or a frame must be complete this long after
+    // its first byte, however steadily its bytes come.
+    int requestDeadlineMs = 10000;
     int writeTimeoutMs = 10000;          // Longest a device may leave written answers unread.
     std::size_t outboxBytes = 256 * 1024;  // Unsent bytes a device may have waiting.
     int passwordWorkers = 2;
@@ -78,6 +85,8 @@ struct ServerCounters {
     std::uint64_t refusedConnections = 0;  // Over the connection cap.
     std::uint64_t droppedSlowReaders = 0;  // Outbox over its cap or unread past the write time-out.
     std::uint64_t droppedIdle = 0;
+    std::uint64_t droppedUnfinished = 0;  // A request head or frame not complete by its deadline.
+    std::uint64_t displacedAtCap = 0;     // Not logged in, let go for a new connection at the cap.
     std::uint64_t refusedRelays = 0;
     std::uint64_t refusedLogins = 0;    // Wrong, or over the address's share of checks.
     std::size_t heldBytes = 0;          // Bytes the connections hold now: partial frames and outboxes.
@@ -129,6 +138,10 @@ private:
     bool Listen();
     void AcceptNext(bool tunnelPort);
     void OnAccepted(bool tunnelPort, const std::error_code& error, const SessionPtr& session);
+    // Makes room for a new connection at the cap; false when every connection is logged in.
+    bool MakeRoom();
+    // Starts or ends the clock of the request head or frame that is not yet complete.
+    void NoteUnfinished(ServerSession& session, bool completedOne);
     void ReadNext(ServerSession& session);
     void OnReadable(ServerSession& session);
     void QueueRaw(ServerSession& session, const std::string& text);
@@ -149,7 +162,8 @@ private:
     void Post(std::function<void()> work);
 
     // Protocol (game_server.cpp).
-    void TakeBytes(ServerSession& session, const char* data, std::size_t count);
+    // True when a request head or at least one frame was completed.
+    bool TakeBytes(ServerSession& session, const char* data, std::size_t count);
     bool DetectMode(ServerSession& session);
     void HandleFrames(ServerSession& session);
     void HandleFrame(ServerSession& session, const std::string& frame, bool wrappedInPost);
@@ -172,6 +186,7 @@ private:
     CAccountBook m_accounts;
     std::uint16_t m_port = 0;
     std::uint16_t m_tunnelPort = 0;
+    int m_connectionCap = 0;  // The limit's cap, lowered to fit the descriptors.
     std::unique_ptr<ServerNetwork> m_network;        // The loop's context, listeners and timers.
     std::unique_ptr<CPasswordChecker> m_passwords;   // Destroyed before the network.
     std::thread m_thread;

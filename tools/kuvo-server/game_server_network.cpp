@@ -88,7 +88,7 @@ void CGameServer::OnAccepted(bool tunnelPort, const asio::error_code& error, con
         return;
     }
     AcceptNext(tunnelPort);
-    if (static_cast<int>(m_sessions.size()) >= m_options.limits.maxConnections) {
+    if (static_cast<int>(m_sessions.size()) >= m_connectionCap && !MakeRoom()) {
         ++m_counters.refusedConnections;
         asio::error_code ignored;
         session->socket.close(ignored);
@@ -107,6 +107,26 @@ void CGameServer::OnAccepted(bool tunnelPort, const asio::error_code& error, con
         m_sessionIds.push_back(session->id);
     }
     ReadNext(*session);
+}
+
+bool CGameServer::MakeRoom()
+{
+    // Connections that hold a descriptor without logging in (a slow head, a silent socket) must not
+    // keep players out: the one that has waited longest goes. Players and devices whose password
+    // is being checked stay; one that is only waiting for its peer to close is let go first.
+    ServerSession* oldest = nullptr;
+    for (const auto& [id, session] : m_sessions) {
+        if (session->draining) {
+            oldest = session.get();
+            break;
+        }
+        if (oldest == nullptr && !session->closing && !session->checking && !session->IsLoggedIn())
+            oldest = session.get();
+    }
+    if (oldest == nullptr) return false;
+    ++m_counters.displacedAtCap;
+    Drop(*oldest);
+    return true;
 }
 
 void CGameServer::ReadNext(ServerSession& session)
@@ -137,11 +157,26 @@ void CGameServer::OnReadable(ServerSession& session)
         return;
     }
     session.lastRead = Clock::now();
-    TakeBytes(session, m_network->readBlock.data(), count);
+    const bool completedOne = TakeBytes(session, m_network->readBlock.data(), count);
     HandleFrames(session);
     ShrinkIfLarge(session.head);
     if (m_sessions.count(session.id) == 0) return;
+    NoteUnfinished(session, completedOne);
     if (!session.checking) ReadNext(session);
+}
+
+void CGameServer::NoteUnfinished(ServerSession& session, bool completedOne)
+{
+    const bool holds = !session.ignoring && !session.closing && (!session.head.empty() || !session.cache.Text().empty());
+    if (!holds) {
+        session.unfinished = false;
+        return;
+    }
+    // What is left after a completed head or frame began in this read.
+    if (!session.unfinished || completedOne) {
+        session.unfinished = true;
+        session.unfinishedSince = session.lastRead;
+    }
 }
 
 void CGameServer::QueueRaw(ServerSession& session, const std::string& text)
@@ -255,7 +290,8 @@ void CGameServer::Close(ServerSession& session)
 void CGameServer::ScheduleSweep()
 {
     const ServerLimits& limits = m_options.limits;
-    const int periodMs = std::clamp(std::min({limits.idleTimeoutMs, limits.writeTimeoutMs, kDrainMs}) / 4, 5, 1000);
+    const int periodMs =
+        std::clamp(std::min({limits.idleTimeoutMs, limits.writeTimeoutMs, limits.requestDeadlineMs, kDrainMs}) / 4, 5, 1000);
     m_network->sweep.expires_after(milliseconds(periodMs));
     m_network->sweep.async_wait([this](const asio::error_code& error) {
         if (error) return;
@@ -271,18 +307,25 @@ void CGameServer::Sweep()
     std::vector<SessionPtr> idle;
     std::vector<SessionPtr> slow;
     std::vector<SessionPtr> drained;
+    std::vector<SessionPtr> unfinished;
     for (const auto& [id, session] : m_sessions) {
+        // Nothing is read while a password check runs: the request's clock waits too.
+        if (session->checking) session->unfinishedSince = now;
         const bool unsent = session->writeInFlight || !session->outbox.empty();
+        const bool waiting = !session->checking && !session->closing;
         if (session->draining && now - session->closingSince > milliseconds(kDrainMs))
             drained.push_back(session);
         else if (unsent && now - session->lastWriteProgress > milliseconds(limits.writeTimeoutMs))
             slow.push_back(session);
-        else if (!session->checking && !session->closing && now - session->lastRead > milliseconds(limits.idleTimeoutMs))
+        else if (waiting && now - session->lastRead > milliseconds(limits.idleTimeoutMs))
             idle.push_back(session);
+        else if (waiting && session->unfinished && now - session->unfinishedSince > milliseconds(limits.requestDeadlineMs))
+            unfinished.push_back(session);
     }
     m_counters.droppedSlowReaders += slow.size();
     m_counters.droppedIdle += idle.size();
-    for (auto* list : {&idle, &slow, &drained})
+    m_counters.droppedUnfinished += unfinished.size();
+    for (auto* list : {&idle, &slow, &drained, &unfinished})
         for (const SessionPtr& session : *list)
             Drop(*session);
 }

@@ -3,13 +3,15 @@
 //               [--update-file FILE --update-build N [--minimum-build N] [--update-key KEYFILE]
 //                [--update-digest]]
 //               [--pictures FOLDER]
-//               [--max-connections N] [--idle-timeout-ms N]
+//               [--max-connections N] [--idle-timeout-ms N] [--request-deadline-ms N]
 //   kuvo-server --hash-password      reads a password on standard input, prints its hash line
 #include "platform/update_package.h"
 #include "tools/kuvo-server/game_server.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,7 @@ int Usage()
                  "                   [--update-file FILE --update-build N [--minimum-build N] [--update-key KEYFILE]\n"
                  "                    [--update-digest]]\n"
                  "                   [--pictures FOLDER]\n"
-                 "                   [--max-connections N] [--idle-timeout-ms N]\n"
+                 "                   [--max-connections N] [--idle-timeout-ms N] [--request-deadline-ms N]\n"
                  "       kuvo-server --hash-password < password\n");
     return 2;
 }
@@ -47,6 +49,18 @@ bool ReadPositive(const char* text, int* number)
     if (*end != '\0' || value <= 0 || value > 1000000000) return false;
     *number = static_cast<int>(value);
     return true;
+}
+
+// The connection cap needs a descriptor for each connection besides the reserve: the soft limit is
+// raised toward that as far as the hard limit allows.
+void RaiseDescriptorLimit(const ServerLimits& limits)
+{
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0) return;
+    const auto wanted = static_cast<rlim_t>(limits.maxConnections) + static_cast<rlim_t>(limits.descriptorReserve);
+    if (descriptors.rlim_cur == RLIM_INFINITY || descriptors.rlim_cur >= wanted) return;
+    descriptors.rlim_cur = descriptors.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, descriptors.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &descriptors);
 }
 
 }  // namespace
@@ -91,6 +105,8 @@ int main(int argc, char** argv)
             if (!ReadPositive(argv[++i], &options.limits.maxConnections)) return Usage();
         } else if (argument == "--idle-timeout-ms" && hasValue) {
             if (!ReadPositive(argv[++i], &options.limits.idleTimeoutMs)) return Usage();
+        } else if (argument == "--request-deadline-ms" && hasValue) {
+            if (!ReadPositive(argv[++i], &options.limits.requestDeadlineMs)) return Usage();
         } else {
             return Usage();
         }
@@ -108,6 +124,7 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    RaiseDescriptorLimit(options.limits);
     CGameServer server;
     if (!server.Start(options)) return 1;
     std::printf("kuvo-server: frames and POST on 127.0.0.1:%u, tunnel on 127.0.0.1:%u\n", server.Port(), server.TunnelPort());

@@ -38,6 +38,8 @@ struct ServerSession : std::enable_shared_from_this<ServerSession> {
     std::string writing;  // The write in flight.
     bool writeInFlight = false;
     Clock::time_point lastRead = Clock::now();
+    bool unfinished = false;  // Holds the start of a request head or frame.
+    Clock::time_point unfinishedSince;
     Clock::time_point lastWriteProgress = Clock::now();
 
     bool checking = false;  // A password check runs: nothing more is read or handled.

@@ -73,6 +73,14 @@ std::string Repeated(const std::string& frame, std::size_t count)
     return text;
 }
 
+std::string FrameText(std::int32_t type, std::initializer_list<std::string> chunks)
+{
+    NetMessage message(type, 2);
+    for (const std::string& chunk : chunks)
+        message.GetChunks().AddText(chunk.c_str());
+    return BuildFrameText(message);
+}
+
 // Frames a peer got before the answer to a keep-alive it sends now: whatever was relayed to it.
 std::vector<std::string> FramesUntilKeepAlive(CRawPeer& peer)
 {
@@ -305,6 +313,121 @@ TEST(HostileClients, AnIdleHalfSentFrameIsDroppedAfterTheTimeOut)
     EXPECT_EQ(server.LoggedInCount(), 0);
 }
 
+TEST(HostileClients, UnfinishedHeadsAndFramesGoAtTheirDeadlineWhileNewLoginsAreServed)
+{
+    ServerLimits limits;
+    limits.requestDeadlineMs = 300;  // The idle time-out stays long: every dribbler keeps talking.
+    CGameServer server;
+    ASSERT_TRUE(StartWithLimits(server, limits));
+
+    // Each dribbler sends one byte a tick; at that pace its text would take seconds.
+    const std::string pad(1000, 'x');
+    struct Dribbler {
+        const char* name;
+        bool tunnelPort;
+        bool logsInFirst;
+        std::string text;
+    };
+    const Dribbler rows[] = {
+        {"a CONNECT head", true, false, "CONNECT 127.0.0.1:8800 HTTP/1.1\r\nX-Pad: " + pad + "\r\n\r\n"},
+        {"a POST head", false, false, "POST /qzsrv HTTP/1.1\r\nX-Pad: " + pad + "\r\nContent-Length: 31\r\n\r\n" + kKeepAliveAnswer},
+        {"a login frame", false, false, FrameText(MSG_LOGIN, {"", "", pad, "8", "1", "PPC"})},
+        {"a frame after the login", false, true, FrameText(MSG_KEEP_ALIVE, {pad})},
+    };
+    std::vector<std::unique_ptr<CRawPeer>> dribblers;
+    for (const Dribbler& row : rows) {
+        dribblers.push_back(std::make_unique<CRawPeer>(row.tunnelPort ? server.TunnelPort() : server.Port()));
+        if (row.logsInFirst) LogInAsGuest(*dribblers.back());
+    }
+    // A device whose frames each finish within a tick, while the next one has always begun: it stays.
+    CRawPeer steady(server.Port());
+    const std::size_t half = kKeepAliveAnswer.size() / 2;
+    std::atomic<std::size_t> steadyFrames = 0;
+
+    std::atomic<bool> stop = false;
+    std::thread dribbling([&] {
+        for (std::size_t at = 0; !stop; ++at) {
+            for (std::size_t i = 0; i < dribblers.size(); ++i)
+                if (at < rows[i].text.size()) dribblers[i]->Write(rows[i].text.substr(at, 1));
+            if (at == 0) {
+                steady.Write(kKeepAliveAnswer.substr(0, half));
+            } else {
+                steady.Write(kKeepAliveAnswer.substr(half) + kKeepAliveAnswer.substr(0, half));
+                ++steadyFrames;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        steady.Write(kKeepAliveAnswer.substr(half));
+        ++steadyFrames;
+    });
+
+    CRawPeer newcomer(server.Port());
+    LogInAsGuest(newcomer);
+    for (std::size_t i = 0; i < dribblers.size(); ++i)
+        EXPECT_TRUE(dribblers[i]->IsClosed()) << rows[i].name;
+    stop = true;
+    dribbling.join();
+    EXPECT_EQ(server.Counters().droppedUnfinished, dribblers.size());
+    EXPECT_EQ(steady.ReadFrames(steadyFrames).size(), steadyFrames.load());
+}
+
+TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALogin)
+{
+    // Four connections fill the cap before a newcomer logs in.
+    enum class EHolder { Silent, Head, Player };
+    struct Case {
+        const char* name;
+        bool capFromDescriptors;  // The cap is the descriptor limit less the reserve.
+        std::vector<EHolder> holders;
+        int goes;  // The holder that makes room; -1: the newcomer is refused.
+    };
+    const Case cases[] = {
+        {"silent connections", false, {EHolder::Silent, EHolder::Silent, EHolder::Silent, EHolder::Silent}, 0},
+        {"players and unfinished heads", false, {EHolder::Player, EHolder::Head, EHolder::Player, EHolder::Head}, 1},
+        {"silent connections at the descriptor limit", true, {EHolder::Silent, EHolder::Silent, EHolder::Silent, EHolder::Silent}, 0},
+        {"players only", false, {EHolder::Player, EHolder::Player, EHolder::Player, EHolder::Player}, -1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ServerLimits limits;
+        if (row.capFromDescriptors) {
+            rlimit descriptors{};
+            ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &descriptors), 0);
+            limits.descriptorReserve = static_cast<int>(descriptors.rlim_cur) - 4;
+        } else {
+            limits.maxConnections = 4;
+        }
+        CGameServer server;
+        ASSERT_TRUE(StartWithLimits(server, limits));
+        std::vector<std::unique_ptr<CRawPeer>> holders;
+        for (const EHolder holder : row.holders) {
+            holders.push_back(std::make_unique<CRawPeer>(server.Port()));
+            if (holder == EHolder::Player) LogInAsGuest(*holders.back());
+            if (holder == EHolder::Head) holders.back()->Write("POST /qzsrv HTTP/1.1\r\n");
+            // Taken in this order: the first is the oldest.
+            ASSERT_TRUE(CGameServer::WaitUntil([&] { return server.Sessions().size() == holders.size(); }, kWaitMs));
+        }
+
+        CRawPeer newcomer(server.Port());
+        Login(newcomer, "", "");
+        if (row.goes < 0) {
+            EXPECT_TRUE(newcomer.IsClosed());
+            EXPECT_TRUE(newcomer.ReadFrames(1).empty());
+            const ServerCounters counters = server.Counters();
+            EXPECT_EQ(counters.refusedConnections, 1u);
+            EXPECT_EQ(counters.displacedAtCap, 0u);
+            continue;
+        }
+        ASSERT_EQ(newcomer.ReadFrames(1).size(), 1u);
+        EXPECT_EQ(Chunks(newcomer.ReadFrames(1)[0])[1], "1");
+        const ServerCounters counters = server.Counters();
+        EXPECT_TRUE(holders[static_cast<std::size_t>(row.goes)]->IsClosed());
+        EXPECT_EQ(counters.displacedAtCap, 1u);
+        EXPECT_EQ(counters.refusedConnections, 0u);
+        EXPECT_EQ(server.Sessions().size(), 4u);
+    }
+}
+
 TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
 {
     ServerLimits cap;
@@ -362,14 +485,6 @@ TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
 }
 
 namespace {
-
-std::string FrameText(std::int32_t type, std::initializer_list<std::string> chunks)
-{
-    NetMessage message(type, 2);
-    for (const std::string& chunk : chunks)
-        message.GetChunks().AddText(chunk.c_str());
-    return BuildFrameText(message);
-}
 
 // A chat line as seat 1 sends it to a target, and as the others get it.
 std::string ChatFrom(const std::string& target, const std::string& text)
