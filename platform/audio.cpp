@@ -318,6 +318,16 @@ public:
         m_tap = std::make_shared<AudioTap>(std::move(tap));
     }
 
+    void WaitForNullSink()
+    {
+        std::unique_lock lock(m_mutex);
+        // A round that ends after this point began its look at the clock after it, so it consumed
+        // and handed back everything due by now.
+        const std::uint64_t round = m_sinkRounds;
+        m_wake.notify_all();
+        m_idle.wait(lock, [&] { return m_active != EAudioSink::Null || m_quit || m_sinkRounds > round; });
+    }
+
 private:
     using DeviceList = std::vector<std::unique_ptr<KtWaveOut>>;
 
@@ -386,8 +396,11 @@ private:
         m_wake.notify_all();
         m_output.reset();
         if (m_worker.joinable()) m_worker.join();
-        std::lock_guard lock(m_mutex);
-        m_active = EAudioSink::Automatic;
+        {
+            std::lock_guard lock(m_mutex);
+            m_active = EAudioSink::Automatic;
+        }
+        m_idle.notify_all();
     }
 
     // The platform's callback thread: hands consumed buffers back, and in the null sink consumes
@@ -401,6 +414,8 @@ private:
                 DeliverOne(lock);
                 continue;
             }
+            ++m_sinkRounds;
+            m_idle.notify_all();
             WaitForWork(lock);
         }
     }
@@ -553,6 +568,7 @@ private:
     EAudioSink m_requested = EAudioSink::Automatic;
     EAudioSink m_active = EAudioSink::Automatic;
     bool m_quit = false;
+    std::uint64_t m_sinkRounds = 0;  // Rounds of the callback thread that left nothing to hand back.
     std::shared_ptr<AudioTap> m_tap;
     std::vector<KtWaveOut*> m_playing;       // The mix's devices with buffers queued.
     std::vector<std::int32_t> m_mixBuffer;   // The mix of several devices, before clamping.
@@ -616,6 +632,8 @@ bool MixAudioOutput(std::int16_t* out, int frames) { return out && frames > 0 &&
 EAudioSink ActiveAudioSink() { return Engine().ActiveSink(); }
 
 void SetAudioTap(AudioTap tap) { Engine().SetTap(std::move(tap)); }
+
+void WaitForNullSink() { Engine().WaitForNullSink(); }
 
 BOOL sndPlaySoundW(LPCWSTR name, UINT)
 {

@@ -120,6 +120,10 @@ bool MixAudioOutput(std::int16_t* out, int frames);
 // the buffer comes back (tests check what a voice played). Empty function: none.
 using AudioTap = std::function<void(HWAVEOUT device, const BYTE* data, DWORD size)>;
 void SetAudioTap(AudioTap tap);
+// Returns once the null sink has consumed every buffer whose time has come by the clock's present
+// reading and handed it back (tap and callback done): under the virtual clock nothing more comes
+// back until the clock moves. Returns at once when the null sink is not in use.
+void WaitForNullSink();
 
 // System sounds.
 inline constexpr UINT SND_SYNC = 0x0000;

@@ -143,6 +143,7 @@ void CKtMusicPlayer::ThreadProc()
     DWORD index = 0;
     while (!IsEndRequested() && count > 0 && m_source) {
         const KtMusicSegment segment = m_playlist[index];
+        ++m_segmentsBegun;
         if (!m_voice.Play(m_source.get(), CKtWaveOut::kPlayQueue, segment.startMs, segment.endMs)) {
             // Nothing to hear (no device takes the format): the segment's time passes in silence.
             WaitSilently(segment);

@@ -44,9 +44,11 @@ public:
     BOOL Stop(BOOL fade);
     BOOL IsStopped() const { return m_stopped.load(); }
 
-    // For tests: the voice, and the generator that draws the next segment.
+    // For tests: the voice, the generator that draws the next segment, and how many segments the
+    // play thread has begun since the player was made.
     CKtWaveOut& Voice() { return m_voice; }
     void SeedSegmentChoice(unsigned seed) { m_random.seed(seed); }
+    unsigned SegmentsBegun() const { return m_segmentsBegun.load(); }
 
 private:
     std::unique_ptr<CKtSoundSource> MakeSource(DWORD sourceType);
@@ -79,6 +81,7 @@ private:
     std::uint64_t m_nextFadeStepMs = 0;
     CKtSoundSignal m_silence;     // Wakes the silent wait of a segment no device takes.
     std::atomic<unsigned> m_requests{0};  // Counts stop and fade requests, for that wait.
+    std::atomic<unsigned> m_segmentsBegun{0};
 };
 
 // Whether the device's settings allow music: "Mute" under "\ControlPanel\Volume" has bit 1 set, or

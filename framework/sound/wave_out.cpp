@@ -135,6 +135,7 @@ BOOL CKtWaveOut::Play(CKtSoundSource* source, DWORD flags, DWORD startMs, DWORD 
 
 void CKtWaveOut::Stop()
 {
+    ++m_stopsUnderWay;
     {
         CSectionLock lock(m_section);
         m_stop = true;
@@ -156,6 +157,7 @@ void CKtWaveOut::Stop()
         if (m_device) m_state = kDone;
     }
     m_signal.Notify();
+    --m_stopsUnderWay;
 }
 
 DWORD CKtWaveOut::GetVolume()

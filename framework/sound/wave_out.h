@@ -73,6 +73,8 @@ public:
 
     DWORD BufferCount() const { return m_bufferCount; }
     DWORD FreeCount() const { return m_freeCount.load(); }
+    // For tests: stops called and not yet returned (one may wait while a refill holds the voice).
+    int StopsUnderWay() const { return m_stopsUnderWay.load(); }
     // The buffer the next part of a play goes into (read it while no play runs).
     DWORD RingIndex() const { return m_ringIndex; }
 
@@ -97,6 +99,7 @@ private:
     DWORD m_startMs = 0;
     DWORD m_endMs = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_stopsUnderWay{0};
     std::vector<WAVEHDR> m_headers;
     DWORD m_bufferCount = 0;
     CZeroPages m_data;

@@ -130,12 +130,11 @@ TEST_F(AudioTest, NullSinkHandsBuffersBackInOrderAsTheirTimePasses)
     EXPECT_EQ(waveOutClose(device), WAVERR_STILLPLAYING);
 
     // The virtual clock stands still: nothing is consumed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForNullSink();
     EXPECT_EQ(log.Count(), 0u);
 
     CPlatformClock::AdvanceBy(100);
-    ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForNullSink();
     EXPECT_EQ(log.Count(), 1u) << "the second buffer plays after the first";
 
     CPlatformClock::AdvanceBy(100);
@@ -171,7 +170,7 @@ TEST_F(AudioTest, ResetHandsEveryQueuedBufferBackBeforeItReturns)
 
     // Nothing more arrives later, and the device closes at once.
     CPlatformClock::AdvanceBy(1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForNullSink();
     EXPECT_EQ(log.Count(), 3u);
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
     EXPECT_EQ(waveOutWrite(device, &headers[0], sizeof(WAVEHDR)), MMSYSERR_INVALHANDLE);

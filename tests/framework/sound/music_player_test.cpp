@@ -122,10 +122,12 @@ TEST_F(MusicPlayerTest, PlaysTheOpeningThenWholeSegmentsUntilStopped)
     EXPECT_EQ(order[0], 0);
     for (std::size_t i = 2; i < order.size(); ++i) EXPECT_TRUE(order[i] != order[i - 1] || order[i] == 0);
 
+    // Nothing plays after the stop: the voice's device is closed, and time passing brings no more.
+    EXPECT_EQ(ActiveAudioSink(), EAudioSink::Automatic) << "no device is open";
     const std::size_t atStop = PlayedSize();
     CPlatformClock::AdvanceBy(10000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(PlayedSize(), atStop) << "nothing plays after the stop";
+    WaitForNullSink();
+    EXPECT_EQ(PlayedSize(), atStop);
 }
 
 TEST_F(MusicPlayerTest, FadeRunsOnThePlayThreadThenRestoresTheVolume)
@@ -143,24 +145,35 @@ TEST_F(MusicPlayerTest, FadeRunsOnThePlayThreadThenRestoresTheVolume)
     EXPECT_FALSE(player.IsStopped()) << "it plays on while it fades";
     EXPECT_TRUE(player.Stop(TRUE)) << "a second fade request changes nothing";
 
-    // The volume falls in steps of a sixteenth every 100 ms, to silence after 17 steps.
-    DWORD lowest = 0xFFFFFFFF;
-    ASSERT_TRUE(SleepUntil([&] {
-        if (!player.IsStopped()) lowest = std::min(lowest, player.Voice().GetVolume());
-        return player.IsStopped();
-    }));
-    EXPECT_GE(CPlatformClock::NowMs() - before, 1700u) << "17 steps of 100 ms";
-    EXPECT_LT(lowest, 0x20002000u);
+    // The volume falls by a sixteenth of each channel every 100 ms, to silence after 17 steps. Only
+    // this thread moves the virtual clock: each step is let pass and then waited for, so every
+    // level is seen, whatever the machine's load.
+    DWORD expected = 0xFFFFFFFF;
+    for (int step = 1; step <= 16; ++step) {
+        SCOPED_TRACE(step);
+        expected -= 0x0FFF0FFF;
+        CPlatformClock::AdvanceBy(99);
+        WaitForNullSink();
+        EXPECT_EQ(player.Voice().GetVolume(), expected + 0x0FFF0FFF) << "not before its time";
+        CPlatformClock::AdvanceBy(1);
+        ASSERT_TRUE(Eventually([&] { return player.Voice().GetVolume() == expected; }));
+        EXPECT_FALSE(player.IsStopped());
+    }
+    EXPECT_EQ(expected, 0x000F000Fu) << "the last step before silence";
+    CPlatformClock::AdvanceBy(100);
+    ASSERT_TRUE(Eventually([&] { return player.IsStopped(); }));
+    EXPECT_EQ(CPlatformClock::NowMs() - before, 1700u) << "17 steps of 100 ms";
     EXPECT_EQ(player.Voice().GetVolume(), 0xFFFFFFFFu);
     EXPECT_EQ(player.Voice().GetState(), CKtWaveOut::kClosed);
 
     // Nothing plays after the fade; a fade on a stopped player returns at once.
+    EXPECT_EQ(ActiveAudioSink(), EAudioSink::Automatic) << "no device is open";
     const std::size_t atEnd = PlayedSize();
     const std::uint64_t stoppedAt = CPlatformClock::NowMs();
     EXPECT_TRUE(player.Stop(TRUE));
     EXPECT_EQ(CPlatformClock::NowMs(), stoppedAt);
     CPlatformClock::AdvanceBy(5000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForNullSink();
     EXPECT_EQ(PlayedSize(), atEnd);
 }
 
@@ -212,8 +225,11 @@ TEST_F(MusicPlayerTest, OpensOnlyKnownSourcesAndPlaysSilentlyWithoutOne)
     EXPECT_FALSE(player.OpenResource(nullptr, 921, u"SOUND", CKtMusicPlayer::kOggSource));
     player.AddSegment(0, 1000);
     ASSERT_TRUE(player.Start());
-    CPlatformClock::AdvanceBy(100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The second segment begins only once the first one's time has passed in silence.
+    ASSERT_TRUE(SleepUntil([&] { return player.SegmentsBegun() >= 2; }));
+    WaitForNullSink();
+    EXPECT_EQ(ActiveAudioSink(), EAudioSink::Automatic) << "no device is open";
+    EXPECT_FALSE(player.IsStopped()) << "the music goes on, silently";
     EXPECT_TRUE(player.Stop(FALSE));
     EXPECT_EQ(PlayedSize(), 0u);
 }

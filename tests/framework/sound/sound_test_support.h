@@ -155,6 +155,18 @@ protected:
         return condition();
     }
 
+    // Waits in real time, the virtual clock standing still, until a sound thread makes the
+    // condition true; bounded.
+    static bool Eventually(const std::function<bool()>& condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
 private:
     std::mutex m_playedMutex;
     std::vector<BYTE> m_played;

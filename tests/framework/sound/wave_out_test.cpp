@@ -86,7 +86,8 @@ TEST_F(WaveOutTest, BackgroundPlaysCanBeRefusedOrStopped)
     CPlatformClock::AdvanceBy(30);
     longSound.WaitAtGate();
     std::thread stopper([&] { voice.Stop(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(Eventually([&] { return voice.StopsUnderWay() == 1; }));
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kPlaying) << "the stop waits for the refill";
     longSound.OpenGate();
     stopper.join();
     EXPECT_EQ(voice.GetState(), CKtWaveOut::kDone);
@@ -129,14 +130,22 @@ TEST_F(WaveOutTest, PlayThreadsLeaveTheVirtualClockToTheProgram)
     CKtWaveOut voice(kBufferSize, kBufferCount);
     const std::uint64_t before = CPlatformClock::NowMs();
     ASSERT_TRUE(voice.Play(&source, CKtWaveOut::kPlayOwnThread, 0, 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    WaitForNullSink();
     EXPECT_EQ(CPlatformClock::NowMs(), before);
     EXPECT_EQ(voice.GetState(), CKtWaveOut::kPlaying);
     EXPECT_EQ(PlayedSize(), 0u);
 
-    // As the program's own thread lets time pass, the sound plays on, whole.
-    ASSERT_TRUE(SleepUntil([&] { return voice.GetState() == CKtWaveOut::kDone; }));
-    EXPECT_GE(CPlatformClock::NowMs() - before, 2000u);
+    // As the program's own thread lets time pass, the sound plays on, whole, and the clock moves
+    // by exactly the time the program gave it: the refills never let time pass themselves.
+    std::uint64_t givenMs = 0;
+    while (voice.GetState() != CKtWaveOut::kDone && givenMs < 10000) {
+        CPlatformClock::AdvanceBy(10);
+        givenMs += 10;
+        WaitForNullSink();
+    }
+    EXPECT_EQ(voice.GetState(), CKtWaveOut::kDone);
+    EXPECT_EQ(CPlatformClock::NowMs() - before, givenMs);
+    EXPECT_GE(givenMs, 2000u);
     EXPECT_EQ(Played(), CountingBytes(352800));
 }
 

@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -119,9 +117,9 @@ TEST(SoundPlayer, OnTheDevicesAudioAnEffectPlaysExactlyItsClipOfTheGamesBank)
         ASSERT_EQ(player.LoadResource(nullptr, 192, u"SOUND", 2), 1);
         EXPECT_EQ(player.Play(SOUND_CUSHION), 1);
         // 96 ms of 16-bit stereo at 44.1 kHz.
-        for (int i = 0; i < 20000 && player.Output().GetVoiceState(0) != IEffectOutput::kDone; ++i) {
-            Sleep(10);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        for (int i = 0; i < 100 && player.Output().GetVoiceState(0) != IEffectOutput::kDone; ++i) {
+            CPlatformClock::AdvanceBy(10);
+            WaitForNullSink();
         }
         EXPECT_EQ(player.Output().GetVoiceState(0), static_cast<DWORD>(IEffectOutput::kDone));
         std::lock_guard lock(mutex);
@@ -151,7 +149,7 @@ TEST(SoundPlayer, OnTheDevicesAudioABurstOfEffectsNeverWaitsOnTheCallersThread)
             }
             // A replay frame's time passes between the frames' sounds; the voices drain meanwhile.
             CPlatformClock::AdvanceBy(30);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            WaitForNullSink();
         }
     }
     SetAudioSink(EAudioSink::Automatic);

@@ -13,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <string>
 #include <thread>
@@ -29,6 +32,18 @@ using namespace std::chrono_literals;
 
 // Generous: only a safety net on a loaded machine.
 constexpr auto kPatience = 20s;
+
+// Whether the thread of this process is asleep in poll, as the kernel reports it.
+bool IsBlockedInPoll(pid_t thread)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return false;  // "running", or no such thread.
+#if defined(SYS_poll)
+    if (number == SYS_poll) return true;
+#endif
+    return number == SYS_ppoll;
+}
 
 // The test's own connection to the display, to look at what the backend shows.
 class CObserver {
@@ -298,13 +313,19 @@ TEST_F(X11Display, AWakeUpEndsTheWait)
     std::unique_ptr<IBackend> backend = CreateX11Backend(m_server.Display().c_str());
     ASSERT_NE(backend, nullptr);
     backend->PumpEvents();
+    const pid_t waiter = gettid();
+    bool waitUnderWay = false;
     std::thread waker([&] {
-        std::this_thread::sleep_for(20ms);
+        // Only once the backend sleeps in its wait, so the wake-up ends a wait under way.
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!(waitUnderWay = IsBlockedInPoll(waiter)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
         backend->WakeUp();
     });
     const auto started = std::chrono::steady_clock::now();
     backend->WaitForEvents(static_cast<int>(std::chrono::milliseconds(kPatience * 3).count()));
     waker.join();
+    EXPECT_TRUE(waitUnderWay);
     EXPECT_LT(std::chrono::steady_clock::now() - started, kPatience);
 }
 
