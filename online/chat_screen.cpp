@@ -450,13 +450,13 @@ LRESULT CChatScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
     return 0;
 }
 
-void CChatScreen::EndOnlinePlay(bool dropTable)
+void CChatScreen::EndOnlinePlay(EChatError end)
 {
     CGameApp* game = GetGameApp();
     if (game == nullptr) return;
-    if (GetApp() != nullptr) GetApp()->KillTimer(1);
+    // The game is over as at the table screen: no shot runs, GO starts none after a Resume.
+    if (auto* board = dynamic_cast<CGameBoardScreen*>(m_pTable)) board->EndOnlineGame();
     if (game->m_pNetLink != nullptr) game->m_pNetLink->SetOnline(false);
-    if (auto* board = dynamic_cast<CGameBoardScreen*>(m_pTable); board != nullptr && !IsWatcher()) board->SetStatus(48, 44, false);
     delete m_pBox;
     m_pBox = new CMessageBox(28, MSGBOX_OK_LONG, this);
     WCHAR text[256] = {};
@@ -468,22 +468,22 @@ void CChatScreen::EndOnlinePlay(bool dropTable)
     EndModal(1);
     if (game->m_pMainMenu != nullptr) game->m_pMainMenu->Show();
     // The table screen and its match go once the table screen's chat command has returned.
-    if (dropTable) game->DropTableLater();
+    if (end == EChatError::DropTable) game->DropTableLater();
 }
 
 LRESULT CChatScreen::OnNetError(CKtNetLink*, NetError* error)
 {
     if (error == nullptr) return 0;
     switch (error->GetCode()) {
-    case 2:
-    case 11:
-    case 12:
-        EndOnlinePlay(true);
+    case NetError::kConnectionLost:
+    case NetError::kReconnectLimit:
+    case NetError::kConnectionError:
+        EndOnlinePlay(EChatError::DropTable);
         break;
-    case 4:
-        EndOnlinePlay(false);
+    case NetError::kSignedInElsewhere:
+        EndOnlinePlay(EChatError::KeepTable);
         break;
-    case 7:
+    case NetError::kRequestRefused:
         if (CGameApp* game = GetGameApp(); game != nullptr && game->m_pNetLink != nullptr) game->m_pNetLink->SetOnline(false);
         break;
     default:

@@ -93,7 +93,11 @@ private:
     bool IsWatcher() const;
     void PlayClick();
     void Redraw();
-    void EndOnlinePlay(bool dropTable);
+    // A lost connection ends online play from inside the chat: the game is over, a box tells it,
+    // the chat ends and the main menu shows; the table screen and its match stay (signed in
+    // elsewhere) or go once the chat command has returned.
+    enum class EChatError { DropTable, KeepTable };
+    void EndOnlinePlay(EChatError end);
 
     CAppScreen* m_pTable = nullptr;
     std::unique_ptr<CKtStripFont> m_pFont;

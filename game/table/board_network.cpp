@@ -4,6 +4,7 @@
 #include "engine/ball_drawing.h"
 #include "engine/english_ctrl.h"
 #include "engine/match_state.h"
+#include "engine/status_lines.h"
 #include "framework/app/app.h"
 #include "framework/app/app_globals.h"
 #include "framework/canvas/canvas.h"
@@ -262,12 +263,12 @@ LRESULT CGameBoardScreen::OnNetError(CKtNetLink*, NetError* error)
 {
     if (error == nullptr || m_bAbandoned) return 1;
     switch (error->GetCode()) {
-    case 2:
-    case 11:
-    case 12:
+    case NetError::kConnectionLost:
+    case NetError::kReconnectLimit:
+    case NetError::kConnectionError:
         AbandonTable(kStringDisconnected, true);
         break;
-    case 4:
+    case NetError::kSignedInElsewhere:
         AbandonTable(kStringSignedInElsewhere, false);
         break;
     case NetError::kRequestRefused: {
@@ -292,19 +293,24 @@ LRESULT CGameBoardScreen::OnNetError(CKtNetLink*, NetError* error)
 
 void CGameBoardScreen::AbandonTable(UINT text, bool dropTable)
 {
-    // No shot may start and nothing more is taken from the link while the box is up.
+    // Nothing more is taken from the link while the box is up.
     m_bAbandoned = true;
-    g_match.gamePhase = kPhaseOver;
-    KillAppTimer(kShotTimerId);
-    StopTurnTimer();
-    if (m_pLink != nullptr) m_pLink->SetOnline(false);
-    if (OwnSeat() > 0) SetStatus(48, 44, false);
+    EndOnlineGame();
     m_shell.ShowMessage(this, 3, text);
     m_shell.CloseNetLink();
     Hide();
     m_shell.ShowMainMenu();
     // Signed in elsewhere, the table screen and its match stay behind the main menu.
     if (dropTable) m_shell.DropTableLater();
+}
+
+void CGameBoardScreen::EndOnlineGame()
+{
+    g_match.gamePhase = kPhaseOver;
+    KillAppTimer(kShotTimerId);
+    StopTurnTimer();
+    if (m_pLink != nullptr) m_pLink->SetOnline(false);
+    if (OwnSeat() > 0) SetStatus(kStatusConnectionLost, kStatusBlank, false);
 }
 
 LRESULT CGameBoardScreen::OnNetReply(CKtNetLink*, NetInformation* information)

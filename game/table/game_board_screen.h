@@ -341,6 +341,13 @@ private:
     // watcher the player of the sender's seat.
     CPlayer& SenderSide(std::int32_t sender) const;
     static CPlayer& OpponentOf(const CPlayer& player);
+    // The connection is gone: the game is over (no shot runs or starts, the turn timer stops), the
+    // link is offline, and a seated player's status line says so. The table screen's own error
+    // handling and the chat screen's both end the game here.
+public:
+    void EndOnlineGame();
+
+private:
     // The connection is gone: the game ends, the box tells why, the link is closed and deleted and
     // the main menu shows; with dropTable the table screen and match are deleted afterwards.
     void AbandonTable(UINT text, bool dropTable);

@@ -7,12 +7,16 @@
 #include "game/menu/main_menu_screen.h"
 #include "game/net/game_link.h"
 #include "game/table/game_board_screen.h"
+#include "game/table/game_toolbar.h"
+#include "game/table/power_bar.h"
+#include "engine/match_state.h"
 #include "online/chat_screen.h"
 #include "online/join_screen.h"
 #include "online/join_table_row.h"
 #include "online/login_screen.h"
 #include "online/online_entries.h"
 #include "tests/online/support/online_game.h"
+#include "tests/online/support/table_of_three.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
@@ -386,66 +390,101 @@ TEST(ErrorPaths, AFailedReLoginBeforeAJoinBuildsNothing)
 
 namespace {
 
-// The player's own table, with the chat screen open over it.
-class CChatScene {
-public:
-    CChatScene()
-    {
-        EXPECT_TRUE(online.Start());
-        board = online.OpenOwnTable();
-        for (const ReceivedFrame& frame : online.harness.server.Received())
-            if (frame.type == MSG_CREATE_TABLE) session = frame.session;
-    }
-    ~CChatScene() { online.Close(); }
-
-    COnlineGame online;
-    CGameBoardScreen* board = nullptr;
-    int session = 0;
-};
+// Runs the step every 20 ms from whatever message loop runs then, until it answers true.
+void PollLater(std::function<bool()> step)
+{
+    RunLater(20, [step] {
+        if (!step()) PollLater(step);
+    });
+}
 
 }  // namespace
 
-TEST(ErrorPaths, TheChatScreenEndsOnlinePlayOnALostConnection)
+TEST(ErrorPaths, EachErrorInTheChatScreenEndsOnlinePlayAsItShould)
 {
+    enum class EEnd { ChatGoesOn, MenuDropsTable, MenuKeepsTable };
     struct Case {
         int code;
-        std::vector<std::u16string> told;
-        bool chatEnds;
-        bool tableStays;
+        EEnd end;
     };
     const Case cases[] = {
-        {2, {kDisconnected}, true, false},
-        {4, {kDisconnected}, true, true},
-        {7, {}, false, true},
-        {11, {kDisconnected}, true, false},
-        {12, {kDisconnected}, true, false},
+        {0, EEnd::ChatGoesOn},
+        {2, EEnd::MenuDropsTable},
+        {4, EEnd::MenuKeepsTable},
+        {7, EEnd::ChatGoesOn},
+        {11, EEnd::MenuDropsTable},
+        {12, EEnd::MenuDropsTable},
     };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.code);
-        CChatScene scene;
-        ASSERT_NE(scene.board, nullptr);
-        CGameApp& game = scene.online.App();
-        CBoxPlayer player;
-        RunLater(20, [&] { SendReply(scene.online.harness.server, scene.session, ErrorAnswer(row.code)); });
-        // A chat that goes on is left by its own Back once the error has been heard.
-        std::function<void()> leaveWhenOffline = [&] {
-            auto* chat = dynamic_cast<CChatScreen*>(game.m_pChatScreen);
-            if (chat == nullptr || GetApp()->GetCurrentScreenObject() == MainMenuObject(game)) return;
-            if (game.m_pNetLink != nullptr && !game.m_pNetLink->IsOnline()) {
-                chat->EndModal(1);
-                return;
+    for (const ETablePlace place : {ETablePlace::Seat1, ETablePlace::Watcher}) {
+        for (const Case& row : cases) {
+            SCOPED_TRACE(std::string(place == ETablePlace::Seat1 ? "seat 1, error " : "watcher, error ") + std::to_string(row.code));
+            CTableOfThree table(place);
+            CGameBoardScreen* board = table.Open();
+            ASSERT_NE(board, nullptr);
+            CGameApp& game = table.online.App();
+            CGameLink* link = game.m_pNetLink;
+            ASSERT_NE(link, nullptr);
+            if (place == ETablePlace::Seat1) {
+                // Seat 2 plays: the player could shoot now.
+                SendRequest(*table.At(ETablePlace::Seat2).client, MSG_TO_SEAT, {"1", std::to_string(kSeatGameText), "1"});
+                ASSERT_TRUE(table.PumpUntil([&] { return board->OpponentReady() == 1; }));
             }
-            RunLater(20, leaveWhenOffline);
-        };
-        if (!row.chatEnds) RunLater(20, leaveWhenOffline);
-        scene.board->OnToolbarCommand(11);
-        scene.online.fixture.Harness().AdvanceTime(10);  // A dropped table goes once the command has returned.
-        EXPECT_EQ(player.texts, row.told);
-        EXPECT_EQ(game.m_pBoard != nullptr, row.tableStays);
-        const CKtObject* shown = GetApp()->GetCurrentScreenObject();
-        EXPECT_EQ(shown == MainMenuObject(game), row.chatEnds);
-        if (game.m_pNetLink != nullptr) {
-            EXPECT_FALSE(game.m_pNetLink->IsOnline());
+            const std::int32_t phaseBefore = g_match.gamePhase;
+
+            // The box the chat shows, with the table as it stands under it.
+            std::vector<std::u16string> told;
+            std::int32_t phaseUnderBox = -1;
+            std::u16string statusUnderBox;
+            PollLater([&] {
+                CMessageBox* box = TopBox();
+                if (box == nullptr) return false;
+                told.push_back(box->Text());
+                phaseUnderBox = g_match.gamePhase;
+                statusUnderBox = board->StatusLine1();
+                box->EndModal(IDOK);
+                return true;
+            });
+            // Inside the chat, the error is held until it has arrived, then let go; once the chat
+            // has taken it, a chat that goes on is left with Back.
+            RunLater(20, [&] {
+                link->HoldPackages();
+                SendReply(table.online.harness.server, table.GameSession(), ErrorAnswer(row.code));
+                PollLater([&] {
+                    if (link->QueuedCount() == 0) return false;
+                    link->ReleasePackages();
+                    PollLater([&] {
+                        if (link->QueuedCount() != 0) return false;
+                        if (row.end == EEnd::ChatGoesOn && game.m_pChatScreen != nullptr) game.m_pChatScreen->EndModal(1);
+                        return true;
+                    });
+                    return true;
+                });
+            });
+            board->OnToolbarCommand(CGameToolBar::CMD_CHAT);
+            table.online.fixture.Harness().AdvanceTime(10);  // A dropped table goes once the command has returned.
+
+            const bool menu = row.end != EEnd::ChatGoesOn;
+            EXPECT_EQ(told, menu ? std::vector<std::u16string>{kDisconnected} : std::vector<std::u16string>{});
+            EXPECT_EQ(GetApp()->GetCurrentScreenObject() == MainMenuObject(game), menu);
+            EXPECT_EQ(game.m_pBoard != nullptr, row.end != EEnd::MenuDropsTable);
+            EXPECT_EQ(game.m_pNetLink != nullptr && game.m_pNetLink->IsOnline(), row.code == 0);
+            if (menu) {
+                EXPECT_EQ(phaseUnderBox, kPhaseOver);
+                EXPECT_EQ(statusUnderBox, place == ETablePlace::Watcher ? board->StatusLine1() : u"Connection lost...");
+            } else {
+                EXPECT_EQ(g_match.gamePhase, phaseBefore);
+            }
+            if (row.end != EEnd::MenuKeepsTable) continue;
+            // Resumed from the main menu, the table shows the game over: GO starts no shot.
+            EXPECT_EQ(g_match.gamePhase, kPhaseOver);
+            static_cast<CMainMenuScreen*>(game.m_pMainMenu)->Resume();
+            EXPECT_EQ(GetApp()->GetCurrentScreenObject(), board);
+            board->PowerBar()->SetLevel(40);
+            board->Redraw();
+            table.online.fixture.Harness().Tap(239, 221);  // GO.
+            board->OnShoot();                               // And its handler, were GO enabled.
+            EXPECT_FALSE(game.AppTimers().contains(CGameBoardScreen::kShotTimerId));
+            EXPECT_TRUE(g_match.balls[0].atRest);
         }
     }
 }

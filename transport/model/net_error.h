@@ -9,6 +9,12 @@
 
 class NetError : public NetObject {
 public:
+    // The server's codes the game tells apart.
+    static constexpr std::int32_t kWrongLogin = 0;
+    static constexpr std::int32_t kConnectionLost = 2;
+    static constexpr std::int32_t kSignedInElsewhere = 4;
+    static constexpr std::int32_t kConnectionError = 12;
+    // The transport library's own codes.
     static constexpr std::int32_t kRequestRefused = 7;
     static constexpr std::int32_t kReconnectLimit = 11;
 

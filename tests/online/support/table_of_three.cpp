@@ -147,3 +147,12 @@ bool CTableOfThree::PumpUntil(const std::function<bool()>& done)
         return done();
     });
 }
+
+int CTableOfThree::GameSession() const
+{
+    // The game logs in as a guest (no user name), the bare devices by name.
+    int session = 0;
+    for (const ReceivedFrame& frame : online.harness.server.Received())
+        if (frame.type == MSG_LOGIN && !frame.chunks.empty() && frame.chunks[0].empty()) session = frame.session;
+    return session;
+}

@@ -33,6 +33,8 @@ public:
     // A bare device sends a game packet, or a chat line to the whole table.
     void SendPacket(ETablePlace from, const GamePacket& packet, int toSeat = 0);
     void SendChat(ETablePlace from, const std::string& text);
+    // The server's session of the game's connection (0 before the game took its place).
+    int GameSession() const;
     // Runs the game and its virtual clock until the condition holds (false after a generous real
     // time).
     bool PumpUntil(const std::function<bool()>& done);
