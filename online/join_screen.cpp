@@ -618,13 +618,13 @@ LRESULT CJoinScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
         if (CGameLink* current = Link()) current->SetOnline(true);
         const std::uint32_t count = message->ChunkCount();
         switch (LeadingNumber(message->ChunkText(0))) {
-        case 0:
+        case kJoinSeatTaken:
             if (m_pBox != nullptr) {
                 m_pBox->StopAnimation();
                 m_pBox->EndModal(RESULT_SEAT_TAKEN);
             }
             break;
-        case 1:
+        case kJoinJoined:
             m_bJoinReply = 1;
             if (count == 1) {
                 if (m_pBox != nullptr) m_pBox->EndModal(IDCANCEL);
@@ -639,7 +639,7 @@ LRESULT CJoinScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
             }
             if (m_pBox != nullptr) m_pBox->EndModal(IDOK);
             break;
-        case 2:
+        case kJoinNoTable:
             if (m_pBox != nullptr) {
                 m_pBox->StopAnimation();
                 m_pBox->EndModal(RESULT_NO_TABLE);
@@ -677,16 +677,16 @@ LRESULT CJoinScreen::OnNetError(CKtNetLink*, NetError* error)
     m_bJoinReply = 0;
     CGameLink* link = Link();
     switch (error->GetCode()) {
-    case 0:
+    case NetError::kWrongLogin:
         if (m_pBox != nullptr) {
             m_pBox->StopAnimation();
             m_pBox->EndModal(RESULT_LOBBY_LOGIN_FAILED);
         }
         if (link != nullptr) link->SetOnline(false);
         return 1;
-    case 2:
-    case 11:
-    case 12:
+    case NetError::kConnectionLost:
+    case NetError::kReconnectLimit:
+    case NetError::kConnectionError:
         if (link != nullptr) link->SetOnline(false);
         if (m_pBox != nullptr) {
             m_pBox->StopAnimation();
@@ -694,7 +694,7 @@ LRESULT CJoinScreen::OnNetError(CKtNetLink*, NetError* error)
             return 1;
         }
         return AskRetry() ? 1 : 0;
-    case 7:
+    case NetError::kRequestRefused:
         if (link != nullptr) link->SetOnline(false);
         if (m_pBox != nullptr) {
             m_pBox->StopAnimation();

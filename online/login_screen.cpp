@@ -726,16 +726,16 @@ LRESULT CLoginScreen::OnNetError(CKtNetLink*, NetError* error)
         m_pBox->EndModal(result);
     };
     switch (error->GetCode()) {
-    case 0:
+    case NetError::kWrongLogin:
         end(RESULT_LOGIN_FAILED, false);
         break;
-    case 2:
+    case NetError::kConnectionLost:
         end(RESULT_CONNECTION_LOST, true);
         break;
-    case 4:
+    case NetError::kSignedInElsewhere:
         end(RESULT_REQUEST_FAILED, true);
         break;
-    case 7:
+    case NetError::kRequestRefused:
         ShowMessageBox(this, MSGBOX_OK_LONG, u"Server had an error, please try later.");
         CloseLink();
         if (game != nullptr && game->m_pJoinScreen != nullptr) {
@@ -744,10 +744,10 @@ LRESULT CLoginScreen::OnNetError(CKtNetLink*, NetError* error)
         }
         end(IDCANCEL, false);
         break;
-    case 11:
+    case NetError::kReconnectLimit:
         end(RESULT_RECONNECT_LIMIT, true);
         break;
-    case 12:
+    case NetError::kConnectionError:
         end(RESULT_CONNECTION_ERROR, true);
         break;
     default:

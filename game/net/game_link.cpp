@@ -45,7 +45,7 @@ unsigned CGameLink::SendAvatarIndex(int seat, int index)
 
 unsigned CGameLink::LeaveTable()
 {
-    return SendTableCommand(Texts({"1"}));
+    return SendTableCommand(Texts({std::to_string(kTableLeave)}));
 }
 
 unsigned CGameLink::RequestUpdateChunk(const char* requestId, int chunk)
@@ -70,12 +70,12 @@ unsigned CGameLink::RequestTableState(int seat)
 
 unsigned CGameLink::RequestBot(int level)
 {
-    return SendTableCommand(Texts({"3", std::to_string(level)}));
+    return SendTableCommand(Texts({std::to_string(kTableBot), std::to_string(level)}));
 }
 
 unsigned CGameLink::SendGameResult(int won)
 {
-    return SendTableCommand(Texts({"4", std::to_string(won)}));
+    return SendTableCommand(Texts({std::to_string(kTableGameResult), std::to_string(won)}));
 }
 
 unsigned CGameLink::RequestPictureList()

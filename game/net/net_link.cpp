@@ -152,7 +152,7 @@ unsigned CKtNetLink::SendTableCommand(const NetChunkList& chunks)
 
 unsigned CKtNetLink::RequestSeat(int seat)
 {
-    return SendBuilt(*this, MSG_TABLE_COMMAND, 2, nullptr, {"2", std::to_string(seat)});
+    return SendBuilt(*this, MSG_TABLE_COMMAND, 2, nullptr, {std::to_string(kTableSeat), std::to_string(seat)});
 }
 
 unsigned CKtNetLink::SendPictureCommand(const NetChunkList& chunks)

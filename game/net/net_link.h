@@ -13,6 +13,17 @@
 #include <atomic>
 #include <cstdint>
 
+// Sub-commands of a table command (its first chunk): what the game asks, and what the server tells.
+inline constexpr int kTableLeave = 1;       // Leave the table; told: a player or watcher left.
+inline constexpr int kTableSeat = 2;        // Sit down on a seat; told: a watcher took a seat.
+inline constexpr int kTableBot = 3;         // The server's bot takes the free seat.
+inline constexpr int kTableGameResult = 4;  // A finished game's result.
+// Sub-codes of a join event (its first chunk).
+inline constexpr int kJoinSeatTaken = 0;
+inline constexpr int kJoinJoined = 1;
+inline constexpr int kJoinNoTable = 2;
+inline constexpr int kJoinSomeoneJoined = 3;
+
 class CKtNetLink {
 public:
     // Takes ownership of the client and registers the link's handler with it.

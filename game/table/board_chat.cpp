@@ -3,6 +3,7 @@
 #include "engine/ball_drawing.h"
 #include "engine/english_ctrl.h"
 #include "engine/match_state.h"
+#include "engine/status_lines.h"
 #include "framework/app/app_globals.h"
 #include "framework/canvas/canvas.h"
 #include "framework/edit/rich_edit.h"
@@ -148,7 +149,7 @@ void CGameBoardScreen::OnChatLine(const ReceivedChatLine& line)
 void CGameBoardScreen::PlayJoinAnimation(bool opponent)
 {
     if (opponent) {
-        SetStatus(44, 44, true);
+        SetStatus(kStatusBlank, kStatusBlank, true);
         Redraw();
     }
     CKtSkinData* skin = m_shell.MainSkin();

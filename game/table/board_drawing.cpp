@@ -5,6 +5,7 @@
 #include "engine/ball_renderer.h"
 #include "engine/english_ctrl.h"
 #include "engine/match_state.h"
+#include "engine/status_lines.h"
 #include "framework/app/app.h"
 #include "framework/app/app_globals.h"
 #include "framework/canvas/canvas.h"
@@ -57,28 +58,28 @@ void CGameBoardScreen::SetStatus(std::int32_t id1, std::int32_t id2, bool sticky
     std::int32_t line2 = id2;
     const CMatchState& state = g_match;
     if (state.player1 != nullptr && state.player1->target == kTargetEight && state.player1->myTurn) {
-        if (id1 == 36) line1 = 54;
-        if (id1 == 41) line1 = 40;
+        if (id1 == kStatusYourTurnBallInHand) line1 = kStatusBallInHandCallPocket;
+        if (id1 == kStatusYourTurn) line1 = kStatusCallPocket;
     }
     const bool online = m_pGame != nullptr ? IsOnline() : false;
     if (online && !m_bOpponentSeated) {
         if (OwnSeat() == -1) {
-            line1 = 44;
-            line2 = 51;
+            line1 = kStatusBlank;
+            line2 = kStatusPressSitDown;
             m_bStatusSticky = true;
         } else {
-            line2 = 45;
+            line2 = kStatusWaitingToJoin;
         }
-    } else if (!online && id2 == 42) {
-        line2 = 44;
+    } else if (!online && id2 == kStatusWaiting) {
+        line2 = kStatusBlank;
     }
     m_szStatus1 = LoadStatusText(line1);
     m_szStatus2 = LoadStatusText(line2);
 
-    if ((id1 == 36 || id1 == 41) && !m_bTurnClock && (!online || m_bOpponentSeated)) {
+    if ((id1 == kStatusYourTurnBallInHand || id1 == kStatusYourTurn) && !m_bTurnClock && (!online || m_bOpponentSeated)) {
         m_nTurnClockStart = SecondOfDay();
         m_bTurnClock = true;
-    } else if (id1 == 37 && m_bTurnClock) {
+    } else if (id1 == kStatusTimeOut && m_bTurnClock) {
         CountTurnTime(TurnSeconds(m_nTurnClockStart));
         m_bTurnClock = false;
     }

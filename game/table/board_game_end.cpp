@@ -2,6 +2,7 @@
 // lose animation, the play-again panel, and then a new rack or the way back to the lobby (online)
 // or the main menu.
 #include "engine/match_state.h"
+#include "engine/status_lines.h"
 #include "framework/app/app.h"
 #include "framework/app/app_globals.h"
 #include "framework/render/surface.h"
@@ -44,7 +45,7 @@ void CGameBoardScreen::CountFinishedGame(bool won)
 void CGameBoardScreen::RunGameEnd(bool won)
 {
     CMatchState& state = g_match;
-    SetStatus(43, 44, true);
+    SetStatus(kStatusGameOver, kStatusBlank, true);
     m_nPocketedOpponent = 0;
     m_nPocketedLocal = 0;
     if (OwnSeat() == -1) {
@@ -138,7 +139,7 @@ void CGameBoardScreen::RunGameEnd(bool won)
         if (OwnSeat() == 1 && m_nWatchers > 0 && m_bOpponentSeated)
             for (std::int32_t id : m_WatcherIds) SendTableState(id);
         if (won && m_nOpponentReady == 1 && LocalTurn()) RestartTurnTimer();
-        if (m_nOpponentReady == 0) SetStatus(50, 42, false);
+        if (m_nOpponentReady == 0) SetStatus(kStatusWaitForAgreement, kStatusWaiting, false);
         Redraw();
         return;
     }

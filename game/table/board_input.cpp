@@ -3,6 +3,7 @@
 #include "engine/ball_drawing.h"
 #include "engine/english_ctrl.h"
 #include "engine/match_state.h"
+#include "engine/status_lines.h"
 #include "framework/app/app.h"
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
@@ -307,9 +308,9 @@ void CGameBoardScreen::OnTurnTimeout()
     if (OwnSeat() == -1 || m_pGame == nullptr) return;
     CMatchState& state = g_match;
     if (LocalTurn()) {
-        SetStatus(37, 42, false);
+        SetStatus(kStatusTimeOut, kStatusWaiting, false);
     } else {
-        SetStatus(36, 44, false);
+        SetStatus(kStatusYourTurnBallInHand, kStatusBlank, false);
     }
     state.player1->myTurn = !state.player1->myTurn;
     state.player2->myTurn = !state.player2->myTurn;

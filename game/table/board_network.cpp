@@ -199,16 +199,16 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
     if (m_bAbandoned) return 1;
     switch (message->GetType()) {
     case MSG_JOIN_TABLE:
-        if (message->ChunkText(0) == "3") {
+        if (message->ChunkNumber(0) == kJoinSomeoneJoined) {
             OnPlayerJoined(static_cast<std::int32_t>(message->ChunkNumber(1)), NameFromChunk(message->ChunkText(2)));
         }
         return 1;
     case MSG_TABLE_COMMAND:
-        if (message->ChunkText(0) == "1") {
+        if (message->ChunkNumber(0) == kTableLeave) {
             OnPlayerLeft(static_cast<std::int32_t>(message->ChunkNumber(1)));
             return 1;
         }
-        if (message->ChunkText(0) == "2") {
+        if (message->ChunkNumber(0) == kTableSeat) {
             OnWatcherSeated(static_cast<std::int32_t>(message->ChunkNumber(1)),
                 static_cast<std::int32_t>(message->ChunkNumber(2)), NameFromChunk(message->ChunkText(3)));
             return 1;
@@ -275,7 +275,7 @@ LRESULT CGameBoardScreen::OnNetError(CKtNetLink*, NetError* error)
         if (m_pLink != nullptr) m_pLink->SetOnline(false);
         // Only a refused bot request is told: the bot service is off, and Play Bot stays disabled.
         const NetMessage* request = error->GetData();
-        if (request == nullptr || request->GetType() != MSG_TABLE_COMMAND || request->ChunkText(0) != "3") break;
+        if (request == nullptr || request->GetType() != MSG_TABLE_COMMAND || request->ChunkNumber(0) != kTableBot) break;
         KillAppTimer(kBotRequestTimerId);
         m_shell.ShowMessage(this, 3, kStringBotDisabled);
         if (CKtControl* bot = FindChild(ID_PLAY_BOT)) {
@@ -316,9 +316,9 @@ void CGameBoardScreen::EndOnlineGame()
 LRESULT CGameBoardScreen::OnNetReply(CKtNetLink*, NetInformation* information)
 {
     // Only the server's acceptance of a seat request is used.
-    if (information == nullptr || information->GetCode() != 1) return 1;
+    if (information == nullptr || information->GetCode() != NetInformation::kRequestAccepted) return 1;
     const NetMessage* request = information->GetData();
-    if (request == nullptr || request->GetType() != MSG_TABLE_COMMAND || request->ChunkText(0) != "2") return 1;
+    if (request == nullptr || request->GetType() != MSG_TABLE_COMMAND || request->ChunkNumber(0) != kTableSeat) return 1;
     OnSeatGranted();
     return 1;
 }
@@ -390,9 +390,9 @@ void CGameBoardScreen::OnAvatarPicture(std::int32_t sender, std::span<const std:
 void CGameBoardScreen::ShowOpeningTurnStatus()
 {
     if (OpponentTurnNow()) {
-        SetStatus(44, 42, false);
+        SetStatus(kStatusBlank, kStatusWaiting, false);
     } else {
-        SetStatus(36, 44, false);
+        SetStatus(kStatusYourTurnBallInHand, kStatusBlank, false);
     }
 }
 
@@ -512,7 +512,7 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     }
     if (OwnSeat() == -1 && (seat == 1 || seat == 2)) ShowWatchedSeat(seat, false);
     m_nSeatedPlayers = std::max(0, m_nSeatedPlayers - 1);
-    SetStatus(44, 44, true);
+    SetStatus(kStatusBlank, kStatusBlank, true);
     m_szStatus1 = name.substr(0, 7) + u" left the table.";
     StopTurnTimer();
     m_bOpponentSeated = 0;
@@ -659,9 +659,9 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
         }
         if (watcher || state.gamePhase == kPhaseOver) break;
         if (OpponentTurnNow()) {
-            SetStatus(36, 44, false);
+            SetStatus(kStatusYourTurnBallInHand, kStatusBlank, false);
         } else {
-            SetStatus(37, 42, false);
+            SetStatus(kStatusTimeOut, kStatusWaiting, false);
         }
         state.player1->myTurn = !state.player1->myTurn;
         state.player2->myTurn = !state.player2->myTurn;
@@ -713,7 +713,7 @@ void CGameBoardScreen::OnFullState(const GamePacket& packet, std::int32_t sender
     CMatchState& state = g_match;
     if (state.gamePhase == kPhaseOver) {
         state.gamePhase = kPhaseBeforeFirstShot;
-        SetStatus(46, 44, true);
+        SetStatus(kStatusNewGame, kStatusBlank, true);
     } else {
         m_pGame->OnFullStateReceived(packet.phase);
     }

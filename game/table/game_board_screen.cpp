@@ -4,6 +4,7 @@
 #include "engine/ball_art.h"
 #include "engine/english_ctrl.h"
 #include "engine/match_state.h"
+#include "engine/status_lines.h"
 #include "framework/app/app.h"
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
@@ -124,7 +125,7 @@ CGameBoardScreen::CGameBoardScreen(ITableShell& shell, enGameMode mode, const CG
     AddChild(ID_STATUS, m_pStatusLabel);
 
     m_nWatchers = shell.OwnSeat() == -1 ? 1 : 0;
-    SetStatus(online ? 44 : 36, 44, false);
+    SetStatus(online ? kStatusBlank : kStatusYourTurnBallInHand, kStatusBlank, false);
 
     // The match: its set-up already reports to this screen (status, ball pictures, the stick).
     m_pGame = std::make_unique<CTableMatch>(mode, params, *this);

@@ -2,6 +2,7 @@
 // its table screen are made with the lobby's facts about the table, shown, and announced.
 #include "engine/game_params.h"
 #include "engine/match_state.h"
+#include "engine/status_lines.h"
 #include "framework/controls/button.h"
 #include "framework/widgets/layer.h"
 #include "game/app/game_app.h"
@@ -74,7 +75,7 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
         m_pLink->SendMyAvatar(0);
         if (start.sendTurnTime) m_pLink->SendGamePacket(0, TurnTimePacket());
     }
-    SetStatus(44, 44, false);
+    SetStatus(kStatusBlank, kStatusBlank, false);
     DrawButtons();
     Redraw();
 }
