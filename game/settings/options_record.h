@@ -44,7 +44,8 @@ inline constexpr std::size_t kOptionsReservedTailOffset = 2896;
 static_assert(kOptionsPhrasesOffset + kPhraseCount * kPhraseUnits * 2 == kOptionsReservedTailOffset);
 static_assert(kOptionsReservedTailOffset + 4 == kOptionsRecordSize);
 
-// Exactly kOptionsRecordSize bytes.
+// Exactly kOptionsRecordSize bytes: the record as held, each text field with whatever follows its
+// terminating zero (bytes a later version keeps there survive a save of this one).
 std::vector<std::uint8_t> WriteOptionsRecord(const OptionsRecord& record);
 // Reads a stored record over `record`: a shorter one fills the record from its start and the rest
 // keeps what `record` held; bytes past kOptionsRecordSize are ignored. Every text field comes out

@@ -2,6 +2,7 @@
 // or host byte order ever reaches a file or a socket.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -23,15 +24,14 @@ public:
     void F64(double value) { U64(std::bit_cast<std::uint64_t>(value)); }
     void Bytes(std::span<const std::uint8_t> bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
     void Zeros(std::size_t count) { m_bytes.insert(m_bytes.end(), count, 0); }
-    // A UTF-16 text field of fixed size in characters, zero-padded; at most count - 1 characters are
-    // kept so the field always ends in a zero.
-    void Utf16Field(const char16_t* text, std::size_t count)
+    // A UTF-16 text field of count units, written as held: the units after the text's terminating
+    // zero go out as they are (a later version may keep something there). A field without a zero
+    // ends in one, so the stored text always ends within its field.
+    void Utf16Field(const char16_t* field, std::size_t count)
     {
-        std::size_t written = 0;
-        for (; text != nullptr && written + 1 < count && text[written] != 0; ++written)
-            U16(static_cast<std::uint16_t>(text[written]));
-        for (; written < count; ++written)
-            U16(0);
+        const bool terminated = std::find(field, field + count, u'\0') != field + count;
+        for (std::size_t i = 0; i < count; ++i)
+            U16(terminated || i + 1 < count ? static_cast<std::uint16_t>(field[i]) : 0);
     }
 
     const std::vector<std::uint8_t>& Data() const { return m_bytes; }
@@ -69,13 +69,14 @@ public:
         return out;
     }
     void Skip(std::size_t count) { (void)Bytes(count); }
-    // Reads a fixed field of count UTF-16 characters into out (count entries); the last entry is
-    // always forced to zero so the text is terminated whatever the field held.
+    // Reads a field of count UTF-16 units into out (count entries) as stored, units after the
+    // terminating zero included; a field without a zero gets one in its last unit, so the text
+    // always ends within the field.
     void Utf16Field(char16_t* out, std::size_t count)
     {
         for (std::size_t i = 0; i < count; ++i)
             out[i] = static_cast<char16_t>(U16());
-        if (count > 0) out[count - 1] = 0;
+        if (count > 0 && std::find(out, out + count, u'\0') == out + count) out[count - 1] = 0;
     }
 
     bool Ok() const { return m_ok; }

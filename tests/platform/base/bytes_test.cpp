@@ -35,3 +35,32 @@ TEST(ByteRecords, ReadingPastTheEndFailsStickilyWithZeros)
     EXPECT_EQ(reader.U8(), 0u);  // Even a read that would fit fails once the record is broken.
     EXPECT_TRUE(reader.Bytes(1).empty());
 }
+
+TEST(ByteRecords, TextFieldsKeepWhatFollowsTheirTerminatorAndAlwaysEndInAZero)
+{
+    struct SCase {
+        const char* name;
+        std::u16string field;   // As held in memory or as stored: four units.
+        std::u16string stored;  // As written, and as read back from what was written.
+    };
+    const SCase kCases[] = {
+        {"units after the terminator", {u'A', 0, u'x', u'y'}, {u'A', 0, u'x', u'y'}},
+        {"terminated in its last unit", {u'A', u'B', u'C', 0}, {u'A', u'B', u'C', 0}},
+        {"no terminator", {u'A', u'B', u'C', u'D'}, {u'A', u'B', u'C', 0}},
+    };
+    for (const SCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        CByteWriter writer;
+        writer.Utf16Field(row.field.data(), 4);
+        CByteReader written(writer.Data());
+        char16_t units[4];
+        written.Utf16Field(units, 4);
+        EXPECT_EQ(std::u16string(units, 4), row.stored);
+
+        CByteWriter stored;
+        for (char16_t unit : row.field) stored.U16(unit);
+        CByteReader reader(stored.Data());
+        reader.Utf16Field(units, 4);
+        EXPECT_EQ(std::u16string(units, 4), row.stored);
+    }
+}
