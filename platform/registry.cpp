@@ -108,7 +108,7 @@ public:
         if (!Prepare() || !LockFile(operation)) return false;
         Refresh(operation == LOCK_EX);
         action(*this);
-        flock(m_lockFd, LOCK_UN);
+        UnlockFile();
         return true;
     }
 
@@ -123,7 +123,8 @@ public:
     bool Write()
     {
         const std::string path = m_folder + "/" + kRegistryFile;
-        if (!WriteFileAtomically(path, SerializeRegistry(m_data), 0600)) {
+        // Without the lock another writer's change could be lost: nothing is written.
+        if (m_withoutLock || !WriteFileAtomically(path, SerializeRegistry(m_data), 0600)) {
             // The copy holds a change the file does not: read the file again next time.
             m_known = false;
             m_identity.reset();
@@ -160,9 +161,11 @@ private:
     bool Prepare()
     {
         const std::string folder = DeviceSystemFolder();
-        if (m_lockFd >= 0 && folder == m_folder && m_pid == getpid() && LockFileIsInPlace()) return true;
+        if ((m_lockFd >= 0 || m_withoutLock) && folder == m_folder && m_pid == getpid() && LockFileIsInPlace())
+            return true;
         if (m_lockFd >= 0) close(m_lockFd);
         m_lockFd = -1;
+        m_withoutLock = false;
         m_identity.reset();
         m_data.clear();
         m_known = false;
@@ -171,23 +174,12 @@ private:
         m_folder = folder;
         m_pid = getpid();
         m_lockPath = m_folder + "/" + kLockFile;
-        m_lockFd = open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        struct stat held{};
-        if (m_lockFd >= 0 && fstat(m_lockFd, &held) != 0) {
-            close(m_lockFd);
-            m_lockFd = -1;
-        }
-        if (m_lockFd < 0) {
+        if (!OpenLockFile()) {
             // Every call tries again; the reason is written once.
-            const std::string complaint = m_lockPath + ": " + std::strerror(errno);
-            if (complaint != m_lastComplaint)
-                std::fprintf(stderr, "kuvo: cannot open the registry lock %s\n", complaint.c_str());
-            m_lastComplaint = complaint;
+            Complain("cannot open the registry lock");
             return false;
         }
-        m_lastComplaint.clear();
-        m_lockDevice = held.st_dev;
-        m_lockInode = held.st_ino;
+        if (m_lockFd < 0) return true;
         // Writers leave temporary files only while they hold the lock: one killed mid-write left it.
         const int folderFd = open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folderFd >= 0 && LockFile(LOCK_EX)) {
@@ -198,19 +190,61 @@ private:
         return true;
     }
 
+    // Opens the lock file, making it when it is missing. A registry that cannot be changed (a
+    // read-only device root, a lock file of another user) is still read: its lock file is opened
+    // for reading, which locks as well; when there is none and none can be made, the registry is
+    // read without a lock (each writer renames a whole new file over the old one, so a read sees
+    // the one or the other) and never written.
+    bool OpenLockFile()
+    {
+        m_lockFd = open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lockFd >= 0) m_lastComplaint.clear();
+        if (m_lockFd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            Complain("the registry cannot be changed: no write access to its lock");
+            m_lockFd = open(m_lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            m_withoutLock = m_lockFd < 0 && errno == ENOENT;
+            if (m_withoutLock) return true;
+        }
+        struct stat held{};
+        if (m_lockFd >= 0 && fstat(m_lockFd, &held) != 0) {
+            close(m_lockFd);
+            m_lockFd = -1;
+        }
+        if (m_lockFd < 0) return false;
+        m_lockDevice = held.st_dev;
+        m_lockInode = held.st_ino;
+        return true;
+    }
+
+    // Writes why the registry cannot be used as it should, once while the reason stays the same.
+    void Complain(const char* what)
+    {
+        const std::string complaint = std::string(what) + " " + m_lockPath + ": " + std::strerror(errno);
+        if (complaint != m_lastComplaint) std::fprintf(stderr, "kuvo: %s\n", complaint.c_str());
+        m_lastComplaint = complaint;
+    }
+
     // Whether the lock file under its name is still the one held open: another process locks what
-    // the name gives now (a removed and recreated lock file would leave us locking alone).
+    // the name gives now (a removed and recreated lock file would leave us locking alone). Without
+    // a lock file, whether there is still none.
     bool LockFileIsInPlace() const
     {
         struct stat named{};
-        return stat(m_lockPath.c_str(), &named) == 0 && named.st_dev == m_lockDevice && named.st_ino == m_lockInode;
+        if (stat(m_lockPath.c_str(), &named) != 0) return m_withoutLock && errno == ENOENT;
+        return !m_withoutLock && named.st_dev == m_lockDevice && named.st_ino == m_lockInode;
     }
 
     bool LockFile(int operation)
     {
+        if (m_withoutLock) return true;
         while (flock(m_lockFd, operation) != 0)
             if (errno != EINTR) return false;
         return true;
+    }
+
+    void UnlockFile()
+    {
+        if (!m_withoutLock) flock(m_lockFd, LOCK_UN);
     }
 
     // Reads the file again when it is not the one read last. A file that does not parse reads as
@@ -223,7 +257,7 @@ private:
         const bool same =
             m_known && identity.has_value() == m_identity.has_value() && (!identity || *identity == *m_identity);
         if (!same) Reload(path, identity);
-        if (forWriting && m_damaged) SetDamagedAside(path);
+        if (forWriting && m_damaged && !m_withoutLock) SetDamagedAside(path);
     }
 
     void Reload(const std::string& path, const std::optional<CIdentity>& identity)
@@ -280,6 +314,7 @@ private:
     std::string m_folder;
     pid_t m_pid = 0;
     int m_lockFd = -1;
+    bool m_withoutLock = false;  // No lock file, and none can be made: the registry is only read.
     std::string m_lockPath;
     std::string m_lastComplaint;
     dev_t m_lockDevice = 0;

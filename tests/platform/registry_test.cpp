@@ -3,6 +3,7 @@
 #include "platform/device_root.h"
 #include "platform/errors.h"
 #include "tests/platform/support/device_root_env.h"
+#include "tests/platform/support/read_only_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -334,4 +335,40 @@ TEST(Registry, TheNextStartRemovesWhatKilledWritersLeft)
         EXPECT_EQ(stored->second.size(), big.size());
     }
     RegCloseKey(key);
+}
+
+TEST(Registry, AReadOnlyRegistryIsReadAndOnlyChangesToItFail)
+{
+    for (const bool withLockFile : {true, false}) {
+        SCOPED_TRACE(withLockFile ? "with its lock file" : "without a lock file");
+        CDeviceRootEnv env;
+        // Left by another process: this one opens the registry of this root for the first time below.
+        ASSERT_EQ(InChild([] {
+                      HKEY key = CreateKey(HKEY_LOCAL_MACHINE, kGameKey);
+                      Set(key, u"Options", REG_BINARY, Filled(10, 1));
+                      RegCloseKey(key);
+                  }),
+                  0);
+        if (!withLockFile) std::filesystem::remove(DeviceSystemFolder() + "/registry.lock");
+        const std::string file = DeviceSystemFolder() + "/registry";
+        const auto before = std::filesystem::last_write_time(file);
+        CReadOnlyFolder readOnly(env.Root());
+        ASSERT_TRUE(readOnly.Held());
+
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        EXPECT_EQ(Get(key, u"Options"), std::make_pair(REG_BINARY, Filled(10, 1)));
+        EXPECT_EQ(Set(key, u"Options", REG_BINARY, Filled(10, 1)), ERROR_SUCCESS);  // Nothing to write.
+        EXPECT_NE(Set(key, u"Options", REG_BINARY, Filled(10, 2)), ERROR_SUCCESS);
+        EXPECT_NE(RegDeleteValueW(key, u"Options"), ERROR_SUCCESS);
+        HKEY created = nullptr;
+        EXPECT_NE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &created, nullptr),
+                  ERROR_SUCCESS);
+        // A refused change is not seen either.
+        EXPECT_EQ(Get(key, u"Options"), std::make_pair(REG_BINARY, Filled(10, 1)));
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Other", 0, KEY_READ, &created), ERROR_FILE_NOT_FOUND);
+        RegCloseKey(key);
+        EXPECT_EQ(std::filesystem::last_write_time(file), before);
+    }
 }
