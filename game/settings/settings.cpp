@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -55,13 +56,16 @@ void CopyNarrow(char* field, std::size_t size, const char* text)
     std::strncpy(field, text, size - 1);
 }
 
-// Opens the key, creating it when it cannot be opened.
-HKEY OpenOrCreate(const char16_t* path)
+// Opens the key, creating it when it cannot be opened. Null when neither works; *missing (when
+// given) then tells whether the key was simply not there (a registry that cannot be changed).
+HKEY OpenOrCreate(const char16_t* path, bool* missing = nullptr)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) return key;
+    const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key);
+    if (opened == ERROR_SUCCESS) return key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS)
         return key;
+    if (missing != nullptr) *missing = opened == ERROR_FILE_NOT_FOUND;
     return nullptr;
 }
 
@@ -97,6 +101,53 @@ int ParseNumber(const std::u16string& text)
     const std::string narrow = WideToCodePage(text);
     const long value = std::strtol(narrow.c_str(), nullptr, 10);
     return static_cast<int>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+// The password in the stored sealed value, when there is one that opens; the caller wipes it.
+std::optional<std::u16string> UnsealStoredPassword(HKEY key)
+{
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, kSavedPasswordValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size == 0)
+        return std::nullopt;
+    std::vector<BYTE> sealed(size);
+    if (RegQueryValueExW(key, kSavedPasswordValue, nullptr, &type, sealed.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    DATA_BLOB in;
+    in.cbData = size;
+    in.pbData = sealed.data();
+    DATA_BLOB out;
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+        return std::nullopt;
+    std::u16string text(out.cbData / sizeof(char16_t), u'\0');
+    std::memcpy(text.data(), out.pbData, text.size() * sizeof(char16_t));
+    std::memset(out.pbData, 0, out.cbData);
+    LocalFree(out.pbData);
+    return text;
+}
+
+// Whether the stored sealed value already holds this password. Sealing it again would give other
+// bytes each time: a write for nothing, and a failed save where the registry cannot be changed.
+bool SealedPasswordHolds(HKEY key, const WCHAR* password)
+{
+    std::optional<std::u16string> stored = UnsealStoredPassword(key);
+    if (!stored) return false;
+    const bool same = *stored == password;
+    std::fill(stored->begin(), stored->end(), u'\0');
+    return same;
+}
+
+bool SealPassword(HKEY key, WCHAR* password)
+{
+    DATA_BLOB in;
+    in.cbData = static_cast<DWORD>(WideLength(password) * sizeof(char16_t));
+    in.pbData = reinterpret_cast<BYTE*>(password);
+    DATA_BLOB out;
+    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
+    const bool written =
+        RegSetValueExW(key, kSavedPasswordValue, 0, REG_BINARY, out.pbData, out.cbData) == ERROR_SUCCESS;
+    LocalFree(out.pbData);
+    return written;
 }
 
 }  // namespace
@@ -179,17 +230,8 @@ bool CSettings::SaveOptions()
                 ERROR_SUCCESS;
     }
 
-    bool sealed = false;
-    if (m_record.rememberMe && m_password[0] != 0) {
-        DATA_BLOB in;
-        in.cbData = static_cast<DWORD>(WideLength(m_password) * sizeof(char16_t));
-        in.pbData = reinterpret_cast<BYTE*>(m_password);
-        DATA_BLOB out;
-        if (CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
-            sealed = RegSetValueExW(key, kSavedPasswordValue, 0, REG_BINARY, out.pbData, out.cbData) == ERROR_SUCCESS;
-            LocalFree(out.pbData);
-        }
-    }
+    const bool sealed = m_record.rememberMe && m_password[0] != 0 &&
+                        (SealedPasswordHolds(key, m_password) || SealPassword(key, m_password));
     // Without a sealed copy nothing of the password may stay behind (an older one included).
     if (!sealed) {
         const LONG deleted = RegDeleteValueW(key, kSavedPasswordValue);
@@ -201,7 +243,10 @@ bool CSettings::SaveOptions()
 
 void CSettings::LoadOptions()
 {
-    HKEY key = OpenOrCreate(kGameRegistryKey);
+    bool missing = false;
+    HKEY key = OpenOrCreate(kGameRegistryKey, &missing);
+    // A key that is not there holds nothing to lose: the defaults are used.
+    if (key == nullptr && missing) return;
     if (key == nullptr) {
         // Nothing could be read, so nothing may be written over it.
         m_optionsUnreadable = true;
@@ -209,9 +254,9 @@ void CSettings::LoadOptions()
         return;
     }
     const auto read = [this](const std::vector<std::uint8_t>& bytes) { ReadOptionsRecord(bytes, m_record); };
-    if (!LoadStoredRecord(key, kOptionsValue, kOptionsRecordSize, read, {kOptionsKeptAsideNotice, kOptionsUnreadableNotice}))
-        m_optionsUnreadable = true;
-    DWORD type = 0;
+    // The game always stores the whole record: a shorter one is not its own.
+    const StoredRecordNotices notices{kOptionsKeptAsideNotice, kOptionsUnreadableNotice, kOptionsShortKeptAsideNotice};
+    if (!LoadStoredRecord(key, kOptionsValue, kOptionsRecordSize, read, notices)) m_optionsUnreadable = true;
 
     // A record written before the protected form existed may hold the password in clear; it is
     // taken over (while remember-me is set) and leaves the record at the next save.
@@ -220,27 +265,13 @@ void CSettings::LoadOptions()
     std::fill(std::begin(m_record.password), std::end(m_record.password), u'\0');
     std::fill(std::begin(m_password), std::end(m_password), u'\0');
 
-    bool restored = false;
-    DWORD sealedSize = 0;
-    if (RegQueryValueExW(key, kSavedPasswordValue, nullptr, &type, nullptr, &sealedSize) == ERROR_SUCCESS && sealedSize > 0) {
-        std::vector<BYTE> sealedBytes(sealedSize);
-        if (RegQueryValueExW(key, kSavedPasswordValue, nullptr, &type, sealedBytes.data(), &sealedSize) == ERROR_SUCCESS) {
-            DATA_BLOB in;
-            in.cbData = sealedSize;
-            in.pbData = sealedBytes.data();
-            DATA_BLOB out;
-            if (CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) {
-                std::u16string text(out.cbData / sizeof(char16_t), u'\0');
-                std::memcpy(text.data(), out.pbData, text.size() * sizeof(char16_t));
-                std::memset(out.pbData, 0, out.cbData);
-                LocalFree(out.pbData);
-                CopyField(m_password, kNameFieldUnits, text.c_str());
-                std::fill(text.begin(), text.end(), u'\0');
-                restored = true;
-            }
-        }
+    std::optional<std::u16string> unsealed = UnsealStoredPassword(key);
+    if (unsealed) {
+        CopyField(m_password, kNameFieldUnits, unsealed->c_str());
+        std::fill(unsealed->begin(), unsealed->end(), u'\0');
+    } else if (m_record.rememberMe && clear[0] != 0) {
+        CopyField(m_password, kNameFieldUnits, clear);
     }
-    if (!restored && m_record.rememberMe && clear[0] != 0) CopyField(m_password, kNameFieldUnits, clear);
     std::fill(std::begin(clear), std::end(clear), u'\0');
     RegCloseKey(key);
 }

@@ -27,6 +27,8 @@ inline constexpr const char16_t* kSavedPasswordValue = u"SavedPassword";
 // What the player is told when the stored settings cannot be used or kept.
 inline constexpr const char16_t* kOptionsKeptAsideNotice =
     u"Your stored options were longer than this game can read. A copy was kept aside.";
+inline constexpr const char16_t* kOptionsShortKeptAsideNotice =
+    u"Your stored options were shorter than this game reads. A copy was kept aside and the defaults fill in the rest.";
 inline constexpr const char16_t* kOptionsUnreadableNotice =
     u"Your stored options could not be read. They are left as they are and the defaults are used.";
 inline constexpr const char16_t* kSettingsNotSavedNotice = u"Your settings could not be saved.";
@@ -96,7 +98,7 @@ private:
     OptionsRecord m_record;
     CSmileyList m_smileys;
     WCHAR m_password[kNameFieldUnits] = {};
-    bool m_optionsUnreadable = false;
+    bool m_optionsUnreadable = false;  // The stored "Options" could not be read: never written this run.
     // Network values stored in a form the fields do not hold, with what the load made of them.
-    std::map<std::u16string, std::string> m_netNotTaken;  // The stored "Options" could not be read: never written this run.
+    std::map<std::u16string, std::string> m_netNotTaken;
 };

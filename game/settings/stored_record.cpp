@@ -18,7 +18,8 @@ std::u16string AsideName(const char16_t* name)
 
 }  // namespace
 
-EStoredRecord ReadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize, std::vector<std::uint8_t>* bytes)
+EStoredRecord ReadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize, EShorterValue shorter,
+                               std::vector<std::uint8_t>* bytes)
 {
     bytes->clear();
     DWORD type = 0;
@@ -31,11 +32,11 @@ EStoredRecord ReadStoredRecord(HKEY key, const char16_t* name, std::size_t recor
         return EStoredRecord::Unreadable;
     stored.resize(size);
     bytes->assign(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(size, recordSize)));
-    if (size <= recordSize) return EStoredRecord::Read;
+    if (size == recordSize || (size < recordSize && shorter == EShorterValue::Read)) return EStoredRecord::Read;
     if (RegSetValueExW(key, AsideName(name).c_str(), 0, type, stored.data(), size) != static_cast<LONG>(ERROR_SUCCESS))
         return EStoredRecord::Unreadable;
     // The whole value is safe now; what stays under the name is what the game reads of it.
-    RegSetValueExW(key, name, 0, type, bytes->data(), static_cast<DWORD>(bytes->size()));
+    if (size > recordSize) RegSetValueExW(key, name, 0, type, bytes->data(), static_cast<DWORD>(bytes->size()));
     return EStoredRecord::KeptAside;
 }
 
@@ -43,12 +44,13 @@ bool LoadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize,
                       const std::function<void(const std::vector<std::uint8_t>&)>& read, const StoredRecordNotices& notices)
 {
     std::vector<std::uint8_t> bytes;
-    switch (ReadStoredRecord(key, name, recordSize, &bytes)) {
+    const EShorterValue shorter = notices.shorterKeptAside != nullptr ? EShorterValue::KeepAside : EShorterValue::Read;
+    switch (ReadStoredRecord(key, name, recordSize, shorter, &bytes)) {
     case EStoredRecord::Missing: break;
     case EStoredRecord::Read: read(bytes); break;
     case EStoredRecord::KeptAside:
         read(bytes);
-        PlayerNotices().Add(notices.keptAside);
+        PlayerNotices().Add(bytes.size() < recordSize ? notices.shorterKeptAside : notices.keptAside);
         break;
     case EStoredRecord::Unreadable:
         PlayerNotices().Add(notices.unreadable);

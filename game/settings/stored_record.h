@@ -2,7 +2,9 @@
 // "PlayerStats"). A value longer than the record cannot be the game's own; its bytes past the
 // record would be lost at the next save. So before the game uses such a value it keeps a copy under
 // "<name>.damaged-<seconds since 1970>" (the way a damaged registry file is kept aside) and stores
-// the readable part back under the name.
+// the readable part back under the name. A shorter value fills the record from its start; where
+// the game never writes one shorter, it is kept aside the same way before the next save fills it
+// out.
 #pragma once
 
 #include "platform/registry.h"
@@ -15,17 +17,27 @@
 enum class EStoredRecord {
     Missing,     // No such value: the record keeps its defaults.
     Read,        // Read whole (a shorter value fills the record from its start).
-    KeptAside,   // Too long: a copy was kept aside; the first record-size bytes were read.
-    Unreadable,  // Could not be read, or kept aside: the value must not be written over this run.
+    KeptAside,   // Of another size: a copy was kept aside; at most the first record-size bytes were read.
+    Unreadable,  // Could not be read, or not kept aside: the value must not be written over this run.
+};
+
+// How a stored value shorter than the record is taken.
+enum class EShorterValue {
+    Read,       // An older, shorter form of the record.
+    KeepAside,  // Not the game's own: kept aside like a longer one.
 };
 
 // Reads the value into bytes (at most recordSize of them).
-EStoredRecord ReadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize, std::vector<std::uint8_t>* bytes);
+EStoredRecord ReadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize, EShorterValue shorter,
+                               std::vector<std::uint8_t>* bytes);
 
 // What the player is told of a stored record that was kept aside, and of one that could not be read.
 struct StoredRecordNotices {
-    const char16_t* keptAside;
+    const char16_t* keptAside;  // Longer than the record.
     const char16_t* unreadable;
+    // Shorter than the record: such a value is kept aside and this told. Without it a shorter value
+    // is read as it is.
+    const char16_t* shorterKeptAside = nullptr;
 };
 
 // Reads the value as ReadStoredRecord does, hands what could be read to the reader and tells the

@@ -10,6 +10,9 @@
 #include "platform/registry.h"
 #include "platform/registry_file.h"
 #include "tests/game/support/game_fixture.h"
+#include "tests/platform/support/device_root_env.h"
+#include "tests/platform/support/file_size_limit.h"
+#include "tests/platform/support/read_only_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +99,138 @@ TEST_F(StoredValuesTest, AValueLongerThanItsRecordIsKeptAsideReadAsFarAsItGoesAn
         } else {
             EXPECT_EQ(kept[486], 1);
         }
+    }
+}
+
+// Leaves in the device root the registry an earlier run of the game would have left, with the
+// stored options given (and the password "s3cret" sealed when they remember it). It is made in a
+// root of its own and copied in, so that the registry of this process has not opened this root
+// yet, as at a real start.
+void LeaveRegistryOfAnEarlierRun(const std::vector<std::uint8_t>& options)
+{
+    const std::string target = DeviceSystemFolder();
+    CDeviceRootEnv earlier;
+    CSettings settings;
+    settings.SetPassword(u"s3cret");
+    settings.SetRememberMe(options.size() > kOptionsRememberOffset ? options[kOptionsRememberOffset] : 0);
+    settings.Serialize(true);
+    WriteGameValue(kOptionsValue, options);
+    std::filesystem::copy_file(DeviceSystemFolder() + "/registry", target + "/registry");
+    if (settings.GetRememberMe())
+        std::filesystem::copy_file(DeviceSystemFolder() + "/device.key", target + "/device.key");
+}
+
+// Options with the Advanced level and the sound off, and with something after the terminators of
+// its texts and in its reserved bytes, as a later version may keep there.
+std::vector<std::uint8_t> OptionsWithUnitsAfterTerminators()
+{
+    OptionsRecord record;
+    record.advanced = 1;
+    record.sound = 0;
+    std::vector<std::uint8_t> bytes = WriteOptionsRecord(record);
+    const auto put = [&bytes](std::size_t offset, std::uint16_t unit) {
+        bytes[offset] = static_cast<std::uint8_t>(unit);
+        bytes[offset + 1] = static_cast<std::uint8_t>(unit >> 8);
+    };
+    put(kOptionsUserNameOffset, u'B');
+    put(kOptionsUserNameOffset + 4, 0x4B31);
+    put(kOptionsUserNameOffset + 158, 0x00FF);  // The field's last unit.
+    put(kOptionsGuestNameOffset + 100, 0xD83D);
+    put(kOptionsPhrasesOffset + 120 * 19 + 118, u'z');  // Behind the last phrase's terminator.
+    bytes[kOptionsRememberOffset + 1] = 0x5A;
+    bytes[kOptionsAvatarOffset - 1] = 0xA5;
+    bytes[kOptionsReservedTailOffset + 3] = 0x7E;
+    return bytes;
+}
+
+enum class ERoot {
+    Writable,
+    ReadOnly,             // Its registry lock is there, but nothing can be written.
+    ReadOnlyWithoutLock,  // Not even the lock file is there.
+    FullWhileStarting,    // No room for another copy of the value until the game has started.
+};
+
+TEST_F(StoredValuesTest, StoredOptionsAreReadAsFarAsTheyCanBeAndNeverLostWhateverTheRootAllows)
+{
+    const std::vector<std::uint8_t> options = OptionsWithUnitsAfterTerminators();
+    const std::vector<std::uint8_t> shorter(options.begin(), options.begin() + kOptionsPhrasesOffset);
+    std::vector<std::uint8_t> longer = options;
+    longer.resize(3000, 0xEE);
+    std::vector<std::uint8_t> remembered = options;
+    remembered[kOptionsRememberOffset] = 1;
+    std::vector<std::uint8_t> changedNineBall = options;
+    changedNineBall[487] = 1;
+    std::vector<std::uint8_t> shorterChanged = WriteOptionsRecord(CSettings().Record());
+    std::copy(shorter.begin(), shorter.end(), shorterChanged.begin());
+    shorterChanged[487] = 1;
+    const std::vector<std::u16string> none;
+
+    struct SCase {
+        const char* name;
+        std::vector<std::uint8_t> stored;
+        ERoot root;
+        bool changeNineBall;  // The player chooses 9-ball during the run.
+        bool usesStored;      // The game plays with the stored level and sound.
+        std::vector<std::u16string> toldAtStart;
+        std::vector<std::u16string> toldAtClose;  // Further notices by the end of the run.
+        std::vector<std::uint8_t> storedAfter;
+        std::vector<std::vector<std::uint8_t>> keptAside;
+    };
+    const SCase kCases[] = {
+        {"text units after a terminator", options, ERoot::Writable, true, true, none, none, changedNineBall, {}},
+        {"read-only root, nothing changed", options, ERoot::ReadOnly, false, true, none, none, options, {}},
+        {"read-only root, a password remembered, nothing changed", remembered, ERoot::ReadOnly, false, true, none, none,
+         remembered, {}},
+        {"read-only root, an option changed", options, ERoot::ReadOnly, true, true, none, {kSettingsNotSavedNotice},
+         options, {}},
+        {"read-only root without a lock file, an option changed", options, ERoot::ReadOnlyWithoutLock, true, true,
+         none, {kSettingsNotSavedNotice}, options, {}},
+        {"read-only root without a registry", {}, ERoot::ReadOnlyWithoutLock, false, false, none,
+         {kSettingsNotSavedNotice}, {}, {}},
+        {"a record shorter than the game's", shorter, ERoot::Writable, true, true, {kOptionsShortKeptAsideNotice}, none,
+         shorterChanged, {shorter}},
+        {"a record too long to read that cannot be kept aside", longer, ERoot::FullWhileStarting, true, false,
+         {kOptionsUnreadableNotice}, none, longer, {}},
+    };
+    for (const SCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        PlayerNotices().Take();
+        CGameFixture game;
+        ASSERT_TRUE(EnsureDeviceRoot());
+        if (!row.stored.empty()) LeaveRegistryOfAnEarlierRun(row.stored);
+        // The picture file is there from any earlier run (the root may not let the game make it).
+        std::ofstream(DeviceRootPath() + "/My Documents/Kuvoavatar.storage");
+        if (row.root == ERoot::ReadOnly) std::ofstream(DeviceSystemFolder() + "/registry.lock");
+        std::optional<CReadOnlyFolder> readOnly;
+        if (row.root == ERoot::ReadOnly || row.root == ERoot::ReadOnlyWithoutLock) {
+            readOnly.emplace(DeviceRootPath());
+            ASSERT_TRUE(readOnly->Held());
+        }
+        std::optional<CFileSizeLimit> full;
+        if (row.root == ERoot::FullWhileStarting) {
+            full.emplace(std::filesystem::file_size(DeviceSystemFolder() + "/registry") + 1000);
+            ASSERT_TRUE(full->Held());
+        }
+        const auto sealed = ValuesNamed(kSavedPasswordValue);
+        ASSERT_TRUE(game.Start());
+        CMessageBoxAnswerer boxes(game);
+        game.RunToMainMenu();
+        game.Harness().AdvanceTime(100);
+        full.reset();  // Room again: what the game does not write over now, it never will.
+        EXPECT_EQ(boxes.Texts(), row.toldAtStart);
+        EXPECT_EQ(game.App().m_nAiLevel, row.usesStored ? 1 : 0);
+        EXPECT_EQ(game.App().m_bSound, row.usesStored ? 0 : 1);
+        const bool remembers = row.usesStored && row.stored[kOptionsRememberOffset] != 0;
+        EXPECT_EQ(std::u16string(game.App().m_Settings.GetPassword()), remembers ? u"s3cret" : u"");
+        if (row.changeNineBall) game.App().m_Settings.SetNineBall(1);
+        game.Close();
+        std::vector<std::u16string> told = row.toldAtStart;
+        told.insert(told.end(), row.toldAtClose.begin(), row.toldAtClose.end());
+        EXPECT_EQ(boxes.Texts(), told);
+        readOnly.reset();
+        EXPECT_EQ(ReadGameValue(kOptionsValue), row.storedAfter);
+        EXPECT_EQ(ValuesNamed(std::u16string(kOptionsValue) + u".damaged-"), row.keptAside);
+        EXPECT_EQ(ValuesNamed(kSavedPasswordValue), sealed);
     }
 }
 
