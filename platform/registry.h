@@ -8,7 +8,9 @@
 //   new file beside the old one, flushing it and renaming it over, so two writers never lose each
 //   other's values and a crash at any moment leaves the old registry or the new one (the first use
 //   in a process removes what writers killed before their rename left behind);
-// - storing the bytes a value already holds writes nothing.
+// - storing the bytes a value already holds writes nothing;
+// - a registry that cannot be changed (a read-only device root, a lock file of another user) is
+//   still read; only the changes to it fail.
 // Key and value names are compared without regard to ASCII case, as on the handheld; a leading or
 // doubled backslash in a key path is ignored. Access rights are accepted and not enforced, as the
 // handheld does.
