@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -129,17 +130,21 @@ public:
     // on a slow answer and ask again on a new connection.
     enum class EAnswer { Once, Every };
 
-    CLateAnswer(CGameServer& server, std::int32_t type, Reply answer, EAnswer which = EAnswer::Once)
+    // beforeAnswering runs before the first answer goes out, so what it changes on the server holds
+    // for whatever the device does on hearing the answer.
+    CLateAnswer(CGameServer& server, std::int32_t type, Reply answer, EAnswer which = EAnswer::Once,
+                std::function<void()> beforeAnswering = {})
     {
         const std::size_t before = FramesOfType(server, type).size();
-        m_thread = std::thread([&server, type, seen = before, which, answer = std::move(answer), this]() mutable {
+        m_thread = std::thread([&server, type, seen = before, which, answer = std::move(answer),
+                                beforeAnswering = std::move(beforeAnswering), this]() mutable {
             while (CGameServer::WaitUntil([&] { return FramesOfType(server, type).size() > seen || m_stop; }, 30000) && !m_stop) {
                 const std::vector<ReceivedFrame> frames = FramesOfType(server, type);
+                if (beforeAnswering) std::exchange(beforeAnswering, {})();
                 // Once answers the newest request only, as before any client retry.
                 for (std::size_t i = which == EAnswer::Every ? seen : frames.size() - 1; i < frames.size(); ++i)
                     SendReply(server, frames[i].session, answer);
                 seen = frames.size();
-                sent = true;
                 if (which == EAnswer::Once) return;
             }
         });
@@ -149,7 +154,6 @@ public:
         m_stop = true;
         m_thread.join();
     }
-    std::atomic<bool> sent = false;
 
 private:
     std::thread m_thread;
@@ -213,14 +217,12 @@ TEST(ErrorPaths, RetryAfterALostGuestLoginLogsInAgain)
     ASSERT_NE(login, nullptr);
     {
         CBoxPlayer player(IDRETRY);
-        CLateAnswer answer(online.harness.server, MSG_LOGIN, ErrorAnswer(2));
-        // The second login is answered as usual.
-        std::thread release([&] {
-            CGameServer::WaitUntil([&] { return answer.sent.load(); }, 30000);
-            online.harness.server.SetScript(ServerScript{});
-        });
+        // The second login is answered as usual: the server stops withholding logins before the
+        // first one's answer lets the device try again.
+        CGameServer& server = online.harness.server;
+        CLateAnswer answer(server, MSG_LOGIN, ErrorAnswer(2), CLateAnswer::EAnswer::Once,
+                           [&server] { server.SetScript(ServerScript{}); });
         login->LoginAsGuest();
-        release.join();
         // The lobby of the second login tells that this server has no table yet.
         EXPECT_EQ(player.texts, (std::vector<std::u16string>{kDisconnected, kNoTable}));
     }
