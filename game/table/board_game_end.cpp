@@ -45,6 +45,9 @@ void CGameBoardScreen::CountFinishedGame(bool won)
 void CGameBoardScreen::RunGameEnd(bool won)
 {
     CMatchState& state = g_match;
+    // The game is over, so nothing waits for a turn: the table's messages (a watcher's request,
+    // the opponent's answer or leaving) are taken while the sequence and its panel run.
+    LetHeldPackagesGo();
     SetStatus(kStatusGameOver, kStatusBlank, true);
     m_nPocketedOpponent = 0;
     m_nPocketedLocal = 0;

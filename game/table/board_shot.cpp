@@ -106,8 +106,7 @@ void CGameBoardScreen::RunShot()
         snapshot.orientation = ball.orientation;
         snapshot.pictures = ball.pictures;
     }
-    const bool held = m_pLink != nullptr && !m_pLink->HoldsPackages();
-    if (held) m_pLink->HoldPackages();
+    if (m_pLink != nullptr && !m_pLink->HoldsPackages()) m_pLink->HoldPackages();
     m_pGame->SimulateShot();
 
     CKtCanvas* canvas = GetAppCanvas();
@@ -146,17 +145,24 @@ void CGameBoardScreen::RunShot()
         }
         m_pGame->ReleaseFrames();
     }
-    if (IsOnline() && m_pLink != nullptr && m_pLink->HoldsPackages()) m_pLink->ReleasePackages();
-    (void)held;
     m_pEnglish->ClearSpin();
     if (GetOverlay() == nullptr) {
+        // The packages wait for the rules too: the other device may already play the turn they
+        // pass (place its ball in hand, shoot) while a box of the rules is up here, and its packets
+        // must meet this device on that turn, not on the shot's.
         m_pGame->EndOfShot();
         m_bRulesDone = 1;
     } else {
         m_bRulesDone = 0;
     }
+    LetHeldPackagesGo();
     if (m_pGame != nullptr) m_pGame->ReleaseFrames();
     FlushInputMessages();
+}
+
+void CGameBoardScreen::LetHeldPackagesGo()
+{
+    if (IsOnline() && m_pLink != nullptr && m_pLink->HoldsPackages()) m_pLink->ReleasePackages();
 }
 
 void CGameBoardScreen::PlayCueStrokeAnimation(CKtCanvas* canvas, int power)

@@ -111,6 +111,8 @@ public:
     int OnShoot();
     static void OnShotTimer(CKtApp* app, UINT id, DWORD tick);
     void RunShot();
+    // The packages the link holds (for a shot or the chat ticker) are let go.
+    void LetHeldPackagesGo();
     void PlayCueStrokeAnimation(CKtCanvas* canvas, int power);
     int OnAim(float delta);
     void StopTurnTimer();

@@ -48,6 +48,7 @@ public:
     {
         messages.push_back(static_cast<int>(stringId));
         messageTimesMs.push_back(CPlatformClock::NowMs());
+        if (onMessage) onMessage(static_cast<int>(stringId));
         return messageAnswer;
     }
     void SetSeatAvatar(std::int32_t seat, std::int32_t avatar) override
@@ -76,6 +77,7 @@ public:
     std::vector<int> messages;
     std::vector<std::uint64_t> messageTimesMs;  // The virtual clock when each box was shown.
     int messageAnswer = 1;
+    std::function<void(int stringId)> onMessage;  // Called while the box would be up.
     int optionsRun = 0;
 };
 

@@ -497,6 +497,35 @@ TEST(OnlineNineBallTable, TheSecondFoulWarningComesThreeHundredMillisecondsAfter
     EXPECT_LT(waitedMs, 400u) << "the rules' pause and the table's pause must not add up";
 }
 
+TEST(OnlineNineBallTable, TheOpponentsPacketsWaitWhileTheSecondFoulWarningIsUp)
+{
+    // The opponent's device passes itself the turn at once and may place its ball in hand and
+    // shoot while this device's box is up: its packets must wait until the turn has passed here.
+    CTableFixture fixture;
+    CRecordingLink link;
+    fixture.Shell().m_seat = 1;
+    CGameBoardScreen& board = fixture.StartOnlineGame(kGameNineBall);
+    board.SetLink(&link);
+    board.OnPlayerJoined(2, u"Opponent");
+    board.SetStateKnown(true);
+    board.SetOpponentReady(1);
+    board.Redraw();
+    ASSERT_TRUE(g_match.player1->myTurn);
+    g_match.player1->consecutiveFouls = 1;
+    // Straight up from the head spot: the cue ball runs between the long cushions and meets no ball.
+    board.CueStick().StoreAngle(-1.5707964f);
+    board.PowerBar()->SetLevel(20);
+    std::vector<bool> heldWhileUp;
+    fixture.Shell().onMessage = [&](int) { heldWhileUp.push_back(link.holding); };
+    ASSERT_EQ(board.OnShoot(), 1);
+    ASSERT_TRUE(fixture.Harness().RunUntil(
+        [&] { return board.Game()->AllBallsAtRest() && !fixture.App().AppTimers().contains(1); }, 60000));
+    ASSERT_EQ(fixture.Shell().messages, (std::vector<int>{26}));
+    EXPECT_EQ(heldWhileUp, (std::vector<bool>{true}));
+    EXPECT_TRUE(g_match.player2->myTurn);
+    EXPECT_FALSE(link.holding) << "the packages never go on after the rules";
+}
+
 TEST_F(OnlineTable, EverySeatsAvatarNumberIsKeptForTheChatScreen)
 {
     CFakeTableShell& shell = m_fixture.Shell();
