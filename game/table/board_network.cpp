@@ -571,6 +571,10 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
     const bool watcher = OwnSeat() == -1;
     const bool shown = IsShown() && GetOverlay() == nullptr;
     const EGamePacketEvent event = packet.Event();
+    // A shot, a placed cue ball and a time-out belong to a turn: only the seat whose turn it is
+    // here may send them, so a stray or hostile packet from the other seat cannot move the cue
+    // ball or take the turn.
+    if (IsTurnEvent(event) && !SenderSide(sender).myTurn) return;
     if (event == EGamePacketEvent::Shot || event == EGamePacketEvent::TurnTime || event == EGamePacketEvent::TimeOut ||
         event == EGamePacketEvent::FullState)
         TakePopupFigures(packet, sender, event == EGamePacketEvent::FullState);
@@ -580,11 +584,6 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
         const bool localShooter = watcher && sender == 1;
         state.player1->shooter = localShooter;
         state.player2->shooter = !localShooter;
-        if (watcher) {
-            // A watcher never learns a time-out's turn from a timer of its own: the shooter has it.
-            state.player1->myTurn = localShooter;
-            state.player2->myTurn = !localShooter;
-        }
         cue.x = packet.cueBallX;
         cue.y = packet.cueBallY;
         (void)m_pGame->StrikeCueBall(packet.cueVelocityX, packet.cueVelocityY);
@@ -696,6 +695,11 @@ void CGameBoardScreen::TakePopupFigures(const GamePacket& packet, std::int32_t s
     (fromSeat1 ? popup->m_opponentTurnTime : popup->m_watcherTurnTime) = packet.otherTurnTimeSec;
     popup->m_onlineWins = fromSeat1 ? packet.onlineWins : packet.onlineLosses;
     popup->m_onlineLosses = fromSeat1 ? packet.onlineLosses : packet.onlineWins;
+}
+
+bool CGameBoardScreen::IsTurnEvent(EGamePacketEvent event)
+{
+    return event == EGamePacketEvent::Shot || event == EGamePacketEvent::CuePlaced || event == EGamePacketEvent::TimeOut;
 }
 
 CPlayer& CGameBoardScreen::SenderSide(std::int32_t sender) const

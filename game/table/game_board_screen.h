@@ -343,6 +343,8 @@ private:
     // watcher the player of the sender's seat.
     CPlayer& SenderSide(std::int32_t sender) const;
     static CPlayer& OpponentOf(const CPlayer& player);
+    // The events only the seat whose turn it is may send: a shot, a placed cue ball, a time-out.
+    static bool IsTurnEvent(EGamePacketEvent event);
     // The connection is gone: the game is over (no shot runs or starts, the turn timer stops), the
     // link is offline, and a seated player's status line says so. The table screen's own error
     // handling and the chat screen's both end the game here.

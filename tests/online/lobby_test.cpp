@@ -1,3 +1,4 @@
+#include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
 #include "framework/controls/button.h"
 #include "framework/controls/label.h"
@@ -226,10 +227,11 @@ TEST(Lobby, AGuestCreatesATableAndTheServersBotSitsDown)
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[1].seats[1].session, CTableRoom::kBotSession);
 
-    // The table hands the bot its turn; the bot's shot comes back from seat 2 and is struck.
+    // The player's time runs out and the table hands the bot its turn; the bot's shot comes back
+    // from seat 2 and is struck.
     ASSERT_NE(g_match.player2, nullptr);
     EXPECT_FALSE(g_match.player2->shooter);
-    board->SendBotTurnPacket();
+    PostAppMessage(WM_TURN_TIMEOUT, 0, 0);
     EXPECT_TRUE(PumpUntil(online.fixture, [&] { return g_match.player2->shooter; }));
     EXPECT_EQ(g_match.gamePhase, kPhaseInPlay);
 
@@ -260,7 +262,10 @@ TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
     EXPECT_EQ(board->OpponentName(), u"Guest2");
     ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_TO_SEAT, 1));  // The ready number.
 
-    // The other device's shot reaches the table and is struck there.
+    // The player's time runs out; the other device's shot on its turn reaches the table and is
+    // struck there.
+    PostAppMessage(WM_TURN_TIMEOUT, 0, 0);
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return g_match.player2 != nullptr && g_match.player2->myTurn; }));
     GamePacket shot;
     shot.shot = true;
     shot.cueBallX = 150.0f;

@@ -13,6 +13,7 @@
 #include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
+#include "game/table/power_bar.h"
 #include "online/join_screen.h"
 #include "online/join_table_row.h"
 #include "tests/framework/support/later_actions.h"
@@ -277,6 +278,64 @@ TEST_F(OnlineTableAtSeat2, AWholeGameWithAWatcherEndsInTheLobby)
     for (const CPackageLog::Entry& entry : MessagesOf(m_otherLog, MSG_TO_SEAT))
         toldNoMore |= entry.chunks == std::vector<std::string>{"2", std::to_string(kSeatGameText), "0"};
     EXPECT_TRUE(toldNoMore);
+}
+
+TEST_F(OnlineTableAtSeat2, TheOpponentsTimeOutGivesThePlayerTheTurnAndOnlyThatTurnsPacketsArePlayed)
+{
+    OtherSendsStateAndReady(NearTheEnd());
+    ASSERT_TRUE(Pump([&] { return m_board->IsStateKnown() && m_board->OpponentReady() == 1; }));
+    ASSERT_TRUE(g_match.player2->myTurn);
+
+    // Seat 1's turn runs out on its device: this device's player has the turn, with the ball in hand.
+    GamePacket timeOut;
+    timeOut.timeOut = true;
+    SendPacket(*m_other, 2, timeOut);
+    ASSERT_TRUE(Pump([&] { return g_match.player1->myTurn; }));
+    EXPECT_FALSE(g_match.player2->myTurn);
+    EXPECT_TRUE(g_match.ballInHand);
+    EXPECT_EQ(m_board->StatusLine1(), u"Your turn. Ball in hand.");
+
+    // Asked for the table, this device tells seat 1 that the turn is its own, as seat 1 has it.
+    const std::size_t packets = PacketsOf(m_otherLog).size();
+    SendRequest(*m_other, MSG_TO_SEAT, {"2", std::to_string(kSeatStateRequest)});
+    ASSERT_TRUE(Pump([&] { return PacketsOf(m_otherLog).size() > packets; }));
+    const GamePacket told = PacketsOf(m_otherLog).back();
+    EXPECT_TRUE(told.fullState);
+    EXPECT_TRUE(told.senderHasTurn);
+
+    // Seat 1 plays on out of its turn (a shot, a placed cue ball, a time-out), then talks: once the
+    // line shows, every packet before it has come, and none of them was played.
+    const CBall cueBefore = g_match.balls[0];
+    GamePacket placed;
+    placed.cuePlaced = true;
+    placed.cueBallX = 120.0f;
+    placed.cueBallY = 60.0f;
+    placed.stickTipX = 108.0f;
+    placed.stickTipY = 60.0f;
+    SendPacket(*m_other, 2, Shot(cueBefore.x, cueBefore.y, 3.0f, 0.0f));
+    SendPacket(*m_other, 2, placed);
+    SendPacket(*m_other, 2, timeOut);
+    SendRequest(*m_other, MSG_TO_SEAT, {"2", std::to_string(kSeatChat), "my turn?"});
+    ASSERT_TRUE(Pump([&] { return m_board->TickerLine().ends_with(u"> my turn?"); }));
+    EXPECT_TRUE(g_match.balls[0].atRest);
+    EXPECT_EQ(g_match.balls[0].x, cueBefore.x);
+    EXPECT_EQ(g_match.balls[0].y, cueBefore.y);
+    EXPECT_FALSE(App().AppTimers().contains(CGameBoardScreen::kShotTimerId));
+    EXPECT_TRUE(g_match.player1->myTurn);
+    EXPECT_FALSE(g_match.player2->myTurn);
+    EXPECT_EQ(m_board->StatusLine1(), u"Your turn. Ball in hand.");
+    m_online.fixture.Harness().AdvanceTime(3000);  // The ticker slides away.
+
+    // The player shoots on the turn the time-out gave (along the table, clear of the 8): seat 1
+    // receives the shot from seat 2.
+    const std::size_t beforeShot = PacketsOf(m_otherLog).size();
+    m_board->CueStick().StoreAngle(0.0f);
+    m_board->PowerBar()->SetLevel(20);
+    ASSERT_EQ(m_board->OnShoot(), 1);
+    ASSERT_TRUE(Pump([&] { return PacketsOf(m_otherLog).size() > beforeShot; }));
+    EXPECT_EQ(PacketsOf(m_otherLog).back().Event(), EGamePacketEvent::Shot);
+    EXPECT_EQ(MessagesOf(m_otherLog, MSG_SEAT_DATA).back().chunks.at(0), "2");
+    ASSERT_TRUE(RunShotToRest());
 }
 
 TEST_F(OnlineTableAtSeat2, AWatchersGamePacketsAreDroppedAndItsChatCarriesItsName)

@@ -638,6 +638,115 @@ GamePacket ShotFrom(float x, float y)
     return shot;
 }
 
+// What a shot, a placed cue ball or a time-out may change on a table.
+struct TurnView {
+    float cueX = 0.0f;
+    float cueY = 0.0f;
+    bool cueAtRest = true;
+    bool shotRuns = false;
+    bool player1Turn = false;
+    bool player2Turn = false;
+    bool ballInHand = false;
+    std::u16string status1;
+    std::u16string status2;
+    bool operator==(const TurnView&) const = default;
+};
+
+TurnView ViewOfTurn(CTableFixture& fixture, const CGameBoardScreen& board)
+{
+    const CBall& cue = g_match.balls[0];
+    return {cue.x, cue.y, cue.atRest, fixture.App().AppTimers().contains(CGameBoardScreen::kShotTimerId),
+        g_match.player1->myTurn, g_match.player2->myTurn, g_match.ballInHand, board.StatusLine1(), board.StatusLine2()};
+}
+
+// Who sends a turn's packet, who has the turn on the receiving device, and whether it is played.
+struct TurnSituation {
+    const char* name;
+    int sender;
+    bool player1Turn;
+    bool played;
+};
+
+constexpr float kPlacedX = 120.0f;
+constexpr float kPlacedY = 60.0f;
+
+// Delivers a shot, a cue ball placement and a time-out in each situation: a packet that is not
+// played changes nothing the player sees; one that is played does what its event does.
+void CheckTurnEvents(CTableFixture& fixture, CGameBoardScreen& board,
+    const std::function<void(const GamePacket&, int)>& deliver, std::initializer_list<TurnSituation> situations)
+{
+    GamePacket shot = ShotFrom(85.0f, 82.0f);
+    GamePacket placed;
+    placed.cuePlaced = true;
+    placed.cueBallX = kPlacedX;
+    placed.cueBallY = kPlacedY;
+    placed.stickTipX = kPlacedX - 12.0f;
+    placed.stickTipY = kPlacedY;
+    GamePacket timeOut;
+    timeOut.timeOut = true;
+    const struct {
+        const char* name;
+        GamePacket packet;
+    } events[] = {{"shot", shot}, {"cue ball placed", placed}, {"time-out", timeOut}};
+    for (const auto& event : events) {
+        for (const TurnSituation& situation : situations) {
+            SCOPED_TRACE(std::string(event.name) + ", " + situation.name);
+            g_match.gamePhase = kPhaseInPlay;
+            g_match.player1->myTurn = situation.player1Turn;
+            g_match.player2->myTurn = !situation.player1Turn;
+            g_match.ballInHand = false;
+            CBall& cue = g_match.balls[0];
+            cue.x = 85.0f;
+            cue.y = 82.0f;
+            cue.onTable = true;
+            cue.atRest = true;
+            board.SetStatus(41, 44, false);
+            const TurnView before = ViewOfTurn(fixture, board);
+            deliver(event.packet, situation.sender);
+            const TurnView after = ViewOfTurn(fixture, board);
+            if (!situation.played) {
+                EXPECT_TRUE(after == before) << "a packet from the seat without the turn was played";
+                continue;
+            }
+            switch (event.packet.Event()) {
+            case EGamePacketEvent::Shot:
+                EXPECT_FALSE(after.cueAtRest);
+                EXPECT_TRUE(after.shotRuns);
+                ASSERT_TRUE(fixture.Harness().RunUntil(
+                    [&] { return board.Game()->AllBallsAtRest() && !fixture.App().AppTimers().contains(1); }, 60000));
+                break;
+            case EGamePacketEvent::CuePlaced:
+                EXPECT_EQ(after.cueX, kPlacedX);
+                EXPECT_EQ(after.cueY, kPlacedY);
+                break;
+            default:
+                // The sender's turn ran out: the other side has it now.
+                EXPECT_NE(after.player1Turn, before.player1Turn);
+                EXPECT_NE(after.player2Turn, before.player2Turn);
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(OnlineTable, OnlyTheSeatWhoseTurnItIsShootsPlacesTheCueBallOrTimesOut)
+{
+    m_board->SetOpponentReady(1);
+    CheckTurnEvents(m_fixture, *m_board,
+        [&](const GamePacket& packet, int sender) { Deliver(GamePacketBytes(packet), sender); },
+        {{"the opponent during the own turn", 2, true, false}, {"the opponent on its turn", 2, false, true}});
+
+    // The opponent's time-out on its turn gives the player the turn with the ball in hand.
+    g_match.player1->myTurn = false;
+    g_match.player2->myTurn = true;
+    GamePacket timeOut;
+    timeOut.timeOut = true;
+    Deliver(GamePacketBytes(timeOut), 2);
+    EXPECT_TRUE(g_match.player1->myTurn);
+    EXPECT_TRUE(g_match.ballInHand);
+    EXPECT_EQ(m_board->StatusLine1(), u"Your turn. Ball in hand.");
+}
+
 TEST_F(OnlineTable, OnlyTheOtherSeatPlaysAndOnlyTheTablesPeopleTalk)
 {
     m_board->OnPlayerJoined(-7, u"GUEST_77");  // A watcher the table knows.
@@ -819,6 +928,14 @@ TEST_F(WatchedTable, ATableStateFromEitherSeatGivesEachSeatItsOwnTurnGroupAndFou
         EXPECT_EQ(g_match.player1->myTurn, !row.seat1Turn);
         EXPECT_EQ(g_match.player2->myTurn, row.seat1Turn);
     }
+}
+
+TEST_F(WatchedTable, AWatcherPlaysOnlyThePacketsOfTheSeatWhoseTurnItIs)
+{
+    m_board->SetStateKnown(true);
+    CheckTurnEvents(m_fixture, *m_board, [&](const GamePacket& packet, int sender) { Deliver(packet, sender); },
+        {{"seat 2 during seat 1's turn", 2, true, false}, {"seat 1 during seat 2's turn", 1, false, false},
+            {"seat 1 on its turn", 1, true, true}, {"seat 2 on its turn", 2, false, true}});
 }
 
 TEST_F(WatchedTable, TheWatchersPopupTakesEachSeatsFiguresFromItsPackets)
