@@ -178,6 +178,10 @@ public:
     void OnAvatarNumber(std::int32_t seat, std::int32_t number);
     void SendTableState(std::int32_t seat);
     void OnSeatGranted();
+    // The connection is gone: the game is over (no shot runs or starts, the turn timer stops), the
+    // link is offline, and a seated player's status line says so. The table screen's own error
+    // handling and the chat screen's both end the game here.
+    void EndOnlineGame();
     void OnAvatarPicture(std::int32_t sender, std::span<const std::uint8_t> payload);
     // The lobby's start of an online table (after the screen is shown).
     void ApplyOnlineStart(const OnlineTableStart& start);
@@ -345,13 +349,6 @@ private:
     static CPlayer& OpponentOf(const CPlayer& player);
     // The events only the seat whose turn it is may send: a shot, a placed cue ball, a time-out.
     static bool IsTurnEvent(EGamePacketEvent event);
-    // The connection is gone: the game is over (no shot runs or starts, the turn timer stops), the
-    // link is offline, and a seated player's status line says so. The table screen's own error
-    // handling and the chat screen's both end the game here.
-public:
-    void EndOnlineGame();
-
-private:
     // The connection is gone: the game ends, the box tells why, the link is closed and deleted and
     // the main menu shows; with dropTable the table screen and match are deleted afterwards.
     void AbandonTable(UINT text, bool dropTable);

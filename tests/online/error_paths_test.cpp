@@ -432,6 +432,7 @@ TEST(ErrorPaths, EachErrorInTheChatScreenEndsOnlinePlayAsItShould)
                 ASSERT_TRUE(table.PumpUntil([&] { return board->OpponentReady() == 1; }));
             }
             const std::int32_t phaseBefore = g_match.gamePhase;
+            const std::u16string statusBefore = board->StatusLine1();
 
             // The box the chat shows, with the table as it stands under it.
             std::vector<std::u16string> told;
@@ -472,7 +473,8 @@ TEST(ErrorPaths, EachErrorInTheChatScreenEndsOnlinePlayAsItShould)
             EXPECT_EQ(game.m_pNetLink != nullptr && game.m_pNetLink->IsOnline(), row.code == 0);
             if (menu) {
                 EXPECT_EQ(phaseUnderBox, kPhaseOver);
-                EXPECT_EQ(statusUnderBox, place == ETablePlace::Watcher ? board->StatusLine1() : u"Connection lost...");
+                // A watcher's status lines are left as they were.
+                EXPECT_EQ(statusUnderBox, place == ETablePlace::Watcher ? statusBefore : u"Connection lost...");
             } else {
                 EXPECT_EQ(g_match.gamePhase, phaseBefore);
             }
