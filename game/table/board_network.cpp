@@ -339,6 +339,8 @@ void CGameBoardScreen::OnSeatGranted()
     // tap on a picture shows that player's figures.
     for (const int spot : {ID_LEFT_AVATAR_SPOT, ID_RIGHT_AVATAR_SPOT})
         if (CKtControl* control = FindChild(spot)) control->SetDisabled(false);
+    for (const int avatar : {ID_LEFT_AVATAR, ID_RIGHT_AVATAR})
+        if (CKtLayer* layer = FindLayer(static_cast<UINT>(avatar))) layer->SetVisible(true);
     const int ownLayer = seat == 1 ? ID_SIT_LEFT : ID_SIT_RIGHT;
     const int otherLayer = seat == 1 ? ID_SIT_RIGHT : ID_SIT_LEFT;
     if (CKtLayer* own = FindLayer(static_cast<UINT>(ownLayer))) own->SetVisible(false);

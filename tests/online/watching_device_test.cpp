@@ -88,5 +88,16 @@ TEST(WatchingDevice, ATapOnAFreeSeatsButtonAsksTheServerForThatSeat)
         table.online.fixture.Harness().Tap(row.button.x, row.button.y);
         EXPECT_FALSE(board->PlayerPopup()->IsVisible());
         EXPECT_TRUE(table.PumpUntil([&] { return SeatRequested(table.online.harness.server, row.seat); }));
+
+        // The server gives the seat: the device plays there, with the other seat's player opposite.
+        ASSERT_TRUE(table.PumpUntil([&] { return table.online.App().m_nOwnSeat == std::stoi(row.seat); }));
+        EXPECT_TRUE(board->IsOpponentSeated());
+        for (const int layer : {CGameBoardScreen::ID_SIT_LEFT, CGameBoardScreen::ID_SIT_RIGHT})
+            EXPECT_FALSE(board->FindLayer(layer)->IsVisible()) << layer;
+        for (const int layer : {CGameBoardScreen::ID_LEFT_AVATAR, CGameBoardScreen::ID_RIGHT_AVATAR})
+            EXPECT_TRUE(board->FindLayer(layer) == nullptr || board->FindLayer(layer)->IsVisible()) << layer;
+        // A tap on the opponent's picture shows its figures.
+        table.online.fixture.Harness().Tap(294, 209);
+        EXPECT_TRUE(board->PlayerPopup()->IsVisible());
     }
 }
