@@ -478,3 +478,190 @@ TEST_F(EndOfShot, TurnTimerRestartsOnlyOnlineWithALimitAndAReadyOpponent)
         EXPECT_EQ(Saw("turn timer"), row.restarts);
     }
 }
+
+// Balls 1, 2, 6, 7, 10, 11 and 13 are stripes; 3, 4, 8, 9, 12, 14 and 15 solids; 5 is the 8.
+TEST_F(EndOfShot, EightBallPotKeepsTheTurnOnlyWithABallOfTheShootersGroup)
+{
+    struct Case {
+        const char* name;
+        int shooter;
+        bool groupsDecided;
+        std::vector<int> potted;  // In the order they drop; 0 is the cue ball.
+        bool legalContact;
+        bool keeps;
+    };
+    // The shooter has solids once the groups are decided.
+    const Case cases[] = {
+        {"own ball", 1, true, {3}, true, true},
+        {"only an opponent's ball", 1, true, {1}, true, false},
+        {"only two opponent's balls", 1, true, {1, 2}, true, false},
+        {"an opponent's ball, then an own one", 1, true, {1, 3}, true, true},
+        {"an own ball, then an opponent's", 1, true, {3, 1}, true, true},
+        {"open table: either group", 1, false, {1}, true, true},
+        {"own ball after a wrong first contact", 1, true, {3}, false, false},
+        {"own ball, then the cue ball", 1, true, {3, 0}, true, false},
+        {"the remote player pots only the local player's ball", 2, true, {1}, true, false},
+        {"the remote player pots its own ball", 2, true, {3}, true, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Start(kGameEightBall, kModeOnline);
+        LegalShotBy(row.shooter);
+        state.legalFirstContact = row.legalContact;
+        state.groupsDecided = row.groupsDecided;
+        CPlayer& shooter = row.shooter == 1 ? Player1() : Player2();
+        CPlayer& other = row.shooter == 1 ? Player2() : Player1();
+        shooter.target = row.groupsDecided ? kKindSolid : kKindOpenTable;
+        other.target = row.groupsDecided ? kKindStripe : kKindOpenTable;
+        for (int index : row.potted) {
+            game->OnPocketed8Ball(Ball(index));
+            if (index != 0) Pot(index);
+        }
+        game->EndOfShot();
+        EXPECT_EQ(shooter.myTurn, row.keeps);
+        EXPECT_EQ(other.myTurn, !row.keeps);
+        EXPECT_FALSE(state.keepTurn);
+        if (row.keeps) {
+            EXPECT_TRUE(Saw(row.shooter == 1 ? "status 41 44" : "status 44 42"));
+        }
+    }
+}
+
+TEST_F(EndOfShot, NineBallPotKeepsTheTurnAfterALegalContactWithoutAScratch)
+{
+    struct Case {
+        const char* name;
+        int shooter;
+        bool legalContact;
+        bool cueBallFirst;  // The cue ball drops before the object ball.
+        const char* counted;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"local, legal", 1, true, false, "pocketed local", true},
+        {"remote, legal", 2, true, false, "pocketed opponent", true},
+        {"local, wrong first contact", 1, false, false, "pocketed local", false},
+        {"remote, wrong first contact", 2, false, false, "pocketed opponent", false},
+        {"local, after the cue ball dropped", 1, true, true, "pocketed local", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Start(kGameNineBall, kModeOnline);
+        LegalShotBy(row.shooter);
+        state.legalFirstContact = row.legalContact;
+        if (row.cueBallFirst) game->OnPocketed9Ball(Ball(0));
+        game->OnPocketed9Ball(Ball(4));
+        Pot(4);
+        EXPECT_TRUE(Saw(row.counted));
+        EXPECT_EQ(state.pottedCount, 1);
+        EXPECT_EQ(state.keepTurn, row.keeps);
+        EXPECT_EQ(Saw(row.shooter == 1 ? "status 41 44" : "status 44 42"), row.keeps);
+        game->EndOfShot();
+        CPlayer& shooter = row.shooter == 1 ? Player1() : Player2();
+        EXPECT_EQ(shooter.myTurn, row.keeps);
+    }
+}
+
+TEST_F(EndOfShot, APotCountsAsACushionContact)
+{
+    for (enGameType type : {kGameEightBall, kGameNineBall}) {
+        for (bool pot : {true, false}) {
+            SCOPED_TRACE(std::string(type == kGameEightBall ? "8-ball" : "9-ball") + (pot ? ", pot" : ", no pot"));
+            Start(type, kModeOnline);
+            LegalShotBy(1);
+            game->m_railTouched = false;
+            if (pot) {
+                // Ball 1 is on the open table in 8-ball and the lowest ball in 9-ball.
+                type == kGameEightBall ? game->OnPocketed8Ball(Ball(1)) : game->OnPocketed9Ball(Ball(1));
+                Pot(1);
+            }
+            game->EndOfShot();
+            EXPECT_EQ(Saw("status 38 42"), !pot) << "no cushion and no pot is a foul";
+            EXPECT_EQ(Player1().myTurn, pot);
+        }
+    }
+}
+
+TEST_F(EndOfShot, TheRemotePlayersScratchGivesTheLocalPlayerTheBallInHand)
+{
+    for (enGameType type : {kGameEightBall, kGameNineBall}) {
+        SCOPED_TRACE(type == kGameEightBall ? "8-ball" : "9-ball");
+        Start(type, kModeOnline);
+        LegalShotBy(2);
+        Ball(0).x = 200.0f;
+        type == kGameEightBall ? game->OnPocketed8Ball(Ball(0)) : game->OnPocketed9Ball(Ball(0));
+        game->EndOfShot();
+        EXPECT_TRUE(Saw("power 0"));
+        EXPECT_TRUE(Saw("status 36 44"));
+        EXPECT_FALSE(Saw("status 39 42")) << "the shooter's own scratch line is not the local player's";
+        EXPECT_TRUE(Player1().myTurn);
+        EXPECT_FALSE(Player2().myTurn);
+        EXPECT_TRUE(state.ballInHand);
+        EXPECT_TRUE(state.cueBallPlaced);
+        EXPECT_FALSE(state.scratch);
+        EXPECT_TRUE(Ball(0).onTable);
+        EXPECT_EQ(Ball(0).x, 85.0f);
+    }
+}
+
+TEST_F(EndOfShot, WithOnlyTheCueBallAndTheEightLeftBothAreOnTheEight)
+{
+    for (bool onEightBefore : {false, true}) {
+        SCOPED_TRACE(onEightBefore);
+        Start(kGameEightBall, kModeOnline);
+        LegalShotBy(1);
+        state.groupsDecided = true;
+        state.onEightBall = onEightBefore;
+        Player1().target = onEightBefore ? kKindEight : kKindSolid;
+        Player2().target = kKindStripe;
+        ClearTable();
+        Place(5, 200.0f, 82.0f);
+        game->EndOfShot();
+        EXPECT_EQ(Player1().target, kKindEight);
+        EXPECT_EQ(Player2().target, kKindEight);
+    }
+}
+
+TEST_F(EndOfShot, CueBallStaysWhereItLiesWhenNoSpotIsFree)
+{
+    Start(kGameEightBall, kModeOnline);
+    ClearTable();
+    // Six balls block the column through the head spot and seven the row through it: each ball
+    // lies less than 12 from every searched spot near it.
+    int index = 1;
+    for (float y : {37.0f, 55.0f, 73.0f, 91.0f, 109.0f, 127.0f}) Place(index++, 85.0f, y);
+    for (float x : {40.0f, 64.0f, 88.0f, 112.0f, 136.0f, 160.0f, 184.0f}) Place(index++, x, 82.0f);
+    LegalShotBy(1);
+    Ball(0).x = 230.0f;
+    Ball(0).y = 150.0f;
+    game->OnPocketed8Ball(Ball(0));
+    game->EndOfShot();
+    EXPECT_TRUE(Ball(0).onTable);
+    EXPECT_EQ(Ball(0).x, 230.0f);
+    EXPECT_EQ(Ball(0).y, 150.0f);
+}
+
+TEST_F(EndOfShot, ASpotIsFreeTwelveFromEveryObjectBall)
+{
+    struct Case {
+        const char* name;
+        int index;
+        float x;
+        bool onTable;
+        bool free;
+    };
+    const Case cases[] = {
+        {"an object ball 12 away", 3, 112.0f, true, true},
+        {"an object ball just under 12 away", 3, 111.9f, true, false},
+        {"the cue ball on the spot", 0, 100.0f, true, true},
+        {"an object ball off the table on the spot", 3, 100.0f, false, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Start(kGameEightBall, kModeOnline);
+        ClearTable();
+        Place(row.index, row.x, 82.0f);
+        Ball(row.index).onTable = row.onTable;
+        EXPECT_EQ(game->IsSpotFree(100.0f, 82.0f), row.free);
+    }
+}
