@@ -96,6 +96,42 @@ TEST_F(PhysicsStep, ImpactMovesTheObjectBallAlongTheLineOfCentres)
     EXPECT_EQ(Ball(1).vy, 0.0f);
 }
 
+TEST_F(PhysicsStep, AGlancingImpactSplitsTheVelocityAtTheLineOfCentres)
+{
+    // The cue ball rolls along x at 4 px a step into an object ball whose centre lies 8 along and
+    // 6 across (a 3-4-5 line of centres, n = (0.8, ±0.6)): 3.2 of its speed is along the line and
+    // 2.4 across it. With equal masses and restitution 0.97 the object ball leaves along the line
+    // with 98.5 % of the 3.2; the cue ball keeps the 2.4 across the line and 1.5 % of the 3.2.
+    struct Case {
+        const char* name;
+        float side;  // +1: the object ball lies on the positive y side.
+    };
+    for (const Case& row : {Case{"object ball below", 1.0f}, Case{"object ball above", -1.0f}}) {
+        SCOPED_TRACE(row.name);
+        Start(kGameEightBall);
+        ClearTable();
+        Place(0, 100.0f, 80.0f);
+        Place(3, 108.0f, 80.0f + 6.0f * row.side);
+        Roll(0, 4.0f);
+        game->CollideBalls(0);
+        const CBall& cue = Ball(0);
+        const CBall& object = Ball(3);
+        EXPECT_NEAR(object.vx, 3.152f * 0.8f, 1e-4f);
+        EXPECT_NEAR(object.vy, 3.152f * 0.6f * row.side, 1e-4f);
+        EXPECT_NEAR(cue.vx, 2.4f * 0.6f + 0.048f * 0.8f, 1e-4f);
+        EXPECT_NEAR(cue.vy, (-2.4f * 0.8f + 0.048f * 0.6f) * row.side, 1e-4f);
+        // Equal masses: the momentum along x and across it is kept.
+        EXPECT_NEAR(cue.vx + object.vx, 4.0f, 1e-4f);
+        EXPECT_NEAR(cue.vy + object.vy, 0.0f, 1e-4f);
+        // The two leave almost at right angles (exactly so were the impact perfectly elastic).
+        const float cosAngle = (cue.vx * object.vx + cue.vy * object.vy) /
+                               (std::hypot(cue.vx, cue.vy) * std::hypot(object.vx, object.vy));
+        EXPECT_NEAR(cosAngle, 0.0f, 0.02f);
+        EXPECT_GT(cosAngle, 0.0f) << "the cue ball keeps a little of its speed along the line";
+        EXPECT_FALSE(object.atRest);
+    }
+}
+
 TEST_F(PhysicsStep, PocketCapturesBelowThirteenPixels)
 {
     struct Case {
