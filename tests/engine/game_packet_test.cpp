@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -109,6 +110,7 @@ TEST(GamePacket, EventFollowsFlagPriority)
     const Case cases[] = {
         {"none", {}, EGamePacketEvent::None},
         {"shot beats full state", {208, 214}, EGamePacketEvent::Shot},
+        {"shot beats turn time", {208, 215}, EGamePacketEvent::Shot},
         {"turn time beats pocket", {215, 210}, EGamePacketEvent::TurnTime},
         {"pocket beats cue placed", {210, 211}, EGamePacketEvent::Pocket},
         {"cue placed beats aim", {209, 211}, EGamePacketEvent::CuePlaced},
@@ -137,7 +139,7 @@ TEST(GamePacket, EventFollowsFlagPriority)
     }
 }
 
-TEST(GamePacket, InvalidPacketsAreDroppedWhole)
+TEST(GamePacket, InvalidPacketsAreDroppedWholeAndTheEdgesOfEachRangeTaken)
 {
     // Each row starts from a valid shot and breaks one thing.
     GamePacket shot;
@@ -171,13 +173,26 @@ TEST(GamePacket, InvalidPacketsAreDroppedWhole)
     with("huge velocity", valid, [&](auto& b) { PutF32(b, 4, 1e9f); }, EGamePacketError::VelocityTooLarge);
     with("cue ball off the table", valid, [&](auto& b) { PutF32(b, 8, -400.0f); }, EGamePacketError::OffTable);
     with("cue ball on the rail", valid, [&](auto& b) { PutF32(b, 12, 185.0f); }, EGamePacketError::OffTable);
+    with("pocket 6", valid, [&](auto& b) { PutI32(b, 200, 6); }, EGamePacketError::BadPocket);
     with("pocket 9", valid, [&](auto& b) { PutI32(b, 200, 9); }, EGamePacketError::BadPocket);
     with("pocket -1", valid, [&](auto& b) { PutI32(b, 200, -1); }, EGamePacketError::BadPocket);
     with("group 2", valid, [&](auto& b) { PutI32(b, 204, 2); }, EGamePacketError::BadGroup);
+    with("group -2", valid, [&](auto& b) { PutI32(b, 204, -2); }, EGamePacketError::BadGroup);
     with("target 3 (the cue ball)", valid, [&](auto& b) { PutI32(b, 228, 3); }, EGamePacketError::BadTarget);
+    with("target -1", valid, [&](auto& b) { PutI32(b, 228, -1); }, EGamePacketError::BadTarget);
     with("target 14", valid, [&](auto& b) { PutI32(b, 232, 14); }, EGamePacketError::BadTarget);
+    with("phase 3", valid, [&](auto& b) { PutI32(b, 236, 3); }, EGamePacketError::BadPhase);
     with("phase 5", valid, [&](auto& b) { PutI32(b, 236, 5); }, EGamePacketError::BadPhase);
     with("phase -2", valid, [&](auto& b) { PutI32(b, 236, -2); }, EGamePacketError::BadPhase);
+    // The last values in range on either side are taken.
+    for (const auto& [name, offset, value] : {std::tuple{"pocket 0", 200, 0}, std::tuple{"pocket 5", 200, 5},
+                                              std::tuple{"group -1", 204, -1}, std::tuple{"group 1", 204, 1},
+                                              std::tuple{"target 0", 228, 0}, std::tuple{"target 13", 232, 13},
+                                              std::tuple{"phase -1", 236, -1}, std::tuple{"phase 2", 236, 2}}) {
+        const std::size_t at = static_cast<std::size_t>(offset);
+        const std::int32_t inRange = value;
+        with(name, valid, [&](auto& b) { PutI32(b, at, inRange); }, EGamePacketError::None);
+    }
     with("full state ball far away", validFull, [&](auto& b) { PutF32(b, 28 + 8 * 7, 5000.0f); },
         EGamePacketError::OffTable);
     with("full state stick far away", validFull, [&](auto& b) { PutF32(b, 20, 230.0f); }, EGamePacketError::OffTable);
@@ -187,7 +202,8 @@ TEST(GamePacket, InvalidPacketsAreDroppedWhole)
         GamePacket out;
         out.onlineWins = 4242;  // A dropped packet must leave the output alone.
         EXPECT_EQ(ReadGamePacket(row.bytes, out), row.expected);
-        EXPECT_EQ(out.onlineWins, 4242);
+        // A dropped packet must leave the output alone; a taken one fills it.
+        EXPECT_EQ(out.onlineWins, row.expected == EGamePacketError::None ? shot.onlineWins : 4242);
     }
 }
 
