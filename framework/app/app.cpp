@@ -61,6 +61,11 @@ int CKtApp::Run()
     int idleCount = 0;
     bool idle = true;
     for (;;) {
+        // The window's end posts the quit; should anything have taken that quit from the queue,
+        // the loop must not wait for it for ever.
+        if (m_hWnd != nullptr && !IsWindow(m_hWnd)) {
+            return 0;
+        }
         while (idle && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
             if (!OnIdle(idleCount++)) {
                 idle = false;

@@ -46,7 +46,7 @@ public:
     // A single-instance program could not open its instance channel: a second start and the
     // installer cannot find it. Called before OnInit with the reason; the default writes it on stderr.
     virtual void OnInstanceChannelUnavailable(const std::string& problem);
-    // The message loop; returns the quit code when WM_QUIT arrives.
+    // The message loop; returns the quit code when WM_QUIT arrives, 0 once the main window is gone.
     virtual int Run();
     // Takes one message (waiting), translates and dispatches it; 0 on WM_QUIT.
     virtual int PumpMessage(MSG* message);

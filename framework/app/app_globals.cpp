@@ -60,10 +60,20 @@ void FlushInputMessages()
     if (!window) {
         return;
     }
+    RemoveQueuedMessages(window, WM_KEYFIRST, WM_KEYLAST);
+    RemoveQueuedMessages(window, WM_MOUSEFIRST, WM_MOUSELAST);
+}
+
+void RemoveQueuedMessages(HWND window, UINT first, UINT last)
+{
     MSG message;
-    while (PeekMessageW(&message, window, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-    }
-    while (PeekMessageW(&message, window, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    while (PeekMessageW(&message, window, first, last, PM_REMOVE)) {
+        // A quit request is taken whatever the filter: put back, it still ends the program's
+        // loop, however deep in modal runs the program is when its window goes.
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
     }
 }
 

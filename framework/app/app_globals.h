@@ -30,6 +30,8 @@ LRESULT SendToWidget(CKtObject* widget, UINT message, WPARAM wParam, LPARAM lPar
 void ScreenToWidget(const CKtObject* widget, POINT* point);
 // Removes the queued key and pen messages of the main window.
 void FlushInputMessages();
+// Removes the window's queued messages in [first, last], leaving a quit request queued.
+void RemoveQueuedMessages(HWND window, UINT first, UINT last);
 // Sends KTM_CLOSE to the main window.
 void CloseAllScreens();
 

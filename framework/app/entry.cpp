@@ -310,6 +310,11 @@ LRESULT KtWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (handled) {
             return result;
         }
+    } else if (app && message == KTM_CLOSE) {
+        // Closing all screens when none is shown (the last one hid itself first) still ends the
+        // program, as closing the top-level screen would.
+        DestroyWindow(window);
+        return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }

@@ -77,7 +77,12 @@ void CGameApp::GetCreateParams(KtCreateParams* params)
     params->orientation = rotation == 0 ? 1 : rotation;
 }
 
-void CGameApp::OnCloseRequest() { SaveSettings(); }
+void CGameApp::OnCloseRequest()
+{
+    SaveSettings();
+    // What waits to be told was said on stderr when it was found; no box will show it now.
+    PlayerNotices().Take();
+}
 
 void CGameApp::SaveSettings()
 {
@@ -89,7 +94,6 @@ void CGameApp::SaveSettings()
     m_Settings.SetAimHint(m_bAimHint);
     m_Settings.SetAdvanced(m_nAiLevel == 1 ? 1 : 0);
     m_Settings.Serialize(true);
-    if (CKtObject* screen = GetCurrentScreenObject()) ShowPlayerNotices(screen);
 }
 
 void CGameApp::OnInstanceChannelUnavailable(const std::string& problem)

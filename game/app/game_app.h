@@ -43,10 +43,12 @@ public:
     ~CGameApp() override;
 
     void GetCreateParams(KtCreateParams* params) override;
-    // Saves the settings while a failure can still be shown.
+    // Saves the settings and lets the program end at once: nobody may be there to answer a box
+    // (a signal, the installer), so a failed save is said on stderr only.
     void OnCloseRequest() override;
     // Copies the application's flags into the settings and saves them, once per run (later calls
-    // do nothing); a failure is told in the message box while the window is there.
+    // do nothing). A failure becomes a player notice, said on stderr at once; a caller whose
+    // player is there to answer shows it (ShowPlayerNotices).
     void SaveSettings();
     // Tells the player as well: the installer would take the game for closed.
     void OnInstanceChannelUnavailable(const std::string& problem) override;

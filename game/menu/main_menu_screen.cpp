@@ -221,6 +221,8 @@ void CMainMenuScreen::Exit()
         ScreenFactories().leaveTable(game);
     game->StopMusic(0);
     game->SaveSettings();
+    // The player who chose Exit is there to read that the settings could not be saved.
+    ShowPlayerNotices(this);
     CloseAllScreens();
 }
 

@@ -231,9 +231,7 @@ void CKtNetLink::RemovePostedPackages()
 {
     const HWND window = m_window;
     if (window == nullptr) return;
-    MSG message {};
-    while (PeekMessageW(&message, window, KTM_NETPACKAGE, KTM_NETPACKAGE, PM_REMOVE)) {
-    }
+    RemoveQueuedMessages(window, KTM_NETPACKAGE, KTM_NETPACKAGE);
 }
 
 void CKtNetLink::PostPackageMessage()

@@ -6,9 +6,12 @@
 // lobby.
 #include "game/app/game_app.h"
 #include "game/app/message_box.h"
+#include "game/settings/options_record.h"
+#include "game/settings/settings.h"
 #include "online/login_screen.h"
 #include "online/online_entries.h"
 #include "online/update_downloader.h"
+#include "platform/window.h"
 #include "tests/game/support/game_fixture.h"
 #include "tests/game/support/picture_files.h"
 #include "tests/online/support/online_game.h"
@@ -131,6 +134,19 @@ protected:
 
     std::string Device(const std::string& path) const { return fixture.Root().Root() + path; }
 
+    // The game has ended by itself and its exit saved the settings (aim hint off, as set before).
+    void ExpectEndedByItself()
+    {
+        fixture.Harness().RunUntilIdle();
+        EXPECT_FALSE(IsWindow(fixture.App().GetWindow()));
+        EXPECT_TRUE(fixture.Harness().QuitReceived()) << "the game runs on after starting the installer";
+        fixture.Close();
+        closed = true;
+        OptionsRecord saved;
+        ReadOptionsRecord(ReadGameValue(kOptionsValue), saved);
+        EXPECT_EQ(saved.aimHint, 0);
+    }
+
     CClientHarness harness;
     CGameFixture fixture;
     CTempDir serverFiles;
@@ -160,8 +176,12 @@ TEST_F(LoginUpdate, EightChunkOfferIsDownloadedCheckedAndInstalledOverTheRunning
     EXPECT_EQ(game.m_pUpdateDownloader, nullptr);
     EXPECT_EQ(game.m_pNetLink, nullptr);
     EXPECT_EQ(game.m_pJoinScreen, nullptr);
+    fixture.Harness().RunUntilIdle();
+    EXPECT_FALSE(IsWindow(game.GetWindow()));
+    EXPECT_TRUE(fixture.Harness().QuitReceived()) << "the game runs on after starting the installer";
 
-    // The installer waits for the running game to end, then installs the build the package carries.
+    // The installer waits for the running game to end (its exit), then installs the build the
+    // package carries.
     fixture.Close();
     closed = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -235,6 +255,36 @@ TEST_F(LoginUpdate, AnInstallerThatCannotStartLeadsToTheLobby)
     EXPECT_EQ(game.m_pUpdateDownloader->State().chunkCount, 5);
     EXPECT_TRUE(told.empty()) << std::string(told.begin(), told.end());
     EXPECT_NE(game.m_pJoinScreen, nullptr);
+}
+
+// Once the installer has started, the game ends through its own exit (the settings saved) whether
+// the installer asks it to close or not: after the last chunk, and when the offered build is found
+// complete at the offer.
+TEST_F(LoginUpdate, AStartedInstallerEndsTheGame)
+{
+    Offer(TestUpdateKeyFile());
+    SetInstallerProgram("/bin/true");  // Starts, and does not ask the game to close.
+    fixture.App().m_bAimHint = 0;
+    LogInAndTakeTheOffer(false);
+    ExpectEndedByItself();
+}
+
+TEST_F(LoginUpdate, ABuildFoundCompleteAtTheOfferIsInstalledAtOnceAndTheGameEnds)
+{
+    Offer(TestUpdateKeyFile());
+    SetInstallerProgram(serverFiles.Join("no-such-installer"));
+    LogInAndTakeTheOffer(true);
+    ASSERT_EQ(fixture.App().m_pUpdateDownloader->State().lastChunk, 5);
+    CloseNetLink(&fixture.App());
+    delete fixture.App().m_pJoinScreen;
+    fixture.App().m_pJoinScreen = nullptr;
+    const std::size_t requested = FramesOfType(harness.server, MSG_UPDATE).size();
+
+    SetInstallerProgram("/bin/true");
+    fixture.App().m_bAimHint = 0;
+    LogInAndTakeTheOffer(false);
+    ExpectEndedByItself();
+    EXPECT_EQ(FramesOfType(harness.server, MSG_UPDATE).size(), requested);  // Nothing fetched again.
 }
 
 TEST_F(LoginUpdate, AChunkThatCannotBeWrittenStopsTheDownloadAndIsTold)

@@ -1,3 +1,4 @@
+#include "framework/app/app_globals.h"
 #include "framework/app/entry.h"
 #include "framework/app/framework_messages.h"
 #include "platform/window.h"
@@ -129,6 +130,44 @@ TEST_F(AppLifecycleTest, CloseAllScreensReachesTheScreenAndDestroyingEndsTheLoop
     m_fixture.Harness().RunUntilIdle();
     EXPECT_TRUE(m_fixture.Harness().QuitReceived());
     EXPECT_FALSE(IsWindow(m_fixture.Window()));
+}
+
+// The main window's end posts the quit; code that drops queued messages as the program unwinds
+// (a screen made current, a network link closed) must leave it for the program's loop.
+TEST_F(AppLifecycleTest, DroppingQueuedMessagesLeavesTheQuitForTheLoop)
+{
+    PostMessageW(m_fixture.Window(), WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageW(m_fixture.Window(), KTM_NETPACKAGE, 0, 0);
+    PostQuitMessage(5);
+    auto* next = new CTestScreen(4, MakeRect(0, 0, 320, 240), &m_seen);
+    delete m_fixture.App().SetCurrentScreen<CKtObject>(next);
+    m_screen = next;
+    RemoveQueuedMessages(m_fixture.Window(), KTM_NETPACKAGE, KTM_NETPACKAGE);
+    m_fixture.Harness().RunUntilIdle();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(m_fixture.Harness().QuitReceived());
+    EXPECT_EQ(m_fixture.Harness().QuitCode(), 5);
+}
+
+// Closing all screens when none is current (the last one hid itself first) ends the program too.
+TEST_F(AppLifecycleTest, CloseAllScreensWithNoScreenShownDestroysTheWindow)
+{
+    delete m_fixture.App().SetCurrentScreen<CKtObject>(nullptr);
+    m_screen = nullptr;
+    CloseAllScreens();
+    EXPECT_FALSE(IsWindow(m_fixture.Window()));
+    m_fixture.Harness().RunUntilIdle();
+    EXPECT_TRUE(m_fixture.Harness().QuitReceived());
+}
+
+// However the quit got lost, the program's loop does not outlive its window.
+TEST_F(AppLifecycleTest, TheLoopEndsOnceTheMainWindowIsGoneEvenWithoutItsQuit)
+{
+    DestroyWindow(m_fixture.Window());
+    MSG quit;
+    ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    ASSERT_EQ(quit.message, WM_QUIT);
+    EXPECT_EQ(m_fixture.App().Run(), 0);
 }
 
 TEST(CreateParams, TextsAreCopiedIntoBoundedBuffers)

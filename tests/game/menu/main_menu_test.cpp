@@ -11,8 +11,10 @@
 #include "game/table/game_board_screen.h"
 #include "game/menu/main_menu_screen.h"
 #include "game/settings/options_record.h"
+#include "game/settings/settings.h"
 #include "game/sound/sound_hooks.h"
 #include "platform/clock.h"
+#include "platform/device_root.h"
 #include "platform/resource_table.h"
 #include "platform/window.h"
 #include "tests/framework/sound/sound_test_support.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -195,6 +198,29 @@ TEST_F(MainMenuTest, ExitDuringAMatchAsksWithItsOwnQuestionAndYesEndsTheProgramW
     OptionsRecord saved;
     ReadOptionsRecord(ReadGameValue(kOptionsValue), saved);
     EXPECT_EQ(saved.advanced, 1);
+}
+
+// The player who chose Exit is there to answer: a save that fails is told in the game's box
+// before the program ends.
+TEST_F(MainMenuTest, ExitTellsASettingsSaveThatFailedThenEndsTheProgram)
+{
+    // The lock's name taken by a folder: the registry cannot be written.
+    const std::string lock = DeviceSystemFolder() + "/registry.lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    AnswerBoxWith(IDYES);
+    RunLater(100, [this] {
+        auto* box = dynamic_cast<CMessageBox*>(Menu()->GetOverlay());
+        ASSERT_NE(box, nullptr);
+        m_lastBoxText = box->Text();
+        box->EndModal(IDOK);
+    });
+    Tap(CMainMenuScreen::ID_EXIT);
+    EXPECT_EQ(m_lastBoxText, kSettingsNotSavedNotice);
+    EXPECT_FALSE(IsWindow(m_game.App().GetWindow()));
+    EXPECT_TRUE(m_game.Harness().QuitReceived());
+    m_game.Close();
+    std::filesystem::remove(lock);
 }
 
 TEST_F(MainMenuTest, OnlineWithoutTheOnlineScreensSaysSoAndStaysOnTheMenu)

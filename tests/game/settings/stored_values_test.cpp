@@ -259,9 +259,13 @@ TEST_F(StoredValuesTest, AnUnusableRegistryLockLeavesTheStoredValuesAloneAndTheS
     game.App().RecordComputerGame(false, 0);
     game.Harness().AdvanceTime(100);
     EXPECT_EQ(boxes.Texts(), told);
-    // Closing saves the settings while the window is still there to say that it failed.
+    // A close request saves the settings and ends the game without waiting on a box: the failure
+    // is said on stderr.
+    testing::internal::CaptureStderr();
     game.Close();
-    EXPECT_EQ(boxes.Texts().back(), kSettingsNotSavedNotice);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(boxes.Texts(), told);
+    EXPECT_NE(said.find("kuvo: Your settings could not be saved."), std::string::npos) << said;
     EXPECT_TRUE(PlayerNotices().IsEmpty());
     std::filesystem::remove(lock);
     EXPECT_EQ(ReadGameValue(kOptionsValue), stored);
