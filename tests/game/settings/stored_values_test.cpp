@@ -9,6 +9,7 @@
 #include "platform/device_root.h"
 #include "platform/registry.h"
 #include "platform/registry_file.h"
+#include "platform/utf8.h"
 #include "tests/game/support/game_fixture.h"
 #include "tests/platform/support/device_root_env.h"
 #include "tests/platform/support/file_size_limit.h"
@@ -172,7 +173,7 @@ TEST_F(StoredValuesTest, StoredOptionsAreReadAsFarAsTheyCanBeAndNeverLostWhateve
         bool changeNineBall;  // The player chooses 9-ball during the run.
         bool usesStored;      // The game plays with the stored level and sound.
         std::vector<std::u16string> toldAtStart;
-        std::vector<std::u16string> toldAtClose;  // Further notices by the end of the run.
+        std::vector<std::u16string> toldAtClose;  // Said on stderr when the game is asked to close.
         std::vector<std::uint8_t> storedAfter;
         std::vector<std::vector<std::uint8_t>> keptAside;
     };
@@ -223,10 +224,13 @@ TEST_F(StoredValuesTest, StoredOptionsAreReadAsFarAsTheyCanBeAndNeverLostWhateve
         const bool remembers = row.usesStored && row.stored[kOptionsRememberOffset] != 0;
         EXPECT_EQ(std::u16string(game.App().m_Settings.GetPassword()), remembers ? u"s3cret" : u"");
         if (row.changeNineBall) game.App().m_Settings.SetNineBall(1);
+        testing::internal::CaptureStderr();
         game.Close();
-        std::vector<std::u16string> told = row.toldAtStart;
-        told.insert(told.end(), row.toldAtClose.begin(), row.toldAtClose.end());
-        EXPECT_EQ(boxes.Texts(), told);
+        const std::string said = testing::internal::GetCapturedStderr();
+        // A close request waits on no box: what could not be saved then is said on stderr.
+        EXPECT_EQ(boxes.Texts(), row.toldAtStart);
+        for (const std::u16string& notice : row.toldAtClose)
+            EXPECT_NE(said.find("kuvo: " + Utf16ToUtf8(notice)), std::string::npos) << said;
         readOnly.reset();
         EXPECT_EQ(ReadGameValue(kOptionsValue), row.storedAfter);
         EXPECT_EQ(ValuesNamed(std::u16string(kOptionsValue) + u".damaged-"), row.keptAside);
