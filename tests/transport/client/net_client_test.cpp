@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <numeric>
@@ -32,11 +33,13 @@ bool WaitForFrames(const CGameServer& server, std::int32_t type, std::size_t cou
     return CGameServer::WaitUntil([&] { return FramesOfType(server, type).size() >= count; }, timeoutMs);
 }
 
-// Gives a client that misbehaves the chance to: used only where the test checks that something
-// does not happen; a correct client passes whatever the time.
-void Settle()
+// Sends a request the server answers and waits for the answer to reach the game: whatever the
+// server sent before it has reached the game too, since the client hands frames on in order.
+bool RoundTrip(CNetClient& client, const CPackageLog& log)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::size_t before = log.Count(NetPackage::kInformation, NetInformation::kRequestAccepted);
+    client.Send(Request(MSG_TABLE_COMMAND, 2, {"1"}).get());
+    return log.WaitForCount(NetPackage::kInformation, NetInformation::kRequestAccepted, before + 1);
 }
 
 }  // namespace
@@ -64,7 +67,7 @@ TEST(NetClient, GuestLoginKeepsTheAssignedIdentityForAutomaticLogins)
     ASSERT_TRUE(WaitForFrames(harness.server, MSG_LOGIN, 2));
     ASSERT_TRUE(CGameServer::WaitUntil([&] { return client->GetConnectionState() == CNetClient::CS_LOGGEDIN; }, kWaitMs));
     EXPECT_EQ(UnscrambledLogin(FramesOfType(harness.server, MSG_LOGIN)[1].chunks[1]), "GUEST_1");
-    Settle();
+    ASSERT_TRUE(RoundTrip(*client, log));
     EXPECT_EQ(log.Count(kMessage, MSG_LOGIN), 1u);
     client->Close(false);
 }
@@ -109,8 +112,15 @@ TEST(NetClient, RefusesCredentialsThatCannotTravelScrambled)
     ASSERT_TRUE(client->Open(harness.params));
     EXPECT_FALSE(client->Login("bob", ";-m:", nullptr, 8, "1", "PPC"));  // Scrambled "</p>".
     EXPECT_FALSE(client->Login(std::string(1, '\x7f').c_str(), "pw", nullptr, 8, "1", "PPC"));
-    Settle();
-    EXPECT_TRUE(harness.server.Received().empty());
+    // A login that can travel goes out on the same connection after anything the refused ones
+    // could have sent: it is the first frame the server gets.
+    ASSERT_TRUE(client->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(log.WaitForCount(kMessage, MSG_LOGIN, 1));
+    const std::vector<ReceivedFrame> received = harness.server.Received();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received[0].type, MSG_LOGIN);
+    EXPECT_EQ(received[0].chunks, (std::vector<std::string>{"", "", "", "8", "1", "PPC"}));
+    EXPECT_EQ(FramesOfType(harness.server, MSG_LOGIN).size(), 1u);
     client->Close(false);
 }
 
@@ -129,8 +139,8 @@ TEST(NetClient, OneRequestInFlightAndPriorityOneOvertakes)
     client->Send(Request(MSG_TABLE_COMMAND, 2, {"b"}).get());
     client->Send(Request(MSG_TABLE_COMMAND, 4, {"d"}).get());
     EXPECT_EQ(client->Send(Request(MSG_TABLE_COMMAND, 1, {"c"}).get()), 4u);
-    Settle();
-    EXPECT_EQ(FramesOfType(harness.server, MSG_TABLE_COMMAND).size(), 1u);
+    // The server counts, as each request arrives, the ones still unanswered (MaxUnanswered and
+    // unansweredBefore below): a request sent before the one in flight was answered shows there.
 
     for (std::size_t answered = 1; answered <= 4; ++answered) {
         harness.server.ReleaseHeldAnswers();
@@ -144,6 +154,8 @@ TEST(NetClient, OneRequestInFlightAndPriorityOneOvertakes)
         order.push_back(frame.chunks.at(0));
     EXPECT_EQ(order, (std::vector<std::string>{"a", "c", "b", "d"}));
     EXPECT_EQ(harness.server.MaxUnanswered(), 1);
+    for (const ReceivedFrame& frame : FramesOfType(harness.server, MSG_TABLE_COMMAND))
+        EXPECT_EQ(frame.unansweredBefore, 0) << frame.chunks.at(0);
 
     // Each acknowledgement carries a copy of the request it answers.
     std::vector<std::string> acknowledged;
@@ -285,8 +297,13 @@ TEST(NetClient, KeepAliveAfterSilenceAndReconnectionWhenUnanswered)
         ASSERT_TRUE(LogInAsGuest(*client, log, harness.params));
         ASSERT_TRUE(WaitForFrames(harness.server, MSG_KEEP_ALIVE, 1));
         if (answered) {
-            Settle();
+            // Once the response time-out has passed the client checks the link with the next
+            // keep-alive on the same connection; one that missed the answer would have logged in
+            // again on a new connection first.
+            ASSERT_TRUE(WaitForFrames(harness.server, MSG_KEEP_ALIVE, 2));
             EXPECT_EQ(FramesOfType(harness.server, MSG_LOGIN).size(), 1u);
+            const std::vector<ReceivedFrame> keepAlives = FramesOfType(harness.server, MSG_KEEP_ALIVE);
+            EXPECT_EQ(keepAlives[1].session, keepAlives[0].session);
         } else {
             ASSERT_TRUE(WaitForFrames(harness.server, MSG_LOGIN, 2));
             EXPECT_GE(harness.server.ConnectionModes().size(), 2u);
@@ -481,9 +498,9 @@ TEST(NetClient, APictureOfTooManyPiecesIsRefusedOnceAndNoPicturesEndsTheRequest)
     client->Send(Request(MSG_PICTURE, 2, {"3", "gone.bmp"}).get());
     client->Send(Request(MSG_TABLE_COMMAND, 2, {"1"}).get());
     ASSERT_TRUE(log.WaitForCount(kInformation, NetInformation::kRequestAccepted, 1));
-    Settle();
+    ASSERT_TRUE(RoundTrip(*client, log));
     const std::vector<CPackageLog::Entry> entries = log.Entries();
-    ASSERT_EQ(entries.size(), 4u);
+    ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[1].kind, kError);
     EXPECT_EQ(entries[1].code, NetError::kRequestRefused);
     EXPECT_EQ(entries[1].chunks, (std::vector<std::string>{"3", "huge.bmp"}));
@@ -573,24 +590,32 @@ TEST(NetClient, ConnectionManagerRefusalLateConnectionAndLoss)
     auto manager = std::make_shared<CScriptedConnectionManager>();
     manager->refuse = true;
     CPackageLog log;
+    std::atomic<int> attempts = 0;  // Connection attempts of either client.
     auto refused = harness.MakeClient(log);
     refused->SetConnectionManager(manager);
+    refused->SetAttemptObserver([&](int, int) { ++attempts; });
     ASSERT_TRUE(refused->Open(harness.params));
     ASSERT_TRUE(refused->Login("", "", nullptr, 8, "1", "PPC"));
     ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 1; }, kWaitMs));
-    Settle();
+    // Closing joins the client's threads: whatever it did after the refusal is done.
+    refused->Close(false);
+    EXPECT_EQ(attempts, 0);
     EXPECT_TRUE(harness.server.ConnectionModes().empty());
     EXPECT_TRUE(log.Entries().empty());  // Nothing is reported; the game's box offers cancel.
-    refused->Close(false);
 
     manager->refuse = false;
     manager->initialStatus = CONNMGR_STATUS_WAITINGCONNECTION;
     auto client = harness.MakeClient(log);
     client->SetConnectionManager(manager);
+    client->SetAttemptObserver([&](int, int) { ++attempts; });
     ASSERT_TRUE(client->Open(harness.params));
     ASSERT_TRUE(client->Login("", "", nullptr, 8, "1", "PPC"));
     ASSERT_TRUE(CGameServer::WaitUntil([&] { return manager->Requests() == 2; }, kWaitMs));
-    Settle();
+    // The client serves one status change after another: once it takes the second nudge it has
+    // finished with the first, and a waiting link made it try nothing.
+    ASSERT_TRUE(manager->Latest()->NudgeAndWaitUntilTaken(kWaitMs));
+    ASSERT_TRUE(manager->Latest()->NudgeAndWaitUntilTaken(kWaitMs));
+    EXPECT_EQ(attempts, 0);
     EXPECT_TRUE(harness.server.ConnectionModes().empty());
     manager->Latest()->SetStatus(CONNMGR_STATUS_CONNECTED);
     ASSERT_TRUE(log.WaitForCount(kMessage, MSG_LOGIN, 1));
@@ -675,7 +700,10 @@ TEST(NetClient, JoinAnnouncementDoesNotAnswerTheRequestInFlight)
 {
     CClientHarness harness;
     std::atomic<int> joinSession = 0;
+    std::atomic<bool> joinAnswered = false;
+    std::atomic<bool> commandBeforeTheAnswer = false;  // Judged as each command arrives.
     harness.server.SetRequestHandler([&](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() == MSG_TABLE_COMMAND && !joinAnswered) commandBeforeTheAnswer = true;
         if (request.GetType() != MSG_JOIN_TABLE) return false;
         NetMessage announcement(MSG_JOIN_TABLE, 2);  // Someone joined: not the answer.
         for (const char* chunk : {"3", "2", "GUEST_9"})
@@ -690,13 +718,13 @@ TEST(NetClient, JoinAnnouncementDoesNotAnswerTheRequestInFlight)
     client->Send(Request(MSG_JOIN_TABLE, 2, {"7", "2"}).get());
     client->Send(Request(MSG_TABLE_COMMAND, 2, {"1"}).get());
     ASSERT_TRUE(log.WaitForCount(kMessage, MSG_JOIN_TABLE, 1));
-    Settle();
-    EXPECT_TRUE(FramesOfType(harness.server, MSG_TABLE_COMMAND).empty());
 
     NetMessage answer(MSG_JOIN_TABLE, 2);
     answer.GetChunks().AddText("1");
+    joinAnswered = true;
     harness.server.SendFrame(joinSession, answer);
     EXPECT_TRUE(WaitForFrames(harness.server, MSG_TABLE_COMMAND, 1));
+    EXPECT_FALSE(commandBeforeTheAnswer) << "the command waited for the join's own answer";
     client->Close(false);
 }
 

@@ -56,6 +56,13 @@ public:
             m_event.Set();
         }
         bool IsReleased() const { return m_released; }
+        // Signals a status change (the status unchanged) and waits until the client takes it: it
+        // resets the event before it serves the status, one change after another.
+        bool NudgeAndWaitUntilTaken(int timeoutMs)
+        {
+            m_event.Set();
+            return CGameServer::WaitUntil([this] { return !m_event.IsSet(); }, timeoutMs);
+        }
 
     private:
         CNetEvent m_event;
