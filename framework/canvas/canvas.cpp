@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -275,6 +277,7 @@ public:
                 ++index;
             } else if (word.width < m_width) {
                 NextLine();
+                m_wrapped = true;
             } else {
                 PlaceLongWord(word);
                 m_brokeWord = true;
@@ -325,7 +328,12 @@ private:
 
     void PlaceFittingWord(const CWord& word)
     {
-        for (BYTE character : word.characters) {
+        // A word moved to a new line by the wrap that starts with a line break already stands at the
+        // start of a line: breaking again would leave an empty line, which ends centred drawing and
+        // loses the rest of the text.
+        const bool breaksAgain =
+            std::exchange(m_wrapped, false) && !word.characters.empty() && word.characters.front() == '\n';
+        for (BYTE character : std::span(word.characters).subspan(breaksAgain ? 1 : 0)) {
             if (m_full)
                 return;
             if (character == '\n') {
@@ -374,6 +382,7 @@ private:
     int m_x = 0;
     int m_y = 0;
     bool m_full = false;
+    bool m_wrapped = false;  // The current line was opened by the wrap and holds nothing yet.
     bool m_allPlaced = false;
     bool m_brokeWord = false;
 };

@@ -262,3 +262,42 @@ TEST(CanvasWrappedText, AlignsLinesByFormat)
         EXPECT_EQ(*columns.begin(), row.firstInkColumn);
     }
 }
+
+namespace {
+
+// The rows of a picture (pixels row by row) that hold glyph pixels.
+std::set<int> InkedRows(const std::vector<COLORREF>& pixels, int width)
+{
+    std::set<int> rows;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] == kGlyph)
+            rows.insert(static_cast<int>(i) / width);
+    return rows;
+}
+
+}  // namespace
+
+// "abc" and a blank fill 11 of the 12 columns, so the next word wraps. A line break at the start
+// of that word falls where the wrap already broke the line: it adds no empty line, and every
+// format lays the text out as if the break were a blank (an empty line would end the centred
+// formats there and lose the second line).
+TEST(CanvasWrappedText, ALineBreakWhereTheTextWrapsAnywayAddsNoEmptyLine)
+{
+    CTinyFont tiny;
+    const RECT rect{0, 0, 12, 12};
+    auto draw = [&](const char16_t* text, UINT format) {
+        CKtCanvas canvas(12, 12);
+        Clear(canvas, kWhite);
+        canvas.DrawTextWrapped(text, &rect, format, tiny.Font(), 100, 0xFFFFFF);
+        return Pixels(*canvas.GetSurface());
+    };
+    for (UINT format : {16u, 1u, 2u, 5u, 6u, 9u}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(draw(u"abc \nde", format), draw(u"abc de", format));
+    }
+    // Centred both ways: two lines of 4 share the 4 spare rows, a gap of 1 above each.
+    EXPECT_EQ(InkedRows(draw(u"abc \nde", 5), 12), (std::set<int>{2, 3, 4, 7, 8, 9}));
+
+    // Where the line has room, the break still starts a new line.
+    EXPECT_EQ(InkedRows(draw(u"a \nb", 16), 12), (std::set<int>{1, 2, 3, 5, 6, 7}));
+}

@@ -1,15 +1,20 @@
 // The skinned message box over the main menu: its buttons per type, ends by listeners, keys, its
-// sound, and the soft edges it draws.
+// sound, every line of its text, and the soft edges it draws.
+#include "framework/app/app_globals.h"
 #include "framework/controls/button.h"
 #include "game/app/message_box.h"
 #include "game/app/soft_edges.h"
 #include "game/menu/main_menu_screen.h"
 #include "game/sound/sound_player.h"
+#include "platform/resources.h"
 #include "tests/game/support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,6 +32,61 @@ protected:
 
     CGameFixture m_game;
 };
+
+// The string table's text, with its first `from` replaced by `to` as the game fills it in.
+std::u16string TableText(UINT id, std::u16string_view from = u"", std::u16string_view to = u"")
+{
+    const WCHAR* text = nullptr;
+    const int length = LoadStringW(GetAppInstance(), id, reinterpret_cast<LPWSTR>(&text), 0);
+    std::u16string filled = length > 0 ? std::u16string(text, static_cast<std::size_t>(length)) : u"";
+    if (const std::size_t at = filled.find(from); !from.empty() && at != std::u16string::npos)
+        filled.replace(at, from.size(), to);
+    return filled;
+}
+
+// The landscape screen lies turned on the upright 240 x 320 display: logical (x, y) is display
+// pixel (y, 319 - x).
+std::uint16_t ScreenPixel(const std::vector<std::uint16_t>& frame, int x, int y)
+{
+    return frame[static_cast<std::size_t>(319 - x) * 240 + static_cast<std::size_t>(y)];
+}
+
+// The rows of the box's text area, as presented while the box shows this text, that differ from
+// the box showing no text: the text's ink.
+std::set<int> TextRows(CGameFixture& game, CKtObject* parent, const std::u16string& text)
+{
+    std::vector<std::uint16_t> frames[2];
+    RECT area{};
+    for (int i = 0; i < 2; ++i) {
+        CMessageBox box(17, MSGBOX_YESNO, parent);
+        box.SetText(i == 0 ? u"" : text.c_str());
+        RunLater(10, [&] {
+            frames[i] = game.Harness().FrameBuffer();
+            box.EndModal(IDNO);
+        });
+        box.Run();
+        // The label lies 10 in and 12 down, 20 narrower and 30 lower than the box.
+        const RECT* rect = box.GetRect();
+        area = {rect->left + 10, rect->top + 12, rect->right - 10, rect->bottom - 18};
+    }
+    std::set<int> rows;
+    for (int y = area.top; y <= area.bottom; ++y)
+        for (int x = area.left; x <= area.right; ++x)
+            if (ScreenPixel(frames[0], x, y) != ScreenPixel(frames[1], x, y)) rows.insert(y);
+    return rows;
+}
+
+// Runs of consecutive rows: the lines of text drawn.
+int Bands(const std::set<int>& rows)
+{
+    int bands = 0;
+    int previous = -2;
+    for (int row : rows) {
+        if (row != previous + 1) ++bands;
+        previous = row;
+    }
+    return bands;
+}
 
 TEST_F(MessageBoxTest, EachTypeShowsItsButtonsAndTappingOneAnswersItsId)
 {
@@ -109,13 +169,36 @@ TEST_F(MessageBoxTest, TheBoxIsDrawnOverTheMenuWithinItsOwnRectangle)
         box.EndModal(IDOK);
     });
     box.Run();
-    // The landscape device shows logical (x, y) at frame (239 - y, x) of the 240 x 320 frame.
-    auto pixel = [](const std::vector<std::uint16_t>& frame, int x, int y) { return frame[static_cast<std::size_t>(x) * 240 + (239 - y)]; };
     const RECT* rect = box.GetRect();
     const int midX = (rect->left + rect->right) / 2;
-    EXPECT_NE(pixel(during, midX, rect->top + 4), pixel(before, midX, rect->top + 4));
-    EXPECT_EQ(pixel(during, midX, rect->top - 3), pixel(before, midX, rect->top - 3));
-    EXPECT_EQ(pixel(during, rect->right + 3, rect->bottom), pixel(before, rect->right + 3, rect->bottom));
+    EXPECT_NE(ScreenPixel(during, midX, rect->top + 4), ScreenPixel(before, midX, rect->top + 4));
+    EXPECT_EQ(ScreenPixel(during, midX, rect->top - 3), ScreenPixel(before, midX, rect->top - 3));
+    EXPECT_EQ(ScreenPixel(during, rect->right + 3, rect->bottom), ScreenPixel(before, rect->right + 3, rect->bottom));
+}
+
+// The game's boxes whose text breaks its line after a long first line show every line, the
+// question of the update offer included.
+TEST_F(MessageBoxTest, TextsWithALineBreakShowEveryLine)
+{
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int lines;
+    };
+    const Case cases[] = {
+        {"update offer", TableText(20) + u"  (size: 6.91Kb)", 2},
+        {"connecting", TableText(5), 2},
+        {"not available", TableText(8), 2},
+        {"download progress", TableText(34, u"%d%%", u"100%"), 2},
+        {"connection lost", TableText(53), 3},  // The first line wraps before "restore."
+        {"exit", TableText(16), 2},
+        {"picture download", u"Downloading \n picture 12", 2},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.text.find(u'\n'), std::u16string::npos);
+        EXPECT_EQ(Bands(TextRows(m_game, Menu(), row.text)), row.lines);
+    }
 }
 
 // One 24-bit row table over a buffer.
