@@ -34,6 +34,11 @@ public:
     void SetColorKey(COLORREF key) { m_colorKey = key; }
     void SetAlpha(int alpha) { m_alpha = alpha; }
     int GetMode() const { return m_mode; }
+    void SetMode(int mode)
+    {
+        m_mode = mode;
+        BuildKeyMap();
+    }
     COLORREF GetPressedColor() const { return m_pressedColor; }
     // The character of a key colour in the current mode; 0 for a colour not in the table.
     WCHAR CharacterFor(COLORREF colour) const;

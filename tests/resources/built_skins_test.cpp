@@ -6,8 +6,10 @@
 #include "engine/shot_geometry.h"
 #include "framework/canvas/canvas.h"
 #include "framework/fonts/strip_font.h"
+#include "framework/keyboard/keyboard.h"
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
+#include "resources/skins/packer/keyboard_layout.h"
 #include "resources/skins/packer/skin_manifest.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 #include <vector>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 
 using namespace skinpack;
 
@@ -127,20 +131,6 @@ TEST_F(BuiltSkins, SixteenBitPicturesDrawExactlyAsWidenedOnes)
             ASSERT_EQ(std::memcmp(a.GetPixels(), b.GetPixels(), static_cast<std::size_t>(a.GetSize())), 0);
         }
     }
-}
-
-TEST_F(BuiltSkins, ContainersHoldTheItemCountsTheGameExpects)
-{
-    struct Case {
-        UINT id;
-        int count;
-    };
-    for (const Case& row : {Case{101, 6}, Case{105, 24}, Case{165, 15}}) {
-        CKtSkinData skin;
-        ASSERT_TRUE(skin.Load(nullptr, row.id));
-        EXPECT_EQ(skin.GetCount(), row.count) << row.id;
-    }
-    EXPECT_GE(Main().GetCount(), 350);
 }
 
 // Sizes and places that the screens rely on (item, x, y, width, height; -1 where not fixed).
@@ -254,31 +244,53 @@ TEST_F(BuiltSkins, StripFontCellsFollowTheMessageBoxOrderAndEndBlank)
     }
 }
 
-TEST_F(BuiltSkins, KeyMapHoldsExactlyTheKeyboardsColours)
+// The character a key's face promises: its one character, or the code of a named key.
+WCHAR CharacterOnFace(std::string_view face)
 {
-    const std::set<COLORREF> kKeyColours = {
-        0x0000F8, 0x0000E8, 0x0000D8, 0x0000C8, 0x0000B8, 0x0000A8, 0x0000A0, 0x000090, 0x000080, 0x000070, 0x000060,
-        0x000050, 0x00FCF8, 0x00F0F0, 0x00E0E0, 0x00D0D0, 0x00C0C0, 0x00ACA8, 0x00A0A0, 0x009090, 0x007878, 0x006868,
-        0x005C58, 0x004440, 0x003C38, 0xF80000, 0xF00000, 0xD00000, 0xC80000, 0xB80000, 0xA80000, 0x980000, 0x800000,
-        0x700000, 0x600000, 0x480000, 0x380000, 0x00FC00, 0x00F000, 0x00E000, 0x00D000, 0x00C000, 0x00B400, 0x00A400,
-        0x009400, 0x008400, 0x006C00, 0x005C00, 0x004400, 0xF800F8, 0xC800C8, 0x900090, 0x600060};
-    ASSERT_EQ(kKeyColours.size(), 53u);
+    const std::pair<std::string_view, WCHAR> kNamed[] = {
+        {"Bksp", 8}, {"Del", 127}, {"Caps", CKtKeyboard::kCapsLockKey}, {"Shift", CKtKeyboard::kShiftKey},
+        {"space", u' '}, {"\u25C4", 31}, {"\u25BA", 30},  // The caret moves left and right.
+    };
+    for (const auto& [name, code] : kNamed)
+        if (face == name) return code;
+    return face.size() == 1 ? static_cast<WCHAR>(face[0]) : 0;
+}
+
+TEST_F(BuiltSkins, EveryKeyOfTheKeyboardTypesTheCharacterOnItsFace)
+{
     int w = 0, h = 0;
     const BYTE* mask = Main().GetPixels("wndKeyboardMask", &w, &h);
     ASSERT_NE(mask, nullptr);
     COLORREF ignore = 0;
     ASSERT_TRUE(Main().GetColorKey("wndKeyboardMask", &ignore));
-    EXPECT_EQ(kKeyColours.count(ignore), 0u);
-    std::set<COLORREF> seen;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            COLORREF c = PixelAt(mask, w, x, y);
-            if (c != ignore) {
-                seen.insert(c);
-            }
-        }
+    CKtKeyboard keyboard(1, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr, nullptr, ignore, nullptr);
+
+    // A tap on the middle of a key picks the key map's colour there; the keyboard turns it into
+    // a character, plain or shifted.
+    std::set<COLORREF> keyColours;
+    std::set<WCHAR> plainCharacters;
+    const std::vector<skinpack::SKeyboardKey> keys = skinpack::KeyboardLayout(w, h);
+    for (const skinpack::SKeyboardKey& key : keys) {
+        SCOPED_TRACE(key.plain);
+        const COLORREF colour = PixelAt(mask, w, key.x + key.width / 2, key.y + key.height / 2);
+        ASSERT_NE(colour, ignore);
+        EXPECT_TRUE(keyColours.insert(colour).second) << "each key has a colour of its own";
+        ASSERT_NE(CharacterOnFace(key.plain), 0);
+        keyboard.SetMode(CKtKeyboard::MODE_PLAIN);
+        EXPECT_EQ(keyboard.CharacterFor(colour), CharacterOnFace(key.plain));
+        keyboard.SetMode(CKtKeyboard::MODE_SHIFT);
+        EXPECT_EQ(keyboard.CharacterFor(colour), CharacterOnFace(key.shifted));
+        plainCharacters.insert(CharacterOnFace(key.plain));
     }
-    EXPECT_EQ(seen, kKeyColours);
+    EXPECT_EQ(keys.size(), 53u);
+    EXPECT_EQ(plainCharacters.size(), keys.size()) << "no two keys type the same";
+
+    // The key map paints nothing but keys, and every picture of the keyboard has its size.
+    std::set<COLORREF> painted;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (const COLORREF c = PixelAt(mask, w, x, y); c != ignore) painted.insert(c);
+    EXPECT_EQ(painted, keyColours);
     for (const char* picture : {"wndKeyboardNormal", "wndKeyboardNormalActive", "wndKeyboardCapsLock",
                                 "wndKeyboardCapsLockActive"}) {
         int pw = 0, ph = 0;

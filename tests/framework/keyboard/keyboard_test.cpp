@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,21 +175,6 @@ TEST_F(KeyboardTest, TypesIntoTheFocusedEditBoxWithoutTakingItsFocus)
         Press(key);
     EXPECT_EQ(edit->Text(), u"Aaa");
     EXPECT_TRUE(edit->IsEditing());
-}
-
-TEST(KeyboardKeys, PlainModeReadsTheKeyMapColoursAsTheirCharacters)
-{
-    CKtKeyboard keyboard(1, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
-    const std::map<COLORREF, char16_t> kPlain = {
-        {0x0000F8, u'1'}, {0x000060, u'-'}, {0x00FCF8, u'`'}, {0x005C58, u'p'}, {0x003C38, u']'},
-        {0x380000, u'\''}, {0x004400, u'='}, {0xF800F8, u'\\'}, {0xC800C8, u' '}, {0x900090, 31},
-        {0x600060, 30}, {0x00FC00, 11}, {0xF80000, 12}, {0x005C00, u'/'},
-    };
-    for (const auto& [colour, character] : kPlain) {
-        SCOPED_TRACE(colour);
-        EXPECT_EQ(keyboard.CharacterFor(colour), character);
-    }
-    EXPECT_EQ(keyboard.CharacterFor(0x0000F9), 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -90,11 +91,18 @@ TEST(GameAppStart, LoadsTheSkinsTheAvatarsAndTheSoundBankThenShowsTheSplash)
     ASSERT_NE(app.m_pSkinMain, nullptr);
     EXPECT_GT(app.m_pSkinMain->GetCount(), 0);
     ASSERT_NE(app.m_pSkinAvatars, nullptr);
-    EXPECT_NE(app.m_pSkinAvatars->GetBitmap("avatar00"), nullptr);
     ASSERT_NE(app.m_pSkinSmileys, nullptr);
-    EXPECT_NE(app.m_pSkinSmileys->GetBitmap("1.Smile"), nullptr);
+    // Every smiley chat can show has its picture, and every built-in avatar both of its sizes.
+    for (int i = 0; i < app.m_Settings.GetSmileyCount(); ++i) {
+        const std::string& picture = app.m_Settings.GetSmiley(i)->pictureName;
+        EXPECT_NE(app.m_pSkinSmileys->GetBitmap(picture), nullptr) << picture;
+    }
     ASSERT_NE(app.m_pAvatarStore, nullptr);
     EXPECT_EQ(app.m_pAvatarStore->GetCount(), 12);
+    for (int i = 0; i < app.m_pAvatarStore->GetCount(); ++i) {
+        EXPECT_NE(app.m_pAvatarStore->GetSmall(i), nullptr) << i;
+        EXPECT_NE(app.m_pAvatarStore->GetLarge(i), nullptr) << i;
+    }
     EXPECT_EQ(game.Effects().m_loadedId, 192u);
     ASSERT_NE(app.m_pSplash, nullptr);
     EXPECT_EQ(app.GetCurrentScreenObject(), app.m_pSplash);

@@ -267,14 +267,19 @@ TEST_F(SettingsTest, NetworkValuesThatAreNoNumberOrTooLongForTheirField)
     RegCloseKey(key);
 }
 
-TEST_F(SettingsTest, TheSmileyTableHoldsTheFifteenSmileysInOrder)
+// The codes travel in chat text between devices, so they are the wire's own: each one, in the
+// order the smiley picker shows them.
+TEST_F(SettingsTest, TheSmileyTableHoldsTheChatCodesOfTheFifteenSmileysInOrder)
 {
+    const std::u16string kCodes[] = {u":)", u":o", u"(y)", u"(n)", u"(f)", u":d", u":p", u":(",
+                                     u":|", u":$", u":@", u"(6)", u"8o|", u"+o(", u"(i)"};
     CSettings settings;
     ASSERT_EQ(settings.GetSmileyCount(), 15);
-    EXPECT_EQ(settings.GetSmiley(0)->code, u":)");
-    EXPECT_EQ(settings.GetSmiley(0)->pictureName, "1.Smile");
-    EXPECT_EQ(settings.GetSmiley(12)->code, u"8o|");
-    EXPECT_EQ(settings.GetSmiley(14)->pictureName, "15.Litght bulb");
+    for (int i = 0; i < 15; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(settings.GetSmiley(i), nullptr);
+        EXPECT_EQ(settings.GetSmiley(i)->code, kCodes[i]);
+    }
     EXPECT_EQ(settings.GetSmiley(15), nullptr);
     EXPECT_EQ(settings.GetSmiley(-1), nullptr);
 
