@@ -5,6 +5,7 @@
 // figures, not run by CI.
 //
 //   server_load [--server PATH] [--seconds S] [N ...]     (default N: 1 100 1000 5000)
+#include "bench/server_process.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/net_frame.h"
@@ -15,11 +16,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/epoll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +34,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -52,11 +49,6 @@ struct Client {
     bool seated = false;
     bool listed = false;
     Clock::time_point nextChat;
-};
-
-struct ServerProcess {
-    pid_t pid = -1;
-    std::uint16_t port = 0;
 };
 
 long long NowNs()
@@ -142,43 +134,6 @@ struct Switches {
 Switches ProcessSwitches(pid_t pid)
 {
     return {ContextSwitches(pid, "voluntary_ctxt_switches:"), ContextSwitches(pid, "nonvoluntary_ctxt_switches:")};
-}
-
-ServerProcess StartServer(const std::string& path, int clients)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    const std::string limit = std::to_string(clients + 100);
-    std::vector<std::string> arguments = {path, "--port", "0", "--tunnel-port", "0", "--max-connections", limit};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ServerProcess server;
-    if (posix_spawn(&server.pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) server.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    // "kuvo-server: frames and POST on 127.0.0.1:PORT, tunnel on ..."
-    std::string banner;
-    char c = 0;
-    while (server.pid > 0 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        banner += c;
-    close(pipeFds[0]);
-    const std::size_t colon = banner.find("127.0.0.1:");
-    if (colon != std::string::npos) server.port = static_cast<std::uint16_t>(std::atoi(banner.c_str() + colon + 10));
-    return server;
-}
-
-void StopServer(const ServerProcess& server)
-{
-    if (server.pid <= 0) return;
-    kill(server.pid, SIGTERM);
-    int status = 0;
-    waitpid(server.pid, &status, 0);
 }
 
 class CLoad {
@@ -388,25 +343,9 @@ double Percentile(std::vector<double> values, double fraction)
     return values[at];
 }
 
-std::string DefaultServerPath()
-{
-    char self[4096] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
-    return path.substr(0, path.rfind('/') + 1) + "kuvo-server";
-}
-
-void RaiseDescriptorLimit()
-{
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);  // The server started from here inherits it.
-}
-
 void Measure(const std::string& serverPath, int count, double seconds)
 {
-    const ServerProcess server = StartServer(serverPath, count);
+    const ServerProcess server = StartServer(serverPath, {"--max-connections", std::to_string(count + 100)});
     if (server.port == 0) {
         std::fprintf(stderr, "server_load: cannot start %s\n", serverPath.c_str());
         return;

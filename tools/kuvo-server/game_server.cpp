@@ -1,5 +1,6 @@
 #include "tools/kuvo-server/game_server.h"
 
+#include "platform/sync.h"
 #include "tools/kuvo-server/password_checker.h"
 #include "tools/kuvo-server/server_network.h"
 #include "tools/kuvo-server/server_session.h"
@@ -107,6 +108,7 @@ bool CGameServer::Start(const GameServerOptions& options)
     AcceptNext(true);
     ScheduleSweep();
     m_thread = std::thread([this] {
+        NameCurrentThread("kuvo-loop");
         m_loopThread = std::this_thread::get_id();
         m_network->io.run();
     });

@@ -8,6 +8,7 @@
 #include "platform/update_package.h"
 #include "tools/kuvo-server/game_server.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -61,6 +62,18 @@ void RaiseDescriptorLimit(const ServerLimits& limits)
     if (descriptors.rlim_cur == RLIM_INFINITY || descriptors.rlim_cur >= wanted) return;
     descriptors.rlim_cur = descriptors.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, descriptors.rlim_max);
     setrlimit(RLIMIT_NOFILE, &descriptors);
+}
+
+// Password checks map and unmap tens of megabytes each in this process, and every change the
+// loop's allocator makes to the address space waits behind them, for tens of milliseconds: a
+// thread's own heap grows a page at a time, and large buffers are mapped on their own. One heap
+// that grows in large steps, keeps what it has and holds large buffers itself spares the loop.
+void KeepTheHeapSteady()
+{
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
 }  // namespace
@@ -125,6 +138,7 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     RaiseDescriptorLimit(options.limits);
+    KeepTheHeapSteady();
     CGameServer server;
     if (!server.Start(options)) return 1;
     std::printf("kuvo-server: frames and POST on 127.0.0.1:%u, tunnel on 127.0.0.1:%u\n", server.Port(), server.TunnelPort());
