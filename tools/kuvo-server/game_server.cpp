@@ -99,7 +99,7 @@ bool CGameServer::Start(const GameServerOptions& options)
             if (ServerSession* session = Find(id)) Queue(*session, BuildFrameText(message));
         }});
     m_passwords = std::make_unique<CPasswordChecker>(m_accounts, options.limits.passwordWorkers,
-                                                     options.limits.passwordChecksPerAddress);
+                                                     options.limits.passwordQueue);
     {
         std::lock_guard lock(m_mutex);
         m_loopScript = m_script;
@@ -412,30 +412,34 @@ void CGameServer::HandleLogin(ServerSession& session, const NetMessage& login)
     }
     // The check runs on a worker; the session reads and handles nothing until the verdict is in.
     std::weak_ptr<ServerSession> waiting = session.shared_from_this();
-    const bool queued = m_passwords->Submit(session.address, user, std::move(password), [this, waiting, user](bool accepted) {
-        asio::post(m_network->io, [this, waiting, user, accepted] {
+    auto onVerdict = [this, waiting, user](CPasswordChecker::EVerdict verdict) {
+        asio::post(m_network->io, [this, waiting, user, verdict] {
             const SessionPtr session = waiting.lock();
             if (!session || session->closing || session->overCap) return;
             session->checking = false;
-            if (!accepted) {
-                ++m_counters.refusedLogins;
-                Answer(*session, MakeFrame(MSG_SERVER_ERROR, {"0"}));
-                CloseAfterFlush(*session);
+            if (verdict != CPasswordChecker::EVerdict::Accepted) {
+                RefuseLogin(*session, verdict == CPasswordChecker::EVerdict::TryLater);
                 return;
             }
             FinishLogin(*session, user, user);
             HandleFrames(*session);
             ReadNext(*session);
         });
-    });
-    if (!queued) {
-        // Too many checks from this address already: "try later", and the connection ends.
-        ++m_counters.refusedLogins;
-        Answer(session, kStatusNoFrame);
-        CloseAfterFlush(session);
-        return;
-    }
-    session.checking = true;
+    };
+    if (m_passwords->Submit(session.address, user, std::move(password), std::move(onVerdict)))
+        session.checking = true;
+    else
+        RefuseLogin(session, true);
+}
+
+void CGameServer::RefuseLogin(ServerSession& session, bool tryLater)
+{
+    // A wrong login is told so; one the checks have no room or time for, to try later. Either way
+    // the connection ends.
+    ++m_counters.refusedLogins;
+    if (tryLater) ++m_counters.loginsToTryLater;
+    Answer(session, tryLater ? kStatusNoFrame : MakeFrame(MSG_SERVER_ERROR, {"0"}));
+    CloseAfterFlush(session);
 }
 
 void CGameServer::FinishLogin(ServerSession& session, const std::string& identity, const std::string& name)

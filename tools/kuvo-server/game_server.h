@@ -9,6 +9,7 @@
 #pragma once
 
 #include "tools/kuvo-server/account_book.h"
+#include "tools/kuvo-server/login_queue.h"
 #include "tools/kuvo-server/picture_shelf.h"
 #include "tools/kuvo-server/server_script.h"
 #include "tools/kuvo-server/table_room.h"
@@ -45,7 +46,7 @@ struct ServerLimits {
     int writeTimeoutMs = 10000;          // Longest a device may leave written answers unread.
     std::size_t outboxBytes = 256 * 1024;  // Unsent bytes a device may have waiting.
     int passwordWorkers = 2;
-    int passwordChecksPerAddress = 4;    // Queued or running; further logins are refused.
+    CLoginQueue::Limits passwordQueue;   // Checks waiting for a worker; see CLoginQueue.
     int chatLinesPerSecond = 5;          // Chat lines beyond this rate are refused...
     int chatBurst = 20;                  // ...once this many have come at once.
     int acceptRetryMs = 100;             // Pause in accepting after running out of descriptors.
@@ -88,7 +89,8 @@ struct ServerCounters {
     std::uint64_t droppedUnfinished = 0;  // A request head or frame not complete by its deadline.
     std::uint64_t displacedAtCap = 0;     // Not logged in, let go for a new connection at the cap.
     std::uint64_t refusedRelays = 0;
-    std::uint64_t refusedLogins = 0;    // Wrong, or over the address's share of checks.
+    std::uint64_t refusedLogins = 0;    // Wrong, or told to try later.
+    std::uint64_t loginsToTryLater = 0;  // No place in the password checks' queue, or waited too long.
     std::size_t heldBytes = 0;          // Bytes the connections hold now: partial frames and outboxes.
     std::size_t recordedFrames = 0;
 };
@@ -170,6 +172,7 @@ private:
     void Record(const ServerSession& session, const NetMessage& message, bool wrappedInPost);
     void HandleLogin(ServerSession& session, const NetMessage& login);
     void FinishLogin(ServerSession& session, const std::string& identity, const std::string& name);
+    void RefuseLogin(ServerSession& session, bool tryLater);
     void HandleRelay(ServerSession& session, NetMessage& message);
     void Answer(ServerSession& session, const std::string& frame);
     void Queue(ServerSession& session, const std::string& text);

@@ -3,6 +3,7 @@
 #include "tools/kuvo-server/game_server.h"
 
 #include "engine/game_packet.h"
+#include "tests/tools/support/login_flood.h"
 #include "tests/tools/support/raw_peer.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/base64.h"
@@ -707,5 +708,103 @@ TEST(HostileClients, TheBotTakesTheTurnOnlyFromItsOpponentInAGame)
         for (const std::string& frame : BotTurnFrames("2", 160.0f))
             ASSERT_TRUE(player.Write(frame));
         EXPECT_EQ(BotShotsFrom(FramesUntilKeepAlive(player)), std::vector<float>{160.0f});
+    }
+}
+
+namespace {
+
+// Logs in over a fresh connection; the chunks of the answer.
+std::vector<std::string> LoginAnswer(std::uint16_t port, const std::string& user, const std::string& password)
+{
+    CRawPeer peer(port);
+    Login(peer, user, password);
+    const std::vector<std::string> frames = peer.ReadFrames(1);
+    return frames.empty() ? std::vector<std::string>{"(no answer)"} : Chunks(frames[0]);
+}
+
+}  // namespace
+
+TEST(HostileClients, ARightPasswordGetsThroughAFloodOfWrongOnes)
+{
+    // Full cost, so that the flood is far more than the checkers can take.
+    const std::string aliceHash = CAccountBook::HashPassword("s3cret");
+    const std::string bobHash = CAccountBook::HashPassword("hunter2");
+    const std::vector<std::string> welcome = {std::to_string(MSG_LOGIN), "1"};
+    auto accepted = [&](const std::vector<std::string>& answer) {
+        return std::vector<std::string>(answer.begin(), answer.begin() + std::min<std::size_t>(answer.size(), 2)) == welcome;
+    };
+    struct Case {
+        const char* name;
+        std::string floodedName;  // Empty: made-up names.
+        int addresses;
+        int inFlight;
+        const char* player;
+        const char* password;
+        bool loggedInBefore;
+    };
+    const Case cases[] = {
+        {"a first login while another name is flooded from its own address", "alice", 1, 40, "bob", "hunter2", false},
+        {"...while it is flooded from 200 addresses", "alice", 200, 200, "bob", "hunter2", false},
+        {"a player who logged in before, made-up names from its own address", "", 1, 40, "bob", "hunter2", true},
+        {"...made-up names from 200 addresses", "", 200, 200, "bob", "hunter2", true},
+        {"a first login while made-up names come from 200 addresses", "", 200, 200, "bob", "hunter2", false},
+        {"a player who logged in before, its own name flooded from 200 addresses", "alice", 200, 200, "alice", "s3cret", true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CGameServer server;
+        server.Accounts().Add("alice", aliceHash);
+        server.Accounts().Add("bob", bobHash);
+        ASSERT_TRUE(server.Start({}));
+        if (row.loggedInBefore) {
+            ASSERT_TRUE(accepted(LoginAnswer(server.Port(), row.player, row.password)));
+        }
+        CLoginFlood::Plan plan;
+        plan.port = server.Port();
+        plan.addresses = row.addresses;
+        plan.inFlight = row.inFlight;
+        plan.name = row.floodedName;
+        CLoginFlood flood(plan);
+        // The flood has filled the queue and built up a record of failures.
+        ASSERT_TRUE(CGameServer::WaitUntil([&] { return flood.TryLater() >= 20 && flood.Wrong() >= 10; }, kWaitMs));
+
+        // The right password is not told to try later, and passes the checks waiting before it:
+        // a few more checks start meanwhile (those under way, and the other checker's next).
+        const std::uint64_t checksBefore = server.Accounts().HashChecks();
+        EXPECT_TRUE(accepted(LoginAnswer(server.Port(), row.player, row.password)));
+        EXPECT_LE(server.Accounts().HashChecks() - checksBefore, 8u);
+    }
+}
+
+TEST(HostileClients, LoginsBeyondTheQueuesBoundsAreToldToTryLater)
+{
+    CGameServer server;
+    server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret"));  // Full cost: checks take a while.
+    ASSERT_TRUE(server.Start({}));
+    const CLoginQueue::Limits bounds;
+    struct Case {
+        const char* name;
+        int addresses;
+        std::size_t mayWait;
+    };
+    const Case cases[] = {
+        {"a burst from one address", 1, bounds.perAddress},
+        {"a burst from 60 addresses", 60, bounds.waiting},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CLoginFlood::Plan plan;
+        plan.port = server.Port();
+        plan.addresses = row.addresses;
+        plan.inFlight = 60;
+        plan.again = false;
+        const std::uint64_t checksBefore = server.Accounts().HashChecks();
+        CLoginFlood burst(plan);
+        ASSERT_TRUE(CGameServer::WaitUntil([&] { return burst.Answered() == 60; }, kWaitMs));
+        // Each login was checked or told to try later; only what the checkers and the queue hold
+        // was checked (and a few more, should the burst come in slower than a check takes).
+        EXPECT_EQ(burst.Wrong() + burst.TryLater(), 60u);
+        EXPECT_EQ(server.Accounts().HashChecks() - checksBefore, burst.Wrong());
+        EXPECT_LE(burst.Wrong(), 2 + row.mayWait + 4);
     }
 }

@@ -1,0 +1,186 @@
+// How a registered player's login fares while wrong logins flood the loopback server: runs the
+// server in this process with two accounts hashed at the cost --hash-password writes, floods it
+// with wrong logins (for one name or made-up names, from 127.0.0.1 alone or from 200 loopback
+// addresses), and times the player's right login, first or after having logged in before. Then
+// times a wrong password for an unknown name against one for a known name. A program printing
+// figures, not run by CI.
+//
+//   login_flood [--tries N] [--settle-ms MS]      (defaults: 10 tries, 2000 ms of flood first)
+#include "tests/tools/support/login_flood.h"
+#include "tools/kuvo-server/game_server.h"
+#include "transport/protocol/login_scrambler.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class EAnswer { Accepted, Wrong, TryLater, None };
+
+struct Timed {
+    EAnswer answer = EAnswer::None;
+    double ms = 0;
+};
+
+// One login over a fresh connection from 127.0.0.1, timed from the send to the answer.
+Timed TimeLogin(std::uint16_t port, const std::string& name, const std::string& password)
+{
+    Timed timed;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        if (fd >= 0) close(fd);
+        return timed;
+    }
+    const std::string frame = "<g44>1<p>" + ScrambledLogin(name) + "</p><p>" + ScrambledLogin(password) +
+                              "</p><p></p><p>8</p><p>1</p><p>PPC</p></g44>";
+    const auto sent = Clock::now();
+    std::string answer;
+    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) {
+        pollfd polled{fd, POLLIN, 0};
+        while (answer.find("</g44>") == std::string::npos && poll(&polled, 1, 30000) == 1) {
+            char block[512];
+            const ssize_t got = recv(fd, block, sizeof block, 0);
+            if (got <= 0) break;
+            answer.append(block, static_cast<std::size_t>(got));
+        }
+    }
+    timed.ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    close(fd);
+    if (answer.starts_with("<g44>1<p>1</p>"))
+        timed.answer = EAnswer::Accepted;
+    else if (answer.starts_with("<g44>0<p>0</p>"))
+        timed.answer = EAnswer::Wrong;
+    else if (answer.starts_with("<g44>7<p>0</p>"))
+        timed.answer = EAnswer::TryLater;
+    return timed;
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
+}
+
+struct Accounts {
+    std::string alice = CAccountBook::HashPassword("s3cret");
+    std::string bob = CAccountBook::HashPassword("hunter2");
+};
+
+bool StartServer(CGameServer& server, const Accounts& accounts)
+{
+    server.Accounts().Add("alice", accounts.alice);
+    server.Accounts().Add("bob", accounts.bob);
+    return server.Start({});
+}
+
+struct Scenario {
+    const char* flood;
+    std::string floodedName;  // Empty: made-up names.
+    int addresses;
+    int inFlight;
+    const char* player;
+    const char* password;
+    bool loggedInBefore;
+};
+
+void RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int settleMs)
+{
+    CGameServer server;
+    if (!StartServer(server, accounts)) return;
+    if (scenario.loggedInBefore) TimeLogin(server.Port(), scenario.player, scenario.password);
+    CLoginFlood::Plan plan;
+    plan.port = server.Port();
+    plan.addresses = scenario.addresses;
+    plan.inFlight = scenario.inFlight;
+    plan.name = scenario.floodedName;
+    CLoginFlood flood(plan);
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    const std::uint64_t checksBefore = server.Accounts().HashChecks();
+    const std::uint64_t answersBefore = flood.Answered();
+    const auto start = Clock::now();
+    std::vector<double> acceptedMs;
+    int tryLater = 0;
+    for (int i = 0; i < tries; ++i) {
+        const Timed timed = TimeLogin(server.Port(), scenario.player, scenario.password);
+        if (timed.answer == EAnswer::Accepted)
+            acceptedMs.push_back(timed.ms);
+        else if (timed.answer == EAnswer::TryLater)
+            ++tryLater;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("| %s | %s%s | %zu of %d (%d told to try later) | %.0f / %.0f ms | %.0f | %.0f |\n", scenario.flood,
+                scenario.player, scenario.loggedInBefore ? ", logged in before" : ", first login", acceptedMs.size(),
+                tries, tryLater, Percentile(acceptedMs, 0.5), Percentile(acceptedMs, 1.0),
+                static_cast<double>(flood.Answered() - answersBefore) / seconds,
+                static_cast<double>(server.Accounts().HashChecks() - checksBefore) / seconds);
+    std::fflush(stdout);
+}
+
+void RunNameTiming(const Accounts& accounts, int tries)
+{
+    CGameServer server;
+    if (!StartServer(server, accounts)) return;
+    std::vector<double> unknown;
+    std::vector<double> known;
+    for (int i = 0; i < tries; ++i) {
+        unknown.push_back(TimeLogin(server.Port(), "zed" + std::to_string(i), "guess").ms);
+        known.push_back(TimeLogin(server.Port(), i % 2 == 0 ? "alice" : "bob", "guess").ms);
+    }
+    const double unknownMedian = Percentile(unknown, 0.5);
+    const double knownMedian = Percentile(known, 0.5);
+    std::printf("\nA wrong password, no flood (%d each): unknown name %.1f ms (90th percentile %.1f), known name %.1f ms "
+                "(%.1f); known / unknown %.2f\n",
+                tries, unknownMedian, Percentile(unknown, 0.9), knownMedian, Percentile(known, 0.9),
+                knownMedian / unknownMedian);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int tries = 10;
+    int settleMs = 2000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--tries") == 0)
+            tries = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--settle-ms") == 0)
+            settleMs = std::max(0, std::atoi(argv[i + 1]));
+    }
+    const Accounts accounts;
+    const Scenario scenarios[] = {
+        {"wrong passwords for alice, 40 at once from 127.0.0.1", "alice", 1, 40, "bob", "hunter2", false},
+        {"wrong passwords for alice, 200 at once from 200 addresses", "alice", 200, 200, "bob", "hunter2", false},
+        {"made-up names, 40 at once from 127.0.0.1", "", 1, 40, "bob", "hunter2", true},
+        {"made-up names, 40 at once from 127.0.0.1", "", 1, 40, "bob", "hunter2", false},
+        {"made-up names, 200 at once from 200 addresses", "", 200, 200, "bob", "hunter2", true},
+        {"made-up names, 200 at once from 200 addresses", "", 200, 200, "bob", "hunter2", false},
+        {"wrong passwords for alice, 200 at once from 200 addresses", "alice", 200, 200, "alice", "s3cret", true},
+        {"wrong passwords for alice, 40 at once from 127.0.0.1", "alice", 1, 40, "alice", "s3cret", true},
+    };
+    std::printf("| flood | player's right login (from 127.0.0.1) | accepted | accepted in, median / slowest | flood "
+                "answers / s | checks / s |\n|---|---|---|---|---|---|\n");
+    for (const Scenario& scenario : scenarios)
+        RunFlood(scenario, accounts, tries, settleMs);
+    RunNameTiming(accounts, std::max(tries, 20));
+    return 0;
+}

@@ -1,0 +1,120 @@
+#include "tests/tools/support/login_flood.h"
+
+#include "transport/protocol/login_scrambler.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+struct Slot {
+    int fd = -1;
+    bool sent = false;
+    std::string answer;
+};
+
+sockaddr_in Loopback(const std::string& address, std::uint16_t port)
+{
+    sockaddr_in socketAddress{};
+    socketAddress.sin_family = AF_INET;
+    socketAddress.sin_port = htons(port);
+    inet_pton(AF_INET, address.c_str(), &socketAddress.sin_addr);
+    return socketAddress;
+}
+
+// A non-blocking connection from source to the server's port, or -1.
+int ConnectFrom(const std::string& source, std::uint16_t port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const sockaddr_in from = Loopback(source, 0);
+    const sockaddr_in to = Loopback("127.0.0.1", port);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0 ||
+        (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string LoginFrame(const std::string& name, const std::string& password)
+{
+    return "<g44>1<p>" + ScrambledLogin(name) + "</p><p>" + ScrambledLogin(password) +
+           "</p><p></p><p>8</p><p>1</p><p>PPC</p></g44>";
+}
+
+}  // namespace
+
+CLoginFlood::CLoginFlood(const Plan& plan) : m_plan(plan), m_thread(&CLoginFlood::Run, this) {}
+
+CLoginFlood::~CLoginFlood()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+std::string CLoginFlood::Address(int index)
+{
+    return "127.1." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
+}
+
+void CLoginFlood::Run()
+{
+    std::vector<Slot> slots(static_cast<std::size_t>(m_plan.inFlight));
+    std::uint64_t opened = 0;
+    auto open = [&](Slot& slot) {
+        const int index = static_cast<int>(opened++ % static_cast<std::uint64_t>(m_plan.addresses));
+        slot = Slot{ConnectFrom(m_plan.addresses == 1 ? "127.0.0.1" : Address(index), m_plan.port), false, {}};
+    };
+    for (Slot& slot : slots)
+        open(slot);
+    std::uint64_t madeUp = 0;
+    std::vector<pollfd> polled;
+    while (!m_stop) {
+        polled.clear();
+        for (Slot& slot : slots)
+            if (slot.fd < 0 && m_plan.again) open(slot);
+        for (const Slot& slot : slots)
+            polled.push_back({slot.fd, static_cast<short>(slot.sent ? POLLIN : POLLOUT), 0});
+        if (poll(polled.data(), polled.size(), 10) <= 0) continue;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            Slot& slot = slots[i];
+            if (slot.fd < 0 || polled[i].revents == 0) continue;
+            if (!slot.sent) {
+                const std::string name = m_plan.name.empty() ? "nobody" + std::to_string(++madeUp) : m_plan.name;
+                const std::string frame = LoginFrame(name, m_plan.password);
+                slot.sent = true;
+                if (send(slot.fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) continue;
+            } else {
+                char block[512];
+                const ssize_t got = recv(slot.fd, block, sizeof block, 0);
+                if (got > 0) {
+                    slot.answer.append(block, static_cast<std::size_t>(got));
+                    continue;
+                }
+                if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            }
+            // The server closed: what it said counts, and the connection starts over.
+            if (slot.answer.starts_with("<g44>0<p>0</p>"))
+                ++m_wrong;
+            else if (slot.answer.starts_with("<g44>7<p>0</p>"))
+                ++m_tryLater;
+            else
+                ++m_other;
+            close(slot.fd);
+            if (m_plan.again)
+                open(slot);
+            else
+                slot = Slot{-1, false, {}};
+        }
+    }
+    for (const Slot& slot : slots)
+        if (slot.fd >= 0) close(slot.fd);
+}
