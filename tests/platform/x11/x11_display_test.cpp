@@ -383,6 +383,12 @@ TEST_F(X11Display, TheMessageBoxAnswersKeysClicksAndClosing)
         }
         ASSERT_EQ(answer.wait_for(kPatience), std::future_status::ready);
         EXPECT_EQ(answer.get(), row.answer);
+        // The answered box is gone before the next one is looked for, which would otherwise find
+        // this one still shown while the server takes it down.
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (observer.ShownWindow("Kuvo question") != 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(observer.ShownWindow("Kuvo question"), 0u);
     }
 }
 
