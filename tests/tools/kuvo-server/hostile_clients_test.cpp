@@ -764,9 +764,11 @@ TEST(HostileClients, ARightPasswordGetsThroughAFloodOfWrongOnes)
         plan.addresses = row.addresses;
         plan.inFlight = row.inFlight;
         plan.name = row.floodedName;
+        plan.perSecond = 1000;  // Fifty times what the checkers take.
         CLoginFlood flood(plan);
-        // The flood has filled the queue and built up a record of failures.
-        ASSERT_TRUE(CGameServer::WaitUntil([&] { return flood.TryLater() >= 20 && flood.Wrong() >= 10; }, kWaitMs));
+        // The flood has filled the queue and built up a record of failures: two for each of its
+        // addresses.
+        ASSERT_TRUE(CGameServer::WaitUntil([&] { return flood.TryLater() >= 400 && flood.Wrong() >= 2; }, kWaitMs));
 
         // The right password is not told to try later, and passes the checks waiting before it:
         // a few more checks start meanwhile (those under way, and the other checker's next).

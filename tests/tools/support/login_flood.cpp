@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -69,6 +70,14 @@ void CLoginFlood::Run()
 {
     std::vector<Slot> slots(static_cast<std::size_t>(m_plan.inFlight));
     std::uint64_t opened = 0;
+    const auto start = std::chrono::steady_clock::now();
+    // Within the cap on the rate, if any: a flood far beyond what the checkers take need not burn
+    // the processors that the rest of a test run shares.
+    auto mayOpen = [&] {
+        if (m_plan.perSecond <= 0 || opened < slots.size()) return true;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return static_cast<double>(opened - slots.size()) < seconds * m_plan.perSecond;
+    };
     auto open = [&](Slot& slot) {
         const int index = static_cast<int>(opened++ % static_cast<std::uint64_t>(m_plan.addresses));
         slot = Slot{ConnectFrom(m_plan.addresses == 1 ? "127.0.0.1" : Address(index), m_plan.port), false, {}};
@@ -80,7 +89,7 @@ void CLoginFlood::Run()
     while (!m_stop) {
         polled.clear();
         for (Slot& slot : slots)
-            if (slot.fd < 0 && m_plan.again) open(slot);
+            if (slot.fd < 0 && m_plan.again && mayOpen()) open(slot);
         for (const Slot& slot : slots)
             polled.push_back({slot.fd, static_cast<short>(slot.sent ? POLLIN : POLLOUT), 0});
         if (poll(polled.data(), polled.size(), 10) <= 0) continue;
@@ -109,7 +118,7 @@ void CLoginFlood::Run()
             else
                 ++m_other;
             close(slot.fd);
-            if (m_plan.again)
+            if (m_plan.again && mayOpen())
                 open(slot);
             else
                 slot = Slot{-1, false, {}};

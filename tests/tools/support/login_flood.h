@@ -18,6 +18,7 @@ public:
         std::string name;       // Empty: a made-up name for every login.
         std::string password = "guess";
         bool again = true;      // False: each connection sends its one login and is not opened again.
+        int perSecond = 0;      // Most connections opened a second (after the first inFlight); 0: no cap.
     };
 
     explicit CLoginFlood(const Plan& plan);
