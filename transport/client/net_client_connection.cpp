@@ -292,8 +292,9 @@ void CNetClient::SendKeepAlive()
 {
     NetMessage keepAlive(MSG_KEEP_ALIVE, 2);
     keepAlive.GetChunks().AddText("Keep-Alive");
-    SendSocket(BuildFrameText(keepAlive), MSG_KEEP_ALIVE);
+    // Pending before the write: the answer can arrive, and clear it, before the write returns.
     m_keepAlivePending = true;
+    SendSocket(BuildFrameText(keepAlive), MSG_KEEP_ALIVE);
 }
 
 void CNetClient::SendDisconnect()
