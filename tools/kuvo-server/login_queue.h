@@ -54,7 +54,6 @@ public:
     std::optional<Clock::time_point> NextExpiry() const;
     // A finished check's verdict, which the record of its name and address keeps.
     void Record(const std::string& address, const std::string& name, bool accepted, Clock::time_point now);
-    std::size_t Waiting() const { return m_waiting.size(); }
     // Names, addresses and pairs of them the record holds.
     std::size_t Remembered() const { return m_nameFailures.size() + m_addressFailures.size() + m_loggedInFrom.size(); }
 
