@@ -14,6 +14,9 @@ struct ServerNetwork {
     asio::steady_timer sweep{io};         // Idle and unread connections.
     asio::steady_timer acceptRetry{io};   // After running out of descriptors.
     asio::steady_timer tunnelAcceptRetry{io};
-    // One read buffer for every connection: the loop reads one socket at a time.
-    std::array<char, 16 * 1024> readBlock{};
+    // One read buffer for every connection: the loop reads one socket at a time. A connection's turn
+    // is one read, so the size bounds how long a device that floods the server holds up the others
+    // (a device's ping waits for a turn of every busy connection); 4 KB still holds the largest
+    // frame with its POST head.
+    std::array<char, 4 * 1024> readBlock{};
 };
