@@ -221,6 +221,7 @@ TEST_F(EndOfShot, EightBallGameOver)
         EXPECT_TRUE(Saw(row.localWins ? "won" : "lost"));
         EXPECT_TRUE(Saw(row.localWins ? "sound 1" : "sound 2"));
         EXPECT_TRUE(Saw("opponent ready 0"));
+        EXPECT_EQ(Saw("stick hidden"), !row.onEight && row.shooter == 1) << "only after the local player's early 8";
 
         // Game over: a further end of shot does nothing.
         host.ClearCalls();
@@ -334,6 +335,7 @@ TEST_F(EndOfShot, NineBallFoulsCountUpToThree)
         EXPECT_EQ(Saw("second foul warning"), row.warning);
         if (row.result != nullptr) {
             EXPECT_TRUE(Saw(row.result));
+            EXPECT_TRUE(Saw(std::string(row.result) == "won" ? "sound 1" : "sound 2"));
             EXPECT_EQ(state.gamePhase, kPhaseOver);
         } else {
             EXPECT_EQ(state.gamePhase, kPhaseInPlay);
@@ -663,5 +665,89 @@ TEST_F(EndOfShot, ASpotIsFreeTwelveFromEveryObjectBall)
         Place(row.index, row.x, 82.0f);
         Ball(row.index).onTable = row.onTable;
         EXPECT_EQ(game->IsSpotFree(100.0f, 82.0f), row.free);
+    }
+}
+
+TEST_F(EndOfShot, TheRemotePlayersFoulGivesTheLocalPlayerTheBallInHand)
+{
+    for (enGameType type : {kGameEightBall, kGameNineBall}) {
+        SCOPED_TRACE(type == kGameEightBall ? "8-ball" : "9-ball");
+        Start(type, kModeOnline);
+        LegalShotBy(2);
+        state.groupsDecided = true;
+        state.legalFirstContact = false;
+        game->EndOfShot();
+        // The local player sees only that the turn is theirs with the ball in hand.
+        EXPECT_TRUE(Saw("status 36 44"));
+        for (const std::string& call : host.calls) {
+            if (call.rfind("status", 0) == 0) {
+                EXPECT_EQ(call, "status 36 44");
+            }
+        }
+        EXPECT_TRUE(Player1().myTurn);
+        EXPECT_TRUE(state.ballInHand);
+        EXPECT_TRUE(Ball(0).onTable);
+    }
+}
+
+TEST_F(EndOfShot, NoShotIsAFoulBeforeTheFirstShot)
+{
+    for (enGameType type : {kGameEightBall, kGameNineBall}) {
+        SCOPED_TRACE(type == kGameEightBall ? "8-ball" : "9-ball");
+        Start(type, kModeOnline);
+        LegalShotBy(1);
+        state.gamePhase = kPhaseBeforeFirstShot;
+        state.breakCushionHits = 2;
+        state.legalFirstContact = false;
+        game->m_railTouched = false;
+        game->EndOfShot();
+        EXPECT_FALSE(Saw("status 38 42"));
+        EXPECT_FALSE(state.ballInHand);
+        EXPECT_TRUE(Player1().myTurn) << "nothing passes the turn";
+    }
+}
+
+TEST_F(EndOfShot, WhoeverClearsTheirGroupFirstIsOnTheEight)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> left;  // Object balls still on the table besides the 8.
+        std::int32_t target1;
+        std::int32_t target2;
+    };
+    const Case cases[] = {
+        {"the local player's solids are gone", {1, 2}, kKindEight, kKindStripe},
+        {"the remote player's stripes are gone", {3, 4}, kKindSolid, kKindEight},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Start(kGameEightBall, kModeOnline);
+        LegalShotBy(1);
+        state.groupsDecided = true;
+        Player1().target = kKindSolid;
+        Player2().target = kKindStripe;
+        ClearTable();
+        Place(5, 200.0f, 82.0f);
+        float x = 150.0f;
+        for (int index : row.left) Place(index, x += 14.0f, 60.0f);
+        game->EndOfShot();
+        EXPECT_TRUE(state.onEightBall);
+        EXPECT_EQ(Player1().target, row.target1);
+        EXPECT_EQ(Player2().target, row.target2);
+    }
+}
+
+TEST_F(EndOfShot, EveryShotEndsReadyForTheNextFirstContact)
+{
+    for (enGameType type : {kGameEightBall, kGameNineBall}) {
+        for (int shooter : {1, 2}) {
+            SCOPED_TRACE(std::string(type == kGameEightBall ? "8-ball" : "9-ball") + " by player " + std::to_string(shooter));
+            Start(type, kModeOnline);
+            LegalShotBy(shooter);
+            state.firstContactPending = false;
+            game->EndOfShot();
+            EXPECT_TRUE(state.firstContactPending);
+            EXPECT_FALSE(game->m_railTouched);
+        }
     }
 }
