@@ -207,29 +207,34 @@ TEST(HostileClients, APingIsAnsweredWhileClientsStopReadingAndLoginsFlood)
     LogInAsGuest(pinger);
 
     std::atomic<bool> flooding = true;
+    std::atomic<bool> floodUnderWay = false;
     std::thread flood([&] {
         std::string logins;
         for (int i = 0; i < 40; ++i)
             logins += "<g44>1<p>" + ScrambledLogin("alice") + "</p><p>" + ScrambledLogin("guess") + "</p><p></p><p>8</p><p>1</p><p>PPC</p></g44>";
         for (auto& flooder : flooders)
             flooder->Write(logins);
+        floodUnderWay = true;
         const std::string keepAlives = Repeated(kKeepAliveAnswer, 2000);
         while (flooding)
             for (auto& sleeper : sleepers)
                 sleeper->Write(keepAlives);  // Fails once the server has let it go.
     });
 
+    // The pings go out from the moment the logins are in until the server has let a device that
+    // never reads go, so they meet the flood at its worst.
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return floodUnderWay.load(); }, kWaitMs));
     Clock::duration slowest{};
-    for (int i = 0; i < 50; ++i) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (int i = 0; (i < 50 || server.Counters().droppedSlowReaders == 0) && Clock::now() < deadline; ++i) {
         const std::size_t before = pinger.ReadFrames(0).size();
         const auto sent = Clock::now();
         pinger.WriteFrame(MSG_KEEP_ALIVE, {"Keep-Alive"});
         ASSERT_EQ(pinger.ReadFrames(before + 1).size(), before + 1);
         slowest = std::max(slowest, Clock::now() - sent);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // The devices that never read are let go once their answers pile up.
-    EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.Counters().droppedSlowReaders >= 1; }, kWaitMs));
+    EXPECT_GE(server.Counters().droppedSlowReaders, 1u);
     flooding = false;
     flood.join();
     // Tens of milliseconds (a few hundred under the sanitizers) while the loop works through the
