@@ -316,9 +316,13 @@ bool CTableRoom::Relay(int session, NetMessage& message)
         message.GetChunks().AddText(senderPlace.c_str());
     else
         message.GetChunks().SetAt(0, senderPlace.c_str(), static_cast<std::uint32_t>(senderPlace.size() + 1));
+    // A device hands the bot its turn at seat 2, where it shows its opponent: a player at seat 2
+    // next to the bot at seat 1 addresses its own seat.
+    const bool playerTwoAddressesItself = place->seat == 2 && target == 2;
     for (int seat = 1; seat <= 2; ++seat) {
         const int occupant = table->seats[seat - 1].session;
-        if (occupant == 0 || occupant == session || (target != 0 && target != seat)) continue;
+        const bool addressed = target == 0 || target == seat || (occupant == kBotSession && playerTwoAddressesItself);
+        if (occupant == 0 || occupant == session || !addressed) continue;
         if (occupant == kBotSession) {
             // The bot takes orders only from the player it plays against, never from a watcher.
             if (place->seat <= 0) continue;

@@ -70,6 +70,25 @@ private:
 
 using Chunks = std::vector<std::string>;
 
+// A BOT_TURN packet in one seat-data piece, the cue ball at (150, 90).
+std::string BotTurnText()
+{
+    GamePacket turn;
+    turn.botTurn = true;
+    for (int i = 0; i < kGamePacketBalls; ++i) {
+        turn.balls[static_cast<std::size_t>(i)] = {static_cast<float>(255 - 12 * i), 185.0f};
+        turn.onTable[static_cast<std::size_t>(i)] = false;
+    }
+    turn.balls[0] = {150.0f, 90.0f};
+    turn.onTable[0] = true;
+    turn.balls[3] = {30.0f, 29.0f};
+    turn.onTable[3] = true;
+    turn.otherTarget = 0;
+    turn.senderTarget = 1;
+    const std::vector<std::uint8_t> bytes = GamePacketBytes(turn);
+    return CBase64::EncodeText(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
 }  // namespace
 
 TEST(TableRoom, CreatesTablesAndListsThemThroughTheLobbysFilters)
@@ -231,21 +250,7 @@ TEST(TableRoom, TheBotSitsDownAndAnswersABotTurnWithAShot)
         EXPECT_EQ(toPlayer[0].chunks, (Chunks {"2", "0", "1"}));
     }
 
-    GamePacket turn;
-    turn.botTurn = true;
-    for (int i = 0; i < kGamePacketBalls; ++i) {
-        turn.balls[static_cast<std::size_t>(i)] = {static_cast<float>(255 - 12 * i), 185.0f};
-        turn.onTable[static_cast<std::size_t>(i)] = false;
-    }
-    turn.balls[0] = {150.0f, 90.0f};
-    turn.onTable[0] = true;
-    turn.balls[3] = {30.0f, 29.0f};
-    turn.onTable[3] = true;
-    turn.otherTarget = 0;
-    turn.senderTarget = 1;
-    const std::vector<std::uint8_t> bytes = GamePacketBytes(turn);
-    const std::string text = CBase64::EncodeText(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    replies = fixture.Request(1, MSG_SEAT_DATA, {"2", "1/1", text});
+    replies = fixture.Request(1, MSG_SEAT_DATA, {"2", "1/1", BotTurnText()});
 
     for (int told : {1, 2}) {
         const std::vector<Sent> shots = CRoomFixture::NotificationsTo(replies, told);
@@ -268,4 +273,25 @@ TEST(TableRoom, TheBotSitsDownAndAnswersABotTurnWithAShot)
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0].chunks, (Chunks {"1", "1"}));
     EXPECT_EQ(told[1].chunks, (Chunks {"1", "2"}));
+}
+
+TEST(TableRoom, APlayerAtSeat2HandsTheBotAtSeat1ItsTurnAtSeat2)
+{
+    // Seat 1 leaves the player at seat 2, who calls the bot: it sits at seat 1. The device hands it
+    // the turn at seat 2, where every device shows its opponent.
+    CRoomFixture fixture;
+    fixture.Request(1, MSG_CREATE_TABLE, {"8,30"});
+    fixture.Request(2, MSG_JOIN_TABLE, {"table,1", "2"});
+    fixture.Request(1, MSG_TABLE_COMMAND, {"1"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(2, MSG_TABLE_COMMAND, {"3", "1"}), 2), (Chunks {"1"}));
+    ASSERT_EQ(fixture.room.Tables().at(0).seats[0].session, CTableRoom::kBotSession);
+    EXPECT_EQ(CRoomFixture::NotificationsTo(fixture.Request(2, MSG_TO_SEAT, {"1", "0", "1"}), 2).at(0).chunks,
+              (Chunks {"1", "0", "1"}));
+
+    const std::vector<Sent> shots = CRoomFixture::NotificationsTo(fixture.Request(2, MSG_SEAT_DATA, {"2", "1/1", BotTurnText()}), 2);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].chunks.at(0), "1");
+    GamePacket shot;
+    ASSERT_EQ(ReadGamePacket(CBase64::DecodeText(shots[0].chunks.at(2)), shot), EGamePacketError::None);
+    EXPECT_TRUE(shot.shot);
 }
