@@ -140,7 +140,7 @@ private:
     bool Listen();
     void AcceptNext(bool tunnelPort);
     void OnAccepted(bool tunnelPort, const std::error_code& error, const SessionPtr& session);
-    // Makes room for a new connection at the cap; false when every connection is logged in.
+    // Makes room for a new connection at the cap; false when no connection may go.
     bool MakeRoom();
     // Starts or ends the clock of the request head or frame that is not yet complete.
     void NoteUnfinished(ServerSession& session, bool completedOne);

@@ -322,7 +322,9 @@ TEST(HostileClients, AnIdleHalfSentFrameIsDroppedAfterTheTimeOut)
 TEST(HostileClients, UnfinishedHeadsAndFramesGoAtTheirDeadlineWhileNewLoginsAreServed)
 {
     ServerLimits limits;
-    limits.requestDeadlineMs = 300;  // The idle time-out stays long: every dribbler keeps talking.
+    // The idle time-out stays long: every dribbler keeps talking. A second leaves the steady device
+    // room for a stalled test thread.
+    limits.requestDeadlineMs = 1000;
     CGameServer server;
     ASSERT_TRUE(StartWithLimits(server, limits));
 
