@@ -112,7 +112,10 @@ void CX11EventTranslator::HandleKey(bool pressed, int keycode, unsigned modifier
 {
     const std::uint32_t keysym = m_keyboard.KeyKeysym(keycode);
     if (const unsigned key = KeysymToDeviceKey(keysym)) {
+        // A device key types nothing in any shift state, so typing never works a device key: the
+        // '+' key unshifted ('=' on a US keyboard) and the '-' key shifted ('_') are volume keys too.
         PostKeyMessage(pressed ? WM_KEYDOWN : WM_KEYUP, key);
+        return;
     }
     if (!pressed || (modifierState & kShortcutModifiers) != 0) {
         return;

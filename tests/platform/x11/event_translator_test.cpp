@@ -1,3 +1,4 @@
+#include "game/app/device_keys.h"
 #include "platform/device.h"
 #include "platform/frame_view.h"
 #include "platform/headless/harness.h"
@@ -7,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +38,77 @@ const std::vector<std::uint32_t> kKeysyms = {
     0xFF0D, 0,       // 17: Return
 };
 enum EKeycode { kEscape = 8, kA, kEAcute, kEquals, kMinus, kBackSpace, kF1, kQ, kEuro, kReturn };
+
+// A US keyboard without the keypad's number keys, as the server reports it: each key's own keysym
+// and its shifted one, on consecutive keycodes from kUsFirstKeycode on.
+constexpr int kUsFirstKeycode = 8;
+const std::uint32_t kUsKeyboard[][2] = {
+    {XK_Escape, 0},
+    {XK_F1, 0}, {XK_F2, 0}, {XK_F3, 0}, {XK_F4, 0}, {XK_F5, 0}, {XK_F6, 0},
+    {XK_F7, 0}, {XK_F8, 0}, {XK_F9, 0}, {XK_F10, 0}, {XK_F11, 0}, {XK_F12, 0},
+    {XK_Print, 0}, {XK_Scroll_Lock, 0}, {XK_Pause, 0},
+    {XK_grave, XK_asciitilde}, {XK_1, XK_exclam}, {XK_2, XK_at}, {XK_3, XK_numbersign}, {XK_4, XK_dollar},
+    {XK_5, XK_percent}, {XK_6, XK_asciicircum}, {XK_7, XK_ampersand}, {XK_8, XK_asterisk},
+    {XK_9, XK_parenleft}, {XK_0, XK_parenright}, {XK_minus, XK_underscore}, {XK_equal, XK_plus},
+    {XK_BackSpace, 0},
+    {XK_Tab, XK_ISO_Left_Tab}, {XK_q, XK_Q}, {XK_w, XK_W}, {XK_e, XK_E}, {XK_r, XK_R}, {XK_t, XK_T},
+    {XK_y, XK_Y}, {XK_u, XK_U}, {XK_i, XK_I}, {XK_o, XK_O}, {XK_p, XK_P}, {XK_bracketleft, XK_braceleft},
+    {XK_bracketright, XK_braceright}, {XK_backslash, XK_bar},
+    {XK_Caps_Lock, 0}, {XK_a, XK_A}, {XK_s, XK_S}, {XK_d, XK_D}, {XK_f, XK_F}, {XK_g, XK_G}, {XK_h, XK_H},
+    {XK_j, XK_J}, {XK_k, XK_K}, {XK_l, XK_L}, {XK_semicolon, XK_colon}, {XK_apostrophe, XK_quotedbl},
+    {XK_Return, 0},
+    {XK_Shift_L, 0}, {XK_z, XK_Z}, {XK_x, XK_X}, {XK_c, XK_C}, {XK_v, XK_V}, {XK_b, XK_B}, {XK_n, XK_N},
+    {XK_m, XK_M}, {XK_comma, XK_less}, {XK_period, XK_greater}, {XK_slash, XK_question}, {XK_Shift_R, 0},
+    {XK_Control_L, 0}, {XK_Super_L, 0}, {XK_Alt_L, XK_Meta_L}, {XK_space, 0}, {XK_Alt_R, XK_Meta_R},
+    {XK_Super_R, 0}, {XK_Menu, 0}, {XK_Control_R, 0},
+    {XK_Insert, 0}, {XK_Home, 0}, {XK_Prior, 0}, {XK_Delete, 0}, {XK_End, 0}, {XK_Next, 0},
+    {XK_Left, 0}, {XK_Up, 0}, {XK_Right, 0}, {XK_Down, 0},
+    {XK_Num_Lock, 0}, {XK_KP_Divide, 0}, {XK_KP_Multiply, 0}, {XK_KP_Subtract, 0}, {XK_KP_Add, 0},
+    {XK_KP_Enter, 0},
+};
+
+CX11Keyboard UsKeyboard()
+{
+    std::vector<std::uint32_t> keysyms;
+    for (const auto& key : kUsKeyboard)
+        keysyms.insert(keysyms.end(), {key[0], key[1]});
+    return CX11Keyboard(kUsFirstKeycode, 2, std::move(keysyms));
+}
+
+// The controls a player is told about ("How to play"), each by the desktop key pressed and the
+// device key the screens act on for that purpose.
+struct CPlayerControl {
+    const char* purpose;
+    std::uint32_t key;  // The key's own keysym.
+    unsigned modifiers;
+    WPARAM deviceKey;
+};
+const CPlayerControl kPlayerControls[] = {
+    {"cursor pad left", XK_Left, 0, KEY_LEFT},
+    {"cursor pad right", XK_Right, 0, KEY_RIGHT},
+    {"cursor pad up", XK_Up, 0, KEY_UP},
+    {"cursor pad down", XK_Down, 0, KEY_DOWN},
+    {"action", XK_Return, 0, KEY_ENTER},
+    {"action on the keypad", XK_KP_Enter, 0, KEY_ENTER},
+    {"left soft key", XK_F1, 0, KEY_SOFT1},
+    {"right soft key", XK_F2, 0, KEY_SOFT2},
+    {"home", XK_Home, 0, KEY_HOME},
+    {"back", XK_Escape, 0, KEY_BACK},
+    {"volume up: '+'", XK_equal, XCB_MOD_MASK_SHIFT, KEY_VOLUME_UP},
+    {"volume up: the '+' key unshifted", XK_equal, 0, KEY_VOLUME_UP},
+    {"volume up on the keypad", XK_KP_Add, 0, KEY_VOLUME_UP},
+    {"volume down: '-'", XK_minus, 0, KEY_VOLUME_DOWN},
+    {"volume down: the '-' key shifted", XK_minus, XCB_MOD_MASK_SHIFT, KEY_VOLUME_DOWN},
+    {"volume down on the keypad", XK_KP_Subtract, 0, KEY_VOLUME_DOWN},
+    {"talk", XK_F3, 0, KEY_TALK},
+    {"end", XK_F4, 0, KEY_END},
+};
+
+bool IsPlayerControl(std::uint32_t key)
+{
+    return std::any_of(std::begin(kPlayerControls), std::end(kPlayerControls),
+                       [key](const CPlayerControl& control) { return control.key == key; });
+}
 
 std::vector<MSG> g_input;
 
@@ -124,6 +201,15 @@ std::vector<UINT> FocusMessages()
     return messages;
 }
 
+std::vector<std::pair<UINT, WPARAM>> KeyAndCharMessages()
+{
+    std::vector<std::pair<UINT, WPARAM>> messages;
+    for (const MSG& message : g_input)
+        if (message.message == WM_KEYDOWN || message.message == WM_KEYUP || message.message == WM_CHAR)
+            messages.emplace_back(message.message, message.wParam);
+    return messages;
+}
+
 // Each test translates events for one device profile's window into the messages a recording
 // main window receives, on the headless device.
 class X11Input : public ::testing::Test {
@@ -208,6 +294,70 @@ TEST_F(X11Input, KeysAreDeviceKeys)
         if (message.message == WM_KEYDOWN || message.message == WM_KEYUP) keys.emplace_back(message.message, message.wParam);
     EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{
                         {WM_KEYDOWN, VK_F1}, {WM_KEYUP, VK_F1}, {WM_KEYDOWN, VK_ESCAPE}, {WM_KEYDOWN, VK_RETURN}}));
+}
+
+// On a US keyboard each control a player is told about is pressed and released as the device key
+// the screens act on for that purpose, and types nothing.
+TEST_F(X11Input, EachControlAPlayerIsToldAboutIsTheDeviceKeyForItsPurpose)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    m_translator->SetKeyboard(UsKeyboard());
+    for (const CPlayerControl& control : kPlayerControls) {
+        SCOPED_TRACE(control.purpose);
+        const int keycode = m_translator->Keyboard().KeycodeOf(control.key);
+        ASSERT_NE(keycode, 0);
+        g_input.clear();
+        Feed({Key(XCB_KEY_PRESS, keycode, control.modifiers), Key(XCB_KEY_RELEASE, keycode, control.modifiers)});
+        EXPECT_EQ(KeyAndCharMessages(), (std::vector<std::pair<UINT, WPARAM>>{{WM_KEYDOWN, control.deviceKey},
+                                                                             {WM_KEYUP, control.deviceKey}}));
+    }
+}
+
+// The screens act on no other key: every other key of a US keyboard, shifted or not, is no device
+// key, so typing in a text box never works one.
+TEST_F(X11Input, NoOtherKeyIsADeviceKey)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    m_translator->SetKeyboard(UsKeyboard());
+    for (const auto& key : kUsKeyboard) {
+        if (IsPlayerControl(key[0])) continue;
+        SCOPED_TRACE(testing::Message() << "keysym 0x" << std::hex << key[0]);
+        const int keycode = m_translator->Keyboard().KeycodeOf(key[0]);
+        for (const unsigned modifiers : {0u, kShift}) {
+            g_input.clear();
+            Feed({Key(XCB_KEY_PRESS, keycode, modifiers), Key(XCB_KEY_RELEASE, keycode, modifiers)});
+            const std::vector<UINT> messages = Messages();
+            EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                    [](UINT message) { return message == WM_KEYDOWN || message == WM_KEYUP; }),
+                      0);
+        }
+    }
+}
+
+// A sentence typed on a US keyboard arrives as its characters and nothing else.
+TEST_F(X11Input, TypingASentenceWorksNoDeviceKey)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    m_translator->SetKeyboard(UsKeyboard());
+    const std::u16string sentence = u"Nice shot! Rack 'em: 9 balls (or 8) at 7pm, ok? \"GG\" ;)";
+    for (const char16_t character : sentence) {
+        int keycode = m_translator->Keyboard().KeycodeOf(character);
+        unsigned modifiers = 0;
+        for (std::size_t key = 0; keycode == 0 && key < std::size(kUsKeyboard); ++key) {
+            if (kUsKeyboard[key][1] == character) {
+                keycode = kUsFirstKeycode + static_cast<int>(key);
+                modifiers = kShift;
+            }
+        }
+        ASSERT_NE(keycode, 0) << static_cast<char>(character);
+        Feed({Key(XCB_KEY_PRESS, keycode, modifiers), Key(XCB_KEY_RELEASE, keycode, modifiers)});
+    }
+    std::u16string typed;
+    for (const MSG& message : g_input) {
+        ASSERT_EQ(message.message, static_cast<UINT>(WM_CHAR));
+        typed.push_back(static_cast<char16_t>(message.wParam));
+    }
+    EXPECT_EQ(typed, sentence);
 }
 
 // Letters typed on the desktop keyboard arrive as the device keyboard's characters, shifted as

@@ -1,4 +1,3 @@
-#include "platform/messages.h"
 #include "platform/x11/x11_keyboard.h"
 
 #include <gtest/gtest.h>
@@ -6,24 +5,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-// The desktop keys the device's keys are on, by their keysyms.
-TEST(X11Keys, HostKeysMapToTheDeviceKeys)
-{
-    const struct {
-        std::uint32_t keysym;
-        unsigned deviceKey;
-    } table[] = {
-        {0xFF51, VK_LEFT}, {0xFF52, VK_UP},     {0xFF53, VK_RIGHT}, {0xFF54, VK_DOWN},  {0xFF0D, VK_RETURN},
-        {0xFF8D, VK_RETURN}, {0xFFBE, VK_F1},   {0xFFBF, VK_F2},    {0xFF1B, VK_ESCAPE}, {0xFF50, VK_LWIN},
-        {'+', VK_F6},      {'=', VK_F6},        {0xFFAB, VK_F6},    {'-', VK_F7},       {0xFFAD, VK_F7},
-        {0xFFC0, VK_F3},   {0xFFC1, VK_F4},     {'a', 0},           {0xFF08, 0},
-    };
-    for (const auto& row : table) {
-        SCOPED_TRACE(row.keysym);
-        EXPECT_EQ(KeysymToDeviceKey(row.keysym), row.deviceKey);
-    }
-}
 
 TEST(X11Keys, KeysymsTypeTheirCharacters)
 {
