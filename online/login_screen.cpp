@@ -75,10 +75,7 @@ std::vector<CKtScreen*> g_screensToDelete;
 void DeleteScreensNow(CKtApp* app, UINT id, DWORD)
 {
     if (app != nullptr) app->KillTimer(id);
-    std::vector<CKtScreen*> screens;
-    screens.swap(g_screensToDelete);
-    for (CKtScreen* screen : screens)
-        delete screen;
+    DeleteEndedScreens();
 }
 
 CKtEdit* AddLoginBox(CKtScreen* screen, int id, CKtSkinData* skin, const char* item, UINT style)
@@ -149,6 +146,14 @@ CKtLabel* AddInfoLabel(CKtScreen* screen, int id, UINT layer, const RECT& rect, 
 }
 
 }  // namespace
+
+void DeleteEndedScreens()
+{
+    std::vector<CKtScreen*> screens;
+    screens.swap(g_screensToDelete);
+    for (CKtScreen* screen : screens)
+        delete screen;
+}
 
 void DeleteScreenLater(CKtScreen* screen)
 {

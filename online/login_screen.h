@@ -107,3 +107,6 @@ private:
 void ShowLoginScreen(CGameApp* app);
 // Deletes a screen that ended itself from one of its own handlers, once the handler has returned.
 void DeleteScreenLater(CKtScreen* screen);
+// Deletes at once the screens waiting for DeleteScreenLater's deletion: the program is ending, and
+// the loop that would have run its timer has stopped.
+void DeleteEndedScreens();

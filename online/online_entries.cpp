@@ -54,6 +54,7 @@ struct SOnlineRegistrar {
         ScreenFactories().showLobby = &ShowLobby;
         ScreenFactories().runChat = &RunChatScreen;
         ScreenFactories().deleteUpdateDownloader = &DeleteUpdateDownloader;
+        ScreenFactories().deleteEndedScreens = &DeleteEndedScreens;
         OptionsSeams().sendAvatarIndex = &SendAvatarIndex;
         OptionsSeams().sendMyAvatar = &SendMyAvatar;
     }

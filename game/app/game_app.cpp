@@ -158,6 +158,9 @@ int CGameApp::OnExit()
     // A screen other than the main menu that is still current (the table at a close request or a
     // signal) goes here too, not at static destruction: by then the skins are gone and the
     // engine's globals (the balls and players of the table's match) may be too.
+    // A screen that ended itself just before the program did (the login screen starting the
+    // installer) is still waiting for its deletion, which the stopped loop will never run.
+    if (ScreenFactories().deleteEndedScreens != nullptr) ScreenFactories().deleteEndedScreens();
     if (GetCurrentScreenObject() != m_pMainMenu) {
         CKtScreen* const current = SetCurrentScreen(nullptr);
         const bool currentIsHeld = current == m_pSplash || current == m_pBoard || current == m_pOptions ||

@@ -29,6 +29,8 @@ struct KtScreenFactories {
     void (*showLobby)(CGameApp* app) = nullptr;
     // Deletes the update downloader (CGameApp::m_pUpdateDownloader is cleared).
     void (*deleteUpdateDownloader)(CGameApp* app) = nullptr;
+    // Deletes the screens that ended themselves and wait for their deletion after their handler.
+    void (*deleteEndedScreens)() = nullptr;
     // Runs the chat screen modally over the online table screen; answers its modal result.
     int (*runChat)(CAppScreen* table) = nullptr;
 };
