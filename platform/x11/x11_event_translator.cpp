@@ -108,13 +108,24 @@ bool CX11EventTranslator::IsAutoRepeatRelease(const xcb_generic_event_t& release
     return up.detail == down.detail && up.time == down.time;
 }
 
+// A key is the device key for what it types with the modifiers of its press ('+' is the volume key
+// and '=' types), and its release ends exactly what its press started. A press of a key already
+// held is the server's auto-repeat: with the modifiers changed meanwhile it may stand for another
+// device key or none, so the one it stood for is released first and every down has its one up.
 void CX11EventTranslator::HandleKey(bool pressed, int keycode, unsigned modifierState)
 {
-    const std::uint32_t keysym = m_keyboard.KeyKeysym(keycode);
-    if (const unsigned key = KeysymToDeviceKey(keysym)) {
-        // A device key types nothing in any shift state, so typing never works a device key: the
-        // '+' key unshifted ('=' on a US keyboard) and the '-' key shifted ('_') are volume keys too.
-        PostKeyMessage(pressed ? WM_KEYDOWN : WM_KEYUP, key);
+    if (keycode < 0 || static_cast<std::size_t>(keycode) >= m_pressedDeviceKeys.size()) {
+        return;
+    }
+    unsigned& heldKey = m_pressedDeviceKeys[static_cast<std::size_t>(keycode)];
+    const std::uint32_t keysym = m_keyboard.TypedKeysym(keycode, modifierState);
+    const unsigned key = pressed ? KeysymToDeviceKey(keysym) : 0;
+    if (heldKey != 0 && heldKey != key) {
+        PostKeyMessage(WM_KEYUP, heldKey);
+    }
+    heldKey = key;
+    if (key != 0) {
+        PostKeyMessage(WM_KEYDOWN, key);
         return;
     }
     if (!pressed || (modifierState & kShortcutModifiers) != 0) {
@@ -124,10 +135,9 @@ void CX11EventTranslator::HandleKey(bool pressed, int keycode, unsigned modifier
         PostCharMessage(8);
         return;
     }
-    // The desktop keyboard's letters are the device keyboard's characters; '+' and '-' stay the
-    // volume keys.
-    const char32_t character = KeysymToCharacter(m_keyboard.TypedKeysym(keycode, modifierState));
-    if (character == 0 || character == U'+' || character == U'-') {
+    // The desktop keyboard's characters are the device keyboard's.
+    const char32_t character = KeysymToCharacter(keysym);
+    if (character == 0) {
         return;
     }
     if (character > 0xFFFF) {

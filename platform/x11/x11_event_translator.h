@@ -9,6 +9,7 @@
 #include "platform/base/types.h"
 #include "platform/x11/x11_keyboard.h"
 
+#include <array>
 #include <cstdint>
 
 #include <xcb/xcb.h>
@@ -69,6 +70,9 @@ private:
     const int m_viewHeight;
     const int m_scale;
     CX11Keyboard m_keyboard;
+    // The device key each key's last press stood for (0 when it typed), so its release is that
+    // key's whatever the modifiers are by then.
+    std::array<unsigned, 256> m_pressedDeviceKeys{};
     bool m_penDown = false;
     // The window as the server last reported it.
     bool m_mapped = false;

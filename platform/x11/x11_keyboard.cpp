@@ -14,13 +14,13 @@ struct CKeyMapping {
     WPARAM deviceKey;
 };
 
-// The keysyms of the desktop keys, as the server names them.
+// The keysyms the desktop keys type, as the server names them.
 const CKeyMapping kKeyMap[] = {
     {0xFF51, VK_LEFT},   {0xFF52, VK_UP},     {0xFF53, VK_RIGHT},  {0xFF54, VK_DOWN},  // Arrows.
     {0xFF0D, VK_RETURN}, {0xFF8D, VK_RETURN},                                          // Return, keypad Enter.
     {0xFFBE, VK_F1},     {0xFFBF, VK_F2},     {0xFFC0, VK_F3},     {0xFFC1, VK_F4},
     {0xFF1B, VK_ESCAPE}, {0xFF50, VK_LWIN},                                             // Escape, Home.
-    {0x002B, VK_F6},     {0x003D, VK_F6},     {0xFFAB, VK_F6},                          // Plus, equals, keypad plus.
+    {0x002B, VK_F6},     {0xFFAB, VK_F6},                                               // Plus, keypad plus.
     {0x002D, VK_F7},     {0xFFAD, VK_F7},                                               // Minus, keypad minus.
 };
 

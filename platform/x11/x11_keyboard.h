@@ -36,8 +36,8 @@ private:
     std::vector<std::uint32_t> m_keysyms;
 };
 
-// The device key a desktop key stands for (arrows = cursor pad, Enter = action, F1/F2 = soft
-// keys, Escape = back, Home = home, +/- = volume, F3/F4 = talk/end), 0 for none.
+// The device key a press typing this keysym stands for (arrows = cursor pad, Enter = action, F1/F2
+// = soft keys, Escape = back, Home = home, +/- = volume, F3/F4 = talk/end), 0 for none.
 unsigned KeysymToDeviceKey(std::uint32_t keysym);
 // The character a keysym types (Latin-1 keysyms, Unicode keysyms, and the few others that
 // Windows-1252 holds), 0 for a keysym that types none (function keys, modifiers, controls).

@@ -75,8 +75,9 @@ CX11Keyboard UsKeyboard()
     return CX11Keyboard(kUsFirstKeycode, 2, std::move(keysyms));
 }
 
-// The controls a player is told about ("How to play"), each by the desktop key pressed and the
-// device key the screens act on for that purpose.
+// The controls a player is told about ("How to play"), each by the desktop key pressed, with the
+// modifiers that make it type what the control is, and the device key the screens act on for that
+// purpose.
 struct CPlayerControl {
     const char* purpose;
     std::uint32_t key;  // The key's own keysym.
@@ -95,19 +96,20 @@ const CPlayerControl kPlayerControls[] = {
     {"home", XK_Home, 0, KEY_HOME},
     {"back", XK_Escape, 0, KEY_BACK},
     {"volume up: '+'", XK_equal, XCB_MOD_MASK_SHIFT, KEY_VOLUME_UP},
-    {"volume up: the '+' key unshifted", XK_equal, 0, KEY_VOLUME_UP},
     {"volume up on the keypad", XK_KP_Add, 0, KEY_VOLUME_UP},
     {"volume down: '-'", XK_minus, 0, KEY_VOLUME_DOWN},
-    {"volume down: the '-' key shifted", XK_minus, XCB_MOD_MASK_SHIFT, KEY_VOLUME_DOWN},
     {"volume down on the keypad", XK_KP_Subtract, 0, KEY_VOLUME_DOWN},
     {"talk", XK_F3, 0, KEY_TALK},
     {"end", XK_F4, 0, KEY_END},
 };
 
-bool IsPlayerControl(std::uint32_t key)
+// Whether a US key pressed with these modifiers is a control; a key of one keysym is the same
+// control shifted, while the '=' key is '+' only shifted and the '-' key is '-' only unshifted.
+bool IsPlayerControl(const std::uint32_t (&key)[2], unsigned modifiers)
 {
-    return std::any_of(std::begin(kPlayerControls), std::end(kPlayerControls),
-                       [key](const CPlayerControl& control) { return control.key == key; });
+    return std::any_of(std::begin(kPlayerControls), std::end(kPlayerControls), [&](const CPlayerControl& control) {
+        return control.key == key[0] && (control.modifiers == modifiers || key[1] == 0);
+    });
 }
 
 std::vector<MSG> g_input;
@@ -283,7 +285,8 @@ TEST_F(X11Input, TheLeftButtonIsTheStylusOnEveryProfile)
     }
 }
 
-// Desktop keys are the device's keys, by the key's own keysym whatever the modifiers.
+// Desktop keys are the device's keys, by the keysym they type: a key of one keysym is the same
+// key shifted.
 TEST_F(X11Input, KeysAreDeviceKeys)
 {
     ASSERT_NO_FATAL_FAILURE(Open("landscape"));
@@ -313,17 +316,17 @@ TEST_F(X11Input, EachControlAPlayerIsToldAboutIsTheDeviceKeyForItsPurpose)
     }
 }
 
-// The screens act on no other key: every other key of a US keyboard, shifted or not, is no device
-// key, so typing in a text box never works one.
+// The screens act on no other key: every other key of a US keyboard in either shift state ('=' and
+// '_' among them) is no device key, so typing in a text box never works one.
 TEST_F(X11Input, NoOtherKeyIsADeviceKey)
 {
     ASSERT_NO_FATAL_FAILURE(Open("landscape"));
     m_translator->SetKeyboard(UsKeyboard());
     for (const auto& key : kUsKeyboard) {
-        if (IsPlayerControl(key[0])) continue;
-        SCOPED_TRACE(testing::Message() << "keysym 0x" << std::hex << key[0]);
         const int keycode = m_translator->Keyboard().KeycodeOf(key[0]);
         for (const unsigned modifiers : {0u, kShift}) {
+            if (IsPlayerControl(key, modifiers)) continue;
+            SCOPED_TRACE(testing::Message() << "keysym 0x" << std::hex << key[0] << " modifiers " << modifiers);
             g_input.clear();
             Feed({Key(XCB_KEY_PRESS, keycode, modifiers), Key(XCB_KEY_RELEASE, keycode, modifiers)});
             const std::vector<UINT> messages = Messages();
@@ -339,7 +342,7 @@ TEST_F(X11Input, TypingASentenceWorksNoDeviceKey)
 {
     ASSERT_NO_FATAL_FAILURE(Open("landscape"));
     m_translator->SetKeyboard(UsKeyboard());
-    const std::u16string sentence = u"Nice shot! Rack 'em: 9 balls (or 8) at 7pm, ok? \"GG\" ;)";
+    const std::u16string sentence = u"Nice shot! Rack 'em: 9 balls (or 8) at 7pm, ok? \"GG\" ;) john_doe=host";
     for (const char16_t character : sentence) {
         int keycode = m_translator->Keyboard().KeycodeOf(character);
         unsigned modifiers = 0;
@@ -377,6 +380,49 @@ TEST_F(X11Input, TypedKeysArriveAsCharacters)
     // '=' with Shift is '+': the volume key and no character.
     const std::vector<UINT> messages = Messages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), static_cast<UINT>(WM_KEYDOWN)), 2);
+}
+
+// A key's release ends exactly what its press started, whatever the modifiers by then: the '='
+// key pressed with Shift is volume up until it is let go, and pressed without it types '=' and is
+// no device key. The server's auto-repeat presses the held key again with the modifiers of the
+// moment.
+TEST_F(X11Input, AKeysReleaseEndsWhatItsPressStarted)
+{
+    struct Case {
+        const char* name;
+        std::vector<xcb_generic_event_t> events;
+        std::vector<std::pair<UINT, WPARAM>> expected;
+    };
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    m_translator->SetKeyboard(UsKeyboard());
+    const int equals = m_translator->Keyboard().KeycodeOf(XK_equal);
+    const int minus = m_translator->Keyboard().KeycodeOf(XK_minus);
+    const std::vector<Case> cases = {
+        {"Shift let go before the '=' key",
+         {Key(XCB_KEY_PRESS, equals, kShift), Key(XCB_KEY_RELEASE, equals, 0)},
+         {{WM_KEYDOWN, KEY_VOLUME_UP}, {WM_KEYUP, KEY_VOLUME_UP}}},
+        {"Shift pressed before the '=' key is let go",
+         {Key(XCB_KEY_PRESS, equals, 0), Key(XCB_KEY_RELEASE, equals, kShift)},
+         {{WM_CHAR, u'='}}},
+        {"Shift pressed before the '-' key is let go",
+         {Key(XCB_KEY_PRESS, minus, 0), Key(XCB_KEY_RELEASE, minus, kShift)},
+         {{WM_KEYDOWN, KEY_VOLUME_DOWN}, {WM_KEYUP, KEY_VOLUME_DOWN}}},
+        {"'+' held: repeated, then let go after Shift",
+         {Key(XCB_KEY_PRESS, equals, kShift), Key(XCB_KEY_PRESS, equals, kShift), Key(XCB_KEY_RELEASE, equals, 0)},
+         {{WM_KEYDOWN, KEY_VOLUME_UP}, {WM_KEYDOWN, KEY_VOLUME_UP}, {WM_KEYUP, KEY_VOLUME_UP}}},
+        {"'+' held, Shift let go while it repeats",
+         {Key(XCB_KEY_PRESS, equals, kShift), Key(XCB_KEY_PRESS, equals, 0), Key(XCB_KEY_RELEASE, equals, 0)},
+         {{WM_KEYDOWN, KEY_VOLUME_UP}, {WM_KEYUP, KEY_VOLUME_UP}, {WM_CHAR, u'='}}},
+        {"'=' held, Shift pressed while it repeats",
+         {Key(XCB_KEY_PRESS, equals, 0), Key(XCB_KEY_PRESS, equals, kShift), Key(XCB_KEY_RELEASE, equals, 0)},
+         {{WM_CHAR, u'='}, {WM_KEYDOWN, KEY_VOLUME_UP}, {WM_KEYUP, KEY_VOLUME_UP}}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        g_input.clear();
+        Feed(row.events);
+        EXPECT_EQ(KeyAndCharMessages(), row.expected);
+    }
 }
 
 // A held key's auto-repeat comes as a release and a press at the same time; a real release does not.
