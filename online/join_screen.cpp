@@ -530,7 +530,7 @@ bool CJoinScreen::Reconnect()
     GetDeviceSerialNumber(serial);
     std::string serialText = WideToCodePage(serial);
     if (serialText.size() > 79) serialText.resize(79);
-    if (!link->Login(name.c_str(), password.c_str(), serialText.c_str(), 8, "1", "PPC")) {
+    if (!link->Login(name.c_str(), password.c_str(), serialText.c_str(), kLoginNumber, kLoginText, kLoginPlatform)) {
         CMessageBox box(11, MSGBOX_RETRYCANCEL, this);
         box.SetText(String(kStringNoConnection).c_str());
         box.StartProgressRed();
@@ -606,12 +606,12 @@ LRESULT CJoinScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
         m_bCreateReply = 1;
         m_nTableNumber = LeadingNumber(AfterFirstComma(message->ChunkText(1)));
         if (m_pBox != nullptr) {
-            m_pBox->SetText(String(result != 0 ? kStringCreated : kStringCreateRefused).c_str());
+            m_pBox->SetText(String(result != kCreateRefused ? kStringCreated : kStringCreateRefused).c_str());
             Redraw();
             Sleep(1500);
-            if (result == 1) m_pBox->EndModal(IDOK);
+            if (result == kCreateCreated) m_pBox->EndModal(IDOK);
         }
-        if (result != 1) m_bCreateReply = 0;
+        if (result != kCreateCreated) m_bCreateReply = 0;
         return 1;
     }
     case MSG_JOIN_TABLE: {

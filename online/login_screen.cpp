@@ -373,7 +373,7 @@ LRESULT CLoginScreen::OnBack(void* target, CKtApp*, CKtControl*, int)
     screen->FocusBox(nullptr);
     screen->CloseLink();
     if (screen->IsModal()) {
-        screen->EndModal(2);
+        screen->EndModal(kResultBack);
         return 1;
     }
     screen->Hide();
@@ -440,7 +440,7 @@ void CLoginScreen::LoginAsUser()
         game->m_Settings.SetPassword(m_pPassword->GetText());
         game->m_Settings.SetGuest(0);
         m_guestAttempt = false;
-        if (!game->m_pNetLink->Login(name.c_str(), password.c_str(), nullptr, 8, "1", "PPC")) {
+        if (!game->m_pNetLink->Login(name.c_str(), password.c_str(), nullptr, kLoginNumber, kLoginText, kLoginPlatform)) {
             SetButtonsEnabled(false, false);
             const int answer = ShowMessageBoxString(this, MSGBOX_RETRYCANCEL, kStringNoConnection);
             CloseLink();
@@ -470,7 +470,7 @@ void CLoginScreen::LoginAsGuest()
         }
         game->m_Settings.SetGuest(1);
         m_guestAttempt = true;
-        if (!game->m_pNetLink->Login("", password.c_str(), nullptr, 8, "1", "PPC")) {
+        if (!game->m_pNetLink->Login("", password.c_str(), nullptr, kLoginNumber, kLoginText, kLoginPlatform)) {
             SetButtonsEnabled(false, false);
             const int answer = ShowMessageBoxString(this, MSGBOX_RETRYCANCEL, kStringNoConnection);
             CloseLink();
@@ -535,7 +535,7 @@ bool CLoginScreen::WaitForLogin(bool guest, bool nextWasEnabled)
                 game->m_pJoinScreen = nullptr;
             }
             if (IsModal()) {
-                EndModal(2);
+                EndModal(kResultBack);
                 return true;
             }
             Hide();
@@ -598,7 +598,7 @@ bool CLoginScreen::DownloadUpdate()
             delete game->m_pUpdateDownloader;
             game->m_pUpdateDownloader = nullptr;
             if (IsModal()) {
-                EndModal(2);
+                EndModal(kResultBack);
             } else {
                 Hide();
                 DeleteScreenLater(this);
@@ -634,7 +634,7 @@ void CLoginScreen::DeleteLobby()
 void CLoginScreen::OnUpdateChunk(CKtNetLink* link, const NetMessage& message)
 {
     CGameApp* game = GetGameApp();
-    if (message.ChunkNumber(0) == 0) {
+    if (message.ChunkNumber(0) == kUpdateFailed) {
         if (m_pBox != nullptr) m_pBox->SetText(String(kStringCannotDownload).c_str());
         Redraw();
         return;
@@ -681,7 +681,7 @@ void CLoginScreen::GoOn()
 {
     DeleteBox();
     if (IsModal()) {
-        EndModal(1);
+        EndModal(kResultLoggedIn);
         return;
     }
     CGameApp* game = GetGameApp();

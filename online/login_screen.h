@@ -28,6 +28,10 @@ public:
         ID_NEXT = 12,
         ID_KEYBOARD_CLOSE = 18,
     };
+    // What the screen ends with when it runs modally: logged in; or Back, a required update
+    // declined, or the installer started (the program is ending).
+    static constexpr int kResultLoggedIn = 1;
+    static constexpr int kResultBack = 2;
     // Longest text a box takes from typing.
     static constexpr int kTypedLimit = 50;
 

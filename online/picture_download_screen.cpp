@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -100,10 +101,10 @@ void CPictureDownloadScreen::Start()
         m_loginScreen = &login;
         m_loginRunning = 1;
         const int result = login.DoModal();
-        m_loginCancelled = result == kResultBack;
+        m_loginCancelled = result == CLoginScreen::kResultBack;
         m_loginScreen = nullptr;
         m_loginRunning = 0;
-        if (result == kResultBack || game->m_pNetLink == nullptr) {
+        if (result == CLoginScreen::kResultBack || game->m_pNetLink == nullptr) {
             EndModal(kResultBack);
             return;
         }
@@ -151,11 +152,11 @@ LRESULT CPictureDownloadScreen::OnNetPackage(CKtNetLink* link, NetMessage* messa
 {
     if (message->GetType() == MSG_PICTURE && message->ChunkCount() >= 1) {
         const std::string command = message->ChunkText(0);
-        if (command == "2") {
+        if (command == std::to_string(kPictureList)) {
             OnPictureList(*message);
             return 1;
         }
-        if (command == "4") {
+        if (command == std::to_string(kPictureReply)) {
             if (!m_entries.empty() && m_waitingBox != nullptr) OnPicture(*message);
             return 1;
         }
@@ -188,7 +189,7 @@ void CPictureDownloadScreen::OnPicture(const NetMessage& message)
     m_waitingBox->SetText(Widen(text).c_str());
     Redraw();
     if (message.ChunkCount() < 2) {
-        EndWait(1);
+        EndWait(IDOK);
         return;
     }
     const std::size_t current = static_cast<std::size_t>(m_currentPicture);
@@ -221,7 +222,7 @@ void CPictureDownloadScreen::OnPicture(const NetMessage& message)
         return;
     }
     ++m_pagesHeld;
-    EndWait(1);
+    EndWait(IDOK);
 }
 
 void CPictureDownloadScreen::OnRefused(const NetMessage* request)
@@ -229,12 +230,12 @@ void CPictureDownloadScreen::OnRefused(const NetMessage* request)
     // The server refused a request of this screen, or sent an answer to it that could not be used:
     // a picture goes on as a reply that is no picture would, a list ends the wait.
     if (request == nullptr || request->GetType() != MSG_PICTURE || m_waitingBox == nullptr) return;
-    if (request->ChunkText(0) != "3" || m_entries.empty()) {
-        EndWait(1);
+    if (request->ChunkText(0) != std::to_string(kPictureRequest) || m_entries.empty()) {
+        EndWait(IDOK);
         return;
     }
     NetMessage nothing(MSG_PICTURE, 2);
-    nothing.GetChunks().AddText("4");
+    nothing.GetChunks().AddText(std::to_string(kPictureReply).c_str());
     nothing.GetChunks().AddText(request->ChunkText(1).c_str());
     OnPicture(nothing);
 }
@@ -251,11 +252,11 @@ LRESULT CPictureDownloadScreen::OnNetError(CKtNetLink*, NetError* error)
         OnRefused(error->GetData());
         return 1;
     }
-    if (code == 2 || code == 11) {
+    if (code == NetError::kConnectionLost || code == NetError::kReconnectLimit) {
         EndWait(IDCANCEL);
         ShowMessageBoxString(this, MSGBOX_OK_LONG, kStringConnectionLost);
         EndModal(kResultBack);
-    } else if (code == 4) {
+    } else if (code == NetError::kSignedInElsewhere) {
         EndWait(IDCANCEL);
         ShowMessageBoxString(this, MSGBOX_OK_LONG, kStringOtherDevice);
         CloseNetLink(GetGameApp());

@@ -130,7 +130,7 @@ void CUpdateDownloader::SetChunkIndex(std::int32_t chunk)
     LoadSaveState(true);
     // The partial file's length at this chunk goes with it, so a later resume can cut off what an
     // interrupted run wrote after it.
-    UpdateProgress progress {chunk, chunk == 0 ? 0 : m_partialBytes};
+    UpdateProgress progress {chunk, chunk == kNoUpdateChunk ? 0 : m_partialBytes};
     LoadSaveUpdateProgress(&progress, true);
 }
 
@@ -186,12 +186,12 @@ void CUpdateDownloader::Discard()
 {
     DeleteFileW(PartialPath().c_str());
     DeleteFileW(FilePath().c_str());
-    StoreChunk(0);
+    StoreChunk(kNoUpdateChunk);
 }
 
 void CUpdateDownloader::StoreChunk(std::int32_t chunk)
 {
-    if (chunk == 0) m_partialBytes = 0;
+    if (chunk == kNoUpdateChunk) m_partialBytes = 0;
     SetChunkIndex(chunk);
 }
 
@@ -201,8 +201,8 @@ void CUpdateDownloader::Restart(const char* fileId)
         DeleteFileW(PartialPath().c_str());
         DeleteFileW(FilePath().c_str());
     }
-    StoreChunk(0);
-    m_host.RequestChunk(fileId, 1);
+    StoreChunk(kNoUpdateChunk);
+    m_host.RequestChunk(fileId, kFirstUpdateChunk);
 }
 
 bool CUpdateDownloader::Start(std::int32_t build, const char* fileId, const char* fileName)
@@ -230,7 +230,7 @@ bool CUpdateDownloader::Start(std::int32_t build, const char* fileId, const char
     if (m_state.lastChunk != m_state.chunkCount || m_state.chunkCount == 0) {
         UpdateProgress progress;
         LoadSaveUpdateProgress(&progress, false);
-        if (m_state.lastChunk > 0 && progress.lastChunk == m_state.lastChunk && CutTo(PartialPath(), progress.bytes)) {
+        if (m_state.lastChunk > kNoUpdateChunk && progress.lastChunk == m_state.lastChunk && CutTo(PartialPath(), progress.bytes)) {
             m_partialBytes = progress.bytes;
             m_host.RequestChunk(fileId, m_state.lastChunk + 1);
         } else {

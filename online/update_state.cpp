@@ -13,6 +13,9 @@ namespace {
 
 constexpr char16_t kStateValue[] = u"Update";
 constexpr char16_t kProgressValue[] = u"UpdateProgress";
+// The file name follows the three numbers and fills the rest of the value.
+constexpr std::size_t kFileNameOffset = 12;
+static_assert(kFileNameOffset + kUpdateFileNameBytes == kUpdateStateBytes);
 
 // Opens the game key; when it cannot be opened it is created and the call answers false.
 bool LoadSaveValue(const char16_t* name, std::span<std::uint8_t> bytes, bool save, bool* found)
@@ -64,7 +67,7 @@ bool ReadUpdateState(std::span<const std::uint8_t> bytes, UpdateState* state)
     read.build = reader.I32();
     read.lastChunk = reader.I32();
     read.chunkCount = reader.I32();
-    std::memcpy(read.fileName.data(), bytes.data() + 12, kUpdateFileNameBytes);
+    std::memcpy(read.fileName.data(), bytes.data() + kFileNameOffset, kUpdateFileNameBytes);
     read.fileName.back() = '\0';  // A stored name always ends inside its field.
     *state = read;
     return true;

@@ -12,6 +12,9 @@
 inline constexpr std::size_t kUpdateStateBytes = 272;
 inline constexpr std::size_t kUpdateFileNameBytes = 260;
 inline constexpr std::size_t kUpdateProgressBytes = 8;
+// Chunks count from the first; a last chunk written of kNoUpdateChunk means none is written yet.
+inline constexpr std::int32_t kNoUpdateChunk = 0;
+inline constexpr std::int32_t kFirstUpdateChunk = 1;
 
 struct UpdateState {
     std::int32_t build = 0;

@@ -8,6 +8,7 @@
 #include "game/app/player_notices.h"
 #include "game/app/screen_factories.h"
 #include "game/chat/chat_history.h"
+#include "game/net/game_link.h"
 #include "game/sound/sound_hooks.h"
 #include "game/text/code_page.h"
 #include "platform/window.h"
@@ -15,8 +16,6 @@
 #include "transport/protocol/message_types.h"
 
 namespace {
-
-constexpr int kChatSubCommand = 1;
 
 void StopMenuMusic()
 {
@@ -27,7 +26,7 @@ void StopMenuMusic()
 
 bool ReadChatPackage(const NetMessage& message, int* seat, std::u16string* text)
 {
-    if (message.GetType() != MSG_TO_SEAT || message.ChunkNumber(1) != kChatSubCommand) return false;
+    if (message.GetType() != MSG_TO_SEAT || message.ChunkNumber(1) != kSeatChat) return false;
     *seat = static_cast<int>(message.ChunkNumber(0));
     *text = CodePageToWide(message.ChunkText(2));
     if (text->size() > kChatTextMax) text->resize(kChatTextMax);

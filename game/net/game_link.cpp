@@ -50,7 +50,7 @@ unsigned CGameLink::LeaveTable()
 
 unsigned CGameLink::RequestUpdateChunk(const char* requestId, int chunk)
 {
-    return SendUpdateCommand(Texts({"1", requestId != nullptr ? requestId : "", std::to_string(chunk)}));
+    return SendUpdateCommand(Texts({std::to_string(kUpdateChunkRequest), requestId != nullptr ? requestId : "", std::to_string(chunk)}));
 }
 
 unsigned CGameLink::SendGameNumber(int seat, int number)
@@ -80,12 +80,12 @@ unsigned CGameLink::SendGameResult(int won)
 
 unsigned CGameLink::RequestPictureList()
 {
-    return SendPictureCommand(Texts({"1", std::string(20, 'a'), std::string(21, 'z')}));
+    return SendPictureCommand(Texts({std::to_string(kPictureListRequest), std::string(20, 'a'), std::string(21, 'z')}));
 }
 
 unsigned CGameLink::RequestPicture(const char* name)
 {
-    return SendPictureRequest(Texts({"3", name != nullptr ? name : ""}));
+    return SendPictureRequest(Texts({std::to_string(kPictureRequest), name != nullptr ? name : ""}));
 }
 
 unsigned CGameLink::SendGamePacket(int seat, const GamePacket& packet)

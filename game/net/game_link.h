@@ -18,6 +18,17 @@ inline constexpr int kSeatChat = 1;
 inline constexpr int kSeatAvatarIndex = 2;
 inline constexpr int kSeatAvatarRequest = 18;
 inline constexpr int kSeatStateRequest = 19;
+// The number a game text carries after a game: whether its sender plays on.
+inline constexpr int kReadyNotPlaying = 0;
+inline constexpr int kReadyPlayOn = 1;
+// Sub-commands of a picture message (its first chunk): what the game asks, and what the server tells.
+inline constexpr int kPictureListRequest = 1;  // The names between two bounds.
+inline constexpr int kPictureList = 2;         // Told: the list of names.
+inline constexpr int kPictureRequest = 3;      // One picture, by name.
+inline constexpr int kPictureReply = 4;        // Told: one picture; alone, the end of the wait.
+// Update messages: the sub-command of a chunk request, and the status an answer starts with.
+inline constexpr int kUpdateChunkRequest = 1;
+inline constexpr int kUpdateFailed = 0;
 // Avatar indices below this are built in and travel as their number.
 inline constexpr int kBuiltInAvatarCount = 12;
 
@@ -34,7 +45,7 @@ public:
     void SetOnline(bool online) { m_online = online; }
     bool IsOnline() const { return m_online; }
 
-    // 1: ready or play again; 0: not playing on.
+    // kReadyPlayOn: ready or play again; kReadyNotPlaying: not playing on.
     unsigned SendGameNumber(int seat, int number);
     unsigned RequestAvatar(int seat);
     unsigned RequestTableState(int seat);

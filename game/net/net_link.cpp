@@ -137,7 +137,7 @@ unsigned CKtNetLink::SendJoinTable(const char* tableText, const NetChunkList& ch
 
 unsigned CKtNetLink::SendPlayNow()
 {
-    return SendBuilt(*this, MSG_PLAY_NOW, 2, nullptr, {"1"});
+    return SendBuilt(*this, MSG_PLAY_NOW, 2, nullptr, {std::to_string(kPlayNowRequest)});
 }
 
 unsigned CKtNetLink::SendToSeat(int seat, const NetChunkList& chunks, std::int32_t priority)

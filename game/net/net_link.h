@@ -23,6 +23,16 @@ inline constexpr int kJoinSeatTaken = 0;
 inline constexpr int kJoinJoined = 1;
 inline constexpr int kJoinNoTable = 2;
 inline constexpr int kJoinSomeoneJoined = 3;
+// The result a create-table reply starts with.
+inline constexpr int kCreateRefused = 0;
+inline constexpr int kCreateCreated = 1;
+// The one chunk of a play-now request.
+inline constexpr int kPlayNowRequest = 1;
+// What every login of the game carries after the name, the password and the serial number: fixed
+// values the server expects.
+inline constexpr unsigned kLoginNumber = 8;
+inline constexpr char kLoginText[] = "1";
+inline constexpr char kLoginPlatform[] = "PPC";
 
 class CKtNetLink {
 public:

@@ -17,6 +17,7 @@
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
 #include "game/avatars/avatar_store.h"
+#include "game/net/game_link.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
@@ -202,7 +203,7 @@ void CGameBoardScreen::UpdateShotButtons(CKtCanvas* canvas)
     int shoot = -1;
     const bool powered = m_pPowerBar->Level() >= 4;
     if (IsOnline()) {
-        if (OwnSeat() == -1 || !m_bOpponentSeated || m_nOpponentReady != 1 || state.gamePhase == kPhaseOver) {
+        if (OwnSeat() == -1 || !m_bOpponentSeated || m_nOpponentReady != kReadyPlayOn || state.gamePhase == kPhaseOver) {
             arrows = shoot = 0;
         } else if (LocalTurn() && (state.gamePhase == kPhaseBeforeFirstShot || AllBallsAtRest())) {
             arrows = 1;

@@ -7,6 +7,7 @@
 #include "framework/app/app_globals.h"
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
+#include "game/net/game_link.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
@@ -106,7 +107,7 @@ void CGameBoardScreen::RunGameEnd(bool won)
         Hide();
         if (IsOnline()) {
             if (m_pLink != nullptr) {
-                m_pLink->SendGameNumber(otherSeat, 0);
+                m_pLink->SendGameNumber(otherSeat, kReadyNotPlaying);
                 m_pLink->LeaveTable();
             }
             m_shell.ShowLobby();
@@ -118,9 +119,9 @@ void CGameBoardScreen::RunGameEnd(bool won)
     const bool againstBot = OpponentIsBot();
     if (IsOnline()) {
         if (againstBot) {
-            if (won) m_nOpponentReady = 1;
+            if (won) m_nOpponentReady = kReadyPlayOn;
         } else if (m_pLink != nullptr) {
-            m_pLink->SendGameNumber(otherSeat, 1);
+            m_pLink->SendGameNumber(otherSeat, kReadyPlayOn);
         }
     }
     m_pGame->FreeObjects();
@@ -137,12 +138,12 @@ void CGameBoardScreen::RunGameEnd(bool won)
         if (!won && againstBot) {
             state.balls[0].atRest = false;
             SendBotTurnPacket();
-            m_nOpponentReady = 1;
+            m_nOpponentReady = kReadyPlayOn;
         }
         if (OwnSeat() == 1 && m_nWatchers > 0 && m_bOpponentSeated)
             for (std::int32_t id : m_WatcherIds) SendTableState(id);
-        if (won && m_nOpponentReady == 1 && LocalTurn()) RestartTurnTimer();
-        if (m_nOpponentReady == 0) SetStatus(kStatusWaitForAgreement, kStatusWaiting, false);
+        if (won && m_nOpponentReady == kReadyPlayOn && LocalTurn()) RestartTurnTimer();
+        if (m_nOpponentReady == kReadyNotPlaying) SetStatus(kStatusWaitForAgreement, kStatusWaiting, false);
         Redraw();
         return;
     }

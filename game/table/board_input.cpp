@@ -34,6 +34,8 @@ constexpr RECT kTableArea{31, 31, 289, 143};
 constexpr RECT kAimReportArea{1, 1, 318, 193};
 constexpr std::int32_t kEffectClick = 11;
 constexpr std::int32_t kEffectMenu = 13;
+// The level the table asks the server's bot to play at.
+constexpr std::int32_t kBotLevel = 2;
 
 bool Inside(const RECT& rect, int x, int y) { return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom; }
 
@@ -507,7 +509,7 @@ int CGameBoardScreen::OnPlayBot()
         bot->SetDisabled(true);
         bot->Draw(m_pBackBuffer.get());
     }
-    if (m_pLink != nullptr) m_pLink->RequestBot(2);
+    if (m_pLink != nullptr) m_pLink->RequestBot(kBotLevel);
     Redraw();
     if (CKtApp* app = GetApp()) app->SetTimer(kBotRequestTimerId, 180000, &CGameBoardScreen::OnBotRequestTimeout);
     return 1;

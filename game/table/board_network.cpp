@@ -405,7 +405,7 @@ void CGameBoardScreen::OnReadyNumber(std::int32_t number)
     Redraw();
     if (OwnSeat() <= 0) return;
     m_nOpponentReady = number;
-    if (number != 0 && g_match.gamePhase != kPhaseOver && LocalTurn() && m_bOpponentSeated &&
+    if (number != kReadyNotPlaying && g_match.gamePhase != kPhaseOver && LocalTurn() && m_bOpponentSeated &&
         m_pGame->Params().turnTimeLimit != 0) {
         RestartTurnTimer();
         if (IsShown() && GetOverlay() == nullptr) {
@@ -485,7 +485,7 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
         }
         UpdateFreeSeat();
         Redraw();
-        if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
+        if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, kReadyPlayOn);
         if (bot) HandTurnToSeatedBot();
         return;
     }
@@ -521,7 +521,7 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     if (OwnSeat() > 0) SetAvatars(m_shell.OwnAvatarIndex(), 0);
     // The chat screen no longer shows the departed player's picture for the seat.
     m_shell.SetSeatAvatar(OwnSeat() > 0 ? 2 : seat, 0);
-    m_nOpponentReady = 0;
+    m_nOpponentReady = kReadyNotPlaying;
     UpdateFreeSeat();
     Redraw();
 }
@@ -559,7 +559,7 @@ void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId
     m_bOpponentSeated = 1;
     UpdateFreeSeat();
     SendTableState(seat);
-    if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
+    if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, kReadyPlayOn);
     if (OwnSeat() == -1) StopAnimation();
 }
 
@@ -762,7 +762,7 @@ void CGameBoardScreen::OnFullState(const GamePacket& packet, std::int32_t sender
     RedrawAimingPicture(nullptr);
     m_bStateKnown = 1;
     if (!watcher) {
-        if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, 1);
+        if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, kReadyPlayOn);
         ShowOpeningTurnStatus();
     }
     Redraw();

@@ -12,7 +12,7 @@ public:
 
     // Seat 0 is the whole table, 1 and 2 a seat, a negative number a watcher's id.
     virtual void SendGamePacket(std::int32_t seat, const GamePacket& packet) = 0;
-    // The ready number: 1 plays on, 0 does not.
+    // The ready number: kReadyPlayOn or kReadyNotPlaying (the game link's).
     virtual void SendGameNumber(std::int32_t seat, std::int32_t number) = 0;
     virtual void SendGameResult(std::int32_t won) = 0;
     virtual void LeaveTable() = 0;
