@@ -15,6 +15,7 @@
 #include "game/table/soft_panel.h"
 #include "game/table/table_link.h"
 #include "game/table/table_shell.h"
+#include "platform/message_box.h"
 
 #include <cstdio>
 #include <memory>
@@ -93,8 +94,8 @@ void CGameBoardScreen::RunGameEnd(bool won)
         POINT yes{};
         skin->GetPosition("wndMessageboxButtonNo", &no);
         skin->GetPosition("wndMessageboxButtonYes", &yes);
-        panel->AddSkinButton(7, no.x, no.y, skin, "wndMessageboxButtonNo", "wndMessageboxButtonNoActive", 0);
-        panel->AddSkinButton(6, yes.x, yes.y, skin, "wndMessageboxButtonYes", "wndMessageboxButtonYesActive", 0);
+        panel->AddSkinButton(IDNO, no.x, no.y, skin, "wndMessageboxButtonNo", "wndMessageboxButtonNoActive", 0);
+        panel->AddSkinButton(IDYES, yes.x, yes.y, skin, "wndMessageboxButtonYes", "wndMessageboxButtonYesActive", 0);
     }
     panel->SetBackdropAlpha(0);
     const std::int32_t otherSeat = OwnSeat() == 1 ? 2 : 1;
@@ -103,7 +104,7 @@ void CGameBoardScreen::RunGameEnd(bool won)
     panel.reset();
     animation.reset();
 
-    if (answer != 6) {
+    if (answer != IDYES) {
         Hide();
         if (IsOnline()) {
             if (m_pLink != nullptr) {
