@@ -186,5 +186,7 @@ bool IsAvatarPicturePayload(std::span<const std::uint8_t> payload)
     if (in.U32() != kPictureMagic) return false;
     in.Skip(28);
     const std::uint32_t pixelBytes = in.U32();
-    return in.Ok() && payload.size() - kPictureHeaderBytes == pixelBytes;
+    // The transport's base64 hands a payload back with zeros up to a whole group of three bytes.
+    const std::size_t carried = payload.size() - kPictureHeaderBytes;
+    return in.Ok() && carried >= pixelBytes && carried - pixelBytes < 3;
 }

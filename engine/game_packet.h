@@ -107,7 +107,7 @@ std::vector<std::uint8_t> GamePacketBytes(const GamePacket& packet);
     int ballCount = kGamePacketBalls);
 
 // A seat-data payload is an avatar picture when its first 32-bit word is 0x00004D42 ("BM", 0, 0)
-// and its length is the 64-byte header plus the pixel count the header gives; anything else is
-// taken for a game packet. A shot's velocity can start with the same two bytes, but never with
+// and its length is the 64-byte header plus the pixel count the header gives (and up to two zero
+// bytes the transport pads it with); anything else is taken for a game packet. A shot's velocity can start with the same two bytes, but never with
 // the whole header and length.
 bool IsAvatarPicturePayload(std::span<const std::uint8_t> payload);

@@ -428,6 +428,7 @@ int CJoinScreen::JoinFromRow(CJoinTableRow* row, int code)
         start.opponentSeated = !table.m_Seats[0].m_bEmpty || !table.m_Seats[1].m_bEmpty;
     } else {
         start.announce = false;
+        start.askSeatAvatars = true;
         start.stateFrom = table.m_Seats[0].m_bEmpty ? 2 : 1;
         for (std::size_t seat = 0; seat < 2; ++seat) {
             start.seatsTaken[seat] = !table.m_Seats[seat].m_bEmpty;

@@ -24,6 +24,7 @@ struct OnlineTableStart {
     int stateFrom = 0;           // Ask this seat or watcher id for the table state; 0: nobody.
     bool created = false;        // The player's own new table: the bot can be asked for, the state is known.
     bool announce = true;        // Ask the other seat's avatar, send the own, send the turn time.
+    bool askSeatAvatars = false; // A watcher asks both seats for their avatars.
     bool sendTurnTime = true;
 };
 

@@ -134,21 +134,19 @@ std::vector<std::uint8_t> BuildAvatarPicturePacket(int seat, int width, int heig
 
 bool ReadAvatarPicturePacket(std::span<const std::uint8_t> payload, AvatarPicture* picture)
 {
-    if (payload.size() < kAvatarPictureHeaderBytes) return false;
+    if (!IsAvatarPicturePayload(payload)) return false;
     CByteReader in(payload);
-    if (in.U32() != kPictureMark) return false;
-    in.Skip(4);
+    in.Skip(8);
     const std::int32_t width = in.I32();
     in.Skip(4);
     const std::int32_t height = in.I32();
     in.Skip(12);
     const std::uint32_t count = in.U32();
     if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return false;
-    if (count != payload.size() - kAvatarPictureHeaderBytes) return false;
     if (count < RowBytes(width) * static_cast<std::size_t>(height)) return false;
     picture->width = width;
     picture->height = height;
-    picture->pixels = payload.subspan(kAvatarPictureHeaderBytes);
+    picture->pixels = payload.subspan(kAvatarPictureHeaderBytes, count);
     return true;
 }
 

@@ -75,7 +75,8 @@ struct AvatarPicture {
     std::span<const std::uint8_t> pixels;  // Rows of width * 3 bytes padded to 4, top row first.
 };
 // Reads a received picture packet; false unless the header is a picture's, the size is within a
-// large avatar's bounds and the pixel count covers the picture and matches the bytes that follow.
+// large avatar's bounds and the pixel count covers the picture and matches the bytes that follow
+// (the transport's padding after them is left out).
 bool ReadAvatarPicturePacket(std::span<const std::uint8_t> payload, AvatarPicture* picture);
 
 // The payload of a received seat-data message (chunks: sender seat, part text, bytes), without the

@@ -70,6 +70,8 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
     }
     UpdateFreeSeat();
     if (m_pLink != nullptr && start.stateFrom != 0) m_pLink->RequestTableState(start.stateFrom);
+    // A watcher's link asks both seats (the device has no seat of its own).
+    if (m_pLink != nullptr && start.askSeatAvatars) m_pLink->RequestAvatar();
     if (start.announce && m_pLink != nullptr) {
         m_pLink->RequestAvatar();
         m_pLink->SendMyAvatar(0);

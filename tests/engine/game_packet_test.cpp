@@ -236,6 +236,12 @@ TEST(GamePacket, PicturesAreToldApartByHeaderAndLength)
     std::vector<std::uint8_t> truncated = picture(10200);
     truncated.pop_back();
     EXPECT_FALSE(IsAvatarPicturePayload(truncated));
+    // The transport hands a picture back with zeros up to a whole group of three bytes, never more.
+    std::vector<std::uint8_t> padded = picture(10200);
+    padded.resize(padded.size() + 2);
+    EXPECT_TRUE(IsAvatarPicturePayload(padded));
+    padded.push_back(0);
+    EXPECT_FALSE(IsAvatarPicturePayload(padded));
 
     // A shot whose x velocity starts with the bytes "BM" is still a packet.
     GamePacket shot;

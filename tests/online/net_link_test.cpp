@@ -95,6 +95,11 @@ TEST(GameLink, AUserPictureTravelsAsOnePicturePacketAheadOfTheQueue)
     EXPECT_EQ(read.height, 50);
     EXPECT_TRUE(std::equal(read.pixels.begin(), read.pixels.end(), pixels.begin(), pixels.end()));
     EXPECT_TRUE(IsAvatarPicturePayload(sent.payload));
+    // As the transport hands it back: with two zeros that make whole groups of three bytes.
+    std::vector<std::uint8_t> padded = sent.payload;
+    padded.resize(padded.size() + 2);
+    ASSERT_TRUE(ReadAvatarPicturePacket(padded, &read));
+    EXPECT_TRUE(std::equal(read.pixels.begin(), read.pixels.end(), pixels.begin(), pixels.end()));
 
     // Damaged headers are refused: wrong mark, a count that does not match, sizes out of bounds.
     struct Case { const char* name; std::size_t offset; std::uint32_t value; };

@@ -1,11 +1,16 @@
 // A watcher's device at a table of the loopback server, with both seats taken by bare clients (or
-// one left free): the group each seat chooses lands on that seat's player, and a free seat's
-// sit-down button asks the server for the seat.
+// one left free): it asks both seats for their pictures and shows what they answer, the group each
+// seat chooses lands on that seat's player, and a free seat's sit-down button asks the server for
+// the seat.
 #include "engine/ball_kind.h"
 #include "engine/game_packet.h"
 #include "engine/match_state.h"
 #include "engine/players/player.h"
+#include "framework/controls/picture.h"
+#include "framework/render/surface.h"
 #include "game/app/game_app.h"
+#include "game/avatars/avatar_store.h"
+#include "game/net/game_link.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
 #include "tests/online/support/table_of_three.h"
@@ -30,7 +35,55 @@ bool SeatRequested(const CGameServer& server, const std::string& seat)
     return false;
 }
 
+// A watcher's request for a seat's avatar, as that seat's device received it.
+bool AvatarRequested(const CPackageLog& log)
+{
+    for (const CPackageLog::Entry& entry : log.Entries())
+        if (entry.kind == NetPackage::kMessage && entry.code == MSG_TO_SEAT && entry.chunks.size() >= 2 &&
+            std::stoi(entry.chunks[0]) < 0 && entry.chunks[1] == std::to_string(kSeatAvatarRequest))
+            return true;
+    return false;
+}
+
+const CSurface* AvatarShown(CGameBoardScreen& board, int id)
+{
+    const auto* picture = dynamic_cast<const CKtPicture*>(board.FindChild(id));
+    return picture != nullptr && picture->IsVisible() ? picture->Image() : nullptr;
+}
+
 }  // namespace
+
+TEST(WatchingDevice, AsksBothSeatsForTheirAvatarsAndShowsTheirAnswers)
+{
+    CTableOfThree table(ETablePlace::Watcher);
+    CGameBoardScreen* board = table.Open();
+    ASSERT_NE(board, nullptr);
+    for (const ETablePlace seat : {ETablePlace::Seat1, ETablePlace::Seat2}) {
+        SCOPED_TRACE(CTableOfThree::BareName(seat));
+        ASSERT_TRUE(table.PumpUntil([&] { return AvatarRequested(table.At(seat).log); }));
+    }
+
+    // Sam answers with a built-in avatar's number, Tess with a picture of her own, the whole table
+    // addressed as a seated device answers.
+    SendRequest(*table.At(ETablePlace::Seat1).client, MSG_TO_SEAT, {"0", std::to_string(kSeatAvatarIndex), "7"});
+    const std::vector<std::uint8_t> pixels(std::size_t {68} * 3 * 50, 0x40);
+    const std::vector<std::uint8_t> picture = BuildAvatarPicturePacket(0, 68, 50, pixels);
+    NetMessage message(MSG_SEAT_DATA, 1);
+    message.GetChunks().AddText("0");
+    message.GetChunks().Add(picture.data(), static_cast<std::uint32_t>(picture.size()));
+    table.At(ETablePlace::Seat2).client->Send(&message);
+
+    CGameApp& game = table.online.App();
+    ASSERT_TRUE(table.PumpUntil([&] { return game.m_nSeatAvatar[0] == 7 && game.m_nSeatAvatar[1] == 14; }))
+        << game.m_nSeatAvatar[0] << ", " << game.m_nSeatAvatar[1];
+    CAvatarStore* store = game.m_pAvatarStore;
+    ASSERT_NE(store, nullptr);
+    ASSERT_NE(store->GetOnlineSmall(1), nullptr);
+    ASSERT_NE(store->GetOnlineLarge(1), nullptr);
+    EXPECT_EQ(store->GetOnlineLarge(1)->GetWidth(), 68);
+    EXPECT_EQ(AvatarShown(*board, CGameBoardScreen::ID_LEFT_AVATAR), store->GetSmall(7));
+    EXPECT_EQ(AvatarShown(*board, CGameBoardScreen::ID_RIGHT_AVATAR), store->GetOnlineSmall(1));
+}
 
 TEST(WatchingDevice, AGroupChoiceFromEachSeatLandsOnThatSeatsPlayer)
 {
