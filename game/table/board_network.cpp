@@ -573,9 +573,9 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
     const bool watcher = OwnSeat() == -1;
     const bool shown = IsShown() && GetOverlay() == nullptr;
     const EGamePacketEvent event = packet.Event();
-    // A shot, a placed cue ball and a time-out belong to a turn: only the seat whose turn it is
-    // here may send them, so a stray or hostile packet from the other seat cannot move the cue
-    // ball or take the turn.
+    // A shot, a placed cue ball, a called pocket and a time-out belong to a turn: only the seat
+    // whose turn it is here may send them, so a stray or hostile packet from the other seat cannot
+    // move the cue ball, change the pocket the 8 must drop in, or take the turn.
     if (IsTurnEvent(event) && !SenderSide(sender).myTurn) return;
     if (event == EGamePacketEvent::Shot || event == EGamePacketEvent::TurnTime || event == EGamePacketEvent::TimeOut ||
         event == EGamePacketEvent::FullState)
@@ -701,7 +701,8 @@ void CGameBoardScreen::TakePopupFigures(const GamePacket& packet, std::int32_t s
 
 bool CGameBoardScreen::IsTurnEvent(EGamePacketEvent event)
 {
-    return event == EGamePacketEvent::Shot || event == EGamePacketEvent::CuePlaced || event == EGamePacketEvent::TimeOut;
+    return event == EGamePacketEvent::Shot || event == EGamePacketEvent::CuePlaced || event == EGamePacketEvent::Pocket ||
+           event == EGamePacketEvent::TimeOut;
 }
 
 CPlayer& CGameBoardScreen::SenderSide(std::int32_t sender) const

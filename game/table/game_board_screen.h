@@ -347,7 +347,8 @@ private:
     // watcher the player of the sender's seat.
     CPlayer& SenderSide(std::int32_t sender) const;
     static CPlayer& OpponentOf(const CPlayer& player);
-    // The events only the seat whose turn it is may send: a shot, a placed cue ball, a time-out.
+    // The events only the seat whose turn it is may send: a shot, a placed cue ball, a called
+    // pocket, a time-out.
     static bool IsTurnEvent(EGamePacketEvent event);
     // The connection is gone: the game ends, the box tells why, the link is closed and deleted and
     // the main menu shows; with dropTable the table screen and match are deleted afterwards.

@@ -638,7 +638,7 @@ GamePacket ShotFrom(float x, float y)
     return shot;
 }
 
-// What a shot, a placed cue ball or a time-out may change on a table.
+// What a shot, a placed cue ball, a called pocket or a time-out may change on a table.
 struct TurnView {
     float cueX = 0.0f;
     float cueY = 0.0f;
@@ -647,6 +647,7 @@ struct TurnView {
     bool player1Turn = false;
     bool player2Turn = false;
     bool ballInHand = false;
+    std::int32_t calledPocket = 0;
     std::u16string status1;
     std::u16string status2;
     bool operator==(const TurnView&) const = default;
@@ -656,7 +657,8 @@ TurnView ViewOfTurn(CTableFixture& fixture, const CGameBoardScreen& board)
 {
     const CBall& cue = g_match.balls[0];
     return {cue.x, cue.y, cue.atRest, fixture.App().AppTimers().contains(CGameBoardScreen::kShotTimerId),
-        g_match.player1->myTurn, g_match.player2->myTurn, g_match.ballInHand, board.StatusLine1(), board.StatusLine2()};
+        g_match.player1->myTurn, g_match.player2->myTurn, g_match.ballInHand, g_match.calledPocket, board.StatusLine1(),
+        board.StatusLine2()};
 }
 
 // Who sends a turn's packet, who has the turn on the receiving device, and whether it is played.
@@ -669,8 +671,9 @@ struct TurnSituation {
 
 constexpr float kPlacedX = 120.0f;
 constexpr float kPlacedY = 60.0f;
+constexpr std::int32_t kCalledPocket = 4;
 
-// Delivers a shot, a cue ball placement and a time-out in each situation: a packet that is not
+// Delivers a shot, a cue ball placement, a called pocket and a time-out in each situation: a packet that is not
 // played changes nothing the player sees; one that is played does what its event does.
 void CheckTurnEvents(CTableFixture& fixture, CGameBoardScreen& board,
     const std::function<void(const GamePacket&, int)>& deliver, std::initializer_list<TurnSituation> situations)
@@ -682,12 +685,15 @@ void CheckTurnEvents(CTableFixture& fixture, CGameBoardScreen& board,
     placed.cueBallY = kPlacedY;
     placed.stickTipX = kPlacedX - 12.0f;
     placed.stickTipY = kPlacedY;
+    GamePacket called;
+    called.pocket = true;
+    called.calledPocket = kCalledPocket;
     GamePacket timeOut;
     timeOut.timeOut = true;
     const struct {
         const char* name;
         GamePacket packet;
-    } events[] = {{"shot", shot}, {"cue ball placed", placed}, {"time-out", timeOut}};
+    } events[] = {{"shot", shot}, {"cue ball placed", placed}, {"called pocket", called}, {"time-out", timeOut}};
     for (const auto& event : events) {
         for (const TurnSituation& situation : situations) {
             SCOPED_TRACE(std::string(event.name) + ", " + situation.name);
@@ -695,6 +701,7 @@ void CheckTurnEvents(CTableFixture& fixture, CGameBoardScreen& board,
             g_match.player1->myTurn = situation.player1Turn;
             g_match.player2->myTurn = !situation.player1Turn;
             g_match.ballInHand = false;
+            g_match.calledPocket = 1;
             CBall& cue = g_match.balls[0];
             cue.x = 85.0f;
             cue.y = 82.0f;
@@ -719,6 +726,9 @@ void CheckTurnEvents(CTableFixture& fixture, CGameBoardScreen& board,
                 EXPECT_EQ(after.cueX, kPlacedX);
                 EXPECT_EQ(after.cueY, kPlacedY);
                 break;
+            case EGamePacketEvent::Pocket:
+                EXPECT_EQ(after.calledPocket, kCalledPocket);
+                break;
             default:
                 // The sender's turn ran out: the other side has it now.
                 EXPECT_NE(after.player1Turn, before.player1Turn);
@@ -729,7 +739,7 @@ void CheckTurnEvents(CTableFixture& fixture, CGameBoardScreen& board,
     }
 }
 
-TEST_F(OnlineTable, OnlyTheSeatWhoseTurnItIsShootsPlacesTheCueBallOrTimesOut)
+TEST_F(OnlineTable, OnlyTheSeatWhoseTurnItIsShootsPlacesTheCueBallCallsAPocketOrTimesOut)
 {
     m_board->SetOpponentReady(1);
     CheckTurnEvents(m_fixture, *m_board,
