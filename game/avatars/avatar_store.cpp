@@ -4,6 +4,7 @@
 #include "framework/skins/skin_data.h"
 #include "game/app/player_notices.h"
 #include "platform/atomic_file.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/handle.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -116,10 +118,8 @@ bool CAvatarStore::DeleteUserAvatar(int index)
     return true;
 }
 
-bool CAvatarStore::Save()
+std::vector<std::uint8_t> CAvatarStore::StorageBytes() const
 {
-    // A storage file that could not be read is left as it is: writing would lose its pictures.
-    if (m_storageUnreadable) return false;
     const auto recordSize = static_cast<std::size_t>(GetRecordSize());
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = kBuiltInCount; i < m_large.size(); ++i) {
@@ -134,10 +134,33 @@ bool CAvatarStore::Save()
             std::memcpy(&bytes[at + static_cast<std::size_t>(row) * kLargeWidth * 3], large->GetRows()[row],
                         static_cast<std::size_t>(rowBytes));
     }
+    return bytes;
+}
+
+bool CAvatarStore::Save()
+{
+    std::vector<std::uint8_t> bytes = StorageBytes();
+    // The pictures the file was read with or last written with: nothing to write, and nothing to
+    // tell where the file cannot be written (a read-only device root).
+    if (bytes == m_stored) return true;
+    // A storage file that could not be read, or not kept aside, is left as it is: writing would
+    // lose pictures. The change cannot be saved.
+    if (m_keepStorage) {
+        PlayerNotices().Add(kPicturesNotSavedNotice);
+        return false;
+    }
+    return WriteStorage(std::move(bytes));
+}
+
+bool CAvatarStore::WriteStorage(std::vector<std::uint8_t> bytes)
+{
     CreateDirectoryW(u"\\My Documents", nullptr);
-    if (WriteDeviceFileAtomically(kAvatarStorageFile, bytes)) return true;
-    PlayerNotices().Add(kPicturesNotSavedNotice);
-    return false;
+    if (!WriteDeviceFileAtomically(kAvatarStorageFile, bytes)) {
+        PlayerNotices().Add(kPicturesNotSavedNotice);
+        return false;
+    }
+    m_stored = std::move(bytes);
+    return true;
 }
 
 bool CAvatarStore::Load()
@@ -146,9 +169,11 @@ bool CAvatarStore::Load()
     RemoveStaleDeviceTempFiles(kAvatarStorageFile);
     HANDLE file = CreateFileW(kAvatarStorageFile, GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
+        // None there and none can be made (a read-only device root): there are no pictures yet.
+        if (StorageFileMissing()) return true;
         // Missing pictures must not become an empty file at exit (a link out of the device root,
         // a file that cannot be opened): the file stays as it is for this run.
-        m_storageUnreadable = true;
+        m_keepStorage = true;
         PlayerNotices().Add(kPicturesUnreadableNotice);
         return false;
     }
@@ -169,22 +194,31 @@ bool CAvatarStore::Load()
         AddSmall(MakeSmallFrom(large));
     }
     CloseHandle(file);
+    m_stored = StorageBytes();
     // Bytes that are not whole records, pictures past the limit, a read that failed: what was read
     // is used, and the whole file is kept aside before the next save writes only that.
     if (read * recordSize != size) KeepStorageAside();
     return true;
 }
 
+bool CAvatarStore::StorageFileMissing()
+{
+    if (GetFileAttributesW(kAvatarStorageFile) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 void CAvatarStore::KeepStorageAside()
 {
+    // Where no copy can be made (a read-only device root) the file stays as it is for this run:
+    // the pictures read are used, and only a change to them cannot be saved.
     if (!MoveFileW(kAvatarStorageFile, AsidePath().c_str())) {
-        m_storageUnreadable = true;
-        PlayerNotices().Add(kPicturesUnreadableNotice);
+        m_keepStorage = true;
         return;
     }
     PlayerNotices().Add(kPicturesKeptAsideNotice);
     // The pictures that were read are the storage from now on.
-    Save();
+    WriteStorage(StorageBytes());
 }
 
 CSurface* CAvatarStore::MakeSmallFrom(CSurface* large)

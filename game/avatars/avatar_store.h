@@ -11,6 +11,7 @@
 #include "platform/base/types.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 class CKtSkinData;
@@ -61,13 +62,16 @@ public:
     int GetCount() const { return static_cast<int>(m_small.size()); }
     int GetOnlineCount() const { return kOnlineSlots; }
     bool SaveOrLoad(bool save) { return save ? Save() : Load(); }
-    // Replaces the storage file as a whole (written beside, flushed, renamed); false when it cannot,
-    // and never when the file could not be read at the load.
+    // Replaces the storage file as a whole (written beside, flushed, renamed) when the pictures are
+    // not the ones it was read or last written with. False, and the player told, when a change cannot
+    // be written, and never written when the file must stay as it is this run.
     bool Save();
     // Appends the stored pictures; false when the file can be neither opened nor created (it is then
-    // never written this run). A file with more than whole records, or more than
-    // kMaxStoredPictures of them, gives the pictures read and is kept aside
-    // ("Kuvoavatar.storage.damaged-<time>") before they are saved. The player is told of each.
+    // never written this run), but not when it is simply missing where it cannot be made (there are
+    // no pictures yet). A file with more than whole records, or more than kMaxStoredPictures of
+    // them, gives the pictures read and is kept aside ("Kuvoavatar.storage.damaged-<time>") before
+    // they are saved; where it cannot be kept aside, it stays as it is this run. The player is told
+    // of a file kept aside or unreadable.
     bool Load();
     static int GetRecordSize() { return kLargeWidth * kLargeHeight * 3; }
 
@@ -75,9 +79,16 @@ public:
     static CSurface* MakeSmallFrom(CSurface* large);
 
 private:
+    // The storage file's bytes for the user's pictures held now.
+    std::vector<std::uint8_t> StorageBytes() const;
+    bool WriteStorage(std::vector<std::uint8_t> bytes);
     void KeepStorageAside();
+    static bool StorageFileMissing();
 
-    bool m_storageUnreadable = false;
+    // The storage file could not be read, or not kept aside: it is never written over this run.
+    bool m_keepStorage = false;
+    // What the storage file holds as far as the store knows (read or written last).
+    std::vector<std::uint8_t> m_stored;
     std::vector<CSurface*> m_small;
     std::vector<CSurface*> m_large;
     std::array<CSurface*, kOnlineSlots> m_onlineSmall{};

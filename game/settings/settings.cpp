@@ -56,19 +56,6 @@ void CopyNarrow(char* field, std::size_t size, const char* text)
     std::strncpy(field, text, size - 1);
 }
 
-// Opens the key, creating it when it cannot be opened. Null when neither works; *missing (when
-// given) then tells whether the key was simply not there (a registry that cannot be changed).
-HKEY OpenOrCreate(const char16_t* path, bool* missing = nullptr)
-{
-    HKEY key = nullptr;
-    const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key);
-    if (opened == ERROR_SUCCESS) return key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS)
-        return key;
-    if (missing != nullptr) *missing = opened == ERROR_FILE_NOT_FOUND;
-    return nullptr;
-}
-
 bool WriteText(HKEY key, const char16_t* name, const char* value)
 {
     const std::u16string wide = CodePageToWide(value);
@@ -207,6 +194,9 @@ const SmileyEntry* CSettings::GetSmiley(int index) const
 bool CSettings::Serialize(bool save)
 {
     if (save) {
+        // Nothing was stored where nothing can be written (a read-only device root), and nothing
+        // changed since: there is nothing to save, and no failure to tell.
+        if (m_stateWhereNoneStored && *m_stateWhereNoneStored == StoredState()) return true;
         const bool options = SaveOptions();
         if (!SaveNetwork() || !options) TellSaveFailed();
     } else {
@@ -218,17 +208,14 @@ bool CSettings::Serialize(bool save)
 
 bool CSettings::SaveOptions()
 {
-    HKEY key = OpenOrCreate(kGameRegistryKey);
+    HKEY key = OpenOrCreateKey(kGameRegistryKey);
     if (key == nullptr) return false;
-    bool saved = true;
-    // A stored record that could not be read stays as it is for the whole run.
-    if (!m_optionsUnreadable) {
-        OptionsRecord stored = m_record;
-        std::fill(std::begin(stored.password), std::end(stored.password), u'\0');
-        const std::vector<std::uint8_t> bytes = WriteOptionsRecord(stored);
-        saved = RegSetValueExW(key, kOptionsValue, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())) ==
-                ERROR_SUCCESS;
-    }
+    const std::vector<std::uint8_t> bytes = StoredOptionsBytes();
+    // A stored record that must stay as it is for the whole run is not written: saved only when
+    // nothing of it changed.
+    bool saved = m_optionsAsLoaded ? bytes == *m_optionsAsLoaded
+                                   : RegSetValueExW(key, kOptionsValue, 0, REG_BINARY, bytes.data(),
+                                                    static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
 
     const bool sealed = m_record.rememberMe && m_password[0] != 0 &&
                         (SealedPasswordHolds(key, m_password) || SealPassword(key, m_password));
@@ -244,19 +231,22 @@ bool CSettings::SaveOptions()
 void CSettings::LoadOptions()
 {
     bool missing = false;
-    HKEY key = OpenOrCreate(kGameRegistryKey, &missing);
+    HKEY key = OpenOrCreateKey(kGameRegistryKey, &missing);
     // A key that is not there holds nothing to lose: the defaults are used.
-    if (key == nullptr && missing) return;
+    if (key == nullptr && missing) {
+        m_stateWhereNoneStored = StoredState();
+        return;
+    }
     if (key == nullptr) {
         // Nothing could be read, so nothing may be written over it.
-        m_optionsUnreadable = true;
+        m_optionsAsLoaded = StoredOptionsBytes();
         PlayerNotices().Add(kOptionsUnreadableNotice);
         return;
     }
     const auto read = [this](const std::vector<std::uint8_t>& bytes) { ReadOptionsRecord(bytes, m_record); };
     // The game always stores the whole record: a shorter one is not its own.
     const StoredRecordNotices notices{kOptionsKeptAsideNotice, kOptionsUnreadableNotice, kOptionsShortKeptAsideNotice};
-    if (!LoadStoredRecord(key, kOptionsValue, kOptionsRecordSize, read, notices)) m_optionsUnreadable = true;
+    const bool mayWrite = LoadStoredRecord(key, kOptionsValue, kOptionsRecordSize, read, notices);
 
     // A record written before the protected form existed may hold the password in clear; it is
     // taken over (while remember-me is set) and leaves the record at the next save.
@@ -274,11 +264,21 @@ void CSettings::LoadOptions()
     }
     std::fill(std::begin(clear), std::end(clear), u'\0');
     RegCloseKey(key);
+    if (!mayWrite) m_optionsAsLoaded = StoredOptionsBytes();
+}
+
+CSettings::SStoredState CSettings::StoredState() const { return {StoredOptionsBytes(), NetworkTexts()}; }
+
+std::vector<std::uint8_t> CSettings::StoredOptionsBytes() const
+{
+    OptionsRecord stored = m_record;
+    std::fill(std::begin(stored.password), std::end(stored.password), u'\0');
+    return WriteOptionsRecord(stored);
 }
 
 bool CSettings::SaveNetwork()
 {
-    HKEY key = OpenOrCreate(kNetRegistryKey);
+    HKEY key = OpenOrCreateKey(kNetRegistryKey);
     if (key == nullptr) return false;
     bool saved = true;
     for (const auto& [name, text] : NetworkTexts()) {
@@ -305,7 +305,7 @@ std::vector<std::pair<std::u16string, std::string>> CSettings::NetworkTexts() co
 
 void CSettings::LoadNetwork()
 {
-    HKEY key = OpenOrCreate(kNetRegistryKey);
+    HKEY key = OpenOrCreateKey(kNetRegistryKey);
     if (key == nullptr) return;
     struct TextValue {
         const char16_t* name;

@@ -14,6 +14,7 @@
 #include "transport/client/net_client_params.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,12 @@ private:
     void LoadOptions();
     bool SaveNetwork();
     void LoadNetwork();
+    // The "Options" value the save writes for the record held now (the password field zero).
+    std::vector<std::uint8_t> StoredOptionsBytes() const;
+    // Everything the save writes, as it stands now (the password is stored only with remember-me,
+    // which is in the record).
+    using SStoredState = std::pair<std::vector<std::uint8_t>, std::vector<std::pair<std::u16string, std::string>>>;
+    SStoredState StoredState() const;
     // Each network value's name with the text the save writes for it.
     std::vector<std::pair<std::u16string, std::string>> NetworkTexts() const;
 
@@ -98,7 +105,11 @@ private:
     OptionsRecord m_record;
     CSmileyList m_smileys;
     WCHAR m_password[kNameFieldUnits] = {};
-    bool m_optionsUnreadable = false;  // The stored "Options" could not be read: never written this run.
+    // Set when the stored "Options" must stay as it is this run (it could not be read, or not kept
+    // aside): the record as it was then, so that the save tells a change that cannot be saved.
+    std::optional<std::vector<std::uint8_t>> m_optionsAsLoaded;
+    // Set when the game key was missing and could not be made: what the save would write then.
+    std::optional<SStoredState> m_stateWhereNoneStored;
     // Network values stored in a form the fields do not hold, with what the load made of them.
     std::map<std::u16string, std::string> m_netNotTaken;
 };

@@ -34,7 +34,7 @@ EStoredRecord ReadStoredRecord(HKEY key, const char16_t* name, std::size_t recor
     bytes->assign(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(size, recordSize)));
     if (size == recordSize || (size < recordSize && shorter == EShorterValue::Read)) return EStoredRecord::Read;
     if (RegSetValueExW(key, AsideName(name).c_str(), 0, type, stored.data(), size) != static_cast<LONG>(ERROR_SUCCESS))
-        return EStoredRecord::Unreadable;
+        return EStoredRecord::NotKeptAside;
     // The whole value is safe now; what stays under the name is what the game reads of it.
     if (size > recordSize) RegSetValueExW(key, name, 0, type, bytes->data(), static_cast<DWORD>(bytes->size()));
     return EStoredRecord::KeptAside;
@@ -52,9 +52,21 @@ bool LoadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize,
         read(bytes);
         PlayerNotices().Add(bytes.size() < recordSize ? notices.shorterKeptAside : notices.keptAside);
         break;
+    case EStoredRecord::NotKeptAside: read(bytes); return false;
     case EStoredRecord::Unreadable:
         PlayerNotices().Add(notices.unreadable);
         return false;
     }
     return true;
+}
+
+HKEY OpenOrCreateKey(const char16_t* path, bool* missing)
+{
+    HKEY key = nullptr;
+    const LONG opened = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key);
+    if (opened == ERROR_SUCCESS) return key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS)
+        return key;
+    if (missing != nullptr) *missing = opened == ERROR_FILE_NOT_FOUND;
+    return nullptr;
 }

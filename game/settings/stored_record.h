@@ -4,7 +4,8 @@
 // "<name>.damaged-<seconds since 1970>" (the way a damaged registry file is kept aside) and stores
 // the readable part back under the name. A shorter value fills the record from its start; where
 // the game never writes one shorter, it is kept aside the same way before the next save fills it
-// out.
+// out. Where no copy can be made (a device root that cannot be changed), the value is still read as
+// far as it goes and is left as it is for the run: only a change to it cannot be saved.
 #pragma once
 
 #include "platform/registry.h"
@@ -15,10 +16,11 @@
 #include <vector>
 
 enum class EStoredRecord {
-    Missing,     // No such value: the record keeps its defaults.
-    Read,        // Read whole (a shorter value fills the record from its start).
-    KeptAside,   // Of another size: a copy was kept aside; at most the first record-size bytes were read.
-    Unreadable,  // Could not be read, or not kept aside: the value must not be written over this run.
+    Missing,       // No such value: the record keeps its defaults.
+    Read,          // Read whole (a shorter value fills the record from its start).
+    KeptAside,     // Of another size: a copy was kept aside; at most the first record-size bytes were read.
+    NotKeptAside,  // Of another size, and no copy could be made: read as KeptAside, never written over this run.
+    Unreadable,    // Could not be read: the value must not be written over this run.
 };
 
 // How a stored value shorter than the record is taken.
@@ -41,7 +43,13 @@ struct StoredRecordNotices {
 };
 
 // Reads the value as ReadStoredRecord does, hands what could be read to the reader and tells the
-// player of a value kept aside or unreadable. False when the value could not be read: it must not
-// be written over this run.
+// player of a value kept aside or unreadable. False when the value must not be written over this
+// run (unreadable, or of another size and not kept aside; the latter is not told: nothing was lost,
+// and a change that cannot be saved is told by the save).
 bool LoadStoredRecord(HKEY key, const char16_t* name, std::size_t recordSize,
                       const std::function<void(const std::vector<std::uint8_t>&)>& read, const StoredRecordNotices& notices);
+
+// Opens a key of the game, creating it when it cannot be opened. Null when neither works; *missing
+// (when given) then tells whether the key was simply not there, as where nothing can be written: it
+// holds nothing to read.
+HKEY OpenOrCreateKey(const char16_t* path, bool* missing = nullptr);

@@ -32,20 +32,21 @@ static_assert(sizeof(PlayerStats) == kPlayerStatsSize);
 
 bool CPlayerStats::LoadSave(bool save)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS &&
-        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS) {
+    bool missing = false;
+    HKEY key = OpenOrCreateKey(kGameRegistryKey, &missing);
+    if (key == nullptr) {
         if (save) {
             PlayerNotices().Add(kStatsNotSavedNotice);
-        } else {
+        } else if (!missing) {
+            // A key that is not there holds no statistics to lose; one that cannot be opened may.
             m_unreadable = true;
             PlayerNotices().Add(kStatsUnreadableNotice);
         }
-        return false;
+        return !save && missing;
     }
     if (save) {
-        // Counters that could not be read are not written over with what this run counted.
+        // Counters that must stay as they are (unreadable, or not kept aside) are not written over
+        // with what this run counted.
         const std::vector<std::uint8_t> bytes = WritePlayerStats(m_record);
         if (m_unreadable ||
             RegSetValueExW(key, kPlayerStatsValue, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())) !=

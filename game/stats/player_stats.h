@@ -37,9 +37,11 @@ void ReadPlayerStats(std::span<const std::uint8_t> bytes, PlayerStats& stats);
 class CPlayerStats {
 public:
     // Reads (false) or writes (true) the stored record; a missing game key is created first.
-    // Answers false when the key can be neither opened nor created. A stored value longer than the
-    // record is kept aside first; after a read that failed, this object never writes the record.
-    // The player is told of each of these and of a failed write.
+    // Answers false when the key can be neither opened nor created, unless a read finds it simply
+    // missing (nothing can be written there): the counters are then zeros. A stored value longer
+    // than the record is kept aside first; after a read that failed, or of a value that could not be
+    // kept aside, this object never writes the record. The player is told of a value kept aside or
+    // unreadable and of a save that fails (a save is made only for a change).
     bool LoadSave(bool save);
     // Folds one turn of the player into the average and saves the record.
     void AddTurnTime(std::uint32_t seconds);

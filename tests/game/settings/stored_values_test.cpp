@@ -1,8 +1,10 @@
 // Stored values the game cannot read whole, and registry saves that fail: the whole game started
 // over them keeps each value aside (never writing over it), uses what it can read, and tells the
 // player in its own message box.
+#include "framework/render/surface.h"
 #include "game/app/message_box.h"
 #include "game/app/player_notices.h"
+#include "game/avatars/avatar_store.h"
 #include "game/settings/options_record.h"
 #include "game/settings/settings.h"
 #include "game/stats/player_stats.h"
@@ -17,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,7 +111,7 @@ TEST_F(StoredValuesTest, AValueLongerThanItsRecordIsKeptAsideReadAsFarAsItGoesAn
 // stored options given (and the password "s3cret" sealed when they remember it). It is made in a
 // root of its own and copied in, so that the registry of this process has not opened this root
 // yet, as at a real start.
-void LeaveRegistryOfAnEarlierRun(const std::vector<std::uint8_t>& options)
+void LeaveRegistryOfAnEarlierRun(const std::vector<std::uint8_t>& options, const std::vector<std::uint8_t>& stats = {})
 {
     const std::string target = DeviceSystemFolder();
     CDeviceRootEnv earlier;
@@ -116,6 +120,7 @@ void LeaveRegistryOfAnEarlierRun(const std::vector<std::uint8_t>& options)
     settings.SetRememberMe(options.size() > kOptionsRememberOffset ? options[kOptionsRememberOffset] : 0);
     settings.Serialize(true);
     WriteGameValue(kOptionsValue, options);
+    if (!stats.empty()) WriteGameValue(kPlayerStatsValue, stats);
     std::filesystem::copy_file(DeviceSystemFolder() + "/registry", target + "/registry");
     if (settings.GetRememberMe())
         std::filesystem::copy_file(DeviceSystemFolder() + "/device.key", target + "/device.key");
@@ -142,6 +147,18 @@ std::vector<std::uint8_t> OptionsWithUnitsAfterTerminators()
     bytes[kOptionsAvatarOffset - 1] = 0xA5;
     bytes[kOptionsReservedTailOffset + 3] = 0x7E;
     return bytes;
+}
+
+// Checks that of the notices about stored values that could not be read or saved, the ones said
+// (on stderr, where a close request says them) are exactly these.
+void ExpectSaidExactly(const std::string& said, const std::vector<std::u16string>& expected)
+{
+    for (const char16_t* notice : {kSettingsNotSavedNotice, kPicturesNotSavedNotice, kStatsNotSavedNotice,
+                                   kOptionsUnreadableNotice, kPicturesUnreadableNotice, kStatsUnreadableNotice}) {
+        const bool wanted = std::find(expected.begin(), expected.end(), notice) != expected.end();
+        EXPECT_EQ(said.find("kuvo: " + Utf16ToUtf8(notice)) != std::string::npos, wanted)
+            << Utf16ToUtf8(notice) << " in:\n" << said;
+    }
 }
 
 enum class ERoot {
@@ -186,12 +203,18 @@ TEST_F(StoredValuesTest, StoredOptionsAreReadAsFarAsTheyCanBeAndNeverLostWhateve
          options, {}},
         {"read-only root without a lock file, an option changed", options, ERoot::ReadOnlyWithoutLock, true, true,
          none, {kSettingsNotSavedNotice}, options, {}},
-        {"read-only root without a registry", {}, ERoot::ReadOnlyWithoutLock, false, false, none,
+        {"read-only root without a registry, nothing changed", {}, ERoot::ReadOnlyWithoutLock, false, false, none,
+         none, {}, {}},
+        {"read-only root without a registry, an option changed", {}, ERoot::ReadOnlyWithoutLock, true, false, none,
          {kSettingsNotSavedNotice}, {}, {}},
         {"a record shorter than the game's", shorter, ERoot::Writable, true, true, {kOptionsShortKeptAsideNotice}, none,
          shorterChanged, {shorter}},
-        {"a record too long to read that cannot be kept aside", longer, ERoot::FullWhileStarting, true, false,
-         {kOptionsUnreadableNotice}, none, longer, {}},
+        {"read-only root, a record shorter than the game's, nothing changed", shorter, ERoot::ReadOnly, false, true,
+         none, none, shorter, {}},
+        {"read-only root, a record longer than the game's, an option changed", longer, ERoot::ReadOnly, true, true,
+         none, {kSettingsNotSavedNotice}, longer, {}},
+        {"a record too long to read whole that cannot be kept aside, an option changed", longer,
+         ERoot::FullWhileStarting, true, true, none, {kSettingsNotSavedNotice}, longer, {}},
     };
     for (const SCase& row : kCases) {
         SCOPED_TRACE(row.name);
@@ -229,12 +252,113 @@ TEST_F(StoredValuesTest, StoredOptionsAreReadAsFarAsTheyCanBeAndNeverLostWhateve
         const std::string said = testing::internal::GetCapturedStderr();
         // A close request waits on no box: what could not be saved then is said on stderr.
         EXPECT_EQ(boxes.Texts(), row.toldAtStart);
-        for (const std::u16string& notice : row.toldAtClose)
-            EXPECT_NE(said.find("kuvo: " + Utf16ToUtf8(notice)), std::string::npos) << said;
+        ExpectSaidExactly(said, row.toldAtClose);
         readOnly.reset();
         EXPECT_EQ(ReadGameValue(kOptionsValue), row.storedAfter);
         EXPECT_EQ(ValuesNamed(std::u16string(kOptionsValue) + u".damaged-"), row.keptAside);
         EXPECT_EQ(ValuesNamed(kSavedPasswordValue), sealed);
+    }
+}
+
+std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+TEST_F(StoredValuesTest, OnARootThatCannotBeChangedPicturesAndStatisticsAreReadAndOnlyChangesAreToldNotSaved)
+{
+    const std::vector<std::uint8_t> picture(static_cast<std::size_t>(CAvatarStore::GetRecordSize()), 0x05);
+    std::vector<std::uint8_t> strayBytes = picture;
+    strayBytes.resize(picture.size() + 4000, 0x09);
+    const std::vector<std::uint8_t> stats = WritePlayerStats(PlayerStats{7, 3, 12, 40, 1, 2, 3, 4});
+    std::vector<std::uint8_t> longStats = stats;
+    longStats.resize(40, 0xEE);
+    const std::vector<std::uint8_t> noFile;  // No picture file, or no registry at all.
+    const std::vector<std::u16string> none;
+
+    enum class EChange { Nothing, PictureAdded, PictureRemoved, GamePlayed };
+    struct SCase {
+        const char* name;
+        std::vector<std::uint8_t> pictureFile;
+        std::vector<std::uint8_t> storedStats;  // Empty: no registry, and so no game key.
+        EChange change;
+        int pictures;                               // User pictures the game reads.
+        std::uint32_t wins;                         // Games won the game reads.
+        std::vector<std::u16string> toldWhilePlaying;  // In the game's own box.
+        std::vector<std::u16string> toldAtClose;      // On stderr: a close request waits on no box.
+    };
+    const SCase kCases[] = {
+        {"pictures and statistics stored, nothing changed", picture, stats, EChange::Nothing, 1, 7, none, none},
+        {"nothing stored yet, nothing changed", noFile, noFile, EChange::Nothing, 0, 0, none, none},
+        {"a picture added", picture, stats, EChange::PictureAdded, 1, 7, none, {kPicturesNotSavedNotice}},
+        {"a picture added where no picture file is", noFile, stats, EChange::PictureAdded, 0, 7, none,
+         {kPicturesNotSavedNotice}},
+        {"a picture file with stray bytes, nothing changed", strayBytes, stats, EChange::Nothing, 1, 7, none, none},
+        {"a picture file with stray bytes, its picture removed", strayBytes, stats, EChange::PictureRemoved, 1, 7, none,
+         {kPicturesNotSavedNotice}},
+        {"a game played", picture, stats, EChange::GamePlayed, 1, 7, {kStatsNotSavedNotice}, none},
+        {"a game played where no game key is", picture, noFile, EChange::GamePlayed, 1, 0, {kStatsNotSavedNotice}, none},
+        {"statistics longer than the record, nothing changed", picture, longStats, EChange::Nothing, 1, 7, none, none},
+        {"statistics longer than the record, a game played", picture, longStats, EChange::GamePlayed, 1, 7,
+         {kStatsNotSavedNotice}, none},
+    };
+    for (const SCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        PlayerNotices().Take();
+        CGameFixture game;
+        ASSERT_TRUE(EnsureDeviceRoot());
+        const bool registry = !row.storedStats.empty();
+        if (registry) {
+            LeaveRegistryOfAnEarlierRun(OptionsWithUnitsAfterTerminators(), row.storedStats);
+            std::ofstream(DeviceSystemFolder() + "/registry.lock");
+        }
+        const std::string pictures = DeviceRootPath() + "/My Documents/Kuvoavatar.storage";
+        if (!row.pictureFile.empty()) {
+            std::ofstream(pictures, std::ios::binary)
+                .write(reinterpret_cast<const char*>(row.pictureFile.data()),
+                       static_cast<std::streamsize>(row.pictureFile.size()));
+        }
+        const auto statsBefore = ValuesNamed(kPlayerStatsValue);
+        std::optional<CReadOnlyFolder> readOnly(DeviceRootPath());
+        ASSERT_TRUE(readOnly->Held());
+        ASSERT_TRUE(game.Start());
+        CMessageBoxAnswerer boxes(game);
+        game.RunToMainMenu();
+        game.Harness().AdvanceTime(100);
+        EXPECT_EQ(boxes.Texts(), none);
+        CAvatarStore& store = *game.App().m_pAvatarStore;
+        EXPECT_EQ(store.GetCount(), CAvatarStore::kBuiltInCount + row.pictures);
+        CPlayerStats read;
+        read.LoadSave(false);
+        EXPECT_EQ(read.Record().wins, row.wins);
+        EXPECT_EQ(read.Record().advancedLosses, row.wins != 0 ? 4u : 0u);
+        if (row.change == EChange::PictureAdded) {
+            auto* large = new CSurface(nullptr, CSurface::KIND_MEMORY, CAvatarStore::kLargeWidth,
+                                       CAvatarStore::kLargeHeight, 3, 0);
+            large->AllocPixels();
+            std::memset(large->GetPixels(), 0x33, static_cast<std::size_t>(large->GetSize()));
+            store.AddLarge(large);
+            store.AddSmall(CAvatarStore::MakeSmallFrom(large));
+        }
+        if (row.change == EChange::PictureRemoved) {
+            EXPECT_TRUE(store.DeleteUserAvatar(CAvatarStore::kBuiltInCount));
+        }
+        if (row.change == EChange::GamePlayed) game.App().RecordComputerGame(true, 1);
+        game.Harness().AdvanceTime(100);
+        // A game's statistics are saved when it ends: a failure is told then.
+        EXPECT_EQ(boxes.Texts(), row.toldWhilePlaying);
+        testing::internal::CaptureStderr();
+        game.Close();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(boxes.Texts(), row.toldWhilePlaying);
+        ExpectSaidExactly(said, row.toldAtClose);
+        readOnly.reset();
+        // Nothing was written over.
+        EXPECT_EQ(std::filesystem::exists(pictures), !row.pictureFile.empty());
+        EXPECT_EQ(FileBytes(pictures), row.pictureFile);
+        EXPECT_EQ(ValuesNamed(kPlayerStatsValue), statsBefore);
+        EXPECT_EQ(ValuesNamed(std::u16string(kPlayerStatsValue) + u".damaged-"), decltype(statsBefore){});
     }
 }
 
