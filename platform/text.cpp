@@ -153,6 +153,12 @@ public:
         // monochrome glyphs of uneven stem widths within one line.
         emPixels = std::max(1.0, std::round(emPixels));
         emPixelsX = std::max(1.0, std::round(emPixelsX));
+        // Rounding the em up can make the face taller than its cell, and the underscore and the
+        // descenders then reach a row below it, where any box sized to the cell cuts them off. The
+        // cell keeps the face's descent at the drawn size; the ascent gives way, since its top rows
+        // hold only the accents over capitals.
+        const LONG drawnDescent = static_cast<LONG>(std::lround(descentUnits * emPixels / unitsPerEm));
+        m_ascent = std::clamp<LONG>(m_cellHeight - drawnDescent, 0, m_ascent);
         m_averageWidth = static_cast<LONG>(std::lround(averageUnits * emPixelsX / unitsPerEm));
         FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(emPixelsX * 64), static_cast<FT_F26Dot6>(emPixels * 64), 72, 72);
     }

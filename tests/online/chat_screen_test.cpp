@@ -1,8 +1,10 @@
 #include "engine/match_state.h"
 #include "framework/app/app_globals.h"
+#include "framework/canvas/canvas.h"
 #include "framework/controls/picture.h"
 #include "framework/edit/rich_edit.h"
 #include "framework/lists/grid_list.h"
+#include "framework/render/surface.h"
 #include "framework/widgets/container.h"
 #include "game/app/game_app.h"
 #include "game/chat/chat_history.h"
@@ -109,6 +111,30 @@ TEST(ChatScreen, SendingShowsTheOwnLineKeepsTheWholeTextAndSendsToTheTable)
         EXPECT_EQ(setup.client->sent[0].chunks, (std::vector<std::string> {"", "1", std::string(row.typed.begin(), row.typed.end())}));
         EXPECT_TRUE(chat.Input()->GetText().empty());
     }
+}
+
+TEST(ChatScreen, TheInputLineShowsAnUnderscore)
+{
+    CChatFixture setup;
+    CChatScreen chat(setup.table.get());
+    CKtRichEdit* input = chat.Input();
+    // Pixels of the input's text colour (0x21437C) where the line is drawn on a white canvas.
+    auto inked = [&](const char16_t* text) {
+        input->SetText(text);
+        CKtCanvas canvas(320, 240);
+        canvas.FillRect(0, 0, 1, 1, 0x21437C, 0x21437C, 100);
+        const COLORREF ink = canvas.GetSurface()->GetPixel(0, 0);
+        canvas.FillRect(0, 0, 320, 240, 0xFFFFFF, 0xFFFFFF, 100);
+        input->Draw(&canvas);
+        const RECT box = *input->GetRect();
+        int count = 0;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x)
+                count += canvas.GetSurface()->GetPixel(x, y) == ink ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(inked(u""), 0);
+    EXPECT_GE(inked(u"_"), 3);
 }
 
 TEST(ChatScreen, AReceivedLineGoesToTheHistoryAndTheListUnderItsSpeakersName)

@@ -4,12 +4,15 @@
 #include "framework/render/surface.h"
 #include "framework/controls/button.h"
 #include "framework/edit/edit.h"
+#include "framework/fonts/measure_text_gdi.h"
 #include "game/app/game_app.h"
 #include "platform/messages.h"
 #include "online/login_screen.h"
 #include "tests/game/support/game_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -127,5 +130,39 @@ TEST_F(LoginScreen, NextShowsEnabledAsSoonAsBothBoxesHoldText)
     SendAppMessage(WM_PAINT, 0, 0);
     harness.RunUntilIdle();
     EXPECT_EQ(nextPixels(), shown);
+    fixture.Close();
+}
+
+namespace {
+
+int DefaultFontWidth(const std::u16string& text)
+{
+    int width = 0;
+    MeasureTextGdi(nullptr, text.c_str(), static_cast<int>(text.size()), &width, nullptr);
+    return width;
+}
+
+}  // namespace
+
+TEST_F(LoginScreen, TypedUnderscoreShowsInTheUserNameBox)
+{
+    CKtEdit* name = login->UserNameBox();
+    const RECT box = *name->GetRect();
+    fixture.Harness().Tap((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    for (char16_t character : std::u16string(u"a_b")) SendAppMessage(KTM_CHAR, character, 1);
+    fixture.Harness().RunUntilIdle();
+    ASSERT_EQ(name->Text(), u"a_b");
+
+    // The underscore's ink lies between the a and the b, inside the box.
+    const int textLeft = box.left + 8;  // The boxes' left margin.
+    CKtCanvas scratch(1, 1);
+    scratch.FillRect(0, 0, 1, 1, 0x21437C, 0x21437C, 100);  // The boxes' text colour as the screen holds it.
+    const COLORREF ink = scratch.GetSurface()->GetPixel(0, 0);
+    const CSurface* screen = fixture.App().GetCanvas()->GetSurface();
+    int inked = 0;
+    for (int y = box.top; y <= box.bottom; ++y)
+        for (int x = textLeft + DefaultFontWidth(u"a"); x < textLeft + DefaultFontWidth(u"a_"); ++x)
+            inked += screen->GetPixel(x, y) == ink ? 1 : 0;
+    EXPECT_GE(inked, 3);
     fixture.Close();
 }

@@ -194,6 +194,37 @@ TEST(SystemText, CentresVerticallyOnlyOnASingleLine)
     DeleteObject(font);
 }
 
+// A box sized to the font's cell shows every row a character inks: the underscore and the
+// descenders included, also where the face is drawn at an em rounded up to whole pixels. (The bar
+// reaches below the faces' own descent by design and is left out.)
+TEST(SystemText, CharactersInkOnlyInsideTheirCell)
+{
+    std::u16string printable;
+    for (char16_t c = u' '; c < 0x7F; ++c)
+        if (c != u'|')
+            printable.push_back(c);
+    for (const char16_t* face : {u"Arial", u"Tahoma"}) {
+        for (LONG height = 8; height <= 40; ++height) {
+            for (LONG sign : {1, -1}) {
+                SCOPED_TRACE(std::string(face, face + std::u16string(face).size()) + " " + std::to_string(sign * height));
+                HFONT font = MakeFont(face, sign * height);
+                HDC dc = GetDC(nullptr);
+                SelectObject(dc, font);
+                const SIZE extent = Extent(dc, printable.c_str());
+                ReleaseDC(nullptr, dc);
+                const int cell = extent.cy;
+                CTextTarget target(extent.cx, 3 * cell, font);
+                RECT rect{0, cell, extent.cx, 2 * cell};
+                DrawTextW(target.Dc(), printable.c_str(), -1, &rect, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+                const RECT ink = target.InkBox();
+                EXPECT_GE(ink.top, cell);
+                EXPECT_LT(ink.bottom, 2 * cell);
+                DeleteObject(font);
+            }
+        }
+    }
+}
+
 TEST(SystemText, PrefixesUnderlineAndDoubleAmpersandsShowOne)
 {
     HFONT font = MakeFont(u"Arial", 14);
