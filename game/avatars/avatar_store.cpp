@@ -14,7 +14,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -68,6 +67,7 @@ int CAvatarStore::AddSmall(CSurface* picture)
 int CAvatarStore::AddLarge(CSurface* picture)
 {
     m_large.push_back(picture);
+    m_changed = true;
     return static_cast<int>(m_large.size());
 }
 
@@ -115,6 +115,7 @@ bool CAvatarStore::DeleteUserAvatar(int index)
     delete m_large[static_cast<std::size_t>(index)];
     m_small.erase(m_small.begin() + at);
     m_large.erase(m_large.begin() + at);
+    m_changed = true;
     return true;
 }
 
@@ -139,27 +140,26 @@ std::vector<std::uint8_t> CAvatarStore::StorageBytes() const
 
 bool CAvatarStore::Save()
 {
-    std::vector<std::uint8_t> bytes = StorageBytes();
     // The pictures the file was read with or last written with: nothing to write, and nothing to
     // tell where the file cannot be written (a read-only device root).
-    if (bytes == m_stored) return true;
+    if (!m_changed) return true;
     // A storage file that could not be read, or not kept aside, is left as it is: writing would
     // lose pictures. The change cannot be saved.
     if (m_keepStorage) {
         PlayerNotices().Add(kPicturesNotSavedNotice);
         return false;
     }
-    return WriteStorage(std::move(bytes));
+    return WriteStorage();
 }
 
-bool CAvatarStore::WriteStorage(std::vector<std::uint8_t> bytes)
+bool CAvatarStore::WriteStorage()
 {
     CreateDirectoryW(u"\\My Documents", nullptr);
-    if (!WriteDeviceFileAtomically(kAvatarStorageFile, bytes)) {
+    if (!WriteDeviceFileAtomically(kAvatarStorageFile, StorageBytes())) {
         PlayerNotices().Add(kPicturesNotSavedNotice);
         return false;
     }
-    m_stored = std::move(bytes);
+    m_changed = false;
     return true;
 }
 
@@ -194,7 +194,8 @@ bool CAvatarStore::Load()
         AddSmall(MakeSmallFrom(large));
     }
     CloseHandle(file);
-    m_stored = StorageBytes();
+    // The pictures read are what the file holds.
+    m_changed = false;
     // Bytes that are not whole records, pictures past the limit, a read that failed: what was read
     // is used, and the whole file is kept aside before the next save writes only that.
     if (read * recordSize != size) KeepStorageAside();
@@ -218,7 +219,7 @@ void CAvatarStore::KeepStorageAside()
     }
     PlayerNotices().Add(kPicturesKeptAsideNotice);
     // The pictures that were read are the storage from now on.
-    WriteStorage(StorageBytes());
+    WriteStorage();
 }
 
 CSurface* CAvatarStore::MakeSmallFrom(CSurface* large)

@@ -62,8 +62,8 @@ public:
     int GetCount() const { return static_cast<int>(m_small.size()); }
     int GetOnlineCount() const { return kOnlineSlots; }
     bool SaveOrLoad(bool save) { return save ? Save() : Load(); }
-    // Replaces the storage file as a whole (written beside, flushed, renamed) when the pictures are
-    // not the ones it was read or last written with. False, and the player told, when a change cannot
+    // Replaces the storage file as a whole (written beside, flushed, renamed) when a picture was
+    // added or deleted since it was read or last written. False, and the player told, when a change cannot
     // be written, and never written when the file must stay as it is this run.
     bool Save();
     // Appends the stored pictures; false when the file can be neither opened nor created (it is then
@@ -81,14 +81,14 @@ public:
 private:
     // The storage file's bytes for the user's pictures held now.
     std::vector<std::uint8_t> StorageBytes() const;
-    bool WriteStorage(std::vector<std::uint8_t> bytes);
+    bool WriteStorage();
     void KeepStorageAside();
     static bool StorageFileMissing();
 
     // The storage file could not be read, or not kept aside: it is never written over this run.
     bool m_keepStorage = false;
-    // What the storage file holds as far as the store knows (read or written last).
-    std::vector<std::uint8_t> m_stored;
+    // The user's pictures are not the ones the storage file was read or last written with.
+    bool m_changed = false;
     std::vector<CSurface*> m_small;
     std::vector<CSurface*> m_large;
     std::array<CSurface*, kOnlineSlots> m_onlineSmall{};
