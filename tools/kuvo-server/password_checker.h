@@ -39,7 +39,8 @@ private:
     };
 
     void Work();
-    // Takes the jobs of tickets out of the table, their passwords wiped.
+    // Takes the jobs of tickets out of the table (the caller runs or refuses them, and wipes their
+    // passwords).
     std::vector<Job> Withdraw(const std::vector<CLoginQueue::Ticket>& tickets);
     static void TellToTryLater(std::vector<Job>& jobs);
 
