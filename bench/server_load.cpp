@@ -5,6 +5,7 @@
 // figures, not run by CI.
 //
 //   server_load [--server PATH] [--seconds S] [N ...]     (default N: 1 100 1000 5000)
+#include "bench/server_figures.h"
 #include "bench/server_process.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/message_types.h"
@@ -54,14 +55,6 @@ struct Client {
 long long NowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-std::string Frame(std::int32_t type, std::initializer_list<std::string> chunks)
-{
-    NetMessage message(type, 2);
-    for (const std::string& chunk : chunks)
-        message.GetChunks().AddText(chunk.c_str());
-    return BuildFrameText(message);
 }
 
 // The server's resident memory in KiB and its CPU time in clock ticks, from /proc.
@@ -333,14 +326,6 @@ double CLoad::LobbyLastArrivalMs()
         Send(client, list);
     if (!Pump([&] { return m_listsAnswered == m_clients.size(); }, 60000)) return -1;
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty()) return 0;
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())));
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
-    return values[at];
 }
 
 void Measure(const std::string& serverPath, int count, double seconds)

@@ -9,11 +9,10 @@
 //
 //   server_ping [--server PATH] [--seconds S] [--runs N] [--without-flood] [--without-non-readers]
 //   (default 10 s, 3 runs, with both kinds of load)
+#include "bench/server_figures.h"
 #include "bench/server_process.h"
-#include "transport/model/net_message.h"
 #include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
-#include "transport/protocol/net_frame.h"
 #include "transport/protocol/receive_cache.h"
 
 #include <arpa/inet.h>
@@ -47,14 +46,6 @@ constexpr int kLoginsPerFlood = 40;
 constexpr int kPingEveryMs = 20;
 constexpr double kGoalMs = 50;
 const std::string kKeepAlive = "<g44>12<p>Keep-Alive</p></g44>";
-
-std::string Frame(std::int32_t type, std::initializer_list<std::string> chunks)
-{
-    NetMessage message(type, 2);
-    for (const std::string& chunk : chunks)
-        message.GetChunks().AddText(chunk.c_str());
-    return BuildFrameText(message);
-}
 
 std::string LoginFrame(const std::string& user, const std::string& password)
 {
@@ -194,14 +185,6 @@ LoopTime ReadLoopTime(const std::string& schedstat)
     unsigned long long wait = 0;
     file >> run >> wait;
     return {static_cast<double>(run) / 1e6, static_cast<double>(wait) / 1e6};
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    if (values.empty()) return 0;
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())));
-    std::nth_element(values.begin(), values.begin() + static_cast<long>(at), values.end());
-    return values[at];
 }
 
 // An accounts file with "alice", so that every wrong login costs a whole password check.
