@@ -3,6 +3,7 @@
 #include "tools/kuvo-server/game_server.h"
 
 #include "engine/game_packet.h"
+#include "tests/tools/support/bot_turn.h"
 #include "tests/tools/support/login_flood.h"
 #include "tests/tools/support/raw_peer.h"
 #include "transport/model/net_message.h"
@@ -629,19 +630,7 @@ namespace {
 // The seat-data frames of a BOT_TURN as a player's device sends them, with the cue ball at x.
 std::vector<std::string> BotTurnFrames(const std::string& target, float cueX)
 {
-    GamePacket turn;
-    turn.botTurn = true;
-    for (std::size_t i = 0; i < turn.balls.size(); ++i) {
-        turn.balls[i] = {static_cast<float>(255 - 12 * static_cast<int>(i)), 185.0f};  // The rail.
-        turn.onTable[i] = false;
-    }
-    turn.balls[0] = {cueX, 90.0f};
-    turn.onTable[0] = true;
-    turn.balls[3] = {30.0f, 29.0f};
-    turn.onTable[3] = true;
-    turn.senderTarget = 1;
-    turn.otherTarget = 0;
-    const std::vector<std::uint8_t> bytes = GamePacketBytes(turn);
+    const std::vector<std::uint8_t> bytes = BotTurnBytes(cueX);
     const std::vector<std::string> pieces = SplitIntoPieces(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     std::vector<std::string> frames;
     for (std::size_t i = 0; i < pieces.size(); ++i)

@@ -1,6 +1,7 @@
 #include "tools/kuvo-server/table_room.h"
 
 #include "engine/game_packet.h"
+#include "tests/tools/support/bot_turn.h"
 #include "transport/protocol/base64.h"
 #include "transport/protocol/message_types.h"
 
@@ -73,19 +74,7 @@ using Chunks = std::vector<std::string>;
 // A BOT_TURN packet in one seat-data piece, the cue ball at (150, 90).
 std::string BotTurnText()
 {
-    GamePacket turn;
-    turn.botTurn = true;
-    for (int i = 0; i < kGamePacketBalls; ++i) {
-        turn.balls[static_cast<std::size_t>(i)] = {static_cast<float>(255 - 12 * i), 185.0f};
-        turn.onTable[static_cast<std::size_t>(i)] = false;
-    }
-    turn.balls[0] = {150.0f, 90.0f};
-    turn.onTable[0] = true;
-    turn.balls[3] = {30.0f, 29.0f};
-    turn.onTable[3] = true;
-    turn.otherTarget = 0;
-    turn.senderTarget = 1;
-    const std::vector<std::uint8_t> bytes = GamePacketBytes(turn);
+    const std::vector<std::uint8_t> bytes = BotTurnBytes(150.0f);
     return CBase64::EncodeText(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
 }
 
