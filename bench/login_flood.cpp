@@ -8,7 +8,6 @@
 //   login_flood [--tries N] [--settle-ms MS]      (defaults: 10 tries, 2000 ms of flood first)
 #include "tests/tools/support/login_flood.h"
 #include "tools/kuvo-server/game_server.h"
-#include "transport/protocol/login_scrambler.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -49,8 +48,7 @@ Timed TimeLogin(std::uint16_t port, const std::string& name, const std::string& 
         if (fd >= 0) close(fd);
         return timed;
     }
-    const std::string frame = "<g44>1<p>" + ScrambledLogin(name) + "</p><p>" + ScrambledLogin(password) +
-                              "</p><p></p><p>8</p><p>1</p><p>PPC</p></g44>";
+    const std::string frame = CLoginFlood::LoginFrame(name, password);
     const auto sent = Clock::now();
     std::string answer;
     if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) {

@@ -45,12 +45,6 @@ int ConnectFrom(const std::string& source, std::uint16_t port)
     return fd;
 }
 
-std::string LoginFrame(const std::string& name, const std::string& password)
-{
-    return "<g44>1<p>" + ScrambledLogin(name) + "</p><p>" + ScrambledLogin(password) +
-           "</p><p></p><p>8</p><p>1</p><p>PPC</p></g44>";
-}
-
 }  // namespace
 
 CLoginFlood::CLoginFlood(const Plan& plan) : m_plan(plan), m_thread(&CLoginFlood::Run, this) {}
@@ -64,6 +58,12 @@ CLoginFlood::~CLoginFlood()
 std::string CLoginFlood::Address(int index)
 {
     return "127.1." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
+}
+
+std::string CLoginFlood::LoginFrame(const std::string& name, const std::string& password)
+{
+    return "<g44>1<p>" + ScrambledLogin(name) + "</p><p>" + ScrambledLogin(password) +
+           "</p><p></p><p>8</p><p>1</p><p>PPC</p></g44>";
 }
 
 void CLoginFlood::Run()

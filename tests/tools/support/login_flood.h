@@ -33,6 +33,8 @@ public:
 
     // The source address of the i-th of many.
     static std::string Address(int index);
+    // A login as a device sends it, the frame each of the flood's connections sends.
+    static std::string LoginFrame(const std::string& name, const std::string& password);
 
 private:
     void Run();
