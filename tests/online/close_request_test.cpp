@@ -97,13 +97,10 @@ void ShowPlainBox(COnlineGame& online)
 
 void WaitForLoginAnswer(COnlineGame& online)
 {
-    GameServerOptions options;
-    ASSERT_TRUE(RestartServer(online.harness, options));
+    ASSERT_TRUE(online.RestartServer(GameServerOptions {}));
     ServerScript script;
     script.withheldTypes = {MSG_LOGIN};  // "Connecting..." stays up.
     online.harness.server.SetScript(script);
-    HarnessClientSettings() = online.harness.settings;
-    *online.App().m_Settings.GetNetClientParams() = online.harness.params;
     ShowLoginScreen(&online.App());
     GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
 }
@@ -116,9 +113,7 @@ void OfferUpdate(COnlineGame& online)
     options.updateFile = files.Join("Kuvo-44.cab");
     options.updateBuild = 44;
     options.updateKeyFile = TestUpdateKeyFile();
-    ASSERT_TRUE(RestartServer(online.harness, options));
-    HarnessClientSettings() = online.harness.settings;
-    *online.App().m_Settings.GetNetClientParams() = online.harness.params;
+    ASSERT_TRUE(online.RestartServer(options));
     ShowLoginScreen(&online.App());
     GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
 }

@@ -60,12 +60,9 @@ TEST(LoginPasswords, SendableOnesLogInAndTheOthersAreRefusedPlainly)
         SCOPED_TRACE(row.password);
         ASSERT_EQ(IsSendableLogin(row.password), row.sendable);
         COnlineGame game;
-        game.harness.server.Stop();
-        game.harness.server.Accounts().Add("alice", CAccountBook::HashPassword(row.password, CAccountBook::EHashCost::Minimal));
         GameServerOptions options;
         options.recordTraffic = true;
-        ASSERT_TRUE(RestartServer(game.harness, options));
-        HarnessClientSettings() = game.harness.settings;
+        ASSERT_TRUE(game.RestartServer(options, {{"alice", row.password}}));
         ASSERT_TRUE(game.Start());
         CGameApp& app = game.App();
 

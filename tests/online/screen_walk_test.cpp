@@ -392,8 +392,7 @@ TEST(ScreenWalk, EveryScreenIsFreeOfKeyColoursAndGoesOnTheContactSheet)
                       MakeBmp24(68, 50, [i](int x, int y) { return PictureColour {static_cast<std::uint8_t>(60 * i), static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 5)}; }));
     GameServerOptions options;
     options.pictureFolder = serverPictures.Path();
-    ASSERT_TRUE(RestartServer(online.harness, options));
-    HarnessClientSettings() = online.harness.settings;
+    ASSERT_TRUE(online.RestartServer(options));
     CGameFixture& game = online.fixture;
     for (int i = 0; i < 2; ++i)
         WriteHostFile(game.Root().Root() + "/My Documents/photo" + std::to_string(i) + ".bmp",

@@ -5,6 +5,7 @@
 #include "online/join_screen.h"
 #include "online/login_screen.h"
 #include "online/online_entries.h"
+#include "tools/kuvo-server/account_book.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,18 @@ void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<st
 }
 
 COnlineGame::COnlineGame() { HarnessClientSettings() = harness.settings; }
+
+bool COnlineGame::RestartServer(const GameServerOptions& options,
+                                std::initializer_list<std::pair<std::string, std::string>> accounts)
+{
+    // The accounts are added while the server is stopped.
+    harness.server.Stop();
+    for (const auto& [name, password] : accounts)
+        harness.server.Accounts().Add(name, CAccountBook::HashPassword(password, CAccountBook::EHashCost::Minimal));
+    if (!::RestartServer(harness, options)) return false;
+    HarnessClientSettings() = harness.settings;
+    return true;
+}
 
 bool COnlineGame::Start()
 {

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 class CGameBoardScreen;
 class CJoinScreen;
@@ -38,6 +39,10 @@ void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<st
 class COnlineGame {
 public:
     COnlineGame();
+    // Starts the harness's server again with the options, with these registered accounts (name,
+    // password) known from its start, and points the game's clients at it.
+    bool RestartServer(const GameServerOptions& options,
+                       std::initializer_list<std::pair<std::string, std::string>> accounts = {});
     // Starts the game up to its main menu; false when it did not start.
     bool Start();
     // Logs in as a guest from the login screen and lets the ended login screen go; the lobby.

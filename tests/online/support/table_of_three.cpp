@@ -1,7 +1,6 @@
 #include "tests/online/support/table_of_three.h"
 
 #include "engine/game_packet.h"
-#include "tools/kuvo-server/account_book.h"
 #include "game/app/game_app.h"
 #include "game/net/game_link.h"
 #include "game/table/game_board_screen.h"
@@ -47,13 +46,11 @@ bool CTableOfThree::IsTaken(ETablePlace place) const { return !m_withFreePlace |
 CGameBoardScreen* CTableOfThree::Open()
 {
     // The server knows the bare devices' accounts from its start.
-    online.harness.server.Stop();
-    for (const ETablePlace place : {ETablePlace::Seat1, ETablePlace::Seat2, ETablePlace::Watcher})
-        online.harness.server.Accounts().Add(BareName(place), CAccountBook::HashPassword(kPassword, CAccountBook::EHashCost::Minimal));
     GameServerOptions options;
     options.recordTraffic = true;
-    if (!RestartServer(online.harness, options)) return nullptr;
-    HarnessClientSettings() = online.harness.settings;
+    const auto account = [](ETablePlace place) { return std::pair<std::string, std::string>(BareName(place), kPassword); };
+    if (!online.RestartServer(options, {account(ETablePlace::Seat1), account(ETablePlace::Seat2), account(ETablePlace::Watcher)}))
+        return nullptr;
     if (!online.Start()) return nullptr;
     for (const ETablePlace place : {ETablePlace::Seat1, ETablePlace::Seat2, ETablePlace::Watcher}) {
         if (!IsTaken(place)) continue;
