@@ -30,14 +30,6 @@
 
 namespace {
 
-// The game's message box over the current screen (following the overlays), or null.
-CMessageBox* ShownBox(CGameApp& app)
-{
-    for (CKtObject* screen = app.GetCurrentScreenObject(); screen != nullptr; screen = screen->GetOverlayObject())
-        if (auto* box = dynamic_cast<CMessageBox*>(screen)) return box;
-    return nullptr;
-}
-
 // What the process writes on stderr while it lives, through a pipe (a full disk, as a file size
 // limit makes it, must not stop the words from arriving).
 class CStderrPipe {
@@ -145,7 +137,7 @@ void CloseWhenBoxShows(CGameApp& app, const std::u16string& text, bool fullDisk,
 {
     RunLater(10, [&app, text, fullDisk, limit, boxesAfterClose, closing] {
         if (!IsWindow(app.GetWindow())) return;
-        CMessageBox* box = ShownBox(app);
+        CMessageBox* box = ShownMessageBox(app);
         bool posted = closing;
         if (closing && box != nullptr) {
             boxesAfterClose->push_back(box->Text());

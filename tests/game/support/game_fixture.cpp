@@ -50,6 +50,13 @@ std::unique_ptr<IMenuMusic> StartFakeMusic()
 
 void RunLater(std::uint64_t afterMs, std::function<void()> action) { RunLaterFrom(200, afterMs, std::move(action)); }
 
+CMessageBox* ShownMessageBox(CGameApp& game)
+{
+    for (CKtObject* screen = game.GetCurrentScreenObject(); screen != nullptr; screen = screen->GetOverlayObject())
+        if (auto* box = dynamic_cast<CMessageBox*>(screen)) return box;
+    return nullptr;
+}
+
 void TapAt(CHeadlessHarness& harness, const POINT& position, int width, int height)
 {
     harness.Tap(position.x + width / 2, position.y + height / 2);
@@ -146,11 +153,7 @@ void WriteGameValue(const char16_t* name, const std::vector<std::uint8_t>& bytes
 void CMessageBoxAnswerer::Arm()
 {
     RunLater(20, [this] {
-        CMessageBox* box = nullptr;
-        for (CKtObject* screen = m_game.App().GetCurrentScreenObject(); screen != nullptr && box == nullptr;
-             screen = screen->GetOverlayObject())
-            box = dynamic_cast<CMessageBox*>(screen);
-        if (box != nullptr) {
+        if (CMessageBox* box = ShownMessageBox(m_game.App()); box != nullptr) {
             m_texts.push_back(box->Text());
             box->EndModal(IDOK);
         }

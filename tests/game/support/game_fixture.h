@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+class CMessageBox;
+
 // An effect output that records what it is asked to play; voice states are set by the test.
 class CRecordingEffectOutput : public IEffectOutput {
 public:
@@ -111,6 +113,8 @@ private:
 // Runs the action once, afterMs from now, from whatever message loop runs then (a modal box's
 // included), so a test can act while a box waits.
 void RunLater(std::uint64_t afterMs, std::function<void()> action);
+// The game's message box over its current screen (following the overlays), or null.
+CMessageBox* ShownMessageBox(CGameApp& game);
 // Taps the middle of a widget given by its screen position and size.
 void TapAt(CHeadlessHarness& harness, const POINT& position, int width, int height);
 
