@@ -123,10 +123,7 @@ void LoseTheTable(COnlineGame& online)
         return true;
     });
     board->OnPlayBot();
-    PumpUntil(online.fixture, [&] {
-        online.fixture.Harness().AdvanceTime(10);
-        return !IsWindow(online.App().GetWindow());
-    });
+    PumpWithTimeUntil(online.fixture, [&] { return !IsWindow(online.App().GetWindow()); });
 }
 
 // Once the box whose text starts so is up: holds the disk full when asked, and posts the close as

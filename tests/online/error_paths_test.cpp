@@ -390,18 +390,6 @@ TEST(ErrorPaths, AFailedReLoginBeforeAJoinBuildsNothing)
     }
 }
 
-namespace {
-
-// Runs the step every 20 ms from whatever message loop runs then, until it answers true.
-void PollLater(std::function<bool()> step)
-{
-    RunLater(20, [step] {
-        if (!step()) PollLater(step);
-    });
-}
-
-}  // namespace
-
 TEST(ErrorPaths, EachErrorInTheChatScreenEndsOnlinePlayAsItShould)
 {
     enum class EEnd { ChatGoesOn, MenuDropsTable, MenuKeepsTable };

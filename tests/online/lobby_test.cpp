@@ -271,11 +271,7 @@ TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
     shot.cueBallX = 150.0f;
     shot.cueBallY = 90.0f;
     shot.cueVelocityX = 3.0f;
-    const std::vector<std::uint8_t> bytes = GamePacketBytes(shot);
-    NetMessage data(MSG_SEAT_DATA, 2);
-    data.GetChunks().AddText("1");
-    data.GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    other->Send(&data);
+    SendPacket(*other, 1, shot);
     ASSERT_TRUE(PumpUntil(online.fixture, [&] { return g_match.player2 != nullptr && g_match.player2->shooter; }));
     EXPECT_EQ(g_match.gamePhase, kPhaseInPlay);
 

@@ -32,15 +32,6 @@
 
 namespace {
 
-void SendPacket(CNetClient& client, int seat, const GamePacket& packet)
-{
-    const std::vector<std::uint8_t> bytes = GamePacketBytes(packet);
-    NetMessage message(MSG_SEAT_DATA, 2);
-    message.GetChunks().AddText(std::to_string(seat).c_str());
-    message.GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    client.Send(&message);
-}
-
 std::vector<CPackageLog::Entry> MessagesOf(const CPackageLog& log, std::int32_t type)
 {
     std::vector<CPackageLog::Entry> found;
@@ -130,14 +121,6 @@ void TapBoxButton(CKtScreen* box, int buttonId)
     PostMessageW(GetAppWindow(), WM_LBUTTONUP, 0, point);
 }
 
-// Polls from inside whatever loop runs (a modal box's too) until `step` answers true.
-void PollLater(std::function<bool()> step)
-{
-    RunLater(20, [step] {
-        if (!step()) PollLater(step);
-    });
-}
-
 // The game at a table of another device: that device (seat 1) opened an 8-ball table without
 // a turn limit, and the game took seat 2 with Play Now.
 class OnlineTableAtSeat2 : public ::testing::Test {
@@ -168,13 +151,7 @@ protected:
     // Runs what arrives without moving the clock (a running ticker stays where it is).
     bool Pump(const std::function<bool()>& done) { return PumpUntil(m_online.fixture, done); }
     // Runs what arrives and lets virtual time pass, so shots are played.
-    bool PumpWithTime(const std::function<bool()>& done)
-    {
-        return PumpUntil(m_online.fixture, [&] {
-            m_online.fixture.Harness().AdvanceTime(10);
-            return done();
-        });
-    }
+    bool PumpWithTime(const std::function<bool()>& done) { return PumpWithTimeUntil(m_online.fixture, done); }
     // Runs the shot on the virtual clock until every ball rests and the shot driver is done.
     bool RunShotToRest()
     {
@@ -472,12 +449,7 @@ TEST_F(OnlineTableErrors, EachErrorAtTheTableEndsAsItShould)
         });
         board->OnPlayBot();
         if (row.frameType < 0) online.harness.server.Stop();
-        auto pump = [&](const std::function<bool()>& done) {
-            return PumpUntil(online.fixture, [&] {
-                online.fixture.Harness().AdvanceTime(10);
-                return done();
-            });
-        };
+        auto pump = [&](const std::function<bool()>& done) { return PumpWithTimeUntil(online.fixture, done); };
         if (row.box == nullptr) {
             // The request was answered with the error, which the table lets pass.
             ASSERT_TRUE(pump([&] {
@@ -599,8 +571,7 @@ TEST(OnlineTableWatcher, AWatcherLearnsTheTurnFromSeat1AndSeesTheGameEnd)
 
     // Seat 1 sinks the 8 too early: the watcher is told that seat 2 won, and nothing else.
     SendPacket(*seat1, 0, Shot(159.0f, 100.0f, 0.0f, -4.0f));
-    ASSERT_TRUE(PumpUntil(online.fixture, [&] {
-        online.fixture.Harness().AdvanceTime(10);
+    ASSERT_TRUE(PumpWithTimeUntil(online.fixture, [&] {
         return g_match.gamePhase == kPhaseOver && !online.App().AppTimers().contains(CGameBoardScreen::kShotTimerId);
     }));
     EXPECT_TRUE(board->StatusLine1().ends_with(u" won the game"));

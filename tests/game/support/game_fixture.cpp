@@ -50,6 +50,13 @@ std::unique_ptr<IMenuMusic> StartFakeMusic()
 
 void RunLater(std::uint64_t afterMs, std::function<void()> action) { RunLaterFrom(200, afterMs, std::move(action)); }
 
+void PollLater(std::function<bool()> step)
+{
+    RunLater(20, [step] {
+        if (!step()) PollLater(step);
+    });
+}
+
 CMessageBox* ShownMessageBox(CGameApp& game)
 {
     for (CKtObject* screen = game.GetCurrentScreenObject(); screen != nullptr; screen = screen->GetOverlayObject())

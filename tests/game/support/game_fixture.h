@@ -113,6 +113,8 @@ private:
 // Runs the action once, afterMs from now, from whatever message loop runs then (a modal box's
 // included), so a test can act while a box waits.
 void RunLater(std::uint64_t afterMs, std::function<void()> action);
+// Runs the step every 20 ms from whatever message loop runs then, until it answers true.
+void PollLater(std::function<bool()> step);
 // The game's message box over its current screen (following the overlays), or null.
 CMessageBox* ShownMessageBox(CGameApp& game);
 // Taps the middle of a widget given by its screen position and size.

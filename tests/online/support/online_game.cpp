@@ -1,5 +1,6 @@
 #include "tests/online/support/online_game.h"
 
+#include "engine/game_packet.h"
 #include "game/app/message_box.h"
 #include "game/table/game_board_screen.h"
 #include "online/join_screen.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 NetClientSettings& HarnessClientSettings()
 {
@@ -57,11 +59,28 @@ bool PumpUntil(CGameFixture& fixture, const std::function<bool()>& done)
     return done();
 }
 
+bool PumpWithTimeUntil(CGameFixture& fixture, const std::function<bool()>& done)
+{
+    return PumpUntil(fixture, [&] {
+        fixture.Harness().AdvanceTime(10);
+        return done();
+    });
+}
+
 void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<std::string> chunks)
 {
     NetMessage message(type, 2);
     for (const std::string& chunk : chunks)
         message.GetChunks().AddText(chunk.c_str());
+    client.Send(&message);
+}
+
+void SendPacket(CNetClient& client, int seat, const GamePacket& packet)
+{
+    const std::vector<std::uint8_t> bytes = GamePacketBytes(packet);
+    NetMessage message(MSG_SEAT_DATA, 2);
+    message.GetChunks().AddText(std::to_string(seat).c_str());
+    message.GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     client.Send(&message);
 }
 

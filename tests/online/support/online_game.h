@@ -15,6 +15,7 @@
 
 class CGameBoardScreen;
 class CJoinScreen;
+struct GamePacket;
 
 // The settings every client HarnessClient makes is given (the test's harness's).
 NetClientSettings& HarnessClientSettings();
@@ -31,8 +32,15 @@ void AnswerNoTableBox(CGameApp& game);
 // the condition.
 bool PumpUntil(CGameFixture& fixture, const std::function<bool()>& done);
 
+// Runs the game's messages and lets its virtual clock run on (so shots are played and the chat
+// ticker slides) until the condition holds or the time (real, generous) runs out; answers the
+// condition.
+bool PumpWithTimeUntil(CGameFixture& fixture, const std::function<bool()>& done);
+
 // Sends a request of the type with these text chunks from the client.
 void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<std::string> chunks);
+// Sends a game packet from the client to the seat (0: the whole table).
+void SendPacket(CNetClient& client, int seat, const GamePacket& packet);
 
 // The game whose logins reach the harness's server. The harness comes first, so the server
 // outlives the game.

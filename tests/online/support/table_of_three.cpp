@@ -1,6 +1,5 @@
 #include "tests/online/support/table_of_three.h"
 
-#include "engine/game_packet.h"
 #include "game/app/game_app.h"
 #include "game/net/game_link.h"
 #include "game/table/game_board_screen.h"
@@ -123,11 +122,7 @@ CTableOfThree::BareDevice& CTableOfThree::At(ETablePlace place) { return m_devic
 
 void CTableOfThree::SendPacket(ETablePlace from, const GamePacket& packet, int toSeat)
 {
-    const std::vector<std::uint8_t> bytes = GamePacketBytes(packet);
-    NetMessage message(MSG_SEAT_DATA, 2);
-    message.GetChunks().AddText(std::to_string(toSeat).c_str());
-    message.GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    At(from).client->Send(&message);
+    ::SendPacket(*At(from).client, toSeat, packet);
 }
 
 void CTableOfThree::SendChat(ETablePlace from, const std::string& text)
@@ -139,10 +134,7 @@ bool CTableOfThree::PumpUntil(const std::function<bool()>& done)
 {
     // The virtual clock runs on, so that the chat ticker (which holds the link's packages while it
     // slides) plays out.
-    return ::PumpUntil(online.fixture, [&] {
-        online.fixture.Harness().AdvanceTime(10);
-        return done();
-    });
+    return PumpWithTimeUntil(online.fixture, done);
 }
 
 int CTableOfThree::GameSession() const
