@@ -118,12 +118,12 @@ TEST(ChatScreen, TheInputLineShowsAnUnderscore)
     CChatFixture setup;
     CChatScreen chat(setup.table.get());
     CKtRichEdit* input = chat.Input();
-    // Pixels of the input's text colour (0x21437C) where the line is drawn on a white canvas.
+    // Pixels of the input's text colour where the line is drawn on a white canvas (a memory canvas
+    // holds colours whole).
+    const COLORREF ink = 0x21437C;
     auto inked = [&](const char16_t* text) {
         input->SetText(text);
         CKtCanvas canvas(320, 240);
-        canvas.FillRect(0, 0, 1, 1, 0x21437C, 0x21437C, 100);
-        const COLORREF ink = canvas.GetSurface()->GetPixel(0, 0);
         canvas.FillRect(0, 0, 320, 240, 0xFFFFFF, 0xFFFFFF, 100);
         input->Draw(&canvas);
         const RECT box = *input->GetRect();

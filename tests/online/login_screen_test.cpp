@@ -155,9 +155,7 @@ TEST_F(LoginScreen, TypedUnderscoreShowsInTheUserNameBox)
 
     // The underscore's ink lies between the a and the b, inside the box.
     const int textLeft = box.left + 8;  // The boxes' left margin.
-    CKtCanvas scratch(1, 1);
-    scratch.FillRect(0, 0, 1, 1, 0x21437C, 0x21437C, 100);  // The boxes' text colour as the screen holds it.
-    const COLORREF ink = scratch.GetSurface()->GetPixel(0, 0);
+    const COLORREF ink = 0x21437C;  // The boxes' text colour, held whole by the game's canvas.
     const CSurface* screen = fixture.App().GetCanvas()->GetSurface();
     int inked = 0;
     for (int y = box.top; y <= box.bottom; ++y)
