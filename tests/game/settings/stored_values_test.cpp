@@ -33,11 +33,16 @@
 
 namespace {
 
+std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
 // The game key's values whose names start with the prefix, read from the registry file itself.
 std::vector<std::vector<std::uint8_t>> ValuesNamed(const std::u16string& prefix)
 {
-    std::ifstream file(DeviceSystemFolder() + "/registry", std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    const std::vector<std::uint8_t> bytes = FileBytes(DeviceSystemFolder() + "/registry");
     std::vector<std::vector<std::uint8_t>> found;
     const auto data = ParseRegistry(bytes);
     if (!data) return found;
@@ -258,12 +263,6 @@ TEST_F(StoredValuesTest, StoredOptionsAreReadAsFarAsTheyCanBeAndNeverLostWhateve
         EXPECT_EQ(ValuesNamed(std::u16string(kOptionsValue) + u".damaged-"), row.keptAside);
         EXPECT_EQ(ValuesNamed(kSavedPasswordValue), sealed);
     }
-}
-
-std::vector<std::uint8_t> FileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
 }
 
 TEST_F(StoredValuesTest, OnARootThatCannotBeChangedPicturesAndStatisticsAreReadAndOnlyChangesAreToldNotSaved)
