@@ -64,14 +64,6 @@ CGameBoardScreen* StartTable(CGameApp& game, const OnlineTableStart& start)
     return dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
 }
 
-std::unique_ptr<NetMessage> ChatLine(const char* seat, const char* text)
-{
-    auto line = std::make_unique<NetMessage>(MSG_TO_SEAT, 2);
-    for (const char* chunk : {seat, "1", text})
-        line->GetChunks().AddText(chunk);
-    return line;
-}
-
 }  // namespace
 
 TEST(ChatScreen, ShowsTheLastTwentyLinesOfTheHistory)
@@ -150,7 +142,7 @@ TEST(ChatScreen, AReceivedLineGoesToTheHistoryAndTheListUnderItsSpeakersName)
     ASSERT_NE(board, nullptr);
     {
         CChatScreen chat(board);
-        EXPECT_EQ(chat.OnNetPackage(nullptr, ChatLine("1", "good game").get()), 1);
+        EXPECT_EQ(chat.OnNetPackage(nullptr, ChatLineFrom("1", "good game").get()), 1);
         const ChatHistoryEntry* entry = game.m_pChatHistory->GetAt(0);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->seat, 1);
@@ -282,7 +274,7 @@ TEST(ChatScreen, AWatcherSeesSeatOnesPlayerOnTheLeftAndEachLineUnderItsSpeakersN
         for (const Case& row : {Case{"1", u"Annab >hi"}, Case{"2", u"Bob >hi"}, Case{"-4", u"Cid >hi"}, Case{"-3", u""}}) {
             SCOPED_TRACE(row.seat);
             const int before = game.m_pChatHistory->GetCount();
-            EXPECT_EQ(chat.OnNetPackage(nullptr, ChatLine(row.seat, "hi").get()), 1);
+            EXPECT_EQ(chat.OnNetPackage(nullptr, ChatLineFrom(row.seat, "hi").get()), 1);
             EXPECT_EQ(game.m_pChatHistory->GetCount(), before + (row.line.empty() ? 0 : 1));
             if (!row.line.empty()) {
                 EXPECT_EQ(chat.VisibleLines().back(), row.line);

@@ -42,15 +42,6 @@ public:
     std::unique_ptr<CChatScreen> chat;
 };
 
-std::unique_ptr<NetMessage> ChatLineFrom(const std::string& sender, const char* text)
-{
-    auto line = std::make_unique<NetMessage>(MSG_TO_SEAT, 2);
-    line->GetChunks().AddText(sender.c_str());
-    line->GetChunks().AddText(std::to_string(kSeatChat).c_str());
-    line->GetChunks().AddText(text);
-    return line;
-}
-
 }  // namespace
 
 TEST(TableChat, EachLineCarriesItsSpeakersNameOnBothScreens)

@@ -2,6 +2,7 @@
 
 #include "engine/game_packet.h"
 #include "game/app/message_box.h"
+#include "game/net/game_link.h"
 #include "game/table/game_board_screen.h"
 #include "online/join_screen.h"
 #include "online/login_screen.h"
@@ -73,6 +74,14 @@ void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<st
     for (const std::string& chunk : chunks)
         message.GetChunks().AddText(chunk.c_str());
     client.Send(&message);
+}
+
+std::unique_ptr<NetMessage> ChatLineFrom(const std::string& sender, const std::string& text)
+{
+    auto line = std::make_unique<NetMessage>(MSG_TO_SEAT, 2);
+    for (const std::string& chunk : {sender, std::to_string(kSeatChat), text})
+        line->GetChunks().AddText(chunk.c_str());
+    return line;
 }
 
 void SendPacket(CNetClient& client, int seat, const GamePacket& packet)

@@ -39,6 +39,9 @@ bool PumpWithTimeUntil(CGameFixture& fixture, const std::function<bool()>& done)
 
 // Sends a request of the type with these text chunks from the client.
 void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<std::string> chunks);
+// A chat line to the table as the server hands it on from the sender (a seat, or a watcher's id
+// below 0).
+std::unique_ptr<NetMessage> ChatLineFrom(const std::string& sender, const std::string& text);
 // Sends a game packet from the client to the seat (0: the whole table).
 void SendPacket(CNetClient& client, int seat, const GamePacket& packet);
 
