@@ -128,7 +128,7 @@ TEST(WatchingDevice, ATapOnAFreeSeatsButtonAsksTheServerForThatSeat)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        CTableOfThree table(ETablePlace::Watcher, row.free, row.freeFromTheStart);
+        CTableOfThree table(ETablePlace::Watcher, row.freeFromTheStart ? std::optional(row.free) : std::nullopt);
         CGameBoardScreen* board = table.Open();
         ASSERT_NE(board, nullptr);
         if (!row.freeFromTheStart) {

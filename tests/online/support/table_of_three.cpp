@@ -28,8 +28,8 @@ const char* SeatText(ETablePlace place)
 
 }  // namespace
 
-CTableOfThree::CTableOfThree(ETablePlace gamePlace, ETablePlace freePlace, bool withFreePlace)
-    : m_gamePlace(gamePlace), m_freePlace(freePlace), m_withFreePlace(withFreePlace)
+CTableOfThree::CTableOfThree(ETablePlace gamePlace, std::optional<ETablePlace> freePlace)
+    : m_gamePlace(gamePlace), m_freePlace(freePlace)
 {
 }
 
@@ -40,7 +40,7 @@ CTableOfThree::~CTableOfThree()
     online.Close();
 }
 
-bool CTableOfThree::IsTaken(ETablePlace place) const { return !m_withFreePlace || place != m_freePlace; }
+bool CTableOfThree::IsTaken(ETablePlace place) const { return m_freePlace != place; }
 
 CGameBoardScreen* CTableOfThree::Open()
 {

@@ -6,6 +6,7 @@
 #include "tests/online/support/online_game.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CGameBoardScreen;
@@ -20,7 +21,8 @@ public:
         std::unique_ptr<CNetClient> client;
     };
 
-    explicit CTableOfThree(ETablePlace gamePlace, ETablePlace freePlace = ETablePlace::Watcher, bool withFreePlace = false);
+    // A free place, if any, is left empty.
+    explicit CTableOfThree(ETablePlace gamePlace, std::optional<ETablePlace> freePlace = std::nullopt);
     ~CTableOfThree();
 
     // Takes the places; the game's table screen, or null (the failed step reported). The game's
@@ -48,7 +50,6 @@ private:
     bool IsTaken(ETablePlace place) const;
 
     ETablePlace m_gamePlace;
-    ETablePlace m_freePlace;
-    bool m_withFreePlace;
+    std::optional<ETablePlace> m_freePlace;
     BareDevice m_devices[3];
 };
