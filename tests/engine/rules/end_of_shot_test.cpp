@@ -24,7 +24,14 @@ protected:
         Ball(index).y = 185.0f;
     }
     bool Saw(const std::string& line) const { return host.Saw(line); }
+    // The ball drops as the rules of the game being played hear of it.
+    void Pocketed(enGameType type, int index)
+    {
+        type == kGameEightBall ? game->OnPocketed8Ball(Ball(index)) : game->OnPocketed9Ball(Ball(index));
+    }
 };
+
+std::string GameName(enGameType type) { return type == kGameEightBall ? "8-ball" : "9-ball"; }
 
 }  // namespace
 
@@ -568,13 +575,13 @@ TEST_F(EndOfShot, APotCountsAsACushionContact)
 {
     for (enGameType type : {kGameEightBall, kGameNineBall}) {
         for (bool pot : {true, false}) {
-            SCOPED_TRACE(std::string(type == kGameEightBall ? "8-ball" : "9-ball") + (pot ? ", pot" : ", no pot"));
+            SCOPED_TRACE(GameName(type) + (pot ? ", pot" : ", no pot"));
             Start(type, kModeOnline);
             LegalShotBy(1);
             game->m_railTouched = false;
             if (pot) {
                 // Ball 1 is on the open table in 8-ball and the lowest ball in 9-ball.
-                type == kGameEightBall ? game->OnPocketed8Ball(Ball(1)) : game->OnPocketed9Ball(Ball(1));
+                Pocketed(type, 1);
                 Pot(1);
             }
             game->EndOfShot();
@@ -587,11 +594,11 @@ TEST_F(EndOfShot, APotCountsAsACushionContact)
 TEST_F(EndOfShot, TheRemotePlayersScratchGivesTheLocalPlayerTheBallInHand)
 {
     for (enGameType type : {kGameEightBall, kGameNineBall}) {
-        SCOPED_TRACE(type == kGameEightBall ? "8-ball" : "9-ball");
+        SCOPED_TRACE(GameName(type));
         Start(type, kModeOnline);
         LegalShotBy(2);
         Ball(0).x = 200.0f;
-        type == kGameEightBall ? game->OnPocketed8Ball(Ball(0)) : game->OnPocketed9Ball(Ball(0));
+        Pocketed(type, 0);
         game->EndOfShot();
         EXPECT_TRUE(Saw("power 0"));
         EXPECT_TRUE(Saw("status 36 44"));
@@ -671,7 +678,7 @@ TEST_F(EndOfShot, ASpotIsFreeTwelveFromEveryObjectBall)
 TEST_F(EndOfShot, TheRemotePlayersFoulGivesTheLocalPlayerTheBallInHand)
 {
     for (enGameType type : {kGameEightBall, kGameNineBall}) {
-        SCOPED_TRACE(type == kGameEightBall ? "8-ball" : "9-ball");
+        SCOPED_TRACE(GameName(type));
         Start(type, kModeOnline);
         LegalShotBy(2);
         state.groupsDecided = true;
@@ -693,7 +700,7 @@ TEST_F(EndOfShot, TheRemotePlayersFoulGivesTheLocalPlayerTheBallInHand)
 TEST_F(EndOfShot, NoShotIsAFoulBeforeTheFirstShot)
 {
     for (enGameType type : {kGameEightBall, kGameNineBall}) {
-        SCOPED_TRACE(type == kGameEightBall ? "8-ball" : "9-ball");
+        SCOPED_TRACE(GameName(type));
         Start(type, kModeOnline);
         LegalShotBy(1);
         state.gamePhase = kPhaseBeforeFirstShot;
@@ -741,7 +748,7 @@ TEST_F(EndOfShot, EveryShotEndsReadyForTheNextFirstContact)
 {
     for (enGameType type : {kGameEightBall, kGameNineBall}) {
         for (int shooter : {1, 2}) {
-            SCOPED_TRACE(std::string(type == kGameEightBall ? "8-ball" : "9-ball") + " by player " + std::to_string(shooter));
+            SCOPED_TRACE(GameName(type) + " by player " + std::to_string(shooter));
             Start(type, kModeOnline);
             LegalShotBy(shooter);
             state.firstContactPending = false;
