@@ -96,6 +96,13 @@ CGameBoardScreen& CTableFixture::StartOnlineGame(enGameType type, std::int32_t t
     return *m_board;
 }
 
+bool CTableFixture::RunShotToRest()
+{
+    return m_harness.RunUntil(
+        [this] { return m_board->Game()->AllBallsAtRest() && !m_app.AppTimers().contains(CGameBoardScreen::kShotTimerId); },
+        60000);
+}
+
 std::uint32_t CTableFixture::Pixel(int x, int y) const
 {
     const COLORREF c = Canvas()->GetSurface()->GetPixel(x, y);

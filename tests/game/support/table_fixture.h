@@ -100,6 +100,8 @@ public:
     // Makes the table screen of an online game (the shell's own seat decides the side) and shows it.
     CGameBoardScreen& StartOnlineGame(enGameType type = kGameEightBall, std::int32_t turnLimit = 0);
     CGameBoardScreen* Board() const { return m_board.get(); }
+    // Runs the shot on the virtual clock until every ball rests and the shot driver is done.
+    bool RunShotToRest();
 
     // The canvas pixel as 0xRRGGBB.
     std::uint32_t Pixel(int x, int y) const;

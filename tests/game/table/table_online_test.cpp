@@ -87,8 +87,7 @@ protected:
 
     void RunShotToRest()
     {
-        ASSERT_TRUE(m_fixture.Harness().RunUntil(
-            [&] { return m_board->Game()->AllBallsAtRest() && !m_fixture.App().AppTimers().contains(1); }, 60000));
+        ASSERT_TRUE(m_fixture.RunShotToRest());
     }
 
     LRESULT Deliver(const std::vector<std::uint8_t>& payload, int sender = 2)
@@ -518,8 +517,7 @@ TEST(OnlineNineBallTable, TheOpponentsPacketsWaitWhileTheSecondFoulWarningIsUp)
     std::vector<bool> heldWhileUp;
     fixture.Shell().onMessage = [&](int) { heldWhileUp.push_back(link.holding); };
     ASSERT_EQ(board.OnShoot(), 1);
-    ASSERT_TRUE(fixture.Harness().RunUntil(
-        [&] { return board.Game()->AllBallsAtRest() && !fixture.App().AppTimers().contains(1); }, 60000));
+    ASSERT_TRUE(fixture.RunShotToRest());
     ASSERT_EQ(fixture.Shell().messages, (std::vector<int>{26}));
     EXPECT_EQ(heldWhileUp, (std::vector<bool>{true}));
     EXPECT_TRUE(g_match.player2->myTurn);
@@ -719,8 +717,7 @@ void CheckTurnEvents(CTableFixture& fixture, CGameBoardScreen& board,
             case EGamePacketEvent::Shot:
                 EXPECT_FALSE(after.cueAtRest);
                 EXPECT_TRUE(after.shotRuns);
-                ASSERT_TRUE(fixture.Harness().RunUntil(
-                    [&] { return board.Game()->AllBallsAtRest() && !fixture.App().AppTimers().contains(1); }, 60000));
+                ASSERT_TRUE(fixture.RunShotToRest());
                 break;
             case EGamePacketEvent::CuePlaced:
                 EXPECT_EQ(after.cueX, kPlacedX);
@@ -971,8 +968,7 @@ TEST_F(WatchedTable, TheWatchersPopupTakesEachSeatsFiguresFromItsPackets)
     Deliver(shot, 1);
     EXPECT_EQ(popup.m_watcherTurnTime, 9);
     EXPECT_EQ(popup.m_opponentTurnTime, 11);
-    ASSERT_TRUE(m_fixture.Harness().RunUntil(
-        [&] { return m_board->Game()->AllBallsAtRest() && !m_fixture.App().AppTimers().contains(1); }, 60000));
+    ASSERT_TRUE(m_fixture.RunShotToRest());
 }
 
 }  // namespace
