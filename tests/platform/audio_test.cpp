@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 #include "platform/audio_stream.h"
 #include "platform/clock.h"
+#include "tests/platform/support/eventually.h"
 #include "tests/platform/support/pcm_format.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +36,6 @@ void DoneProc(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR header, DWOR
     std::lock_guard lock(log->mutex);
     log->done.push_back(reinterpret_cast<WAVEHDR*>(header));
     log->threads.push_back(std::this_thread::get_id());
-}
-
-// Waits (real time, bounded) for a condition that another thread makes true.
-bool Eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 5000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return condition();
 }
 
 // Device 0 opened for the format, its buffers reported done into the log.

@@ -7,6 +7,7 @@
 #include "framework/sound/sound_source.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "tests/platform/support/eventually.h"
 #include "tests/platform/support/pcm_format.h"
 
 #include <gtest/gtest.h>
@@ -153,18 +154,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return condition();
-    }
-
-    // Waits in real time, the virtual clock standing still, until a sound thread makes the
-    // condition true; bounded.
-    static bool Eventually(const std::function<bool()>& condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
     }
 
 private:
