@@ -134,7 +134,7 @@ protected:
 
     std::string Device(const std::string& path) const { return fixture.Root().Root() + path; }
 
-    // The game has ended by itself and its exit saved the settings (aim hint off, as set before).
+    // The game has ended by itself once the installer started; then it is closed.
     void ExpectEndedByItself()
     {
         fixture.Harness().RunUntilIdle();
@@ -142,6 +142,12 @@ protected:
         EXPECT_TRUE(fixture.Harness().QuitReceived()) << "the game runs on after starting the installer";
         fixture.Close();
         closed = true;
+    }
+
+    // The game has ended by itself and its exit saved the settings (aim hint off, as set before).
+    void ExpectEndedByItselfWithTheSettingsSaved()
+    {
+        ExpectEndedByItself();
         OptionsRecord saved;
         ReadOptionsRecord(ReadGameValue(kOptionsValue), saved);
         EXPECT_EQ(saved.aimHint, 0);
@@ -176,14 +182,9 @@ TEST_F(LoginUpdate, EightChunkOfferIsDownloadedCheckedAndInstalledOverTheRunning
     EXPECT_EQ(game.m_pUpdateDownloader, nullptr);
     EXPECT_EQ(game.m_pNetLink, nullptr);
     EXPECT_EQ(game.m_pJoinScreen, nullptr);
-    fixture.Harness().RunUntilIdle();
-    EXPECT_FALSE(IsWindow(game.GetWindow()));
-    EXPECT_TRUE(fixture.Harness().QuitReceived()) << "the game runs on after starting the installer";
-
     // The installer waits for the running game to end (its exit), then installs the build the
     // package carries.
-    fixture.Close();
-    closed = true;
+    ExpectEndedByItself();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (ReadHostFile(Device("/Program Files/Kuvo/installed")) != std::vector<std::uint8_t>{'K', 'u', 'v', 'o', '-', '4', '4', '.', 'c', 'a', 'b'} &&
            std::chrono::steady_clock::now() < deadline)
@@ -266,7 +267,7 @@ TEST_F(LoginUpdate, AStartedInstallerEndsTheGame)
     SetInstallerProgram("/bin/true");  // Starts, and does not ask the game to close.
     fixture.App().m_bAimHint = 0;
     LogInAndTakeTheOffer(false);
-    ExpectEndedByItself();
+    ExpectEndedByItselfWithTheSettingsSaved();
 }
 
 TEST_F(LoginUpdate, ABuildFoundCompleteAtTheOfferIsInstalledAtOnceAndTheGameEnds)
@@ -283,7 +284,7 @@ TEST_F(LoginUpdate, ABuildFoundCompleteAtTheOfferIsInstalledAtOnceAndTheGameEnds
     SetInstallerProgram("/bin/true");
     fixture.App().m_bAimHint = 0;
     LogInAndTakeTheOffer(false);
-    ExpectEndedByItself();
+    ExpectEndedByItselfWithTheSettingsSaved();
     EXPECT_EQ(FramesOfType(harness.server, MSG_UPDATE).size(), requested);  // Nothing fetched again.
 }
 
