@@ -1,6 +1,8 @@
 // The skin containers linked into the program, read through the game's own skin container: they
 // hold what their manifests say, and the pictures whose pixels the game reads as data are laid
 // out as the game reads them.
+#include "engine/ball_art.h"
+#include "engine/ball_kind.h"
 #include "engine/ball_renderer.h"
 #include "engine/physics/physics_constants.h"
 #include "engine/shot_geometry.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -47,6 +50,15 @@ COLORREF PixelAt(const BYTE* pixels, int width, int x, int y)
 {
     const BYTE* p = pixels + 3 * (static_cast<size_t>(y) * width + x);
     return static_cast<COLORREF>(p[2] | (p[1] << 8) | (p[0] << 16));
+}
+
+double ColourDistance(COLORREF a, COLORREF b)
+{
+    auto channel = [](COLORREF c, int shift) { return static_cast<double>((c >> shift) & 0xFF); };
+    double sum = 0;
+    for (int shift : {0, 8, 16})
+        sum += (channel(a, shift) - channel(b, shift)) * (channel(a, shift) - channel(b, shift));
+    return std::sqrt(sum);
 }
 
 class BuiltSkins : public ::testing::Test {
@@ -334,7 +346,7 @@ TEST_F(BuiltSkins, TablePictureShowsThePocketsWhereThePhysicsHasThem)
         EXPECT_LT(brightness(x, static_cast<int>(kRailStartY)), 150) << x;
 }
 
-TEST_F(BuiltSkins, BallTexturesShareOneSizeAndStripesAreWhiteAtTheEnds)
+TEST_F(BuiltSkins, BallTexturesShareOneSizeAndStripesAreWhiteBetweenBandAndPoles)
 {
     int cueW = 0, cueH = 0;
     ASSERT_NE(Main().GetPixels("SolidTextureCue", &cueW, &cueH), nullptr);
@@ -351,14 +363,18 @@ TEST_F(BuiltSkins, BallTexturesShareOneSizeAndStripesAreWhiteAtTheEnds)
         EXPECT_EQ(PixelAt(p, w, 0, 0), PixelAt(p, w, 0, h / 2)) << name;
     }
     for (size_t i = 0; i < std::size(kStripes); ++i) {
+        SCOPED_TRACE(kStripes[i]);
         int w = 0, h = 0;
         const BYTE* stripe = Main().GetPixels(kStripes[i], &w, &h);
-        ASSERT_NE(stripe, nullptr) << kStripes[i];
+        ASSERT_NE(stripe, nullptr);
         ASSERT_EQ(h, cueH);
         const BYTE* solid = Main().GetPixels(kSolids[i + 1], &w, &h);
-        EXPECT_EQ(PixelAt(stripe, w, 0, h / 2), PixelAt(solid, w, 0, h / 2)) << kStripes[i];
-        EXPECT_GT(PixelAt(stripe, w, 0, 0) & 0xFF, 0xD0u) << kStripes[i];
-        EXPECT_GT(PixelAt(stripe, w, 0, h - 1) & 0xFF, 0xD0u) << kStripes[i];
+        const COLORREF colour = PixelAt(solid, w, 0, h / 2);
+        // The band, the spots round the poles, and white on the way from one to the other.
+        for (int y : {h / 2, 0, h - 1})
+            EXPECT_LT(ColourDistance(PixelAt(stripe, w, 0, y), colour), 40) << "row " << y;
+        for (int y : {h / 4, h - 1 - h / 4})
+            EXPECT_GT(PixelAt(stripe, w, 0, y) & 0xFF, 0xD0u) << "row " << y;
     }
 }
 
@@ -446,20 +462,44 @@ COLORREF BandColour(const char* textureName, CKtSkinData& skin)
     return pixels != nullptr ? PixelAt(pixels, w, 0, h / 2) : 0;
 }
 
-double ColourDistance(COLORREF a, COLORREF b)
+// Every orientation the match draws a ball in: the three whole numbers a direction of length 6
+// truncates to. A triple is one when the box of directions truncating to it (each component from
+// the triple's value away from zero up to, not including, one more) reaches the sphere of radius 6.
+std::vector<std::array<int, 3>> DrawnOrientations()
 {
-    auto channel = [](COLORREF c, int shift) { return static_cast<double>((c >> shift) & 0xFF); };
-    double sum = 0;
-    for (int shift : {0, 8, 16})
-        sum += (channel(a, shift) - channel(b, shift)) * (channel(a, shift) - channel(b, shift));
-    return std::sqrt(sum);
+    std::vector<std::array<int, 3>> orientations;
+    for (int p = -6; p <= 6; ++p)
+        for (int q = -6; q <= 6; ++q)
+            for (int r = -6; r <= 6; ++r) {
+                auto outer = [](int v) { return (std::abs(v) + 1) * (std::abs(v) + 1); };
+                if (p * p + q * q + r * r <= 36 && outer(p) + outer(q) + outer(r) > 36)
+                    orientations.push_back({p, q, r});
+            }
+    return orientations;
+}
+
+// The share of a ball's painted pixels, drawn unlit at one orientation, near a colour.
+double ShareNear(const char* textureName, const std::array<int, 3>& o, COLORREF colour, CKtSkinData& skin)
+{
+    int inside = 0, near = 0;
+    for (COLORREF pixel : UnlitBall(textureName, o[0], o[1], o[2], skin)) {
+        if (pixel == 0)
+            continue;
+        ++inside;
+        near += ColourDistance(pixel, colour) < 40 ? 1 : 0;
+    }
+    return inside > 0 ? static_cast<double>(near) / inside : 0;
+}
+
+std::string Describe(const std::array<int, 3>& o)
+{
+    return std::to_string(o[0]) + "," + std::to_string(o[1]) + "," + std::to_string(o[2]);
 }
 
 }  // namespace
 
-// A striped ball reads as striped however it has rolled: at every drawn orientation (every whole
-// direction of length 6, as the match passes them) a good part of the ball shows the band's
-// colour, so it never passes for a second cue ball.
+// A striped ball reads as striped however it has rolled: at every drawn orientation a good part
+// of the ball shows the band's colour, so it never passes for a second cue ball.
 TEST_F(BuiltSkins, StripedBallsShowTheirStripeFromEveryOrientation)
 {
     const char* kStripes[] = {"TextureY", "TextureB", "TextureR", "TexturePurp", "TextureOrange", "TextureGreen",
@@ -469,26 +509,51 @@ TEST_F(BuiltSkins, StripedBallsShowTheirStripeFromEveryOrientation)
         const COLORREF band = BandColour(name, Main());
         double least = 1.0;
         std::string worst;
-        for (int p = -6; p <= 6; ++p)
-            for (int q = -6; q <= 6; ++q)
-                for (int r = -6; r <= 6; ++r) {
-                    const int length2 = p * p + q * q + r * r;
-                    if (length2 < 25 || length2 > 36)
-                        continue;
-                    int inside = 0, coloured = 0;
-                    for (COLORREF colour : UnlitBall(name, p, q, r, Main())) {
-                        if (colour == 0)
-                            continue;
-                        ++inside;
-                        coloured += ColourDistance(colour, band) < 40 ? 1 : 0;
-                    }
-                    const double share = inside > 0 ? static_cast<double>(coloured) / inside : 0;
-                    if (share < least) {
-                        least = share;
-                        worst = std::to_string(p) + "," + std::to_string(q) + "," + std::to_string(r);
-                    }
-                }
+        for (const std::array<int, 3>& o : DrawnOrientations()) {
+            const double share = ShareNear(name, o, band, Main());
+            if (share < least) {
+                least = share;
+                worst = Describe(o);
+            }
+        }
         EXPECT_GE(least, 0.45) << "least band share at orientation " << worst;
+    }
+}
+
+// A striped ball shows a clear white part at every drawn orientation, a solid one never any: a
+// player tells the 9 from the 1 of the same yellow at a glance, however both have rolled.
+TEST_F(BuiltSkins, StripedBallsShowAFifthWhiteAtEveryOrientationAndSolidsNone)
+{
+    struct Case {
+        const char* ball;
+        std::int32_t colour;
+        std::int32_t kind;
+        bool striped;
+    };
+    const Case kBalls[] = {
+        {"9-ball 1", 2, kKindNineBallOne, false},
+        {"9-ball 9", 2, kKindNine, true},
+        {"8-ball black", 1, kKindEight, false},
+    };
+    std::vector<Case> balls(std::begin(kBalls), std::end(kBalls));
+    for (std::int32_t colour = 2; colour <= 8; ++colour) {
+        balls.push_back({"8-ball solid", colour, kKindSolid, false});
+        balls.push_back({"8-ball stripe", colour, kKindStripe, true});
+    }
+    const COLORREF white = BandColour("SolidTextureCue", Main());
+    const std::vector<std::array<int, 3>> orientations = DrawnOrientations();
+    for (const Case& ball : balls) {
+        const std::string texture(TextureItemFor(ball.colour, ball.kind));
+        SCOPED_TRACE(std::string(ball.ball) + " colour " + std::to_string(ball.colour) + " (" + texture + ")");
+        ASSERT_FALSE(texture.empty());
+        for (const std::array<int, 3>& o : orientations) {
+            const double whiteShare = ShareNear(texture.c_str(), o, white, Main());
+            if (ball.striped) {
+                EXPECT_GE(whiteShare, 0.2) << "white share at orientation " << Describe(o);
+            } else {
+                EXPECT_EQ(whiteShare, 0.0) << "white at orientation " << Describe(o);
+            }
+        }
     }
 }
 

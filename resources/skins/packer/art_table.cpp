@@ -305,21 +305,26 @@ bool DrawMiniTable(const SManifestItem& item, CArtCanvas& c, std::string&)
     return true;
 }
 
-// A ball texture is a vertical colour strip: the renderer reads the first pixel of each row,
-// top to bottom across the ball. Striped balls are white at both ends and coloured in the middle.
-// The band covers the middle three quarters, wider than on a real ball: a ball of six pixels
-// seen end-on then still shows a coloured ring around a white spot, never a plain white ball
-// that passes for a second cue ball.
+// A ball texture is a vertical colour strip: the renderer reads the first pixel of each row, and
+// row y stands for the point at height t = (y + 0.5) / h * 2 - 1 (from -1 to 1) along the ball's
+// axis. A striped ball is coloured about its equator, white on either side, and coloured again in
+// a spot round each pole. A real ball's single band fails at this size: a ball of six pixels shows
+// its white caps as a sliver of a dozen pixels when seen from the side, and a plain white disc
+// (a second cue ball) when seen end-on. With the pole spots every drawn frame shows both a good
+// third of white and more than half of colour.
 bool DrawBallTexture(const SManifestItem& item, CArtCanvas& c, std::string&)
 {
+    constexpr double kBandHalfWidth = 0.375;  // |t| below this: the band.
+    constexpr double kPoleSpot = 0.72;        // |t| beyond this: the spot round the pole.
     SRgb color = ParseColor(item.Param("color"), Hex(0xFFFFFF));
     bool striped = item.Param("striped") == "1";
     SRgb white = Hex(0xF4F0E6);
     int h = c.Height();
     for (int y = 0; y < h; ++y) {
-        bool band = !striped || (y >= h / 8 && y < h - h / 8);
+        const double t = std::fabs((y + 0.5) / h * 2 - 1);
+        const bool coloured = !striped || t < kBandHalfWidth || t > kPoleSpot;
         cairo_rectangle(c.Cr(), 0, y, c.Width(), 1);
-        c.SetColor(band ? color : white);
+        c.SetColor(coloured ? color : white);
         cairo_fill(c.Cr());
     }
     return true;
