@@ -171,8 +171,8 @@ LRESULT COptionsScreen::OnActivate(CKtApp* app)
 {
     CGameApp* game = GetGameApp();
     if (game == nullptr) return 0;
-    if (game->m_pGame != nullptr) {
-        const bool eight = game->m_pGame->IsEightBall();
+    if (const CBilliardGame* match = BoundGame()) {
+        const bool eight = match->IsEightBall();
         static_cast<CKtCheckBox*>(FindChild(ID_EIGHT_BALL))->SetChecked(eight);
         static_cast<CKtCheckBox*>(FindChild(ID_NINE_BALL))->SetChecked(!eight);
         FindChild(ID_EIGHT_BALL)->SetDisabled(IsOnlineGame());
@@ -214,16 +214,17 @@ void COptionsScreen::OnBack()
     if (m_sharePicture != m_sharePictureShown) settings.SetSharePicture(m_sharePicture);
     if (m_carousel->GetSelected() != m_avatarShown) settings.SetAvatarIndex(m_carousel->GetSelected());
 
-    if (IsOnlineGame() && game->m_pGame->State().gamePhase != kPhaseOver) {
+    if (IsOnlineGame() && BoundGame()->State().gamePhase != kPhaseOver) {
         AnnounceAvatar();
         EndModal(kResultLeft);
         return;
     }
     if (m_gameTypeChanged) {
         const int chosen = nineChecked ? kGameNineBall : kGameEightBall;
-        if (game->m_pGame == nullptr) {
+        const CBilliardGame* match = BoundGame();
+        if (match == nullptr) {
             ReplaceNextGameParams(chosen);
-        } else if (game->m_pGame->Params().gameType != chosen) {
+        } else if (match->Params().gameType != chosen) {
             if (AskRestartNeeded() == IDOK) ReplaceNextGameParams(chosen);
         }
     }
@@ -334,10 +335,21 @@ LRESULT COptionsScreen::NotifyChild(void* target, CKtApp*, CKtControl* control, 
     return 1;
 }
 
-bool COptionsScreen::IsOnlineGame() const
+CBilliardGame* COptionsScreen::BoundGame() const
 {
     CGameApp* game = GetGameApp();
-    return game != nullptr && game->m_pGame != nullptr && game->m_pGame->Mode() == kModeOnline;
+    CBilliardGame* match = game != nullptr ? game->m_pGame : nullptr;
+    if (match == nullptr || match->Mode() != kModeOnline) return match;
+    // A left table's screen and match stay (hidden) until the next table is made; opened from
+    // anywhere but that table, the screen is for the stand-alone choices again.
+    const bool left = match->State().gamePhase == kPhaseOver && GetParent() != game->m_pBoard;
+    return left ? nullptr : match;
+}
+
+bool COptionsScreen::IsOnlineGame() const
+{
+    const CBilliardGame* match = BoundGame();
+    return match != nullptr && match->Mode() == kModeOnline;
 }
 
 void COptionsScreen::FlipLevel()
@@ -396,7 +408,7 @@ void COptionsScreen::AnnounceAvatar()
 {
     CGameApp* game = GetGameApp();
     if (game->m_nOwnSeat == -1) return;
-    const CPlayer* opponent = game->m_pGame->State().player2.get();
+    const CPlayer* opponent = BoundGame()->State().player2.get();
     const std::u16string_view name = opponent != nullptr ? opponent->GetName() : u"";
     if (name.find(u"Bot_") != std::u16string_view::npos) return;
     const bool share = static_cast<CKtCheckBox*>(FindChild(ID_SHARE_PICTURE))->IsChecked();

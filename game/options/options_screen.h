@@ -9,6 +9,7 @@
 #include <string_view>
 
 class CAvatarCarousel;
+class CBilliardGame;
 class CKtButton;
 class CKtCheckBox;
 class CKtSkinData;
@@ -79,6 +80,9 @@ private:
     template <class TButton>
     TButton* AddButton(UINT layer, int id, std::string_view item, std::string_view activeItem,
                        std::string_view disabledItem);
+    // The match whose game type the boxes show and whose mode limits what may change: the
+    // application's, unless it is an online match the player has left.
+    CBilliardGame* BoundGame() const;
     bool IsOnlineGame() const;
     void FlipLevel();
     void ShowLayer(UINT layer, bool visible);

@@ -20,8 +20,8 @@ CKtScreen* StartOnlineTable(CGameApp* app, ITableLink* link, const OnlineTableSt
     CGameParams params;
     params.gameType = start.game == 9 ? kGameNineBall : kGameEightBall;
     params.turnTimeLimit = start.timer;
-    if (app->m_pGameParams == nullptr) app->m_pGameParams = new CGameParams;
-    *app->m_pGameParams = params;
+    // The match keeps the table's parameters; the application's are the next stand-alone game's,
+    // which a table must not change.
     auto* board = new CGameBoardScreen(*app, kModeOnline, params);
     app->m_pGame = board->Game();
     board->SetLink(link);

@@ -363,6 +363,40 @@ TEST_F(OptionsScreenTest, OnlineGameLocksLevelAndGameTypeAndBackAnnouncesTheAvat
     m_game.App().m_nOwnSeat = 0;
 }
 
+TEST_F(OptionsScreenTest, AnOnlineGameThatIsOverLocksTheChoicesOnlyAtItsTable)
+{
+    // The player left the 9-ball table (its screen stays hidden until the next table is made);
+    // the stand-alone choices are 8-ball against the advanced computer.
+    Settings().SetNineBall(0);
+    m_game.App().m_nAiLevel = 1;
+    CAppScreen table(1, 0, 0, 320, 240, nullptr);
+    m_game.App().m_pBoard = &table;
+    StartGame(kModeOnline, kGameNineBall);
+    g_match.gamePhase = kPhaseOver;
+    struct SCase {
+        const char* name;
+        CKtObject* parent;
+        bool locked;
+    };
+    const SCase kCases[] = {
+        {"from its table", &table, true},
+        {"from the main menu", m_game.App().m_pMainMenu, false},
+    };
+    for (const SCase& row : kCases) {
+        SCOPED_TRACE(row.name);
+        auto screen = std::make_unique<CTestOptionsScreen>(row.parent);
+        screen->OnActivate(&m_game.App());
+        for (int id : {COptionsScreen::ID_LEVEL_LEFT, COptionsScreen::ID_LEVEL_RIGHT, COptionsScreen::ID_EIGHT_BALL,
+                       COptionsScreen::ID_NINE_BALL})
+            EXPECT_EQ(Disabled(*screen, id), row.locked) << id;
+        EXPECT_EQ(Box(*screen, COptionsScreen::ID_NINE_BALL)->IsChecked(), row.locked);
+        EXPECT_NE(Box(*screen, COptionsScreen::ID_EIGHT_BALL)->IsChecked(), row.locked);
+        EXPECT_EQ(LayerShown(*screen, 23), !row.locked);
+        EXPECT_FALSE(LayerShown(*screen, 22));
+    }
+    m_game.App().m_pBoard = nullptr;
+}
+
 TEST_F(OptionsScreenTest, AddedPicturesAreSelected)
 {
     OptionsSeams().runAvatarBrowse = [](CGameApp* app, CAppScreen*) {
