@@ -401,7 +401,9 @@ void PlaceLines(CSurface& result, CSurface& layout, const CWrapLayout& wrap, UIN
 {
     const int usedHeight = wrap.UsedHeight();
     const int lines = usedHeight / lineHeight;
-    const int gap = (height - usedHeight) / (lines + 1);
+    // The vertically centred formats centre the lines as one block: spread over the area, two
+    // lines of a tall box would stand a blank line apart.
+    const int blockTop = (height - usedHeight) / 2;
     auto copyLine = [&](int line, int left, int right, int top) {
         result.Blt(left, top, right, top + lineHeight - 1, &layout, 0, lineHeight * line, 0);
     };
@@ -413,7 +415,7 @@ void PlaceLines(CSurface& result, CSurface& layout, const CWrapLayout& wrap, UIN
             if (format == 5 && lineWidth == 0)
                 break;
             const int left = (width - lineWidth) / 2;
-            copyLine(i, left, width - left - 1, lineHeight * i + (format == 5 ? gap * (i + 1) : 0));
+            copyLine(i, left, width - left - 1, lineHeight * i + (format == 5 ? blockTop : 0));
         }
         break;
     case 2:
@@ -422,12 +424,12 @@ void PlaceLines(CSurface& result, CSurface& layout, const CWrapLayout& wrap, UIN
             const int lineWidth = wrap.LineWidth(i);
             if (format == 6 && lineWidth == 0)
                 break;
-            copyLine(i, width - lineWidth, width - 1, lineHeight * i + (format == 6 ? gap * (i + 1) : 0));
+            copyLine(i, width - lineWidth, width - 1, lineHeight * i + (format == 6 ? blockTop : 0));
         }
         break;
     case 4:
         for (int i = 0; i < lines; ++i)
-            copyLine(i, 0, width - 1, lineHeight * i + gap * (i + 1));
+            copyLine(i, 0, width - 1, lineHeight * i + blockTop);
         break;
     case 8:
         if (usedHeight > 0)

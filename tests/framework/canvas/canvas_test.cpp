@@ -295,8 +295,8 @@ TEST(CanvasWrappedText, ALineBreakWhereTheTextWrapsAnywayAddsNoEmptyLine)
         SCOPED_TRACE(format);
         EXPECT_EQ(draw(u"abc \nde", format), draw(u"abc de", format));
     }
-    // Centred both ways: two lines of 4 share the 4 spare rows, a gap of 1 above each.
-    EXPECT_EQ(InkedRows(draw(u"abc \nde", 5), 12), (std::set<int>{2, 3, 4, 7, 8, 9}));
+    // Centred both ways: the two lines of 4 stand together, the 4 spare rows half above, half below.
+    EXPECT_EQ(InkedRows(draw(u"abc \nde", 5), 12), (std::set<int>{3, 4, 5, 7, 8, 9}));
 
     // Where the line has room, the break still starts a new line.
     EXPECT_EQ(InkedRows(draw(u"a \nb", 16), 12), (std::set<int>{1, 2, 3, 5, 6, 7}));

@@ -2,6 +2,8 @@
 // sound, every line of its text, and the soft edges it draws.
 #include "framework/app/app_globals.h"
 #include "framework/controls/button.h"
+#include "framework/render/surface.h"
+#include "framework/skins/skin_data.h"
 #include "game/app/message_box.h"
 #include "game/app/soft_edges.h"
 #include "game/menu/main_menu_screen.h"
@@ -12,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,8 +56,8 @@ std::uint16_t ScreenPixel(const std::vector<std::uint16_t>& frame, int x, int y)
 }
 
 // The rows of the box's text area, as presented while the box shows this text, that differ from
-// the box showing no text: the text's ink.
-std::set<int> TextRows(CGameFixture& game, CKtObject* parent, const std::u16string& text)
+// the box showing no text: the text's ink. The area's top and bottom rows go to `area`.
+std::set<int> TextRows(CGameFixture& game, CKtObject* parent, const std::u16string& text, RECT* shownArea = nullptr)
 {
     std::vector<std::uint16_t> frames[2];
     RECT area{};
@@ -73,17 +77,17 @@ std::set<int> TextRows(CGameFixture& game, CKtObject* parent, const std::u16stri
     for (int y = area.top; y <= area.bottom; ++y)
         for (int x = area.left; x <= area.right; ++x)
             if (ScreenPixel(frames[0], x, y) != ScreenPixel(frames[1], x, y)) rows.insert(y);
+    if (shownArea != nullptr) *shownArea = area;
     return rows;
 }
 
-// Runs of consecutive rows: the lines of text drawn.
-int Bands(const std::set<int>& rows)
+// Runs of consecutive rows, first and last row of each: the lines of text drawn.
+std::vector<std::pair<int, int>> Bands(const std::set<int>& rows)
 {
-    int bands = 0;
-    int previous = -2;
+    std::vector<std::pair<int, int>> bands;
     for (int row : rows) {
-        if (row != previous + 1) ++bands;
-        previous = row;
+        if (bands.empty() || row != bands.back().second + 1) bands.push_back({row, row});
+        bands.back().second = row;
     }
     return bands;
 }
@@ -177,9 +181,11 @@ TEST_F(MessageBoxTest, TheBoxIsDrawnOverTheMenuWithinItsOwnRectangle)
 }
 
 // The game's boxes whose text breaks its line after a long first line show every line, the
-// question of the update offer included.
-TEST_F(MessageBoxTest, TextsWithALineBreakShowEveryLine)
+// question of the update offer included, one under the other with no empty line between them, the
+// lines together in the middle of the text area.
+TEST_F(MessageBoxTest, TextsWithALineBreakShowEveryLineTogetherInTheMiddle)
 {
+    const int lineHeight = m_game.App().m_pSkinMain->GetBitmap("ABC")->GetHeight();
     struct Case {
         const char* name;
         std::u16string text;
@@ -197,7 +203,14 @@ TEST_F(MessageBoxTest, TextsWithALineBreakShowEveryLine)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         ASSERT_NE(row.text.find(u'\n'), std::u16string::npos);
-        EXPECT_EQ(Bands(TextRows(m_game, Menu(), row.text)), row.lines);
+        RECT area{};
+        const std::vector<std::pair<int, int>> bands = Bands(TextRows(m_game, Menu(), row.text, &area));
+        ASSERT_EQ(static_cast<int>(bands.size()), row.lines);
+        for (std::size_t i = 1; i < bands.size(); ++i)
+            EXPECT_LT(bands[i].first - bands[i - 1].second - 1, lineHeight / 2) << "blank rows above line " << i;
+        const int above = bands.front().first - area.top;
+        const int below = area.bottom - bands.back().second;
+        EXPECT_LE(std::abs(above - below), lineHeight) << above << " rows above the text, " << below << " below";
     }
 }
 
