@@ -28,33 +28,12 @@
 
 namespace {
 
-// Runs the step once the screen waits for nothing; steps that open a new wait come back here.
-void WhenIdle(CPictureDownloadScreen& screen, std::function<void()> step)
-{
-    RunLater(5, [&screen, step] {
-        if (screen.WaitingBox() != nullptr || screen.Entries().empty() || screen.Grid()->GetItemCount() == 0) {
-            WhenIdle(screen, step);
-            return;
-        }
-        step();
-    });
-}
-
 // Starts the harness's server again, serving the pictures of the folder.
 bool ServePictures(CClientHarness& harness, const CTempDir& pictures)
 {
     GameServerOptions options;
     options.pictureFolder = pictures.Path();
     return RestartServer(harness, options);
-}
-
-// Gives the game a link logged in to the harness's server as a guest; false when the login failed.
-bool LogInGameLink(CGameApp& game, CClientHarness& harness)
-{
-    HarnessClientSettings() = harness.settings;
-    game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
-    game.m_pNetLink->Open(harness.params);
-    return game.m_pNetLink->Login("", "", nullptr, 8, "1", "PPC");
 }
 
 }  // namespace
@@ -86,7 +65,7 @@ TEST(PictureDownload, PagesOfServerPicturesBecomeAvatarsWithSet)
     {
         CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
         std::u16string firstKey;
-        WhenIdle(screen, [&] {
+        WhenPicturesShown(screen, [&] {
             ASSERT_EQ(screen.Entries().size(), static_cast<std::size_t>(count));
             EXPECT_EQ(screen.PageCount(), 2);
             EXPECT_EQ(screen.PageLabel()->Text(), u"1 of 2");
@@ -97,7 +76,7 @@ TEST(PictureDownload, PagesOfServerPicturesBecomeAvatarsWithSet)
             screen.Grid()->SetChecked(firstKey.c_str(), true);
             screen.OnSelectionChanged();
             screen.OnNextPage();  // Waits for pictures perPage + 1 and perPage + 2.
-            WhenIdle(screen, [&] {
+            WhenPicturesShown(screen, [&] {
                 EXPECT_EQ(screen.PageLabel()->Text(), u"2 of 2");
                 ASSERT_EQ(screen.Grid()->GetItemCount(), 2);
                 const std::string expected = "pic" + std::to_string(11 + perPage) + ".bmp";
@@ -192,7 +171,7 @@ TEST(PictureDownload, APictureOfTooManyPiecesIsPassedOver)
 
     CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
     bool shown = false;
-    WhenIdle(screen, [&] {
+    WhenPicturesShown(screen, [&] {
         shown = true;
         // The refused picture is passed over as one that is no picture; the next one arrived.
         ASSERT_EQ(screen.Entries().size(), 2u);
@@ -326,7 +305,7 @@ TEST(PictureDownload, AfterFourPagesNextFetchesTheFollowingPageAgain)
     };
     const std::string firstOfPage2 = "p" + std::to_string(100 + perPage) + ".bmp";
     bool walked = false;
-    WhenIdle(screen, [&] {
+    WhenPicturesShown(screen, [&] {
         for (int page = 2; page <= 4; ++page)
             screen.OnNextPage();
         EXPECT_EQ(screen.PagesHeld(), 4);

@@ -1,12 +1,14 @@
 #include "tests/online/support/online_game.h"
 
 #include "engine/game_packet.h"
+#include "framework/lists/image_grid.h"
 #include "game/app/message_box.h"
 #include "game/net/game_link.h"
 #include "game/table/game_board_screen.h"
 #include "online/join_screen.h"
 #include "online/login_screen.h"
 #include "online/online_entries.h"
+#include "online/picture_download_screen.h"
 #include "tools/kuvo-server/account_book.h"
 #include "transport/protocol/message_types.h"
 
@@ -91,6 +93,25 @@ void SendPacket(CNetClient& client, int seat, const GamePacket& packet)
     message.GetChunks().AddText(std::to_string(seat).c_str());
     message.GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     client.Send(&message);
+}
+
+bool LogInGameLink(CGameApp& game, CClientHarness& harness)
+{
+    HarnessClientSettings() = harness.settings;
+    game.m_pNetLink = new CGameLink(HarnessClient(), nullptr);
+    game.m_pNetLink->Open(harness.params);
+    return game.m_pNetLink->Login("", "", nullptr, 8, "1", "PPC");
+}
+
+void WhenPicturesShown(CPictureDownloadScreen& screen, std::function<void()> step)
+{
+    RunLater(5, [&screen, step] {
+        if (screen.WaitingBox() != nullptr || screen.Entries().empty() || screen.Grid()->GetItemCount() == 0) {
+            WhenPicturesShown(screen, step);
+            return;
+        }
+        step();
+    });
 }
 
 COnlineGame::COnlineGame() { HarnessClientSettings() = harness.settings; }

@@ -15,6 +15,7 @@
 
 class CGameBoardScreen;
 class CJoinScreen;
+class CPictureDownloadScreen;
 struct GamePacket;
 
 // The settings every client HarnessClient makes is given (the test's harness's).
@@ -44,6 +45,12 @@ void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<st
 std::unique_ptr<NetMessage> ChatLineFrom(const std::string& sender, const std::string& text);
 // Sends a game packet from the client to the seat (0: the whole table).
 void SendPacket(CNetClient& client, int seat, const GamePacket& packet);
+
+// Gives the game a link logged in to the harness's server as a guest; false when the login failed.
+bool LogInGameLink(CGameApp& game, CClientHarness& harness);
+// Runs the step once the picture download screen waits for nothing and shows pictures; steps that
+// open a new wait come back here.
+void WhenPicturesShown(CPictureDownloadScreen& screen, std::function<void()> step);
 
 // The game whose logins reach the harness's server. The harness comes first, so the server
 // outlives the game.

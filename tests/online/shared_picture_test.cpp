@@ -1,0 +1,106 @@
+// A picture downloaded from the loopback server and shared at a table: the game sends it to the
+// table when the other seat asks, and the same picture shared by the other seat shows on that
+// seat's place and in the player popup.
+#include "framework/canvas/canvas.h"
+#include "framework/controls/picture.h"
+#include "framework/lists/image_grid.h"
+#include "framework/render/surface.h"
+#include "game/app/game_app.h"
+#include "game/avatars/avatar_store.h"
+#include "game/menu/main_menu_screen.h"
+#include "game/net/game_link.h"
+#include "game/stats/info_wnd.h"
+#include "game/table/game_board_screen.h"
+#include "online/picture_download_screen.h"
+#include "tests/game/support/picture_files.h"
+#include "tests/online/support/online_game.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr COLORREF kClubColour = RGB(200, 40, 30);
+constexpr std::size_t kPicturePacketBytes = 64 + 68 * 50 * 3;
+
+// Downloads the server's first picture with the picture screen and makes it the shared avatar.
+void ShareFirstServerPicture(COnlineGame& online)
+{
+    CGameApp& game = online.App();
+    ASSERT_TRUE(LogInGameLink(game, online.harness));
+    {
+        CPictureDownloadScreen screen(static_cast<CKtObject*>(game.m_pMainMenu));
+        WhenPicturesShown(screen, [&screen] {
+            const std::u16string key = screen.Grid()->GetKeyAt(0);
+            screen.Grid()->SetChecked(key.c_str(), true);
+            screen.OnSelectionChanged();
+            screen.OnSet();
+        });
+        ASSERT_EQ(screen.DoModal(), CPicturePagesScreen::kResultSet);
+    }
+    game.m_Settings.SetAvatarIndex(game.m_pAvatarStore->GetCount() - 1);
+    game.m_Settings.SetSharePicture(1);
+}
+
+// The picture the other device received from the game, as the game built it.
+std::string ReceivedPicture(const CPackageLog& log)
+{
+    for (const CPackageLog::Entry& entry : log.Entries())
+        if (entry.code == MSG_SEAT_DATA && entry.lastChunkBytes.rfind("BM", 0) == 0) return entry.lastChunkBytes;
+    return {};
+}
+
+}  // namespace
+
+TEST(SharedPicture, ADownloadedPictureReachesTheOtherSeatAndShowsOnItsPlaceAndInThePopup)
+{
+    COnlineGame online;
+    CTempDir pictures;
+    WriteHostFile(pictures.Join("club.bmp"), MakeBmp24(68, 50, [](int, int) { return PictureColour {200, 40, 30}; }));
+    GameServerOptions options;
+    options.pictureFolder = pictures.Path();
+    ASSERT_TRUE(online.RestartServer(options));
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
+    ASSERT_NO_FATAL_FAILURE(ShareFirstServerPicture(online));
+
+    CGameBoardScreen* board = online.OpenOwnTable();
+    ASSERT_NE(board, nullptr);
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
+
+    // The other seat asks for the game's avatar: the whole picture comes (the transport may pad
+    // it with up to two zeros, and ends it with one).
+    SendRequest(*other, MSG_TO_SEAT, {"1", std::to_string(kSeatAvatarRequest)});
+    std::string picture;
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return !(picture = ReceivedPicture(otherLog)).empty(); }));
+    ASSERT_GE(picture.size(), kPicturePacketBytes);
+    ASSERT_LE(picture.size(), kPicturePacketBytes + 3);
+
+    // The other device shares the same picture: its bytes, sent as the game sent them.
+    picture.resize(kPicturePacketBytes);
+    NetMessage message(MSG_SEAT_DATA, 1);
+    message.GetChunks().AddText("0");
+    message.GetChunks().Add(reinterpret_cast<const std::uint8_t*>(picture.data()), static_cast<std::uint32_t>(picture.size()));
+    other->Send(&message);
+
+    CAvatarStore* store = game.m_pAvatarStore;
+    const auto* right = dynamic_cast<const CKtPicture*>(board->FindChild(CGameBoardScreen::ID_RIGHT_AVATAR));
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return store->GetOnlineSmall(1) != nullptr && right->Image() == store->GetOnlineSmall(1); }));
+    EXPECT_TRUE(right->IsVisible());
+    EXPECT_EQ(game.m_nSeatAvatar[1], 14);  // The chat screen shows it too.
+    EXPECT_EQ(board->BackBuffer()->GetSurface()->GetPixel(290, 205), kClubColour);
+
+    // A tap on the opponent's place: the popup shows the large picture.
+    online.fixture.Harness().Tap(294, 209);
+    CInfoWnd* popup = board->PlayerPopup();
+    ASSERT_TRUE(popup->IsVisible());
+    ASSERT_NE(store->GetOnlineLarge(1), nullptr);
+    EXPECT_EQ(popup->ShownPicture(), store->GetOnlineLarge(1));
+    EXPECT_EQ(store->GetOnlineLarge(1)->GetPixel(30, 20), kClubColour);
+
+    online.Close(other.get());
+}
