@@ -27,6 +27,7 @@
 #include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
 #include "game/text/code_page.h"
+#include "game/text/player_name.h"
 #include "online/online_entries.h"
 #include "online/phrase_editor.h"
 #include "platform/clock.h"
@@ -342,7 +343,7 @@ int CChatScreen::Send()
     const std::u16string text = m_pInput->GetText();
     const std::string bytes = WideToCodePage(text);
     const int seat = game != nullptr ? game->m_nOwnSeat : 0;
-    const std::u16string name = Cut(OwnName(), kNameCharacters);
+    const std::u16string name = ShortPlayerName(OwnName(), kNameCharacters);
     const std::u16string line = Cut(name + u" >" + text, kListLineCharacters);
     CKtChatList* list = VisibleList();
     AddLine(list, line, seat);
@@ -402,10 +403,14 @@ void CChatScreen::DrawNames(CKtCanvas* canvas)
     // Each name starts a few pixels inside its box, and both boxes lie inside the screen's frame.
     const RECT left {11, 135, 52, 154};
     const RECT right {271, 135, 312, 154};
-    const std::u16string own = Cut(LeftName(), kNameCharacters);
-    const std::u16string other = Cut(OpponentName(), kNameCharacters);
-    canvas->DrawTextWrapped(own.c_str(), &left, 4, m_pFont.get(), 100, 0xFFFFFF);
-    canvas->DrawTextWrapped(other.c_str(), &right, 4, m_pFont.get(), 100, 0xFFFFFF);
+    const std::pair<std::u16string, std::u16string> names = NameLabels();
+    canvas->DrawTextWrapped(names.first.c_str(), &left, 4, m_pFont.get(), 100, 0xFFFFFF);
+    canvas->DrawTextWrapped(names.second.c_str(), &right, 4, m_pFont.get(), 100, 0xFFFFFF);
+}
+
+std::pair<std::u16string, std::u16string> CChatScreen::NameLabels() const
+{
+    return {ShortPlayerName(LeftName(), kNameCharacters), ShortPlayerName(OpponentName(), kNameCharacters)};
 }
 
 LRESULT CChatScreen::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LPARAM lParam, int* handled)

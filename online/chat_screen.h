@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CKtButton;
@@ -63,6 +64,8 @@ public:
     bool IsKeyboardShown() const { return m_keyboardShown; }
     // The list's lines as shown, oldest first.
     std::vector<std::u16string> VisibleLines() const;
+    // The two names drawn under the avatars, left and right.
+    std::pair<std::u16string, std::u16string> NameLabels() const;
     // The table screen's player popup, shown over the chat while the chat runs (null without one).
     CKtControl* PlayerPopup() const { return m_pPopup; }
     bool IsPopupShown() const;

@@ -1,6 +1,7 @@
 #include "online/table_info.h"
 
 #include "game/text/code_page.h"
+#include "game/text/player_name.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +38,7 @@ std::int32_t LeadingNumber(const std::string& text)
 
 std::u16string PlayerName(const std::string& name)
 {
-    if (name.find("GUEST_") != std::string::npos) return u"Guest";
-    std::u16string wide = CodePageToWide(name);
+    std::u16string wide = ShownGuestName(CodePageToWide(name));
     if (wide.size() > kMaxNameCharacters) wide.resize(kMaxNameCharacters);
     return wide;
 }

@@ -19,7 +19,7 @@ int SplitString(const std::string& text, const char* delimiters, std::vector<std
 // The decimal value at the start of a text, as the protocol's readers take it (0 without digits).
 std::int32_t LeadingNumber(const std::string& text);
 
-// A name from the server in UTF-16, at most 79 characters; any "GUEST_" name reads "Guest".
+// A name from the server in UTF-16, at most 79 characters; a guest's identity reads "Guest" and its number.
 std::u16string PlayerName(const std::string& name);
 
 class TableInfo {

@@ -11,6 +11,7 @@
 #include "game/net/game_link.h"
 #include "game/sound/sound_hooks.h"
 #include "game/text/code_page.h"
+#include "game/text/player_name.h"
 #include "platform/window.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/message_types.h"
@@ -106,7 +107,7 @@ LRESULT CAppScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
             if (const char16_t* seatName = player->GetNameText()) name = seatName;
         }
     }
-    if (name.size() > kChatNameMax) name.resize(kChatNameMax);
+    name = ShortPlayerName(name, kChatNameMax);
     game->m_pChatHistory->Add(name.c_str(), seat, text.c_str());
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "game/settings/server_defaults.h"
 #include "game/settings/stored_record.h"
 #include "game/text/code_page.h"
+#include "game/text/player_name.h"
 #include "platform/crypto.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
@@ -162,7 +163,13 @@ CSettings::~CSettings()
     std::fill(std::begin(m_password), std::end(m_password), u'\0');
 }
 
-const WCHAR* CSettings::GetDisplayName() const { return m_record.guest ? u"Guest" : m_record.userName; }
+std::u16string CSettings::GetDisplayName() const
+{
+    if (!m_record.guest) return m_record.userName;
+    // A guest plays under the name the server gave it; before its first login it is just a guest.
+    const std::u16string identity = m_record.guestName;
+    return identity.empty() ? std::u16string(u"Guest") : ShownGuestName(identity);
+}
 
 void CSettings::SetUserName(const WCHAR* name) { CopyField(m_record.userName, kNameFieldUnits, name); }
 

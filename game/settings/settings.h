@@ -49,8 +49,9 @@ public:
     void SetSound(int on) { m_record.sound = static_cast<BYTE>(on); }
     BYTE GetShowTimer() const { return m_record.showTimer; }
     void SetShowTimer(int on) { m_record.showTimer = static_cast<BYTE>(on); }
-    // "Guest" while the guest flag is set, else the stored user name.
-    const WCHAR* GetDisplayName() const;
+    // While the guest flag is set the guest name as players see it ("GUEST_12" reads "Guest12";
+    // "Guest" before the server gave one), else the stored user name.
+    std::u16string GetDisplayName() const;
     const WCHAR* GetUserName() const { return m_record.userName; }
     void SetUserName(const WCHAR* name);
     const WCHAR* GetPassword() const { return m_password; }

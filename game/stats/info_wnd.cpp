@@ -7,6 +7,7 @@
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
 #include "game/avatars/avatar_store.h"
+#include "game/text/player_name.h"
 #include "framework/app/framework_messages.h"
 #include "platform/base/utf16.h"
 
@@ -34,8 +35,6 @@ std::u16string Printf(const char* format, long long value)
     std::snprintf(text, sizeof text, format, value);
     return Utf8ToUtf16(text);
 }
-
-std::u16string Cut(const std::u16string& text, std::size_t length) { return text.substr(0, std::min(text.size(), length)); }
 
 RECT RectOf(CKtSkinData* skin)
 {
@@ -230,13 +229,13 @@ void CInfoWnd::UpdateTexts()
             turnTime = u"Turn Time  -  1 sec";
         }
     } else if (!m_opponentView) {
-        name = u"Username  -  " + Cut(m_facts.displayName, kShownNameLength);
+        name = u"Username  -  " + ShortPlayerName(m_facts.displayName, kShownNameLength);
         wins = m_onlineWins;
         losses = m_onlineLosses;
         turnTime = Printf("Turn Time  -  %lld sec", m_facts.ownSeat == -1 ? m_watcherTurnTime : record.averageTurn);
     } else {
         const bool bot = m_facts.opponentName.find(u"Bot_") != std::u16string::npos;
-        name = u"Username  -  " + (bot ? std::u16string(u"Bot") : Cut(m_facts.opponentName, kShownNameLength));
+        name = u"Username  -  " + (bot ? std::u16string(u"Bot") : ShortPlayerName(m_facts.opponentName, kShownNameLength));
         wins = m_onlineLosses;
         losses = m_onlineWins;
         turnTime = bot ? u"Turn Time  -  0.1 sec" : Printf("Turn Time  -  %lld sec", m_opponentTurnTime);

@@ -15,6 +15,7 @@
 #include "game/table/table_link.h"
 #include "game/table/table_shell.h"
 #include "game/text/code_page.h"
+#include "game/text/player_name.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/message_types.h"
 
@@ -133,7 +134,7 @@ std::optional<ReceivedChatLine> CGameBoardScreen::ReadChatLine(const NetMessage&
     } else {
         return std::nullopt;
     }
-    line.name = line.name.substr(0, kChatNameCharacters);
+    line.name = ShortPlayerName(line.name, kChatNameCharacters);
     // The text comes in the system code page.
     line.text = CodePageToWide(message.ChunkText(2)).substr(0, kNameLength - 1);
     return line;

@@ -26,6 +26,7 @@
 #include "game/table/skin_item.h"
 #include "game/table/table_shell.h"
 #include "game/table/turn_timer.h"
+#include "game/text/player_name.h"
 #include "platform/resources.h"
 
 #include <algorithm>
@@ -404,27 +405,32 @@ void CGameBoardScreen::DrawGroupIndicators(CKtCanvas* canvas)
     if (const char* other = icon(state.player2->target)) DrawBallIcon(canvas, other, 272, 189, 8);
 }
 
+std::pair<std::u16string, std::u16string> CGameBoardScreen::SeatLabels() const
+{
+    if (!IsOnline()) return {u"You", u"Device"};
+    const CMatchState& state = g_match;
+    const std::u16string leftName = OwnSeat() == -1 && state.player1 ? std::u16string(state.player1->GetName()) : DisplayName();
+    std::u16string rightName = state.player2 ? std::u16string(state.player2->GetName()) : std::u16string();
+    if (IsServerBotName(rightName)) rightName = u"Bot";
+    return {ShortPlayerName(leftName, kSeatLabelCharacters), ShortPlayerName(rightName, kSeatLabelCharacters)};
+}
+
 void CGameBoardScreen::DrawPlayerNames(CKtCanvas* canvas)
 {
     if (m_pFont == nullptr) return;
+    const std::pair<std::u16string, std::u16string> names = SeatLabels();
     if (!IsOnline()) {
         const RECT left{4, 226, 46, 239};
         // "Device" in the strip font is as wide as the layout's 42-pixel box: the box reaches the screen's edge.
         const RECT right{273, 226, 319, 239};
-        canvas->DrawTextWrapped(u"You", &left, 5, m_pFont.get(), 100, 0xFFFFFF);
-        canvas->DrawTextWrapped(u"Device", &right, 5, m_pFont.get(), 100, 0xFFFFFF);
+        canvas->DrawTextWrapped(names.first.c_str(), &left, 5, m_pFont.get(), 100, 0xFFFFFF);
+        canvas->DrawTextWrapped(names.second.c_str(), &right, 5, m_pFont.get(), 100, 0xFFFFFF);
         return;
     }
-    const CMatchState& state = g_match;
-    std::u16string leftName = OwnSeat() == -1 && state.player1 ? std::u16string(state.player1->GetName()) : DisplayName();
-    std::u16string rightName = state.player2 ? std::u16string(state.player2->GetName()) : std::u16string();
-    if (IsServerBotName(rightName)) rightName = u"Bot";
-    leftName = leftName.substr(0, 5);
-    rightName = rightName.substr(0, 5);
     const RECT left{4, 226, 55, 239};
     const RECT right{264, 226, 310, 239};
-    canvas->DrawTextWrapped(leftName.c_str(), &left, 4, m_pFont.get(), 100, 0xFFFFFF);
-    canvas->DrawTextWrapped(rightName.c_str(), &right, 5, m_pFont.get(), 100, 0xFFFFFF);
+    canvas->DrawTextWrapped(names.first.c_str(), &left, 4, m_pFont.get(), 100, 0xFFFFFF);
+    canvas->DrawTextWrapped(names.second.c_str(), &right, 5, m_pFont.get(), 100, 0xFFFFFF);
 }
 
 int CGameBoardScreen::DrawTurnTimer(CKtCanvas* canvas)

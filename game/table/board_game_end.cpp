@@ -15,6 +15,7 @@
 #include "game/table/soft_panel.h"
 #include "game/table/table_link.h"
 #include "game/table/table_shell.h"
+#include "game/text/player_name.h"
 #include "platform/message_box.h"
 
 #include <cstdio>
@@ -56,7 +57,7 @@ void CGameBoardScreen::RunGameEnd(bool won)
     if (OwnSeat() == -1) {
         // A watcher only learns who won.
         const CPlayer* winner = won ? state.player1.get() : state.player2.get();
-        std::u16string name = winner != nullptr ? std::u16string(winner->GetName()).substr(0, 8) : std::u16string();
+        std::u16string name = winner != nullptr ? ShortPlayerName(winner->GetName(), 8) : std::u16string();
         const std::u16string line = name + u" won the game";
         m_szStatus1 = won ? std::u16string() : line;
         m_szStatus2 = won ? line : std::u16string();

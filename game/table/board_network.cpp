@@ -21,6 +21,7 @@
 #include "game/table/table_shell.h"
 #include "game/table/turn_timer.h"
 #include "game/text/code_page.h"
+#include "game/text/player_name.h"
 #include "transport/model/net_error.h"
 #include "transport/model/net_information.h"
 #include "transport/model/net_message.h"
@@ -57,7 +58,7 @@ std::u16string NameFromChunk(const std::string& bytes)
 
 std::u16string CGameBoardScreen::FixedPlayerName(std::u16string name)
 {
-    if (name.find(u"GUEST_") != std::u16string::npos) return u"Guest";
+    if (HoldsGuestIdentity(name)) return ShownGuestName(std::move(name));
     if (name.find(u"BOT_") != std::u16string::npos) return u"Bot_";
     return name;
 }
@@ -461,8 +462,8 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
 {
     PlaySound(12);
     EndShownBox();
+    if (HoldsGuestIdentity(name)) KillAppTimer(kBotRequestTimerId);
     name = FixedPlayerName(std::move(name));
-    if (name == u"Guest") KillAppTimer(kBotRequestTimerId);
     if (seat < 0) {
         ++m_nWatchers;
         // Kept so that the watcher's chat is taken and its leaving told, whichever seat it asked.
@@ -515,7 +516,7 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     if (OwnSeat() == -1 && (seat == 1 || seat == 2)) ShowWatchedSeat(seat, false);
     m_nSeatedPlayers = std::max(0, m_nSeatedPlayers - 1);
     SetStatus(kStatusBlank, kStatusBlank, true);
-    m_szStatus1 = name.substr(0, 7) + u" left the table.";
+    m_szStatus1 = ShortPlayerName(name, 7) + u" left the table.";
     StopTurnTimer();
     m_bOpponentSeated = 0;
     if (OwnSeat() > 0) SetAvatars(m_shell.OwnAvatarIndex(), 0);

@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 class CBallArtCache;
 class CEnglishCtrl;
@@ -87,6 +88,7 @@ public:
     static constexpr UINT kAnimationLayer = 40;
     static constexpr std::size_t kStatusLength = 100;
     static constexpr std::size_t kNameLength = 80;
+    static constexpr std::size_t kSeatLabelCharacters = 5;
 
     // Makes the screen and the match of the given mode (1 stand-alone, 2 online) and parameters.
     CGameBoardScreen(ITableShell& shell, enGameMode mode, const CGameParams& params, CKtObject* parent = nullptr);
@@ -156,6 +158,8 @@ public:
     CKtCanvas* ChatStrip() const { return m_pChatStrip.get(); }
     // The line the ticker showed last.
     const std::u16string& TickerLine() const { return m_szTickerLine; }
+    // The names drawn under the two seats' pictures, left and right.
+    std::pair<std::u16string, std::u16string> SeatLabels() const;
     void Redraw();
 
     // --- Online table.
@@ -172,7 +176,7 @@ public:
     // The server's bot sat down on its own turn: asks it for its shot.
     void HandTurnToSeatedBot();
     void OnWatcherSeated(std::int32_t seat, std::int32_t watcherId, std::u16string name);
-    // A name as the table shows it: any guest is "Guest", the server's bot "Bot_".
+    // A name as the table shows it: a guest's identity reads "Guest" and its number, the server's bot "Bot_".
     static std::u16string FixedPlayerName(std::u16string name);
     void OnReadyNumber(std::int32_t number);
     void OnAvatarNumber(std::int32_t seat, std::int32_t number);

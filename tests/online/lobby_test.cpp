@@ -114,7 +114,7 @@ TEST(Lobby, RowsScrollAndShowSeatsOfTheList)
     EXPECT_EQ(first->SeatText(1), u"");
     EXPECT_TRUE(first->SeatButton(2)->IsDisabled());
     EXPECT_EQ(first->SeatText(2), u"Ann");
-    EXPECT_EQ(lobby.Row(1)->SeatText(1), u"Guest");
+    EXPECT_EQ(lobby.Row(1)->SeatText(1), u"Guest7Q");
     EXPECT_EQ(lobby.Row(1)->SeatText(2), u"Bot_");
     EXPECT_EQ(lobby.Row(2)->SeatText(1), u"Abcdefghijkl");
     EXPECT_EQ(lobby.Row(2)->CaptionText(), u"Table: ");  // One settings field: the caption stays.

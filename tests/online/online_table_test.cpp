@@ -332,7 +332,7 @@ TEST_F(OnlineTableAtSeat2, AWatchersGamePacketsAreDroppedAndItsChatCarriesItsNam
     SendPacket(*m_watcher, 2, Shot(159.0f, 100.0f, 0.0f, -4.0f));
     SendPacket(*m_watcher, 2, timeOut);
     SendRequest(*m_watcher, MSG_TO_SEAT, {"2", std::to_string(kSeatChat), "I resign, you win"});
-    ASSERT_TRUE(Pump([&] { return m_board->TickerLine() == u"Guest> I resign, you win"; }));
+    ASSERT_TRUE(Pump([&] { return m_board->TickerLine() == u"Guest3> I resign, you win"; }));
     EXPECT_TRUE(g_match.balls[0].atRest);
     EXPECT_FALSE(App().AppTimers().contains(CGameBoardScreen::kShotTimerId));
     EXPECT_TRUE(g_match.player2->myTurn);

@@ -1,10 +1,13 @@
 // Chat lines at a table of the loopback server with two seats and a watcher: each received line is
 // named after its speaker, on the table screen (ticker and history) and on the chat screen (list and
-// history) alike, and a line from a watcher the table never saw is dropped by both.
+// history) alike, and a line from a watcher the table never saw is dropped by both. Two guests know
+// each other by the names the server gave them, at the seats and in every line and popup.
 #include "framework/app/app_globals.h"
 #include "game/app/game_app.h"
+#include "framework/edit/rich_edit.h"
 #include "game/chat/chat_history.h"
 #include "game/net/game_link.h"
+#include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
 #include "online/chat_screen.h"
 #include "tests/online/support/table_of_three.h"
@@ -105,4 +108,57 @@ TEST(TableChat, ALineFromAWatcherTheTableNeverSawIsDroppedOnBothScreens)
     EXPECT_EQ(open.chat->OnNetPackage(nullptr, ChatLineFrom(stranger, "psst").get()), 1);
     EXPECT_EQ(game.m_pChatHistory->GetCount(), 1);
     EXPECT_EQ(open.chat->VisibleLines(), shown);
+}
+
+TEST(TableChat, TwoGuestsKnowEachOtherByTheNamesTheServerGaveThem)
+{
+    // The game logs in first and is Guest1; the other device is Guest2.
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
+    game.m_Settings.SetChatOn(1);
+    CGameBoardScreen* board = online.OpenOwnTable();
+    ASSERT_NE(board, nullptr);
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
+    using Names = std::pair<std::u16string, std::u16string>;
+    EXPECT_EQ(board->SeatLabels(), Names(u"Guest1", u"Guest2"));
+
+    // The other device's line: the ticker and the history.
+    SendRequest(*other, MSG_TO_SEAT, {"", std::to_string(kSeatChat), "hello"});
+    ASSERT_TRUE(PumpWithTimeUntil(online.fixture, [&] { return game.m_pChatHistory->GetCount() == 1; }));
+    EXPECT_EQ(board->TickerLine(), u"Guest2> hello");
+    EXPECT_EQ(LastEntry(game)->name, u"Guest2");
+
+    // The chat screen: both names, and the game's own line.
+    {
+        CChatOpen open(board);
+        EXPECT_EQ(open.chat->NameLabels(), Names(u"Guest1", u"Guest2"));
+        EXPECT_EQ(open.chat->VisibleLines().back(), u"Guest2 >hello");
+        open.chat->Input()->SetText(u"gg");
+        open.chat->Send();
+        EXPECT_EQ(open.chat->VisibleLines().back(), u"Guest1 >gg");
+        EXPECT_EQ(LastEntry(game)->name, u"Guest1");
+    }
+
+    // Both players' popups.
+    struct PopupCase {
+        POINT picture;
+        const char16_t* name;
+    };
+    for (const PopupCase& popup : {PopupCase {{25, 209}, u"Username  -  Guest1"}, PopupCase {{294, 209}, u"Username  -  Guest2"}}) {
+        online.fixture.Harness().Tap(popup.picture.x, popup.picture.y);
+        ASSERT_TRUE(board->PlayerPopup()->IsVisible());
+        EXPECT_EQ(board->PlayerPopup()->LabelText(CInfoWnd::ID_NAME), popup.name);
+        board->OnInfoPopupCommand(board->PlayerPopup(), CInfoWnd::kClosedCode);
+    }
+
+    // The other device knew the game's player by the same name when it sat down.
+    bool named = false;
+    for (const CPackageLog::Entry& entry : otherLog.Entries())
+        named = named || (entry.code == MSG_JOIN_TABLE && entry.chunks.size() > 1 && entry.chunks[1] == "1,Guest1");
+    EXPECT_TRUE(named);
+    online.Close(other.get());
 }

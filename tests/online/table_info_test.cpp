@@ -34,7 +34,7 @@ TEST(TableInfo, ReadsNumberSettingsAndSeats)
         {"t,3", "8,30,extra", "", 3, 3, u"", u""},
         {"t,3", "8,0", "1,Ann,1,Ben", 3, 2, u"Ben", u""},
         {"t,3", "8,0", "3,Ann,2", 3, 2, u"", u""},
-        {"t,4", "8,0", "1,GUEST_7Q,2,BOT_Strong", 4, 2, u"Guest", u"BOT_Strong"},
+        {"t,4", "8,0", "1,GUEST_7Q,2,BOT_Strong", 4, 2, u"Guest7Q", u"BOT_Strong"},
         {"lonely", "", "1,abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef", 0, 0,
          std::u16string(u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef").substr(0, 79),
          u""},

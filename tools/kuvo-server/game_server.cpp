@@ -497,8 +497,8 @@ std::string CGameServer::GuestIdentity(const ServerSession& session, const std::
 
 std::string CGameServer::GuestName(const std::string& identity)
 {
-    // The game shows every name holding the identity prefix as one plain "Guest"; the number keeps
-    // two guests apart at a table and in its chat.
+    // What the others see of a guest: "Guest" and its number, which keeps two guests apart at a
+    // table and in its chat (the game shows its own guest's identity the same way).
     return "Guest" + identity.substr(kGuestPrefix.size());
 }
 

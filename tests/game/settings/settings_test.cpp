@@ -89,7 +89,7 @@ TEST_F(SettingsTest, EveryFieldSurvivesASaveAndALoadAtItsPlaceInTheRecord)
         settings.SetSound(0);
         settings.SetShowTimer(0);
         settings.SetUserName(u"Marta");
-        settings.SetGuestName(u"Guest_4711");
+        settings.SetGuestName(u"GUEST_4711");
         settings.SetGuest(1);
         settings.SetAimHint(0);
         settings.SetAdvanced(1);
@@ -106,7 +106,7 @@ TEST_F(SettingsTest, EveryFieldSurvivesASaveAndALoadAtItsPlaceInTheRecord)
     const std::vector<std::uint8_t> record = ReadGameValue(kOptionsValue);
     ASSERT_EQ(record.size(), kOptionsRecordSize);
     EXPECT_EQ(FieldText(record, kOptionsUserNameOffset, 80), u"Marta");
-    EXPECT_EQ(FieldText(record, kOptionsGuestNameOffset, 80), u"Guest_4711");
+    EXPECT_EQ(FieldText(record, kOptionsGuestNameOffset, 80), u"GUEST_4711");
     EXPECT_EQ(record[kOptionsGuestOffset], 1);
     EXPECT_EQ(record[486], 1);  // Advanced.
     EXPECT_EQ(record[487], 1);  // 9-ball.
@@ -120,7 +120,7 @@ TEST_F(SettingsTest, EveryFieldSurvivesASaveAndALoadAtItsPlaceInTheRecord)
     EXPECT_EQ(loaded.GetSound(), 0);
     EXPECT_EQ(loaded.GetShowTimer(), 0);
     EXPECT_EQ(std::u16string(loaded.GetUserName()), u"Marta");
-    EXPECT_EQ(std::u16string(loaded.GetDisplayName()), u"Guest");  // The guest flag is set.
+    EXPECT_EQ(loaded.GetDisplayName(), u"Guest4711");  // The guest flag is set: the guest's name.
     EXPECT_EQ(loaded.GetAimHint(), 0);
     EXPECT_EQ(loaded.GetAdvanced(), 1);
     EXPECT_EQ(loaded.GetNineBall(), 1);
@@ -205,6 +205,30 @@ TEST_F(SettingsTest, AShortOrDamagedRecordKeepsTheDefaultsAndEveryTextTerminated
     EXPECT_EQ(std::u16string(damaged.GetMyText(19)).size(), 59u);
     // Remember-me reads as set, so the record's clear password is taken over, terminated like the rest.
     EXPECT_EQ(std::u16string(damaged.GetPassword()).size(), 79u);
+}
+
+TEST_F(SettingsTest, TheDisplayNameIsTheUsersOrTheNameTheServerGaveTheGuest)
+{
+    struct Case {
+        const char* name;
+        int guest;
+        const char16_t* guestName;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a registered player", 0, u"GUEST_3", u"Marta"},
+        {"a guest, as the server shows it to the others", 1, u"GUEST_3", u"Guest3"},
+        {"a guest before any login", 1, u"", u"Guest"},
+        {"a guest of a server without the identity prefix", 1, u"visitor9", u"visitor9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSettings settings;
+        settings.SetUserName(u"Marta");
+        settings.SetGuestName(c.guestName);
+        settings.SetGuest(c.guest);
+        EXPECT_EQ(settings.GetDisplayName(), c.expected);
+    }
 }
 
 TEST_F(SettingsTest, TextSettersKeepToTheirFields)

@@ -787,7 +787,7 @@ TEST_F(OnlineTable, OnlyTheOtherSeatPlaysAndOnlyTheTablesPeopleTalk)
     }
     // Each line carries its speaker's name: the watcher's as its joining told it.
     DeliverChat("gg", "-7");
-    EXPECT_EQ(m_board->TickerLine(), u"Guest> gg");
+    EXPECT_EQ(m_board->TickerLine(), u"Guest77> gg");  // Guests stay apart by their numbers.
     m_fixture.Harness().AdvanceTime(3000);
     DeliverChat("gg", "2");
     EXPECT_EQ(m_board->TickerLine(), u"Oppon> gg");
@@ -797,7 +797,7 @@ TEST_F(OnlineTable, OnlyTheOtherSeatPlaysAndOnlyTheTablesPeopleTalk)
 TEST_F(OnlineTable, WatchersComingAndGoingShowInTheTicker)
 {
     m_board->OnPlayerJoined(-4, u"GUEST_4");
-    EXPECT_EQ(m_board->TickerLine(), u"Guest joined as watcher");
+    EXPECT_EQ(m_board->TickerLine(), u"Guest4 joined as watcher");
     EXPECT_EQ(m_board->Watchers(), 1);
     m_fixture.Harness().AdvanceTime(3000);
     m_board->OnPlayerLeft(-4);
