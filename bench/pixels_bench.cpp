@@ -1,6 +1,6 @@
 // The renderer's hot paths: presenting the logical screen in each mode, on the device's frame
-// buffer and in a desktop window (the X11 backend on a private Xvfb display, its shared-memory image
-// read by the server on every update), full-screen
+// buffer and in a desktop window (the SDL backend on a private Xvfb display, its window surface a
+// shared-memory image read by the server on every update), full-screen
 // and small keyed blits, a line of system-font text, and one whole frame as the game draws it.
 #include "framework/canvas/display_canvas.h"
 #include "framework/canvas/display_host.h"
@@ -8,12 +8,13 @@
 #include "platform/backend.h"
 #include "platform/device.h"
 #include "platform/display.h"
-#include "platform/x11/x11_backend.h"
+#include "platform/sdl/sdl_backend.h"
 #include "tests/platform/support/private_x_server.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <memory>
 
 namespace {
@@ -120,21 +121,25 @@ void BM_FullFrame(benchmark::State& state)
     }
 }
 
-// The desktop window of a device profile on a private X display, whose image the display canvas
-// draws into.
+// The desktop window of a device profile on a private X display, whose window surface the display
+// canvas draws into.
 class CWindowFixture {
 public:
     explicit CWindowFixture(const char* profile)
     {
         SetDeviceProfileForTesting(FindDeviceProfile(profile));
         const CDeviceProfile& device = DeviceProfile();
-        std::unique_ptr<IBackend> x11 =
-            Server().Display().empty() ? nullptr : CreateX11Backend(Server().Display().c_str());
-        m_open = x11 != nullptr;
-        if (x11) {
-            x11->OnWindowShown(true, false);
+        std::unique_ptr<IBackend> sdl;
+        if (!Server().Display().empty()) {
+            setenv("DISPLAY", Server().Display().c_str(), 1);
+            std::string problem;
+            sdl = CreateSdlBackend(&problem);
         }
-        InstallBackend(std::move(x11));
+        m_open = sdl != nullptr;
+        if (sdl) {
+            sdl->OnWindowShown(true, false);
+        }
+        InstallBackend(std::move(sdl));
         m_canvas = OpenCanvas(device.frameWidth, device.frameHeight);
     }
     ~CWindowFixture()

@@ -2,12 +2,13 @@
 
 #include "platform/display.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/x11/x11_backend.h"
+#include "platform/sdl/sdl_backend.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -20,11 +21,19 @@ std::unique_ptr<IBackend> DefaultBackend()
     if (headless && std::strcmp(headless, "0") != 0 && *headless) {
         return std::make_unique<CHeadlessBackend>(/*announce=*/true);
     }
-    if (std::unique_ptr<IBackend> x11 = CreateX11Backend()) {
-        return x11;
+    std::string problem;
+    if (std::unique_ptr<IBackend> sdl = CreateSdlBackend(&problem)) {
+        return sdl;
     }
-    std::fprintf(stderr, "kuvo: no display available, running headless\n");
-    return std::make_unique<CHeadlessBackend>();
+    // A program nobody can see would hold its single-instance lock and keep the next start, on a
+    // desktop that works, from showing anything. It ends at once instead: nothing of it has run
+    // yet but the entry, and the lock goes with the process.
+    std::fprintf(stderr,
+                 "kuvo: no usable display: %s.\n"
+                 "kuvo: start it on a desktop, or set KUVO_HEADLESS=1 to run it without a window.\n",
+                 problem.c_str());
+    std::fflush(nullptr);
+    std::_Exit(kNoDisplayExitStatus);
 }
 
 // The display stand-in flushes its frame buffer to whichever backend is in use.

@@ -1,9 +1,9 @@
 // The host backend behind the platform: it shows the device's display, turns host input into
-// window messages and shows the system message box. Two exist: X11 (a desktop window) and
+// window messages and shows the system message box. Two exist: SDL (a desktop window) and
 // headless (memory only, for tests and for KUVO_HEADLESS=1).
 //
 // A backend shows the device display in one of two ways. A backend with a view surface of its own
-// (the X11 window's image) lets the display code write the picture a person holding the device sees
+// (the SDL window's surface) lets the display code write the picture a person holding the device sees
 // straight into it (LockViewSurface, PresentViewRects), so the picture is scaled once and turned at
 // most once. Otherwise, and for pictures that still need turning, the display code hands it the
 // device's RGB565 frame buffer in its physical (portrait) orientation with PresentFrameBuffer.
@@ -20,7 +20,7 @@ class IBackend {
 public:
     virtual ~IBackend() = default;
 
-    // Shows (X11) or keeps (headless) the device frame buffer. `strideBytes` is the distance
+    // Shows (SDL) or keeps (headless) the device frame buffer. `strideBytes` is the distance
     // between rows; `changed` (frame pixels, inclusive) is what changed since the last present.
     virtual void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes,
                                     const RECT& changed) = 0;
@@ -50,8 +50,12 @@ public:
     virtual void OnWindowTitle(std::u16string_view title) {}
 };
 
+// The exit status of a program started without a usable display.
+inline constexpr int kNoDisplayExitStatus = 1;
+
 // The backend in use. Without an installed one: headless with the real clock when KUVO_HEADLESS=1
-// is set, else X11 (falling back to headless when no X display can be opened).
+// is set, else SDL's desktop window; without a usable display the program says why on stderr and
+// ends at once with kNoDisplayExitStatus.
 IBackend& Backend();
 // The backend if one has been chosen or installed, else null (never chooses one).
 IBackend* CurrentBackend();

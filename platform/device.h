@@ -21,7 +21,7 @@ struct CDeviceProfile {
     // How far a person holding the device turns it to play the landscape game, and so how far the
     // desktop window turns the frame buffer: a portrait display is held sideways as well.
     DWORD viewAngle = 0;
-    // Desktop window scale of the X11 backend.
+    // Desktop window scale of the SDL backend.
     int viewScale = 1;
 };
 

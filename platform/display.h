@@ -1,7 +1,7 @@
 // The handheld's display interfaces: the GAPI calls (display properties, full-screen open and
 // close, viewport, begin and end draw, suspend and resume) and the raw-frame-buffer escape.
 // Both give the same RGB565 frame buffer, sized by the device profile. After a frame has been
-// drawn the program calls KtFlushFrameBuffer, which hands it to the backend (the X11 window, or
+// drawn the program calls KtFlushFrameBuffer, which hands it to the backend (the SDL window, or
 // the headless store that tests read).
 #pragma once
 
@@ -78,8 +78,8 @@ using KtFrameSink = std::function<void(const std::uint16_t* pixels, int width, i
 KtFrameSink KtSetFrameSink(KtFrameSink sink);
 int KtFrameFlushCount();
 
-// The host's view surface, when the backend shows the display in a view of its own (the X11
-// window's image): the display code then writes what a person holding the device sees straight into it
+// The host's view surface, when the backend shows the display in a view of its own (the SDL
+// window's surface): the display code then writes what a person holding the device sees straight into it
 // and shows the rectangles it changed (view pixels, inclusive). False when the frame buffer is
 // what the backend shows.
 bool KtLockViewSurface(KtViewSurface* view);

@@ -1,4 +1,4 @@
-// The system message box, shown by the backend (a small window of the X11 backend's own; the
+// The system message box, shown by the backend (a small window of the SDL backend's own; the
 // headless backend prints it and answers a configured button).
 #pragma once
 

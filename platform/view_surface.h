@@ -1,5 +1,5 @@
 // The host's picture of the device display: what a person holding the device sees, scaled up for
-// the desktop (the X11 window's image, or a memory view the headless backend keeps for tests).
+// the desktop (the SDL window's surface, or a memory view the headless backend keeps for tests).
 #pragma once
 
 #include "platform/base/types.h"

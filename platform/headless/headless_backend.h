@@ -44,7 +44,7 @@ public:
     // sequence drawn without a pause); empty stops it.
     void SetPresentObserver(std::function<void()> observer);
 
-    // Tests of the desktop presentation: from now on the backend keeps a view as the X11 window
+    // Tests of the desktop presentation: from now on the backend keeps a view as the SDL window
     // shows the display (the device profile's view turned upright and scaled by its view scale),
     // which the display code draws into directly.
     void KeepView();

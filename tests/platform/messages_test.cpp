@@ -145,7 +145,7 @@ TEST_F(MessageQueueTest, PaintComesAfterPostedMessagesOncePerInvalidation)
 
 namespace {
 
-// A backend with host events of its own, like X11's: the loop waits in it, and it records the
+// A backend with host events of its own, like SDL's: the loop waits in it, and it records the
 // wake-ups it is given.
 class CWaitingBackend : public CHeadlessBackend {
 public:

@@ -1,6 +1,6 @@
 // kuvo-pattern [seconds] [--view FILE.ppm]
 // Draws a test pattern through the display canvas of the device chosen by KUVO_DEVICE and shows it
-// (X11 window; KUVO_HEADLESS=1 keeps it in memory) for the given seconds (default 10). With
+// (SDL window; KUVO_HEADLESS=1 keeps it in memory) for the given seconds (default 10). With
 // --view it also writes what the person holding the device sees as a PPM picture.
 #include "framework/canvas/display_canvas.h"
 #include "framework/canvas/display_host.h"
@@ -85,7 +85,7 @@ void DrawPattern(CKtDisplayCanvas& canvas)
     canvas.EndPaint(nullptr);
 }
 
-// The backend's own view (the X11 window's image) as a PPM file.
+// The backend's own view (the SDL window's surface) as a PPM file.
 bool WriteViewSurface(const KtViewSurface& surface, const char* path)
 {
     std::FILE* file = std::fopen(path, "wb");
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         else
             seconds = std::atof(argv[i]);
     }
-    // Chooses X11 or headless, connects the frame buffer to it, and shows the window as the
+    // Chooses SDL or headless, connects the frame buffer to it, and shows the window as the
     // program's main window would be shown.
     Backend().OnWindowShown(true, false);
     const CDeviceProfile& profile = DeviceProfile();

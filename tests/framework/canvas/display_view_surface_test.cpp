@@ -1,4 +1,4 @@
-// The desktop presentation: on a host with a view surface (the X11 window's image; here the headless
+// The desktop presentation: on a host with a view surface (the SDL window's surface; here the headless
 // backend's view kept the same way) the display canvas writes what a person holding the device
 // sees straight into the view, and only the rectangles it changed are presented. Every profile
 // must show the same picture as the device's frame buffer turned upright and scaled.

@@ -1,4 +1,4 @@
-// A private Xvfb display for the tests (and benchmarks) of the X11 backend, so they never depend
+// A private Xvfb display for the tests (and benchmarks) of the desktop backend, so they never depend
 // on the session's display. Started with -displayfd, which answers the number of a free display
 // once the server accepts connections; stopped when the object goes.
 #pragma once

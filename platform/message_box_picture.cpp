@@ -1,4 +1,4 @@
-#include "platform/x11/message_box_picture.h"
+#include "platform/message_box_picture.h"
 
 #include "platform/gdi.h"
 #include "platform/message_box.h"

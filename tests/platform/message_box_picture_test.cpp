@@ -1,5 +1,5 @@
 #include "platform/message_box.h"
-#include "platform/x11/message_box_picture.h"
+#include "platform/message_box_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,319 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include "platform/base/utf16.h"
+#include "platform/device.h"
+#include "platform/frame_view.h"
+#include "platform/message_box_picture.h"
+#include "platform/sdl/sdl_event_translator.h"
+#include "platform/sdl/sdl_message_box.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+void SetHints()
+{
+    // On the handheld every tap reaches the program; the desktop would swallow the click that
+    // focuses the window.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A signal ends the program through its own close path (the instance channel), not SDL's.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The message box is a second window: closing the game's window is its own close request, and
+    // a quit event only ever means that the desktop went away.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A handheld game keeps no desktop awake.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+}
+
+class CSdlBackend : public IBackend, private ISdlEventHost {
+public:
+    ~CSdlBackend() override
+    {
+        // Whatever is said to a desktop that went away would fail or wait for an answer forever;
+        // the process is ending anyway.
+        if (m_displayLost) {
+            return;
+        }
+        if (m_window) {
+            SDL_DestroyWindow(m_window);
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Open(std::string* problem)
+    {
+        const CDeviceProfile& profile = DeviceProfile();
+        FrameViewSize(profile.frameWidth, profile.frameHeight, profile.viewAngle, &m_viewWidth, &m_viewHeight);
+        m_scale = std::max(profile.viewScale, 1);
+        m_width = m_viewWidth * m_scale;
+        m_height = m_viewHeight * m_scale;
+        // A fixed size: the picture is scaled by whole steps, as the device's own display is.
+        m_window = SDL_CreateWindow("Kuvo", SDL_WINDOWPOS_CENTERED_DISPLAY(0), SDL_WINDOWPOS_CENTERED_DISPLAY(0), m_width,
+                                    m_height, SDL_WINDOW_HIDDEN);
+        if (!m_window) {
+            *problem = std::string("the window cannot be opened: ") + SDL_GetError();
+            return false;
+        }
+        const SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (!surface) {
+            *problem = std::string("the window has no picture of its own: ") + SDL_GetError();
+            return false;
+        }
+        // The display code writes 0x00RRGGBB words; anything else would need converting every pixel.
+        if (surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w < m_width || surface->h < m_height) {
+            *problem = std::string("the display shows ") + SDL_GetPixelFormatName(surface->format->format) +
+                       " pixels, not 24-bit colour in 32-bit words";
+            return false;
+        }
+        m_wakeEvent = SDL_RegisterEvents(1);
+        m_translator = std::make_unique<CSdlEventTranslator>(static_cast<ISdlEventHost&>(*this), SDL_GetWindowID(m_window),
+                                                             m_viewWidth, m_viewHeight, m_scale);
+        SDL_StartTextInput();
+        WatchXConnection();
+        return true;
+    }
+
+    void PresentFrameBuffer(const std::uint16_t* pixels, int widthPx, int heightPx, int strideBytes,
+                            const RECT& changed) override
+    {
+        KtViewSurface view;
+        if (!pixels || !LockViewSurface(&view)) {
+            return;
+        }
+        RECT shown;
+        if (FrameRectToView(pixels, widthPx, heightPx, strideBytes, changed, view, &shown)) {
+            PresentViewRects(&shown, 1);
+        }
+    }
+
+    bool LockViewSurface(KtViewSurface* view) override
+    {
+        SDL_Surface* surface = m_displayLost ? nullptr : SDL_GetWindowSurface(m_window);
+        if (!surface) {
+            return false;
+        }
+        view->pixels = static_cast<std::uint8_t*>(surface->pixels);
+        view->width = m_width;
+        view->height = m_height;
+        view->pitchBytes = surface->pitch;
+        view->turnAngle = DeviceProfile().viewAngle;
+        view->scale = m_scale;
+        return true;
+    }
+
+    void PresentViewRects(const RECT* rects, int count) override
+    {
+        if (m_displayLost) {
+            return;
+        }
+        m_updates.clear();
+        for (int i = 0; i < count; ++i) {
+            const int left = std::max<int>(rects[i].left, 0);
+            const int top = std::max<int>(rects[i].top, 0);
+            const int right = std::min<int>(rects[i].right, m_width - 1);
+            const int bottom = std::min<int>(rects[i].bottom, m_height - 1);
+            if (left <= right && top <= bottom) {
+                m_updates.push_back(SDL_Rect{left, top, right - left + 1, bottom - top + 1});
+            }
+        }
+        if (!m_updates.empty()) {
+            SDL_UpdateWindowSurfaceRects(m_window, m_updates.data(), static_cast<int>(m_updates.size()));
+        }
+        NoticeLostDisplay();
+    }
+
+    void PumpEvents() override
+    {
+        if (m_displayLost) {
+            NoticeLostDisplay();
+            return;
+        }
+        // What arrived while a message box was shown comes first, in order.
+        const std::vector<SDL_Event> waiting = std::exchange(m_waiting, {});
+        for (const SDL_Event& event : waiting) {
+            m_translator->Handle(event);
+        }
+        SDL_Event event;
+        while (!m_displayLost && SDL_PollEvent(&event)) {
+            m_translator->Handle(event);
+        }
+        NoticeLostDisplay();
+    }
+
+    bool WaitsForEvents() const override { return true; }
+
+    void WaitForEvents(int timeoutMs) override
+    {
+        if (m_displayLost) {
+            // Only the program's own messages are left to wait for.
+            std::unique_lock lock(m_wakeMutex);
+            m_wakeChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_woken; });
+            m_woken = false;
+            return;
+        }
+        SDL_Event event;
+        if (m_waiting.empty() && SDL_WaitEventTimeout(&event, timeoutMs)) {
+            m_translator->Handle(event);
+        }
+        PumpEvents();
+    }
+
+    void WakeUp() override
+    {
+        {
+            std::lock_guard lock(m_wakeMutex);
+            m_woken = true;
+        }
+        m_wakeChanged.notify_one();
+        if (!m_displayLost) {
+            SDL_Event wake{};
+            wake.type = m_wakeEvent;
+            SDL_PushEvent(&wake);
+        }
+    }
+
+    int ShowMessageBox(std::u16string_view text, std::u16string_view caption, UINT type) override
+    {
+        const int answer = ShowSdlMessageBox(m_window, text, caption, type, &m_waiting, [this] { return m_displayLost.load(); });
+        NoticeLostDisplay();
+        return answer;
+    }
+
+    void OnWindowShown(bool visible, bool minimised) override
+    {
+        if (m_displayLost) {
+            return;
+        }
+        m_translator->NoteProgramShown(visible, minimised);
+        const Uint32 flags = SDL_GetWindowFlags(m_window);
+        if (!visible) {
+            SDL_HideWindow(m_window);
+        } else if (minimised) {
+            // Never shown again on the way: a window the user has just minimised would come back.
+            if ((flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0) {
+                SDL_MinimizeWindow(m_window);
+            }
+        } else {
+            SDL_ShowWindow(m_window);
+            SDL_RestoreWindow(m_window);
+        }
+        NoticeLostDisplay();
+    }
+
+    void OnWindowRaised() override
+    {
+        if (!m_displayLost) {
+            SDL_RaiseWindow(m_window);
+        }
+    }
+
+    void OnWindowTitle(std::u16string_view title) override
+    {
+        if (!m_displayLost) {
+            SDL_SetWindowTitle(m_window, Utf16ToUtf8(title).c_str());
+        }
+    }
+
+private:
+    void RepaintWindow() override { SDL_UpdateWindowSurface(m_window); }
+
+    // An X server that closes the connection: Xlib reports it once, and would end the process
+    // unless told otherwise. The game ends through its own close instead.
+    void WatchXConnection()
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            XSetIOErrorHandler([](Display*) { return 0; });
+            XSetIOErrorExitHandler(
+                info.info.x11.display, [](Display*, void* backend) { static_cast<CSdlBackend*>(backend)->m_displayLost = true; },
+                this);
+        }
+#endif
+    }
+
+    // A desktop that went away ends the game through its own close, once.
+    void NoticeLostDisplay()
+    {
+        if (m_displayLost && !m_lossNoticed) {
+            m_lossNoticed = true;
+            std::fprintf(stderr, "kuvo: the X display closed the connection\n");
+            m_translator->DisplayGone();
+        }
+    }
+
+    SDL_Window* m_window = nullptr;
+    std::unique_ptr<CSdlEventTranslator> m_translator;
+    std::vector<SDL_Rect> m_updates;
+    // Events that arrived while a message box was shown.
+    std::vector<SDL_Event> m_waiting;
+    Uint32 m_wakeEvent = 0;
+    int m_viewWidth = 0;
+    int m_viewHeight = 0;
+    int m_scale = 1;
+    int m_width = 0;
+    int m_height = 0;
+    std::atomic<bool> m_displayLost{false};
+    bool m_lossNoticed = false;
+    // Wakes the wait once the desktop is gone and SDL can no longer be waited in.
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeChanged;
+    bool m_woken = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IBackend> CreateSdlBackend(std::string* problem)
+{
+    if (!IsSet("SDL_VIDEODRIVER") && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+        *problem = "there is no desktop to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
+    SetHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *problem = std::string("the display cannot be opened: ") + SDL_GetError();
+        return nullptr;
+    }
+    // Where the video driver has a framebuffer of its own (X11's shared-memory image), the window
+    // surface stays that plain framebuffer: SDL would otherwise back it with a renderer, which
+    // loads OpenGL (a software one, with its threads and memory, on machines without a GPU).
+    // Wayland has none, and keeps SDL's renderer-backed surface.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const bool wayland = driver == "wayland";
+    // Without a desktop SDL falls back to drivers nobody sees (offscreen) or that take over the
+    // console; those run only when asked for by name.
+    if (!IsSet("SDL_VIDEODRIVER") && driver != "x11" && !wayland) {
+        const char* display = std::getenv("DISPLAY");
+        *problem = IsSet("DISPLAY") ? std::string("the X display ") + display + " cannot be opened"
+                                    : "the Wayland display cannot be opened";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    if (!wayland) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    auto backend = std::make_unique<CSdlBackend>();
+    if (!backend->Open(problem)) {
+        return nullptr;
+    }
+    return backend;
+}

@@ -1,0 +1,33 @@
+// The desktop keyboard as the device's keys and keyboard. Keys that type nothing are device keys
+// by the key pressed (arrows = cursor pad, Enter = action, F1/F2 = soft keys, Escape = back,
+// Home = home, F3/F4 = talk/end). Everything else arrives as text from SDL's text input, which
+// applies the desktop's layouts, AltGr, dead keys, compose and input methods; of that text, '+' and
+// '-' are the volume keys and every other character is typed on the device's keyboard. A key's
+// release ends the device key its press started, whatever the modifiers by then.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+
+class CSdlKeyboard {
+public:
+    void KeyDown(const SDL_KeyboardEvent& key);
+    void KeyUp(const SDL_KeyboardEvent& key);
+    // Text typed (UTF-8): SDL sends it right after the press of the key that typed it, or on its
+    // own when an input method commits it.
+    void Text(const char* utf8);
+
+private:
+    // Makes `deviceKey` (0: none) the one the key's press stands for, ending the one it stood for.
+    void Hold(SDL_Scancode key, unsigned deviceKey);
+
+    // The device key each key's last press or repeat stood for (0 when it typed or did nothing).
+    std::array<unsigned, SDL_NUM_SCANCODES> m_held{};
+    // The key whose press the next text comes from, and the modifiers of that press.
+    SDL_Scancode m_typing = SDL_SCANCODE_UNKNOWN;
+    Uint16 m_typingModifiers = 0;
+};
+
+// The device key of a key that types nothing, by its SDL key code; 0 for every other key.
+unsigned SdlKeyToDeviceKey(SDL_Keycode key);
