@@ -4,6 +4,8 @@
 #include "game/pickers/smileys_screen.h"
 
 #include "framework/app/app_globals.h"
+#include "framework/canvas/canvas.h"
+#include "framework/render/surface.h"
 #include "framework/lists/chat_list.h"
 #include "framework/lists/image_grid.h"
 #include "framework/skins/skin_data.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -96,6 +99,44 @@ TEST_F(PickersTest, ScrollArrowsAndBackLieInTheirPanelClearOfTheChatLine)
         EXPECT_GE(at.top, listRect.bottom - 20);
         EXPECT_LE(at.bottom, listRect.bottom);
     }
+}
+
+// The phrase list covers what lies under it: drawn over black and over white, its panel looks the
+// same wherever the panel's picture is not its transparent key.
+TEST_F(PickersTest, ThePhraseListIsOpaque)
+{
+    CKtSkinData* skin = m_game.App().m_pSkinMain;
+    CSurface* panel = skin->GetBitmap24("wndMyText");
+    ASSERT_NE(panel, nullptr);
+    COLORREF key = 0;
+    ASSERT_TRUE(skin->GetColorKey("wndMyText", &key));
+    POINT at {};
+    ASSERT_TRUE(skin->GetPosition("wndMyText", &at));
+    CMyTextScreen phrases(m_game.App().m_pMainMenu);
+    auto drawOver = [&phrases](COLORREF below) {
+        auto canvas = std::make_unique<CKtCanvas>(320, 240);
+        canvas->GetSurface()->FillFramedRect(0, 0, 319, 239, below, below);
+        // The panel's picture and the list over it, as the screen's layers draw them.
+        phrases.FindChild(CMyTextScreen::ID_FRAME)->Draw(canvas.get());
+        phrases.List()->Draw(canvas.get());
+        return canvas;
+    };
+    const auto overBlack = drawOver(RGB(0, 0, 0));
+    const auto overWhite = drawOver(RGB(255, 255, 255));
+    int covered = 0;
+    int showingThrough = 0;
+    for (int y = 0; y < panel->GetHeight(); ++y) {
+        for (int x = 0; x < panel->GetWidth(); ++x) {
+            if (panel->GetPixel(x, y) == key) continue;
+            ++covered;
+            const int screenX = at.x + x;
+            const int screenY = at.y + y;
+            if (overBlack->GetSurface()->GetPixel(screenX, screenY) != overWhite->GetSurface()->GetPixel(screenX, screenY))
+                ++showingThrough;
+        }
+    }
+    EXPECT_GT(covered, panel->GetWidth() * panel->GetHeight() / 2);
+    EXPECT_EQ(showingThrough, 0) << "of " << covered << " pixels of the panel";
 }
 
 TEST_F(PickersTest, SmileysGridAnswersTheSmileyIndex)
