@@ -7,6 +7,34 @@
 #include <cstring>
 #include <memory>
 
+namespace {
+
+// Repeats the last column and row of the part of the picture that was drawn (`width` x `height`
+// from its top-left corner) over the rest, so that part's edge is not followed by a dark strip.
+void RepeatEdgeOfDrawnPart(CSurface& picture, int width, int height)
+{
+    const int lastX = std::clamp(width, 1, picture.GetWidth()) - 1;
+    const int lastY = std::clamp(height, 1, picture.GetHeight()) - 1;
+    for (int y = 0; y <= lastY; ++y)
+        for (int x = lastX + 1; x < picture.GetWidth(); ++x)
+            picture.SetPixel(x, y, picture.GetPixel(lastX, y));
+    for (int y = lastY + 1; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            picture.SetPixel(x, y, picture.GetPixel(x, lastY));
+}
+
+// A thumbnail of the size, its picture stretched from the source's (0, 0)-(right, bottom) onto all
+// but its last column and row, which repeat the ones before them.
+CSurface* StretchedThumbnail(int width, int height, CSurface* source, int right, int bottom)
+{
+    CSurface* thumbnail = NewMemoryPicture(width, height);
+    thumbnail->BltStretch(0, 0, width - 2, height - 2, source, 0, 0, right, bottom);
+    RepeatEdgeOfDrawnPart(*thumbnail, width - 1, height - 1);
+    return thumbnail;
+}
+
+}  // namespace
+
 CSurface* NewMemoryPicture(int width, int height)
 {
     auto* picture = new CSurface(nullptr, CSurface::KIND_MEMORY, width, height, 3, 0);
@@ -32,12 +60,8 @@ PictureThumbnails StretchedThumbnails(const DecodedPicture& picture)
     const int right = std::max(0, picture.width - 2);
     const int bottom = std::max(0, picture.height - 2);
     PictureThumbnails thumbnails;
-    thumbnails.large = NewMemoryPicture(CAvatarStore::kLargeWidth, CAvatarStore::kLargeHeight);
-    thumbnails.large->BltStretch(0, 0, CAvatarStore::kLargeWidth - 2, CAvatarStore::kLargeHeight - 2, source.get(), 0, 0,
-                                 right, bottom);
-    thumbnails.small = NewMemoryPicture(CAvatarStore::kSmallWidth, CAvatarStore::kSmallHeight);
-    thumbnails.small->BltStretch(0, 0, CAvatarStore::kSmallWidth - 2, CAvatarStore::kSmallHeight - 2, source.get(), 0, 0,
-                                 right, bottom);
+    thumbnails.large = StretchedThumbnail(CAvatarStore::kLargeWidth, CAvatarStore::kLargeHeight, source.get(), right, bottom);
+    thumbnails.small = StretchedThumbnail(CAvatarStore::kSmallWidth, CAvatarStore::kSmallHeight, source.get(), right, bottom);
     return thumbnails;
 }
 
@@ -47,9 +71,8 @@ PictureThumbnails CopiedThumbnails(const DecodedPicture& picture)
     PictureThumbnails thumbnails;
     thumbnails.large = NewMemoryPicture(CAvatarStore::kLargeWidth, CAvatarStore::kLargeHeight);
     thumbnails.large->Blt(0, 0, CAvatarStore::kLargeWidth - 1, CAvatarStore::kLargeHeight - 1, source.get(), 0, 0, 0);
-    thumbnails.small = NewMemoryPicture(CAvatarStore::kSmallWidth, CAvatarStore::kSmallHeight);
-    thumbnails.small->BltStretch(0, 0, CAvatarStore::kSmallWidth - 2, CAvatarStore::kSmallHeight - 2, thumbnails.large, 0,
-                                 0, CAvatarStore::kLargeWidth - 2, CAvatarStore::kLargeHeight - 2);
+    thumbnails.small = StretchedThumbnail(CAvatarStore::kSmallWidth, CAvatarStore::kSmallHeight, thumbnails.large,
+                                          CAvatarStore::kLargeWidth - 2, CAvatarStore::kLargeHeight - 2);
     return thumbnails;
 }
 
@@ -57,5 +80,7 @@ CSurface* CopyPicture(CSurface* source, int width, int height, int sourceX, int 
 {
     CSurface* copy = NewMemoryPicture(width, height);
     copy->Blt(0, 0, width - 1, height - 1, source, sourceX, sourceY, 0);
+    if (source != nullptr)
+        RepeatEdgeOfDrawnPart(*copy, source->GetWidth() - sourceX, source->GetHeight() - sourceY);
     return copy;
 }

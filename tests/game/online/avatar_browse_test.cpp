@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -138,9 +140,34 @@ TEST_F(AvatarBrowseTest, ChecksSurvivePageChangesAndSetAddsEveryCheckedPictureIn
     screen->OnSet();
     EXPECT_EQ(screen->GetModalResult(), CPicturePagesScreen::kResultSet);
     ASSERT_EQ(store.GetCount(), before + 2);
-    // Red all over, except the stretch's uncovered last column.
     EXPECT_EQ(store.GetLarge(before)->GetPixel(10, 10), RGB(250, 0, 0));
     EXPECT_EQ(store.GetSmall(before + 1)->GetPixel(0, 0), RGB(250, 0, 0));
+}
+
+// A red picture of any size becomes avatars red to their edges: no dark last row or column in
+// the large or the small one, whether the picture is shrunk or stretched.
+TEST_F(AvatarBrowseTest, AnAddedPictureFillsBothAvatarsToTheirEdges)
+{
+    const std::pair<int, int> kSizes[] = {{200, 150}, {201, 151}, {68, 49}, {68, 50}, {69, 51}, {640, 30}, {2, 2}, {1, 1}};
+    CAvatarStore& store = *m_game.App().m_pAvatarStore;
+    for (const auto& [width, height] : kSizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        std::filesystem::remove_all(Documents(""));
+        AddBmp("picture.bmp", width, height);
+        auto screen = OpenAndSearch();
+        ASSERT_EQ(screen->Grid()->GetItemCount(), 1);
+        screen->Grid()->SetChecked(screen->Grid()->GetKeyAt(0), true);
+        const int added = store.GetCount();
+        screen->OnSet();
+        ASSERT_EQ(store.GetCount(), added + 1);
+        for (CSurface* avatar : {store.GetLarge(added), store.GetSmall(added)}) {
+            int notRed = 0;
+            for (int y = 0; y < avatar->GetHeight(); ++y)
+                for (int x = 0; x < avatar->GetWidth(); ++x)
+                    notRed += avatar->GetPixel(x, y) != RGB(250, 0, 0) ? 1 : 0;
+            EXPECT_EQ(notRed, 0) << "of " << avatar->GetWidth() << " x " << avatar->GetHeight();
+        }
+    }
 }
 
 TEST_F(AvatarBrowseTest, ModalRunSearchesAfterItsFirstDrawAndBackAnswersTwo)

@@ -229,6 +229,11 @@ TEST(PictureDecoder, ThumbnailsStretchDevicePicturesAndCopyServerPictures)
         EXPECT_EQ(copyLarge->GetPixel(x, y), RGB(c[0], c[1], c[2])) << x << "," << y;
     }
     EXPECT_EQ(copySmall->GetPixel(0, 0), copyLarge->GetPixel(0, 0));
+    // The small one's last column and row, which the stretch leaves out, repeat their neighbours.
+    for (int y = 0; y < 29; ++y)
+        EXPECT_EQ(copySmall->GetPixel(38, y), copySmall->GetPixel(37, y)) << y;
+    for (int x = 0; x < 39; ++x)
+        EXPECT_EQ(copySmall->GetPixel(x, 28), copySmall->GetPixel(x, 27)) << x;
 
     // One-pixel pictures still make thumbnails.
     const auto dot = DecodeBmp(MakeBmp({"24", 24, false, 40}, 1, 1, Pattern));
