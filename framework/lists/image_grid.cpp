@@ -100,20 +100,21 @@ void CKtImageGrid::DrawItem(CKtCanvas* canvas, const RECT* cell, const WCHAR*, K
 {
     const KtImageItem* item = Record(data);
     if (canvas == nullptr || cell == nullptr || item == nullptr) return;
+    // The padding lies half on either side of the picture (and its caption), across as well as
+    // down, so the first row stands as clear of the list's top edge as the first column of its left.
     const int x = cell->left + (GetCellWidth() - m_pictureWidth) / 2;
-    const int y = cell->top;
+    const int y = cell->top + m_verticalPadding / 2;
     if (item->picture != nullptr)
         canvas->DrawBitmap(x, y, m_pictureWidth, m_pictureHeight, item->picture, 0, 0, item->colorKey, 100, 1);
     if (selected) canvas->FillRect(x, y, m_pictureWidth - 1, m_pictureHeight - 1, m_selectionColor, m_selectionColor, 40);
     if (focused) canvas->FrameRect(x - 1, y - 1, m_pictureWidth + 1, m_pictureHeight + 1, m_focusColor);
-    if (m_captionsShown) DrawCaption(canvas, cell, *item, selected, focused);
+    if (m_captionsShown) DrawCaption(canvas, cell, y + m_pictureHeight + 1, *item, selected, focused);
 }
 
-void CKtImageGrid::DrawCaption(CKtCanvas* canvas, const RECT* cell, const KtImageItem& item, bool selected,
+void CKtImageGrid::DrawCaption(CKtCanvas* canvas, const RECT* cell, int top, const KtImageItem& item, bool selected,
                                bool focused)
 {
-    const int bottom = cell->bottom - m_verticalPadding + 1;
-    RECT rect{cell->left + 2, bottom - m_captionHeight, cell->right - 2, bottom};
+    RECT rect{cell->left + 2, top, cell->right - 2, top + m_captionHeight};
     int textWidth = 0;
     MeasureTextGdi(m_captionFont, item.caption.c_str(), static_cast<int>(item.caption.size()), &textWidth, nullptr);
     const UINT format = m_captionFormat | DT_NOPREFIX | (textWidth <= rect.right - rect.left ? DT_CENTER : DT_LEFT);

@@ -46,7 +46,9 @@ private:
     static KtImageItem* Record(KtGridData data) { return reinterpret_cast<KtImageItem*>(data); }
     const KtImageItem* FindRecord(const WCHAR* key) const;
     void UpdateCellSize();
-    void DrawCaption(CKtCanvas* canvas, const RECT* cell, const KtImageItem& item, bool selected, bool focused);
+    // The caption from the row `top` down, under the picture.
+    void DrawCaption(CKtCanvas* canvas, const RECT* cell, int top, const KtImageItem& item, bool selected,
+                     bool focused);
     void FreeRecords();
 
     CKtFontDesc m_captionFontDesc;

@@ -281,10 +281,13 @@ TEST_F(GridListScreenTest, ImageGridDrawsPicturesWithSelectionAndFocusMarks)
     grid->Select(u"b");
     grid->SetFocusIndex(0);
     grid->Draw(Canvas());
-    // Cells of 20 x 20 from (4, 4); the pictures sit centred at the cell tops: (9, 4) and (29, 4).
-    EXPECT_EQ(PixelAt(9, 4), 0x0000FFu);
-    EXPECT_EQ(PixelAt(8, 3), 0x800000u);  // The focus frame around the first picture.
-    const COLORREF tinted = PixelAt(33, 8);
+    // Cells of 20 x 20 from (4, 4); the pictures sit centred in them both ways, the padding half
+    // on either side: (9, 9) and (29, 9).
+    EXPECT_EQ(PixelAt(9, 9), 0x0000FFu);
+    EXPECT_EQ(PixelAt(18, 18), 0x0000FFu);
+    EXPECT_NE(PixelAt(9, 7), 0x0000FFu);
+    EXPECT_EQ(PixelAt(8, 8), 0x800000u);  // The focus frame around the first picture.
+    const COLORREF tinted = PixelAt(33, 13);
     EXPECT_NE(tinted, 0x0000FFu);  // The selected picture is tinted with the selection colour.
     EXPECT_GT((tinted >> 16) & 0xFF, 0u);
     grid->Remove(u"a");

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -181,6 +182,36 @@ TEST_F(AvatarBrowseTest, ModalRunSearchesAfterItsFirstDrawAndBackAnswersTwo)
     });
     EXPECT_EQ(screen.DoModal(), CPicturePagesScreen::kResultBack);
     EXPECT_TRUE(searched);
+}
+
+// On the screen, a thumbnail stands clear of the list's top border as it does of its left one.
+TEST_F(AvatarBrowseTest, ThumbnailsStandClearOfTheListsTopBorder)
+{
+    AddBmp("a.bmp", 80, 60);
+    CAvatarBrowseScreen screen(static_cast<CKtObject*>(m_game.App().m_pMainMenu));
+    std::vector<std::uint16_t> frame;
+    RunLater(100, [&] {
+        frame = m_game.Harness().FrameBuffer();
+        screen.OnBack();
+    });
+    screen.DoModal();
+    ASSERT_FALSE(frame.empty());
+    // The landscape screen lies turned on the upright 240 x 320 display: logical (x, y) is display
+    // pixel (y, 319 - x). Red (250, 0, 0) is 0xF800 there.
+    auto isRed = [&frame](int x, int y) { return frame[static_cast<std::size_t>(319 - x) * 240 + static_cast<std::size_t>(y)] == 0xF800; };
+    POINT list {};
+    screen.Grid()->GetScreenPos(&list);
+    int top = 240;
+    int left = 320;
+    for (int y = list.y; y < list.y + screen.Grid()->GetHeight(); ++y)
+        for (int x = list.x; x < list.x + screen.Grid()->GetWidth(); ++x)
+            if (isRed(x, y)) {
+                top = std::min(top, y - list.y);
+                left = std::min(left, x - list.x);
+            }
+    ASSERT_LT(top, 240) << "no thumbnail on the screen";
+    EXPECT_GE(top, 8) << "rows above the thumbnail";
+    EXPECT_GE(3 * top, 2 * left) << top << " rows above the thumbnail, " << left << " columns left of it";
 }
 
 TEST_F(AvatarBrowseTest, OptionsBrowseRunsTheScreen)
