@@ -18,19 +18,18 @@ constexpr std::size_t kImageNameMax = 1023;
 
 bool IsSeparator(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-// The words of a text: runs of non-separators. With needsSeparator, a run at the very end of the
-// text (no separator after it) is not a word.
-std::vector<std::u16string> SplitWords(const char16_t* text, int length, bool needsSeparator)
+// The words of a text: runs of non-separators, each taken only when a separator follows it (a run
+// at the very end of the text is not a word; the help ends its texts with white space).
+std::vector<std::u16string> SplitWords(const char16_t* text, int length)
 {
     std::vector<std::u16string> words;
     int start = -1;
-    for (int i = 0; i <= length; ++i) {
-        const bool end = i == length;
-        if (!end && !IsSeparator(text[i])) {
+    for (int i = 0; i < length; ++i) {
+        if (!IsSeparator(text[i])) {
             if (start < 0) start = i;
             continue;
         }
-        if (start >= 0 && (!end || !needsSeparator)) words.emplace_back(text + start, text + i);
+        if (start >= 0) words.emplace_back(text + start, text + i);
         start = -1;
     }
     return words;
@@ -50,6 +49,16 @@ std::u16string ExpandBlanks(const std::u16string& word)
         }
     }
     return expanded;
+}
+
+// The words of a text as the body lays them out, each with its "&sp" marks turned into blanks.
+// Measuring reads the same words, so a text's room in the body is exactly the lines it draws.
+std::vector<std::u16string> LaidOutWords(const char16_t* text, int length)
+{
+    std::vector<std::u16string> words = SplitWords(text, length);
+    for (std::u16string& word : words)
+        word = ExpandBlanks(word);
+    return words;
 }
 
 BYTE WeightOf(const std::u16string& text, LONG* weight)
@@ -191,8 +200,7 @@ void CHelpBook::AddText(const std::u16string& text)
     std::u16string line;
     int lineWidth = 0;
     int height = 0;
-    for (const std::u16string& raw : SplitWords(text.data(), static_cast<int>(text.size()), true)) {
-        const std::u16string word = ExpandBlanks(raw);
+    for (const std::u16string& word : LaidOutWords(text.data(), static_cast<int>(text.size()))) {
         int wordWidth = 0;
         MeasureWord(word, &wordWidth, &height);
         if (lineWidth + wordWidth < bodyWidth) {
@@ -242,7 +250,7 @@ int CHelpBook::MeasureText(const char16_t* text, int length) const
     int x = 0;
     int y = 0;
     int lastHeight = -1;
-    for (const std::u16string& word : SplitWords(text, length, false)) {
+    for (const std::u16string& word : LaidOutWords(text, length)) {
         int wordWidth = 0;
         MeasureWord(word, &wordWidth, &lastHeight);
         x += wordWidth;

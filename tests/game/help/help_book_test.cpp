@@ -262,3 +262,86 @@ TEST(HelpBook, LastLineKeepsItsDescenders)
             if (surface->GetPixel(x, y) != CHelpBook::kBodyBackground) firstLineLowest = y;
     EXPECT_EQ(lowestInkRow(*heading.bodyPicture), firstLineLowest);
 }
+
+namespace {
+
+// The runs of rows holding nothing but the body background that are at least `rows` high: those
+// between drawn rows and the one under the last drawn row.
+int BlankRunsOfAtLeast(const CKtCanvas& picture, int rows)
+{
+    const CSurface* surface = picture.GetSurface();
+    int runs = 0;
+    int blank = 0;
+    bool drawnAbove = false;
+    for (int y = 0; y < surface->GetHeight(); ++y) {
+        bool drawn = false;
+        for (int x = 0; x < surface->GetWidth() && !drawn; ++x)
+            drawn = surface->GetPixel(x, y) != CHelpBook::kBodyBackground;
+        if (!drawn) {
+            ++blank;
+            continue;
+        }
+        if (drawnAbove && blank >= rows) ++runs;
+        drawnAbove = true;
+        blank = 0;
+    }
+    return runs + (drawnAbove && blank >= rows ? 1 : 0);
+}
+
+// The empty "font" elements (the help's blank lines) of each page, in page order.
+class CBlankLines : public IMarkupVisitor {
+public:
+    void OnContainer(const CMarkupReader& element) override
+    {
+        if (element.GetName() == u"page") m_perPage.push_back(0);
+    }
+    void OnLeaf(const CMarkupReader& element) override
+    {
+        if (element.GetName() == u"font" && element.GetContent().empty() && !m_perPage.empty()) ++m_perPage.back();
+    }
+    std::vector<int> m_perPage;
+};
+
+}  // namespace
+
+// A text takes as many lines in the body as it draws, however its "&sp" marks make its words
+// wider or narrower than they read: a bullet whose marks, read as they stand, would not fit a
+// line grows the body by no empty line after it. The sweep of lengths reaches that case.
+TEST(HelpBook, ABodyTextTakesTheLinesItDrawsAndNoMore)
+{
+    for (int words = 1; words <= 30; ++words) {
+        SCOPED_TRACE(words);
+        std::u16string text = u"<font FaceName=\"Arial\" Height=\"12\">&sp-&sp";
+        for (int i = 0; i < words; ++i)
+            text += u"ab ";
+        CHelpBook book(nullptr);
+        const CHelpPage& page = ParseOnePage(book, text + u"</font>");
+        ASSERT_NE(page.bodyPicture, nullptr);
+        EXPECT_EQ(BlankRunsOfAtLeast(*page.bodyPicture, page.lineHeight), 0);
+    }
+}
+
+// Every page of the shipped help shows a blank line where its text asks for one, and nowhere else.
+TEST(HelpBook, ShippedPagesHaveBlankLinesOnlyWhereTheTextAsksForThem)
+{
+    CKtSkinData skin;
+    ASSERT_TRUE(skin.Load(nullptr, 102));
+    CHelpBook book(&skin);
+    ASSERT_TRUE(book.LoadHelp());
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(kHelpTextResourceId), u"TEXT");
+    ASSERT_NE(resource, nullptr);
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(nullptr, resource)));
+    const DWORD size = SizeofResource(nullptr, resource);
+    std::u16string text(size / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    CBlankLines blankLines;
+    WalkMarkup(text.data(), static_cast<int>(text.size()), blankLines);
+    ASSERT_EQ(static_cast<int>(blankLines.m_perPage.size()), book.PageCount());
+    for (int i = 0; i < book.PageCount(); ++i) {
+        SCOPED_TRACE(std::string(book.Page(i)->headerText.begin(), book.Page(i)->headerText.end()));
+        const CHelpPage& page = *book.Page(i);
+        ASSERT_NE(page.bodyPicture, nullptr);
+        EXPECT_EQ(BlankRunsOfAtLeast(*page.bodyPicture, page.lineHeight), blankLines.m_perPage[static_cast<std::size_t>(i)]);
+    }
+}
