@@ -56,6 +56,25 @@ void NewChatHistory(CGameApp* game)
     game->m_pChatHistory = new CChatHistory(kChatLines);
 }
 
+// A watcher's start: nothing announced, both seats asked for their pictures, the table's state
+// asked from seat 1 (seat 2 when seat 1 is free), and who sits where.
+void WatchSeats(OnlineTableStart& start, const TableInfo& table)
+{
+    start.announce = false;
+    start.askSeatAvatars = true;
+    start.stateFrom = table.m_Seats[0].m_bEmpty ? 2 : 1;
+    for (std::size_t seat = 0; seat < 2; ++seat) {
+        start.seatsTaken[seat] = !table.m_Seats[seat].m_bEmpty;
+        start.seatNames[seat] = table.m_Seats[seat].m_sName;
+    }
+}
+
+// The seats a watcher's join reply names, in the table list's "seat,name" pairs.
+TableInfo ReplySeats(const std::string& opponent)
+{
+    return TableInfo("", "", opponent);
+}
+
 }  // namespace
 
 CJoinScreen::CJoinScreen() : CAppScreen(4, 0, 0, 320, 240, nullptr)
@@ -384,6 +403,7 @@ int CJoinScreen::JoinFromRow(CJoinTableRow* row, int code)
     game->m_nOwnSeat = code == ROW_SEAT1 ? 1 : code == ROW_SEAT2 ? 2 : -1;
     const TableInfo table = *row->GetTable();
     m_bJoinReply = 0;
+    m_sJoinSeat.clear();  // Only this join's reply may tell the player to watch instead.
     NetChunkList chunks;
     AddTextChunk(chunks, seatText);
     link->SendJoinTable(table.m_sText.c_str(), chunks);
@@ -416,6 +436,11 @@ int CJoinScreen::JoinFromRow(CJoinTableRow* row, int code)
     const int gameType = LeadingNumber(table.m_Settings[0]);
     if (gameType != 8 && gameType != 9) return 1;  // No parameters for an unknown game: nothing is built.
 
+    // A seat asked for at a table whose seats were both taken meanwhile: the server lets the
+    // player watch the game, and its reply names who sits where now.
+    const bool watchingInstead = code != ROW_WATCH && m_sJoinSeat == "-1";
+    if (watchingInstead) game->m_nOwnSeat = -1;
+
     OnlineTableStart start;
     start.ownSeat = game->m_nOwnSeat;
     start.game = gameType;
@@ -427,13 +452,7 @@ int CJoinScreen::JoinFromRow(CJoinTableRow* row, int code)
         start.opponentName = other.m_sName;
         start.opponentSeated = !table.m_Seats[0].m_bEmpty || !table.m_Seats[1].m_bEmpty;
     } else {
-        start.announce = false;
-        start.askSeatAvatars = true;
-        start.stateFrom = table.m_Seats[0].m_bEmpty ? 2 : 1;
-        for (std::size_t seat = 0; seat < 2; ++seat) {
-            start.seatsTaken[seat] = !table.m_Seats[seat].m_bEmpty;
-            start.seatNames[seat] = table.m_Seats[seat].m_sName;
-        }
+        WatchSeats(start, watchingInstead ? ReplySeats(m_sJoinOpponent) : table);
     }
     StartTable(start);
     return 1;
@@ -483,7 +502,8 @@ int CJoinScreen::PlayNow()
         start.opponentName = name;
         start.opponentSeated = true;
     } else {
-        start.announce = false;
+        // No seat was free: the server lets the player watch a game, and names both its players.
+        WatchSeats(start, ReplySeats(m_sJoinOpponent));
     }
     start.sendTurnTime = name.find(u"Bot_") == std::u16string::npos && name.find(u"BOT_") == std::u16string::npos;
     if (StartTable(start)) {

@@ -1,7 +1,8 @@
 // A watcher's device at a table of the loopback server, with both seats taken by bare clients (or
-// one left free): it asks both seats for their pictures and shows what they answer, the group each
-// seat chooses lands on that seat's player, and a free seat's sit-down button asks the server for
-// the seat.
+// one left free): it comes in every way the server lets it watch (asking to watch, Play Now with no
+// seat free, a seat taken meanwhile) and knows both players and their figures; it asks both seats
+// for their pictures and shows what they answer, the group each seat chooses lands on that seat's
+// player, and a free seat's sit-down button asks the server for the seat.
 #include "engine/ball_kind.h"
 #include "engine/game_packet.h"
 #include "engine/match_state.h"
@@ -45,6 +46,43 @@ bool AvatarRequested(const CPackageLog& log)
     return false;
 }
 
+// Whom the device's request for the table's state reached from, as the seat's device received it:
+// the watcher's id, or 0 before it came.
+int StateAskedBy(const CPackageLog& log)
+{
+    for (const CPackageLog::Entry& entry : log.Entries())
+        if (entry.kind == NetPackage::kMessage && entry.code == MSG_TO_SEAT && entry.chunks.size() >= 2 &&
+            entry.chunks[1] == std::to_string(kSeatStateRequest))
+            return std::stoi(entry.chunks[0]);
+    return 0;
+}
+
+// How the seat's device heard of the watcher: the name its joining gave, or empty.
+std::string WatcherJoinedAs(const CPackageLog& log)
+{
+    for (const CPackageLog::Entry& entry : log.Entries())
+        if (entry.code == MSG_JOIN_TABLE && entry.chunks.size() >= 3 && entry.chunks[0] == "3" && std::stoi(entry.chunks[1]) < 0)
+            return entry.chunks[2];
+    return {};
+}
+
+// The table as it stands here, with a seat's own figures for its popup.
+GamePacket StateWithFigures(std::int32_t wins, std::int32_t losses, std::int32_t turnTime)
+{
+    GamePacket state;
+    state.fullState = true;
+    state.phase = kPhaseInPlay;
+    for (std::size_t i = 0; i < state.balls.size() && i < g_match.balls.size(); ++i) {
+        state.balls[i] = {g_match.balls[i].x, g_match.balls[i].y};
+        state.onTable[i] = g_match.balls[i].onTable;
+    }
+    state.senderHasTurn = true;
+    state.senderTurnTimeSec = turnTime;
+    state.onlineWins = wins;
+    state.onlineLosses = losses;
+    return state;
+}
+
 const CSurface* AvatarShown(CGameBoardScreen& board, int id)
 {
     const auto* picture = dynamic_cast<const CKtPicture*>(board.FindChild(id));
@@ -52,6 +90,76 @@ const CSurface* AvatarShown(CGameBoardScreen& board, int id)
 }
 
 }  // namespace
+
+TEST(WatchingDevice, EveryWayToWatchAFullTableShowsBothPlayersTheirFiguresAndAFreedSeat)
+{
+    struct Case {
+        const char* name;
+        EWatchWay way;
+    };
+    const Case cases[] = {
+        {"asks to watch", EWatchWay::AskToWatch},
+        {"Play Now with no seat free", EWatchWay::PlayNow},
+        {"seat 2 taken meanwhile", EWatchWay::SeatTakenMeanwhile},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CTableOfThree table(ETablePlace::Watcher, std::nullopt, row.way);
+        CGameBoardScreen* board = table.Open();
+        ASSERT_NE(board, nullptr);
+        CGameApp& game = table.online.App();
+        EXPECT_EQ(game.m_nOwnSeat, -1);
+        EXPECT_EQ(board->Watchers(), 1);
+        EXPECT_EQ(board->SeatLabels(), (std::pair<std::u16string, std::u16string>(u"Sam", u"Tess")));
+        for (const int layer : {CGameBoardScreen::ID_SIT_LEFT, CGameBoardScreen::ID_SIT_RIGHT})
+            EXPECT_FALSE(board->FindLayer(layer)->IsVisible()) << layer;
+        // The players hear of the watcher under the name the server gave the game's guest.
+        for (const ETablePlace seat : {ETablePlace::Seat1, ETablePlace::Seat2})
+            EXPECT_TRUE(table.PumpUntil([&] { return WatcherJoinedAs(table.At(seat).log) == "Guest1"; }));
+
+        // Seat 1's device answers the state request with its figures: the popup of seat 1 shows them.
+        CTableOfThree::BareDevice& sam = table.At(ETablePlace::Seat1);
+        ASSERT_TRUE(table.PumpUntil([&] { return StateAskedBy(sam.log) < 0; }));
+        table.SendPacket(ETablePlace::Seat1, StateWithFigures(3, 1, 12), StateAskedBy(sam.log));
+        ASSERT_TRUE(table.PumpUntil([&] { return board->IsStateKnown(); }));
+        table.online.fixture.Harness().Tap(25, 209);
+        ASSERT_TRUE(board->PlayerPopup()->IsVisible());
+        EXPECT_EQ(board->PlayerPopup()->LabelText(CInfoWnd::ID_NAME), u"Username  -  Sam");
+        EXPECT_EQ(board->PlayerPopup()->LabelText(CInfoWnd::ID_WINS), u"Wins  -  3");
+        EXPECT_EQ(board->PlayerPopup()->LabelText(CInfoWnd::ID_TURN_TIME), u"Turn Time  -  12 sec");
+        board->OnInfoPopupCommand(board->PlayerPopup(), CInfoWnd::kClosedCode);
+
+        // Seat 1's player leaves: its place offers the sit-down button.
+        SendRequest(*sam.client, MSG_TABLE_COMMAND, {"1"});
+        ASSERT_TRUE(table.PumpUntil([&] { return board->FindLayer(CGameBoardScreen::ID_SIT_LEFT)->IsVisible(); }));
+        EXPECT_EQ(board->StatusLine1(), u"Sam left the table.");
+        EXPECT_FALSE(board->FindLayer(CGameBoardScreen::ID_SIT_RIGHT)->IsVisible());
+    }
+}
+
+TEST(WatchingDevice, APlayerHearsOfAWatcherInEveryWayItComes)
+{
+    struct Case {
+        const char* name;
+        EWatchWay way;
+    };
+    const Case cases[] = {
+        {"asks to watch", EWatchWay::AskToWatch},
+        {"Play Now with no seat free", EWatchWay::PlayNow},
+        {"seat 2 taken meanwhile", EWatchWay::SeatTakenMeanwhile},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CTableOfThree table(ETablePlace::Seat1, std::nullopt, row.way);
+        CGameBoardScreen* board = table.Open();
+        ASSERT_NE(board, nullptr);
+        // The seats stay as they were; the ticker tells the watcher's coming.
+        EXPECT_EQ(table.online.App().m_nOwnSeat, 1);
+        EXPECT_EQ(board->Watchers(), 1);
+        EXPECT_EQ(board->OpponentName(), u"Tess");
+        EXPECT_EQ(board->TickerLine(), u"Walt joined as watcher");
+    }
+}
 
 TEST(WatchingDevice, AsksBothSeatsForTheirAvatarsAndShowsTheirAnswers)
 {

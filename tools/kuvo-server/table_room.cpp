@@ -105,13 +105,7 @@ void CTableRoom::ListTables(int session, int onlineCount, const std::string& que
     for (const auto& [number, table] : m_tables) {
         if (!gamePart.empty() && Decimal(gamePart) != table.game) continue;
         if (!timers.empty() && timers.count(table.timer) == 0) continue;
-        std::string seats;
-        for (int seat = 1; seat <= 2; ++seat) {
-            const SeatView& view = table.seats[seat - 1];
-            if (view.session == 0) continue;
-            if (!seats.empty()) seats += ',';
-            seats += std::to_string(seat) + "," + ListName(view.name);
-        }
+        const std::string seats = SeatPairs(table, 0);
         const std::string text = TableText(number);
         const std::string settings = std::to_string(table.game) + "," + std::to_string(table.timer);
         budget += text.size() + settings.size() + seats.size() + 24;
@@ -152,14 +146,19 @@ void CTableRoom::JoinTable(int session, const std::string& name, const std::stri
         m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
         return;
     }
-    const long seat = Decimal(seatText);
+    long seat = Decimal(seatText);
     if (seat != 1 && seat != 2 && seat != -1) {
         m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
         return;
     }
     if (seat > 0 && table->seats[seat - 1].session != 0 && table->seats[seat - 1].session != session) {
-        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"0"}));
-        return;
+        // Both seats taken by others: a game is on, and the player watches it instead. With the
+        // other seat free the player is told, and may take that one.
+        if (!IsFullWithout(*table, session)) {
+            m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"0"}));
+            return;
+        }
+        seat = -1;
     }
     const int number = table->number;
     Leave(session);
@@ -173,19 +172,31 @@ void CTableRoom::JoinTable(int session, const std::string& name, const std::stri
 
 void CTableRoom::PlayNow(int session, const std::string& name)
 {
+    // A free seat beside a waiting player first; with none, the player watches the first game on.
     const std::optional<Place> place = PlaceOf(session);
+    std::optional<int> watched;
     for (auto& [number, table] : m_tables) {
         if (place && place->table == number) continue;
         const SeatView* seats = table.seats;
         const bool oneHuman = (seats[0].session > 0) != (seats[1].session > 0);
         const bool oneFree = (seats[0].session == 0) != (seats[1].session == 0);
+        if (!watched && IsFullWithout(table, session)) watched = number;
         if (!oneHuman || !oneFree) continue;
         const int seat = seats[0].session == 0 ? 1 : 2;
         Leave(session);
         Seat(session, name, table, seat, true);
         return;
     }
-    m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
+    Table* table = nullptr;
+    if (watched) {
+        Leave(session);
+        table = FindTable(*watched);  // Leaving closes only the device's own table.
+    }
+    if (table == nullptr) {
+        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
+        return;
+    }
+    Seat(session, name, *table, -1, true);
 }
 
 void CTableRoom::TableCommand(int session, const std::string& name, const NetMessage& request)
@@ -254,17 +265,16 @@ void CTableRoom::Seat(int session, const std::string& name, Table& table, int se
 
 void CTableRoom::SendJoined(int session, Table& table, int seat)
 {
-    std::string opponent;
-    for (int other = 1; other <= 2 && opponent.empty(); ++other)
-        if (other != seat && table.seats[other - 1].session != 0)
-            opponent = std::to_string(other) + "," + ListName(table.seats[other - 1].name);
+    // A player learns who sits opposite; a watcher who sits in each seat, as the table list pairs
+    // them. The own seat of a watcher is -1, its id only the others learn.
+    const std::string opponent = SeatPairs(table, seat);
     std::string ids;
     for (const Watcher& watcher : table.watchers) {
         if (watcher.session == session) continue;
         if (!ids.empty()) ids += ',';
         ids += std::to_string(watcher.id);
     }
-    m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"1", opponent, ids, std::to_string(seat), "0",
+    m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"1", opponent, ids, std::to_string(seat > 0 ? seat : -1), "0",
                                                           std::to_string(table.game) + "," + std::to_string(table.timer)}));
 }
 
@@ -394,6 +404,25 @@ std::optional<CTableRoom::Place> CTableRoom::PlaceOf(int session) const
     const auto found = m_places.find(session);
     if (found == m_places.end()) return std::nullopt;
     return found->second;
+}
+
+bool CTableRoom::IsFullWithout(const Table& table, int session)
+{
+    for (const SeatView& seat : table.seats)
+        if (seat.session == 0 || seat.session == session) return false;
+    return true;
+}
+
+std::string CTableRoom::SeatPairs(const Table& table, int exceptSeat)
+{
+    std::string pairs;
+    for (int seat = 1; seat <= 2; ++seat) {
+        const SeatView& view = table.seats[seat - 1];
+        if (view.session == 0 || seat == exceptSeat) continue;
+        if (!pairs.empty()) pairs += ',';
+        pairs += std::to_string(seat) + "," + ListName(view.name);
+    }
+    return pairs;
 }
 
 bool CTableRoom::HasPeople(const Table& table)

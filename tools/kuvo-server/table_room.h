@@ -96,6 +96,10 @@ private:
     Table* FindTable(int number);
     std::optional<Place> PlaceOf(int session) const;
     static bool HasPeople(const Table& table);
+    // Both seats are taken, neither by the session: a game is on that the session can watch.
+    static bool IsFullWithout(const Table& table, int session);
+    // The taken seats other than exceptSeat as "seat,name" pairs joined by commas.
+    static std::string SeatPairs(const Table& table, int exceptSeat);
 
     Output m_output;
     std::map<int, Table> m_tables;  // By number.

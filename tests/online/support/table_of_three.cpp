@@ -28,8 +28,8 @@ const char* SeatText(ETablePlace place)
 
 }  // namespace
 
-CTableOfThree::CTableOfThree(ETablePlace gamePlace, std::optional<ETablePlace> freePlace)
-    : m_gamePlace(gamePlace), m_freePlace(freePlace)
+CTableOfThree::CTableOfThree(ETablePlace gamePlace, std::optional<ETablePlace> freePlace, EWatchWay watchWay)
+    : m_gamePlace(gamePlace), m_freePlace(freePlace), m_watchWay(watchWay)
 {
 }
 
@@ -55,6 +55,13 @@ CGameBoardScreen* CTableOfThree::Open()
         if (!IsTaken(place)) continue;
         const bool taken = place == m_gamePlace ? TakeGamePlace() : TakeBarePlace(place);
         if (!taken) return nullptr;
+        // A watching game that asks for seat 2 has its list from before seat 2 was taken.
+        const bool staleList = m_gamePlace == ETablePlace::Watcher && m_watchWay == EWatchWay::SeatTakenMeanwhile;
+        if (place == ETablePlace::Seat1 && staleList) {
+            m_staleLobby = online.EnterLobbyAsGuest();
+            EXPECT_NE(m_staleLobby, nullptr);
+            if (m_staleLobby == nullptr) return nullptr;
+        }
     }
     return board;
 }
@@ -75,7 +82,12 @@ bool CTableOfThree::TakeBarePlace(ETablePlace place)
         EXPECT_TRUE(created) << "the table of bare seat 1";
         return created;
     }
-    SendRequest(*device.client, MSG_JOIN_TABLE, {kTableText, SeatText(place)});
+    if (place == ETablePlace::Watcher && m_watchWay == EWatchWay::PlayNow)
+        SendRequest(*device.client, MSG_PLAY_NOW, {"1"});
+    else if (place == ETablePlace::Watcher && m_watchWay == EWatchWay::SeatTakenMeanwhile)
+        SendRequest(*device.client, MSG_JOIN_TABLE, {kTableText, SeatText(ETablePlace::Seat2)});
+    else
+        SendRequest(*device.client, MSG_JOIN_TABLE, {kTableText, SeatText(place)});
     if (!device.log.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1)) {
         ADD_FAILURE() << "the join of bare device " << Index(place);
         return false;
@@ -96,14 +108,18 @@ bool CTableOfThree::TakeGamePlace()
         board = online.OpenOwnTable();
         return board != nullptr;
     }
-    CJoinScreen* lobby = online.EnterLobbyAsGuest();
+    CJoinScreen* lobby = m_staleLobby != nullptr ? m_staleLobby : online.EnterLobbyAsGuest();
     EXPECT_NE(lobby, nullptr);
     if (lobby == nullptr || lobby->Tables().empty()) {
         ADD_FAILURE() << "the lobby lists no table";
         return false;
     }
-    const int code = m_gamePlace == ETablePlace::Seat2 ? ROW_SEAT2 : ROW_WATCH;
-    EXPECT_EQ(lobby->JoinFromRow(lobby->Row(0), code), 1);
+    if (m_gamePlace == ETablePlace::Watcher && m_watchWay == EWatchWay::PlayNow) {
+        EXPECT_EQ(lobby->PlayNow(), 1);
+    } else {
+        const bool seatAsked = m_gamePlace == ETablePlace::Seat2 || m_watchWay == EWatchWay::SeatTakenMeanwhile;
+        EXPECT_EQ(lobby->JoinFromRow(lobby->Row(0), seatAsked ? ROW_SEAT2 : ROW_WATCH), 1);
+    }
     board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
     EXPECT_NE(board, nullptr) << "the game's table screen";
     return board != nullptr;

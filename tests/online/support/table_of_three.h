@@ -1,6 +1,7 @@
 // Three devices at one table of the loopback server: the game in one place (seat 1, seat 2 or
 // watching) and bare clients in the other two, each place taken in the order seat 1, seat 2,
-// watcher. The bare devices log in with their own registered names.
+// watcher. The bare devices log in with their own registered names. The watcher comes in one of
+// the ways the server seats a watcher.
 #pragma once
 
 #include "tests/online/support/online_game.h"
@@ -10,9 +11,13 @@
 #include <string>
 
 class CGameBoardScreen;
+class CJoinScreen;
 struct GamePacket;
 
 enum class ETablePlace { Seat1, Seat2, Watcher };
+// How the watcher comes: asks to watch the table; presses Play Now while no seat is free anywhere;
+// or asks for seat 2 of the table as its list showed it before seat 2 was taken.
+enum class EWatchWay { AskToWatch, PlayNow, SeatTakenMeanwhile };
 
 class CTableOfThree {
 public:
@@ -22,7 +27,8 @@ public:
     };
 
     // A free place, if any, is left empty.
-    explicit CTableOfThree(ETablePlace gamePlace, std::optional<ETablePlace> freePlace = std::nullopt);
+    explicit CTableOfThree(ETablePlace gamePlace, std::optional<ETablePlace> freePlace = std::nullopt,
+                           EWatchWay watchWay = EWatchWay::AskToWatch);
     ~CTableOfThree();
 
     // Takes the places; the game's table screen, or null (the failed step reported). The game's
@@ -51,5 +57,7 @@ private:
 
     ETablePlace m_gamePlace;
     std::optional<ETablePlace> m_freePlace;
+    EWatchWay m_watchWay;
+    CJoinScreen* m_staleLobby = nullptr;  // The game's lobby, listed before seat 2 was taken.
     BareDevice m_devices[3];
 };

@@ -123,7 +123,7 @@ TEST(TableRoom, JoinAnswersTakenMissingOrJoinedAndTellsTheTable)
     EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_JOIN_TABLE, {"tablex,1", "2"}), 3), (Chunks {"2"}));
     EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "5"}), 3), (Chunks {"2"}));
 
-    const std::vector<Sent> replies = fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "2"});
+    std::vector<Sent> replies = fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "2"});
     EXPECT_EQ(CRoomFixture::AnswerTo(replies, 3), (Chunks {"1", "1,P1", "-2", "2", "0", "9,60"}));
     for (int other : {1, 2}) {
         const std::vector<Sent> told = CRoomFixture::NotificationsTo(replies, other);
@@ -131,16 +131,50 @@ TEST(TableRoom, JoinAnswersTakenMissingOrJoinedAndTellsTheTable)
         EXPECT_EQ(told[0].type, MSG_JOIN_TABLE);
         EXPECT_EQ(told[0].chunks, (Chunks {"3", "2", "P3"}));
     }
+
+    // Both seats taken: a join of either watches the game instead, and everyone at the table hears
+    // of the watcher.
+    for (const char* seat : {"1", "2"}) {
+        SCOPED_TRACE(seat);
+        replies = fixture.Request(4, MSG_JOIN_TABLE, {"table,1", seat});
+        EXPECT_EQ(CRoomFixture::AnswerTo(replies, 4), (Chunks {"1", "1,P1,2,P3", "-2", "-1", "0", "9,60"}));
+        for (int other : {1, 2, 3}) {
+            const std::vector<Sent> told = CRoomFixture::NotificationsTo(replies, other);
+            ASSERT_EQ(told.size(), 1u) << other;
+            EXPECT_EQ(told[0].chunks, (Chunks {"3", "-4", "P4"}));
+        }
+        fixture.Request(4, MSG_TABLE_COMMAND, {"1"});  // Leaves again.
+    }
+    // A seated player asking for the other, taken seat is told it is taken.
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "1"}), 3), (Chunks {"0"}));
 }
 
-TEST(TableRoom, PlayNowSeatsAtAHalfFullTableOrFindsNone)
+TEST(TableRoom, PlayNowSeatsAtAHalfFullTableWatchesAFullOneOrFindsNone)
 {
     CRoomFixture fixture;
     EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(1, MSG_PLAY_NOW, {"1"}), 1), (Chunks {"2"}));
     fixture.Request(1, MSG_CREATE_TABLE, {"8,0"});
     EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(1, MSG_PLAY_NOW, {"1"}), 1), (Chunks {"2"}));  // Not its own.
     EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(2, MSG_PLAY_NOW, {"1"}), 2), (Chunks {"1", "1,P1", "", "2", "0", "8,0"}));
-    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_PLAY_NOW, {"1"}), 3), (Chunks {"2"}));  // Full now.
+
+    // Full now: the next ones watch the game, told who sits where; the table hears of each.
+    std::vector<Sent> replies = fixture.Request(3, MSG_PLAY_NOW, {"1"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 3), (Chunks {"1", "1,P1,2,P2", "", "-1", "0", "8,0"}));
+    for (int seated : {1, 2}) {
+        const std::vector<Sent> told = CRoomFixture::NotificationsTo(replies, seated);
+        ASSERT_EQ(told.size(), 1u) << seated;
+        EXPECT_EQ(told[0].chunks, (Chunks {"3", "-3", "P3"}));
+    }
+    replies = fixture.Request(4, MSG_PLAY_NOW, {"1"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 4), (Chunks {"1", "1,P1,2,P2", "-3", "-1", "0", "8,0"}));
+    EXPECT_EQ(CRoomFixture::NotificationsTo(replies, 3).size(), 1u);
+    ASSERT_EQ(fixture.room.Tables().size(), 1u);
+    EXPECT_EQ(fixture.room.Tables()[0].watcherIds, (std::vector<int> {-3, -4}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(1, MSG_PLAY_NOW, {"1"}), 1), (Chunks {"2"}));  // Not its own game.
+
+    // A free seat beside a waiting player goes before a game to watch.
+    fixture.Request(5, MSG_CREATE_TABLE, {"9,30"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(6, MSG_PLAY_NOW, {"1"}), 6), (Chunks {"1", "1,P5", "", "2", "0", "9,30"}));
 }
 
 TEST(TableRoom, RelaysWithinTheTableWithTheSendersSeat)
