@@ -1,10 +1,9 @@
 #include "platform/audio.h"
 
-#include "platform/alsa_audio_stream.h"
 #include "platform/audio_output.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/silent_audio_stream.h"
+#include "platform/sdl_audio_device.h"
 
 #include <algorithm>
 #include <atomic>
@@ -214,6 +213,8 @@ public:
                 handle->headDueUs = std::max(NowUs(), handle->consumedUntilUs) + DurationUs(*handle, *header);
             }
             handle->queue.push_back(header);
+            // Under the lock: the output lives while a device with a queued buffer is open.
+            if (m_output) m_output->SoundWritten();
         }
         m_wake.notify_all();
         return MMSYSERR_NOERROR;
@@ -304,14 +305,6 @@ public:
         return true;
     }
 
-    // The ALSA output's thread, between sounds: sleeps until a voice is written to.
-    bool WaitForSound()
-    {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_quit || AnyQueued(); });
-        return !m_quit;
-    }
-
     void SetTap(AudioTap tap)
     {
         std::lock_guard lock(m_mutex);
@@ -353,37 +346,29 @@ private:
         if (sink == EAudioSink::Automatic) {
             const IBackend* backend = CurrentBackend();
             const bool heard = backend && backend->PlaysSound();
-            sink = (heard && CPlatformClock::Mode() == EClockMode::Real) ? EAudioSink::Alsa : EAudioSink::Null;
+            sink = (heard && CPlatformClock::Mode() == EClockMode::Real) ? EAudioSink::Sdl : EAudioSink::Null;
         }
         {
             std::lock_guard lock(m_mutex);
             m_active = sink;
             m_quit = false;
         }
-        // The mixed sinks hand buffers back from the mix itself (the output's thread, or the
-        // caller of MixAudioOutput).
-        if (sink == EAudioSink::Alsa) {
+        // The mixed sinks hand buffers back from the mix itself (the thread that mixes the
+        // output, or the caller of MixAudioOutput).
+        if (sink == EAudioSink::Sdl) {
             m_output = std::make_unique<CAudioOutput>(
-                &OpenOutputStream, [this](std::int16_t* period, int frames) { return Mix(period, frames); },
-                [this] { return WaitForSound(); });
+                MakeDeviceOpener(), [this](std::int16_t* period, int frames) { return Mix(period, frames); });
         }
         if (sink == EAudioSink::Null) m_worker = std::thread([this] { RunCallbackThread(); });
     }
 
-    // The device KUVO_AUDIO_DEVICE names ("default" without it), or silence that keeps the
-    // device's pace when it is "none" or the device does not open.
-    static std::unique_ptr<IAudioStream> OpenOutputStream()
+    // SDL's device KUVO_AUDIO_DEVICE names (its default without it); none for "none", which
+    // leaves silence that keeps a device's pace.
+    static std::shared_ptr<IAudioDeviceOpener> MakeDeviceOpener()
     {
-        const std::optional<std::string> device = CAlsaAudioStream::DeviceFromEnvironment(std::getenv("KUVO_AUDIO_DEVICE"));
-        if (!device) return std::make_unique<CSilentAudioStream>();
-        std::string error;
-        if (std::unique_ptr<CAlsaAudioStream> stream = CAlsaAudioStream::Open(*device, error)) return stream;
-        static std::atomic<bool> told{false};
-        if (!told.exchange(true)) {
-            std::fprintf(stderr, "kuvo: sound device \"%s\" did not open (%s); sound is silent\n", device->c_str(),
-                         error.c_str());
-        }
-        return std::make_unique<CSilentAudioStream>();
+        std::optional<std::string> device = CSdlAudioOpener::DeviceFromEnvironment(std::getenv("KUVO_AUDIO_DEVICE"));
+        if (!device) return nullptr;
+        return std::make_shared<CSdlAudioOpener>(std::move(*device), CAudioOutput::kSampleRate, CAudioOutput::kPeriodFrames);
     }
 
     // Called with the lifecycle mutex held after the last device closed.
@@ -477,9 +462,9 @@ private:
         m_wake.wait_for(lock, std::chrono::microseconds(std::max<std::uint64_t>(waitUs, 500)));
     }
 
-    // The output's thread (or the caller of MixAudioOutput): mixes every open device into `frames`
-    // stereo frames, then hands the buffers used up back to their devices (outside the lock, as
-    // the callback thread does). False when no device had anything queued.
+    // The thread that mixes the output (or the caller of MixAudioOutput): mixes every open device
+    // into `frames` stereo frames, then hands the buffers used up back to their devices (outside
+    // the lock, as the callback thread does). False when no device had anything queued.
     bool Mix(std::int16_t* out, int frames)
     {
         std::unique_lock lock(m_mutex);
@@ -515,8 +500,8 @@ private:
         const WAVEFORMATEX& format = device.format;
         const SGains gains{ChannelGain(device.volume, m_systemVolume, 0), ChannelGain(device.volume, m_systemVolume, 16)};
         const bool native = format.wBitsPerSample == 16 && format.nChannels == 2 &&
-                            format.nSamplesPerSec == IAudioStream::kSampleRate;
-        const double step = static_cast<double>(format.nSamplesPerSec) / IAudioStream::kSampleRate;
+                            format.nSamplesPerSec == CAudioOutput::kSampleRate;
+        const double step = static_cast<double>(format.nSamplesPerSec) / CAudioOutput::kSampleRate;
         int done = 0;
         while (done < frames && !device.queue.empty()) {
             const WAVEHDR& head = *device.queue.front();

@@ -1,17 +1,18 @@
 // Wave audio output: the handheld's wave-out calls over one output of the host. Each open device is
 // a voice with its own PCM format and volume; buffers written to it play in order and come back
-// through the device's callback (WOM_DONE) on the platform's audio thread: the output's thread right
-// after the mix that used them up, or the null sink's own thread.
+// through the device's callback (WOM_DONE) on the platform's audio thread: the thread that mixes the
+// output, right after the mix that used them up, or the null sink's own thread.
 //
 // Where the sound goes depends on the sink:
-// - ALSA: an output thread mixes every open voice (each converted to 44.1 kHz stereo) a period at
-//   a time into the ALSA device KUVO_AUDIO_DEVICE names ("default" without it). With
-//   KUVO_AUDIO_DEVICE=none, or when the device does not open (said once on stderr), the periods are
-//   mixed all the same and dropped at the pace a device would play them;
+// - SDL: the audio output (platform/audio_output.h) mixes every open voice (each converted to
+//   44.1 kHz stereo) a period at a time for the SDL audio device KUVO_AUDIO_DEVICE names (SDL's
+//   default without it), on SDL's audio thread. With KUVO_AUDIO_DEVICE=none, while no device has
+//   opened, or once the device went away (said on stderr), the output's own thread mixes the
+//   periods all the same and drops them at the pace a device would play them;
 // - null: nothing is mixed or heard, and each buffer is consumed in the time its bytes last, read
 //   from the platform clock (platform/clock.h). In virtual mode the sink never moves the clock
 //   itself: the buffers come back as the program's own sleeps and waits move it on.
-// The automatic choice is ALSA when a desktop backend runs (one whose PlaysSound holds) and the
+// The automatic choice is SDL when a desktop backend runs (one whose PlaysSound holds) and the
 // clock is real, null otherwise.
 #pragma once
 
@@ -105,15 +106,15 @@ MMRESULT waveOutGetVolume(HWAVEOUT device, LPDWORD volume);
 MMRESULT waveOutSetVolume(HWAVEOUT device, DWORD volume);
 
 // Control for the backends and tests.
-// Pull: the voices are mixed as for ALSA, but only when MixAudioOutput is called (tests of the mix).
-enum class EAudioSink { Automatic, Null, Alsa, Pull };
+// Pull: the voices are mixed as for SDL, but only when MixAudioOutput is called (tests of the mix).
+enum class EAudioSink { Automatic, Null, Sdl, Pull };
 // Takes effect for the next device opened while none is open; false (nothing changes) while a
 // device is open.
 bool SetAudioSink(EAudioSink sink);
 // The sink in use while devices are open (Automatic when none is open).
 EAudioSink ActiveAudioSink();
 // Mixes the next `frames` stereo frames at 44.1 kHz of every open voice into `out` (interleaved
-// left, right), as the ALSA output does; buffers used up come back through their callbacks. Only
+// left, right), as the SDL output does; buffers used up come back through their callbacks. Only
 // with the Pull sink (else `out` is left alone and false is answered).
 bool MixAudioOutput(std::int16_t* out, int frames);
 // Called on the callback thread with the bytes of every buffer as the null sink consumes it, before

@@ -1,127 +1,469 @@
 #include "platform/audio_output.h"
 
-#include "platform/silent_audio_stream.h"
 #include "platform/sync.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
-// Writes of one period that a recovered stream may fail again before the period is dropped.
-constexpr int kWriteAttempts = 3;
-// A device plays a second's frames in a second, and takes at most its queue more at a start or
-// after an underrun: twice that in a second is a device that keeps no time.
+using Clock = std::chrono::steady_clock;
+
+// Who mixes: the output's own thread (silence at a device's pace), a device by its number, or
+// nobody once the output ends.
+constexpr unsigned kSilence = 0;
+constexpr unsigned kNobody = ~0u;
+
+// Once this much silence has been mixed, everything a voice had is with the device.
+constexpr int kIdleFrames = 2 * CAudioOutput::kPeriodFrames;
+// A device plays a second's frames in a second, and may take its buffer more at a start: twice
+// that in a second is a device that keeps no time, which would keep the mixing going flat out.
 constexpr auto kPaceWindow = std::chrono::seconds(1);
-constexpr long kMostFramesPerWindow = 2L * IAudioStream::kSampleRate;
+constexpr long kMostFramesPerWindow = 2L * CAudioOutput::kSampleRate;
+// A device opens in tens of milliseconds: sound written meanwhile waits for it that long, rather
+// than go to silence. Only an open that takes longer (a sound server that does not answer) loses it.
+constexpr auto kFirstOpenGrace = std::chrono::milliseconds(500);
+
+Clock::duration FramesToDuration(std::int64_t frames)
+{
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::nanoseconds(frames * 1000000000 / CAudioOutput::kSampleRate));
+}
+
+// The threads that open and close devices, counted so tests can wait for them.
+class CDeviceThreads {
+public:
+    static CDeviceThreads& Instance()
+    {
+        // Never destroyed: a thread may still be closing a device while the program ends.
+        static auto* threads = new CDeviceThreads;
+        return *threads;
+    }
+    template <typename TWork>
+    void Start(const char* name, TWork work)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_running;
+        }
+        std::thread([this, name, work = std::move(work)]() mutable {
+            NameCurrentThread(name);
+            work();
+            // The work's captures (a device, the output's core) go before the count does.
+            { auto done = std::move(work); }
+            std::lock_guard lock(m_mutex);
+            --m_running;
+            m_ended.notify_all();
+        }).detach();
+    }
+    bool WaitUntilNone(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_ended.wait_for(lock, timeout, [this] { return m_running == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    int m_running = 0;
+};
+
+void CloseInBackground(std::unique_ptr<IAudioDevice> device)
+{
+    if (!device) return;
+    CDeviceThreads::Instance().Start("kuvo-sound-close", [device = std::move(device)]() mutable { device.reset(); });
+}
 
 }  // namespace
 
-int PeriodsToWrite(long queuedFrames)
-{
-    queuedFrames = std::max(queuedFrames, 0L);
-    if (queuedFrames > IAudioStream::kWakeFrames) return 0;
-    const long room = long{IAudioStream::kQueuedPeriods} * IAudioStream::kPeriodFrames - queuedFrames;
-    return static_cast<int>(room / IAudioStream::kPeriodFrames);
-}
-
-CAudioOutput::CAudioOutput(OpenFunction open, MixFunction mix, WaitFunction waitForSound)
-    : m_open(std::move(open)), m_mix(std::move(mix)), m_waitForSound(std::move(waitForSound))
-{
-    m_thread = std::thread([this] { Run(); });
-}
-
-CAudioOutput::~CAudioOutput()
-{
-    m_stop = true;
+// Shared by the output, its thread, the threads that open its devices and the devices themselves,
+// so whichever ends last frees it.
+class CAudioOutputCore : public std::enable_shared_from_this<CAudioOutputCore> {
+public:
+    CAudioOutputCore(std::shared_ptr<IAudioDeviceOpener> opener, CAudioOutput::MixFunction mix, CAudioOutput::SRetry retry)
+        : m_opener(std::move(opener)), m_mix(std::move(mix)), m_retry(retry), m_retryDelay(retry.first)
     {
-        std::lock_guard lock(m_streamMutex);
-        if (m_stream) m_stream->Interrupt();
     }
-    m_thread.join();
-}
 
-void CAudioOutput::Run()
+    void Run();
+    void End()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
+        m_changed.notify_all();
+    }
+    void SoundWritten()
+    {
+        m_writes.fetch_add(1, std::memory_order_acq_rel);
+        std::lock_guard lock(m_mutex);
+        if (m_playing || m_ending) return;
+        m_wakeRequested = true;
+        m_changed.notify_all();
+    }
+
+    // A device's thread.
+    void Pull(unsigned device, std::int16_t* out, int frames) { MixAs(device, out, frames); }
+    void Lost(unsigned device, bool tryAgain)
+    {
+        std::lock_guard lock(m_mutex);
+        if (device <= m_lostDevice) return;
+        m_lostDevice = device;
+        m_lostTryAgain = tryAgain;
+        m_changed.notify_all();
+    }
+    // An opening thread.
+    void Opened(unsigned device, std::unique_ptr<IAudioDevice> opened, std::string error)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_ending) {
+            lock.unlock();
+            return;  // The device closes on this thread, as the opening thread ends.
+        }
+        m_opened = std::move(opened);
+        m_openedNumber = device;
+        m_openError = std::move(error);
+        m_openDone = true;
+        m_changed.notify_all();
+    }
+
+private:
+    // The events the output's thread handles; each answers with the lock held again.
+    bool EventPending() const { return m_ending || m_openDone || m_lostDevice > m_handledLost || m_idleRequested || m_wakeRequested; }
+    void HandleEvents(std::unique_lock<std::mutex>& lock);
+    void OnOpened(unsigned device, std::unique_ptr<IAudioDevice> opened, const std::string& error);
+    void OnLost(unsigned device, bool tryAgain);
+    void StartOpening();
+    void ScheduleRetry();
+    bool RetryWanted() const { return m_opener && m_retryPending && !m_giveUp && !m_device && !m_opening; }
+    // Asking for sound, or not.
+    void Wake();
+    void Sleep();
+    void SetMixer(unsigned mixer)
+    {
+        std::lock_guard lock(m_mixing);
+        m_mixer = mixer;
+        m_silentFrames = 0;
+        m_paceWindowFrames = 0;
+        m_paceWindowStart = Clock::now();
+    }
+    // Mixes for `mixer` when it is the one that mixes, else fills silence.
+    void MixAs(unsigned mixer, std::int16_t* out, int frames);
+    // The output's own thread, without a device: mixes every period whose time has come.
+    void PaceSilence();
+    bool KeepsTime(int frames);
+
+    const std::shared_ptr<IAudioDeviceOpener> m_opener;
+    const CAudioOutput::MixFunction m_mix;
+    const CAudioOutput::SRetry m_retry;
+    std::atomic<std::uint64_t> m_writes{0};  // SoundWritten calls.
+
+    // Held while mixing; guards who mixes and what the mixes found.
+    std::mutex m_mixing;
+    unsigned m_mixer = kSilence;
+    int m_silentFrames = 0;
+    Clock::time_point m_paceWindowStart;
+    long m_paceWindowFrames = 0;
+
+    // Taken last, never held while calling out.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ending = false;
+    bool m_playing = false;         // The mixer asks for sound.
+    bool m_wakeRequested = false;
+    bool m_idleRequested = false;
+    std::uint64_t m_idleWrites = 0;  // The writes counted before the silent mix that asked to sleep.
+    bool m_opening = false;
+    bool m_openDone = false;
+    unsigned m_openedNumber = 0;
+    std::unique_ptr<IAudioDevice> m_opened;
+    std::string m_openError;
+    unsigned m_lostDevice = 0;
+    unsigned m_handledLost = 0;
+    bool m_lostTryAgain = true;
+
+    // The output's thread only.
+    unsigned m_devices = 0;  // Devices tried so far; each is known by its number.
+    std::unique_ptr<IAudioDevice> m_device;
+    unsigned m_deviceNumber = 0;
+    bool m_pacing = false;
+    std::optional<Clock::time_point> m_firstOpenUntil;  // While the first device opens.
+    Clock::time_point m_paceOrigin;
+    std::int64_t m_pacedFrames = 0;
+    std::vector<std::int16_t> m_silentPeriod;
+    bool m_retryPending = false;
+    bool m_giveUp = false;
+    bool m_hadDevice = false;
+    Clock::time_point m_retryAt;
+    std::chrono::milliseconds m_retryDelay;
+};
+
+namespace {
+
+// What a device calls: the output's core, as the device it opened.
+class CDevicePull : public IAudioPull {
+public:
+    CDevicePull(std::shared_ptr<CAudioOutputCore> core, unsigned device) : m_core(std::move(core)), m_device(device) {}
+    void Pull(std::int16_t* out, int frames) override { m_core->Pull(m_device, out, frames); }
+    void Lost() override { m_core->Lost(m_device, true); }
+
+private:
+    std::shared_ptr<CAudioOutputCore> m_core;
+    unsigned m_device;
+};
+
+}  // namespace
+
+void CAudioOutputCore::Run()
 {
     NameCurrentThread("kuvo-sound");
-    std::unique_ptr<IAudioStream> stream = m_open();
-    ReplaceStream(stream ? std::move(stream) : std::make_unique<CSilentAudioStream>());
-    bool playing = false;
-    while (!m_stop) {
-        if (!playing) {
-            if (!m_waitForSound()) break;
-            playing = true;
-            m_silentFrames = 0;
-        }
-        const long periods = m_stream->WaitForRoom();
-        if (periods < 0) {
-            if (m_stop) break;
-            RecoverFrom(static_cast<int>(periods));
+    if (m_opener) {
+        m_firstOpenUntil = Clock::now() + kFirstOpenGrace;
+        StartOpening();
+    }
+    std::unique_lock lock(m_mutex);
+    while (!m_ending) {
+        if (EventPending()) {
+            HandleEvents(lock);
             continue;
         }
-        if (!PlayPeriods(periods)) break;
-        if (!KeepsPace(periods)) FallBackToSilence("it takes sound faster than it plays it");
-        // Once the stream holds nothing but silence, nothing more is heard until a voice is
-        // written to: stop it and sleep.
-        if (m_silentFrames >= IAudioStream::kQueuedPeriods * IAudioStream::kPeriodFrames) {
-            m_stream->Pause();
-            playing = false;
+        if (m_playing && RetryWanted() && Clock::now() >= m_retryAt) {
+            lock.unlock();
+            StartOpening();
+            lock.lock();
+            continue;
+        }
+        if (m_pacing) {
+            lock.unlock();
+            PaceSilence();
+            lock.lock();
+            if (EventPending()) continue;
+        }
+        std::optional<Clock::time_point> deadline;
+        if (m_pacing) deadline = m_paceOrigin + FramesToDuration(m_pacedFrames);
+        if (m_playing && RetryWanted()) deadline = deadline ? std::min(*deadline, m_retryAt) : m_retryAt;
+        if (deadline) {
+            m_changed.wait_until(lock, *deadline, [this] { return EventPending(); });
+        } else {
+            m_changed.wait(lock, [this] { return EventPending(); });
         }
     }
-    ReplaceStream(nullptr);
+    std::unique_ptr<IAudioDevice> opened = std::move(m_opened);
+    lock.unlock();
+    SetMixer(kNobody);
+    // The devices hold this core: they go on threads of their own, as closing may block.
+    CloseInBackground(std::move(m_device));
+    CloseInBackground(std::move(opened));
 }
 
-void CAudioOutput::ReplaceStream(std::unique_ptr<IAudioStream> stream)
+void CAudioOutputCore::HandleEvents(std::unique_lock<std::mutex>& lock)
 {
-    std::lock_guard lock(m_streamMutex);
-    m_stream = std::move(stream);
-}
-
-bool CAudioOutput::PlayPeriods(long periods)
-{
-    // Mixed in one go: the voices' lock is taken and their finished buffers handed back once per
-    // wake-up, not once per period.
-    periods = std::min<long>(periods, IAudioStream::kQueuedPeriods);
-    const int frames = static_cast<int>(periods) * IAudioStream::kPeriodFrames;
-    const bool sound = m_mix(m_periods.data(), frames);
-    m_silentFrames = sound ? 0 : m_silentFrames + frames;
-    for (long i = 0; i < periods; ++i) {
-        if (m_stop) return false;
-        WritePeriod(m_periods.data() + i * IAudioStream::kPeriodFrames * IAudioStream::kChannels);
+    if (m_openDone) {
+        m_openDone = false;
+        m_opening = false;
+        std::unique_ptr<IAudioDevice> opened = std::move(m_opened);
+        const unsigned number = m_openedNumber;
+        const std::string error = m_openError;
+        lock.unlock();
+        OnOpened(number, std::move(opened), error);
+        lock.lock();
+        return;
     }
-    return true;
-}
-
-void CAudioOutput::WritePeriod(const std::int16_t* period)
-{
-    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        const int result = m_stream->Write(period);
-        if (result >= 0 || !RecoverFrom(result)) return;
+    if (m_lostDevice > m_handledLost) {
+        m_handledLost = m_lostDevice;
+        const unsigned device = m_lostDevice;
+        const bool tryAgain = m_lostTryAgain;
+        lock.unlock();
+        OnLost(device, tryAgain);
+        lock.lock();
+        return;
+    }
+    if (m_idleRequested) {
+        m_idleRequested = false;
+        // A voice written to since the silent mix that asked has something to play.
+        if (!m_playing || m_writes.load(std::memory_order_acquire) != m_idleWrites) return;
+        m_playing = false;
+        lock.unlock();
+        Sleep();
+        lock.lock();
+        return;
+    }
+    if (m_wakeRequested) {
+        m_wakeRequested = false;
+        if (m_playing) return;
+        m_playing = true;
+        lock.unlock();
+        Wake();
+        lock.lock();
     }
 }
 
-bool CAudioOutput::RecoverFrom(int error)
+void CAudioOutputCore::StartOpening()
 {
-    if (m_stream->Recover(error)) return true;
-    FallBackToSilence(std::strerror(-error));
-    return false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_opening = true;
+    }
+    m_retryPending = false;
+    const unsigned number = ++m_devices;
+    CDeviceThreads::Instance().Start("kuvo-sound-open", [core = shared_from_this(), opener = m_opener, number] {
+        std::string error;
+        std::unique_ptr<IAudioDevice> device = opener->Open(std::make_shared<CDevicePull>(core, number), error);
+        core->Opened(number, std::move(device), std::move(error));
+    });
 }
 
-bool CAudioOutput::KeepsPace(long periods)
+void CAudioOutputCore::OnOpened(unsigned device, std::unique_ptr<IAudioDevice> opened, const std::string& error)
 {
-    const auto now = std::chrono::steady_clock::now();
+    m_firstOpenUntil.reset();
+    if (!opened) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) {
+            std::fprintf(stderr, "kuvo: no sound device opened (%s); sound goes on in silence\n", error.c_str());
+        }
+        ScheduleRetry();
+        return;
+    }
+    if (m_hadDevice) std::fprintf(stderr, "kuvo: sound plays on a device again\n");
+    m_hadDevice = true;
+    m_retryDelay = m_retry.first;
+    m_device = std::move(opened);
+    m_deviceNumber = device;
+    m_pacing = false;
+    SetMixer(device);
+    bool playing = false;
+    {
+        std::lock_guard lock(m_mutex);
+        playing = m_playing;
+    }
+    if (playing) m_device->SetPlaying(true);
+}
+
+void CAudioOutputCore::OnLost(unsigned device, bool tryAgain)
+{
+    if (!m_device || device != m_deviceNumber) return;
+    std::fprintf(stderr, "kuvo: the sound device %s; sound goes on in silence\n",
+                 tryAgain ? "went away" : "takes sound faster than it plays it");
+    SetMixer(kSilence);
+    CloseInBackground(std::move(m_device));
+    bool playing = false;
+    {
+        std::lock_guard lock(m_mutex);
+        playing = m_playing;
+    }
+    if (playing) Wake();
+    if (tryAgain) {
+        ScheduleRetry();
+    } else {
+        m_giveUp = true;
+    }
+}
+
+void CAudioOutputCore::ScheduleRetry()
+{
+    m_retryPending = true;
+    m_retryAt = Clock::now() + m_retryDelay;
+    m_retryDelay = std::min(m_retryDelay * 2, m_retry.longest);
+}
+
+void CAudioOutputCore::Wake()
+{
+    {
+        std::lock_guard lock(m_mixing);
+        m_silentFrames = 0;
+    }
+    if (m_device) {
+        m_device->SetPlaying(true);
+        return;
+    }
+    m_pacing = true;
+    m_paceOrigin = m_firstOpenUntil ? std::max(Clock::now(), *m_firstOpenUntil) : Clock::now();
+    m_pacedFrames = 0;
+}
+
+void CAudioOutputCore::Sleep()
+{
+    m_pacing = false;
+    if (m_device) m_device->SetPlaying(false);
+}
+
+void CAudioOutputCore::PaceSilence()
+{
+    const Clock::time_point now = Clock::now();
+    // Late by more than a period (a busy machine): go on from now, as a device that ran dry would.
+    if (now - (m_paceOrigin + FramesToDuration(m_pacedFrames)) > FramesToDuration(CAudioOutput::kSilentPeriodFrames)) {
+        m_paceOrigin = now - FramesToDuration(m_pacedFrames);
+    }
+    std::vector<std::int16_t>& period = m_silentPeriod;
+    period.resize(std::size_t{CAudioOutput::kSilentPeriodFrames} * CAudioOutput::kChannels);
+    while (m_pacing && now >= m_paceOrigin + FramesToDuration(m_pacedFrames)) {
+        MixAs(kSilence, period.data(), CAudioOutput::kSilentPeriodFrames);
+        m_pacedFrames += CAudioOutput::kSilentPeriodFrames;
+        std::lock_guard lock(m_mutex);
+        if (EventPending()) return;
+    }
+}
+
+void CAudioOutputCore::MixAs(unsigned mixer, std::int16_t* out, int frames)
+{
+    const std::uint64_t writes = m_writes.load(std::memory_order_acquire);
+    bool idle = false;
+    bool keepsTime = true;
+    {
+        std::lock_guard lock(m_mixing);
+        if (m_mixer != mixer) {
+            std::memset(out, 0, std::size_t(frames) * CAudioOutput::kChannels * sizeof(std::int16_t));
+            return;
+        }
+        const bool sound = m_mix(out, frames);
+        m_silentFrames = sound ? 0 : m_silentFrames + frames;
+        idle = m_silentFrames >= kIdleFrames;
+        if (mixer != kSilence) keepsTime = KeepsTime(frames);
+    }
+    if (!keepsTime) {
+        Lost(mixer, false);
+        return;
+    }
+    if (!idle) return;
+    std::lock_guard lock(m_mutex);
+    if (!m_playing) return;
+    m_idleRequested = true;
+    m_idleWrites = writes;
+    m_changed.notify_all();
+}
+
+bool CAudioOutputCore::KeepsTime(int frames)
+{
+    const Clock::time_point now = Clock::now();
     if (now - m_paceWindowStart >= kPaceWindow) {
         m_paceWindowStart = now;
         m_paceWindowFrames = 0;
     }
-    m_paceWindowFrames += periods * IAudioStream::kPeriodFrames;
+    m_paceWindowFrames += frames;
     return m_paceWindowFrames <= kMostFramesPerWindow;
 }
 
-void CAudioOutput::FallBackToSilence(const char* reason)
+CAudioOutput::CAudioOutput(std::shared_ptr<IAudioDeviceOpener> opener, MixFunction mix, SRetry retry)
+    : m_core(std::make_shared<CAudioOutputCore>(std::move(opener), std::move(mix), retry))
 {
-    std::fprintf(stderr, "kuvo: the sound device failed (%s); sound goes on in silence\n", reason);
-    ReplaceStream(std::make_unique<CSilentAudioStream>());
-    m_paceWindowFrames = 0;
+    m_thread = std::thread([core = m_core] { core->Run(); });
+}
+
+CAudioOutput::~CAudioOutput()
+{
+    m_core->End();
+    m_thread.join();
+}
+
+void CAudioOutput::SoundWritten() { m_core->SoundWritten(); }
+
+bool CAudioOutput::WaitForDeviceThreads(std::chrono::milliseconds timeout)
+{
+    return CDeviceThreads::Instance().WaitUntilNone(timeout);
 }

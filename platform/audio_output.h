@@ -1,64 +1,70 @@
-// The desktop's sound output: a thread of its own that mixes the open voices a period at a time and
-// writes each period to an audio stream, blocking in the stream until the device has room, so
-// nothing polls. When no voice has anything to play it lets the stream play out what it holds,
-// pauses it and sleeps until a voice is written to.
+// The desktop's sound output: it mixes the open voices a period at a time for a sound device
+// (platform/audio_device.h), which asks for each period from its own thread at the pace it plays.
+// Without a device (none asked for, none opens yet, or the one in use went away) the output's own
+// thread asks instead, at the pace a device would, and the periods go nowhere: voices hand their
+// buffers back at the pace they would be heard either way. Exactly one of them mixes at a time.
+//
+// Devices open and close on threads of their own, as a sound server may keep an open waiting for
+// long: neither the output's creator nor its destroyer ever waits for one. A device that fails to
+// open, or goes away, is tried again on a slow timer while there is sound to play.
+//
+// Between sounds the output stops asking (the device plays silence of its own) and sleeps until a
+// voice is written to.
 #pragma once
 
-#include "platform/audio_stream.h"
+#include "platform/audio_device.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <vector>
+
+class CAudioOutputCore;
 
 class CAudioOutput {
 public:
-    // Opens the stream, on the output thread (opening a device may take a while); null for none.
-    using OpenFunction = std::function<std::unique_ptr<IAudioStream>()>;
-    // Fills one period; false when no voice had anything queued (the period is silence).
-    using MixFunction = std::function<bool(std::int16_t* period, int frames)>;
-    // Blocks until a voice has something queued (true) or the output is to end (false).
-    using WaitFunction = std::function<bool()>;
+    static constexpr int kSampleRate = 44100;
+    static constexpr int kChannels = 2;
+    // About 70 ms, what a device asks for at a time: a new sound is heard after the period being
+    // played and the one the device holds, about 105 ms on average. The sound server's client
+    // wakes about four times per period (its requests come at a quarter of its target latency,
+    // which SDL sets to one period), so a shorter one costs more: 2,048 frames took 0.7 % of a
+    // processor through PulseAudio, 4,096 frames 0.33 %, but a sound waited up to 190 ms.
+    static constexpr int kPeriodFrames = 3072;
+    // Without a device nothing is heard, so the output's thread mixes two periods at each wake-up.
+    static constexpr int kSilentPeriodFrames = 2 * kPeriodFrames;
 
-    CAudioOutput(OpenFunction open, MixFunction mix, WaitFunction waitForSound);
-    // Interrupts the stream's wait and joins the thread: the caller first makes the wait function
-    // answer false.
+    // Fills `frames` stereo frames; false when no voice had anything queued (silence).
+    using MixFunction = std::function<bool(std::int16_t* out, int frames)>;
+
+    // The wait before a device is tried again after it failed or went away; it doubles after each
+    // failure up to `longest`.
+    struct SRetry {
+        std::chrono::milliseconds first{1000};
+        std::chrono::milliseconds longest{16000};
+    };
+
+    // `opener` null: no device, only silence at a device's pace. The first device is opened at once.
+    CAudioOutput(std::shared_ptr<IAudioDeviceOpener> opener, MixFunction mix, SRetry retry);
+    CAudioOutput(std::shared_ptr<IAudioDeviceOpener> opener, MixFunction mix)
+        : CAudioOutput(std::move(opener), std::move(mix), SRetry{})
+    {
+    }
+    // Returns once nothing mixes any more; a device still opening or open is closed on a thread
+    // of its own.
     ~CAudioOutput();
     CAudioOutput(const CAudioOutput&) = delete;
     CAudioOutput& operator=(const CAudioOutput&) = delete;
 
-private:
-    void Run();
-    // Mixes the periods the stream has room for (at most kQueuedPeriods) and writes them; false
-    // when the output is to end.
-    bool PlayPeriods(long periods);
-    // Writes one period, recovering from underruns and suspends; a stream that is lost is
-    // replaced by silence that keeps the pace.
-    void WritePeriod(const std::int16_t* period);
-    // Handles an error of the stream; true when it plays on.
-    bool RecoverFrom(int error);
-    // Whether the stream took no more than it can play: a device that takes periods as fast as
-    // they come (ALSA's null device behind its plug layer) would keep this thread mixing flat out.
-    bool KeepsPace(long periods);
-    void FallBackToSilence(const char* reason);
-    void ReplaceStream(std::unique_ptr<IAudioStream> stream);
+    // A voice was written to: a sleeping output starts asking for sound. Any thread, under any lock.
+    void SoundWritten();
 
-    OpenFunction m_open;
-    MixFunction m_mix;
-    WaitFunction m_waitForSound;
-    // Replaced only by the output thread, under the mutex, which the destructor takes to interrupt
-    // the stream.
-    std::mutex m_streamMutex;
-    std::unique_ptr<IAudioStream> m_stream;
-    std::vector<std::int16_t> m_periods = std::vector<std::int16_t>(
-        std::size_t{IAudioStream::kQueuedPeriods} * IAudioStream::kPeriodFrames * IAudioStream::kChannels);
-    int m_silentFrames = 0;  // Silence mixed since the last sound.
-    std::chrono::steady_clock::time_point m_paceWindowStart;
-    long m_paceWindowFrames = 0;  // Written since the pace window started.
-    std::atomic<bool> m_stop{false};
+    // Tests: waits until no device of any output is opening or closing on a thread of its own;
+    // false when some still is after `timeout`.
+    static bool WaitForDeviceThreads(std::chrono::milliseconds timeout);
+
+private:
+    std::shared_ptr<CAudioOutputCore> m_core;
     std::thread m_thread;
 };

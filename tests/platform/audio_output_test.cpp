@@ -1,290 +1,336 @@
-#include "platform/alsa_audio_stream.h"
 #include "platform/audio_output.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <functional>
+#include <cstdint>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kPeriodSamples = IAudioStream::kPeriodFrames * IAudioStream::kChannels;
+using namespace std::chrono_literals;
 
-// What a scripted stream saw, shared with the test.
-struct SStreamLog {
+constexpr int kPeriod = CAudioOutput::kPeriodFrames;
+constexpr std::int16_t kLoud = 1000;
+
+template <typename TCondition>
+bool WaitFor(std::mutex& mutex, std::condition_variable& changed, TCondition condition)
+{
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, 20s, condition);
+}
+
+// The voices: a count of frames queued, mixed as a constant sample until they run out.
+struct SFakeVoices {
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<int> writeResults;     // Answers of the next writes (0 once empty).
-    bool recoverable = true;          // What Recover answers.
-    std::vector<std::int16_t> periods;  // The first sample of each period written.
-    std::vector<int> recovered;       // The errors Recover was asked about.
-    int pauses = 0;
-    int periodsAllowed = 0;           // Room the test has given; the stream waits for more.
-    bool released = false;            // The test is done: every wait returns.
-    bool interrupted = false;         // The output interrupted the stream's wait.
-    int roomWaits = 0;                // Calls of WaitForRoom.
+    std::int64_t queued = 0;
+    std::int64_t mixed = 0;  // Frames of sound taken by the mixes so far.
+
+    bool Mix(std::int16_t* out, int frames)
+    {
+        std::lock_guard lock(mutex);
+        const auto taken = static_cast<int>(std::min<std::int64_t>(queued, frames));
+        std::fill(out, out + taken * 2, kLoud);
+        std::fill(out + taken * 2, out + frames * 2, std::int16_t{0});
+        queued -= taken;
+        mixed += taken;
+        changed.notify_all();
+        return taken > 0;
+    }
+    void Queue(std::int64_t frames)
+    {
+        std::lock_guard lock(mutex);
+        queued += frames;
+    }
+    template <typename TCondition>
+    bool WaitFor(TCondition condition)
+    {
+        return ::WaitFor(mutex, changed, condition);
+    }
+};
+
+// What the scripted devices did, shared with the test.
+struct SDeviceLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int opensStarted = 0;
+    int failuresLeft = 0;  // Opens that fail before one succeeds.
+    bool holdOpens = false;  // Opens wait until the test lets them go.
+    std::vector<std::shared_ptr<IAudioPull>> pulls;  // One per device opened, in order.
+    std::vector<bool> playing;
+    std::vector<bool> closed;
 
     template <typename TCondition>
     bool WaitFor(TCondition condition)
     {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), condition);
+        return ::WaitFor(mutex, changed, condition);
     }
-    void Allow(int periods)
+    void Update(const std::function<void()>& change)
     {
         std::lock_guard lock(mutex);
-        periodsAllowed += periods;
+        change();
         changed.notify_all();
     }
-    void Release()
+    bool Playing(std::size_t device)
     {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
+        return device < playing.size() && playing[device] && !closed[device];
     }
 };
 
-// A device the test gives room to period by period, with scripted write errors.
-class CScriptedStream : public IAudioStream {
+class CScriptedDevice : public IAudioDevice {
 public:
-    explicit CScriptedStream(SStreamLog& log) : m_log(log) {}
-
-    long WaitForRoom() override
+    CScriptedDevice(SDeviceLog& log, std::size_t index) : m_log(log), m_index(index) {}
+    ~CScriptedDevice() override
     {
-        std::unique_lock lock(m_log.mutex);
-        ++m_log.roomWaits;
-        m_log.changed.notify_all();
-        m_log.changed.wait(lock, [this] { return m_log.periodsAllowed > 0 || m_log.released || m_log.interrupted; });
-        if (m_log.interrupted) return -EINTR;
-        if (m_log.released) return -EIO;  // Only the test's end gets here; the output ends too.
-        return 1;
+        m_log.Update([this] { m_log.closed[m_index] = true; });
     }
-    int Write(const std::int16_t* period) override
+    void SetPlaying(bool playing) override
     {
-        std::lock_guard lock(m_log.mutex);
-        int result = 0;
-        if (!m_log.writeResults.empty()) {
-            result = m_log.writeResults.front();
-            m_log.writeResults.pop_front();
-        }
-        if (result == 0) {
-            --m_log.periodsAllowed;
-            m_log.periods.push_back(period[0]);
-        }
-        m_log.changed.notify_all();
-        return result;
-    }
-    bool Recover(int error) override
-    {
-        std::lock_guard lock(m_log.mutex);
-        m_log.recovered.push_back(error);
-        m_log.changed.notify_all();
-        return m_log.recoverable;
-    }
-    void Interrupt() override
-    {
-        std::lock_guard lock(m_log.mutex);
-        m_log.interrupted = true;
-        m_log.changed.notify_all();
-    }
-    void Pause() override
-    {
-        std::lock_guard lock(m_log.mutex);
-        ++m_log.pauses;
-        m_log.changed.notify_all();
+        m_log.Update([&] { m_log.playing[m_index] = playing; });
     }
 
 private:
-    SStreamLog& m_log;
+    SDeviceLog& m_log;
+    std::size_t m_index;
 };
 
-// A mixer whose periods are numbered 1, 2, 3... in their first sample; "sound" for as many
-// periods as the test says.
-struct SCountingMixer {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int mixed = 0;
-    int soundPeriods = 1000000;
-    int waits = 0;
-    bool ending = false;
+class CScriptedOpener : public IAudioDeviceOpener {
+public:
+    explicit CScriptedOpener(SDeviceLog& log) : m_log(log) {}
+    std::unique_ptr<IAudioDevice> Open(std::shared_ptr<IAudioPull> pull, std::string& error) override
+    {
+        std::unique_lock lock(m_log.mutex);
+        ++m_log.opensStarted;
+        m_log.changed.notify_all();
+        m_log.changed.wait(lock, [this] { return !m_log.holdOpens; });
+        if (m_log.failuresLeft > 0) {
+            --m_log.failuresLeft;
+            error = "no such device";
+            return nullptr;
+        }
+        m_log.pulls.push_back(std::move(pull));
+        m_log.playing.push_back(false);
+        m_log.closed.push_back(false);
+        m_log.changed.notify_all();
+        return std::make_unique<CScriptedDevice>(m_log, m_log.pulls.size() - 1);
+    }
 
-    bool Mix(std::int16_t* period)
-    {
-        std::lock_guard lock(mutex);
-        ++mixed;
-        std::fill(period, period + kPeriodSamples, std::int16_t{0});
-        const bool sound = mixed <= soundPeriods;
-        if (sound) period[0] = static_cast<std::int16_t>(mixed);
-        changed.notify_all();
-        return sound;
-    }
-    bool WaitForSound()
-    {
-        std::unique_lock lock(mutex);
-        ++waits;
-        changed.notify_all();
-        // The first wait finds sound queued; later ones sleep until the end.
-        if (waits == 1) return true;
-        changed.wait(lock, [this] { return ending; });
-        return false;
-    }
-    void End()
-    {
-        std::lock_guard lock(mutex);
-        ending = true;
-        changed.notify_all();
-    }
-    template <typename TCondition>
-    bool WaitFor(TCondition condition)
-    {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), condition);
-    }
+private:
+    SDeviceLog& m_log;
 };
 
 class AudioOutputTest : public ::testing::Test {
 protected:
-    void Start()
+    void Start(bool withDevice = true)
     {
+        std::shared_ptr<IAudioDeviceOpener> opener;
+        if (withDevice) opener = std::make_shared<CScriptedOpener>(m_log);
         m_output = std::make_unique<CAudioOutput>(
-            [this] { return std::make_unique<CScriptedStream>(m_log); },
-            [this](std::int16_t* period, int) { return m_mixer.Mix(period); }, [this] { return m_mixer.WaitForSound(); });
+            opener, [this](std::int16_t* out, int frames) { return m_voices.Mix(out, frames); },
+            CAudioOutput::SRetry{5ms, 20ms});
     }
     void TearDown() override
     {
-        m_mixer.End();
-        m_log.Release();
+        m_log.Update([this] { m_log.holdOpens = false; });
         m_output.reset();
+        EXPECT_TRUE(CAudioOutput::WaitForDeviceThreads(20s));
+    }
+    void Write(std::int64_t frames)
+    {
+        m_voices.Queue(frames);
+        m_output->SoundWritten();
+    }
+    // The device's own thread asks for a period: here the test is that thread.
+    std::vector<std::int16_t> PullFrom(std::size_t device)
+    {
+        std::shared_ptr<IAudioPull> pull;
+        {
+            std::lock_guard lock(m_log.mutex);
+            pull = m_log.pulls.at(device);
+        }
+        std::vector<std::int16_t> period(kPeriod * 2, 77);
+        pull->Pull(period.data(), kPeriod);
+        return period;
+    }
+    bool DeviceOpened(std::size_t count)
+    {
+        return m_log.WaitFor([&] { return m_log.pulls.size() >= count; });
     }
 
-    SStreamLog m_log;
-    SCountingMixer m_mixer;
+    SFakeVoices m_voices;
+    SDeviceLog m_log;
     std::unique_ptr<CAudioOutput> m_output;
 };
 
-TEST(AudioOutputPlan, WritesWholePeriodsOnlyOnceTheQueueIsDownToTheWakeLevel)
+TEST_F(AudioOutputTest, SoundGoesToTheDeviceWhichAsksOnlyWhileThereIsSoundToPlay)
 {
-    constexpr long kPeriod = IAudioStream::kPeriodFrames;
-    constexpr long kWake = IAudioStream::kWakeFrames;
-    constexpr int kAll = IAudioStream::kQueuedPeriods;
-    constexpr int kPerWake = IAudioStream::kPeriodsPerWake;
-    static_assert(kWake >= kPeriod / 2);
-    struct Case {
-        long queued;
-        int expected;
-    };
-    const Case cases[] = {
-        {0, kAll},                       // A stopped or drained device: fill it.
-        {-5, kAll},                      // A device that ran dry counts as empty.
-        {kWake - kPeriod / 2, kPerWake},  // Part of a period left over: whole periods only.
-        {kWake, kPerWake},
-        {kWake + 1, 0},                  // Not yet down to the wake level.
-        {kAll * kPeriod, 0},
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.queued);
-        EXPECT_EQ(PeriodsToWrite(row.queued), row.expected);
+    Start();
+    ASSERT_TRUE(DeviceOpened(1));
+    EXPECT_FALSE(m_log.Playing(0)) << "nothing to play yet";
+
+    Write(kPeriod + kPeriod / 2);
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.Playing(0); }));
+    std::vector<std::int16_t> period = PullFrom(0);
+    EXPECT_EQ(period.front(), kLoud);
+    EXPECT_EQ(period.back(), kLoud);
+    period = PullFrom(0);
+    EXPECT_EQ(period[kPeriod - 1], kLoud) << "the rest of the sound";
+    EXPECT_EQ(period[kPeriod], 0) << "then silence";
+
+    // Once the silence mixed covers what the device holds, it stops asking.
+    PullFrom(0);
+    PullFrom(0);
+    ASSERT_TRUE(m_log.WaitFor([this] { return !m_log.playing[0]; }));
+
+    Write(100);
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.Playing(0); })) << "a write wakes it";
+    EXPECT_EQ(PullFrom(0).front(), kLoud);
+    std::lock_guard lock(m_voices.mutex);
+    EXPECT_EQ(m_voices.mixed, kPeriod + kPeriod / 2 + 100);
+}
+
+TEST_F(AudioOutputTest, WithoutADeviceSilenceTakesTheTimeTheSoundLasts)
+{
+    Start(false);
+    // A quarter of a second, three times: each write after the output went to sleep wakes it.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto written = std::chrono::steady_clock::now();
+        Write(CAudioOutput::kSampleRate / 4);
+        ASSERT_TRUE(m_voices.WaitFor([this] { return m_voices.queued == 0; }));
+        // Not sooner than it lasts, less the period mixed ahead (later is fine on a busy machine).
+        const auto aheadMs = CAudioOutput::kSilentPeriodFrames * 1000 / CAudioOutput::kSampleRate;
+        EXPECT_GE(std::chrono::steady_clock::now() - written, std::chrono::milliseconds(250 - aheadMs - 1));
     }
 }
 
-TEST(AudioOutputPlan, DeviceComesFromTheEnvironment)
+TEST_F(AudioOutputTest, ALostDeviceGivesWayToSilenceUntilOneOpensAgain)
 {
-    struct Case {
-        const char* value;
-        std::optional<std::string> expected;
-    };
-    const Case cases[] = {
-        {nullptr, "default"}, {"", "default"}, {"none", std::nullopt}, {"hw:1,0", "hw:1,0"}, {"pulse", "pulse"},
-    };
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.value ? row.value : "(unset)");
-        EXPECT_EQ(CAlsaAudioStream::DeviceFromEnvironment(row.value), row.expected);
+    m_log.failuresLeft = 0;
+    Start();
+    ASSERT_TRUE(DeviceOpened(1));
+    Write(10 * CAudioOutput::kSampleRate);  // Ten seconds: more than the test runs.
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.Playing(0); }));
+    EXPECT_EQ(PullFrom(0).front(), kLoud);
+
+    // No device comes back for now.
+    m_log.Update([this] { m_log.holdOpens = true; });
+    std::shared_ptr<IAudioPull> lostPull;
+    {
+        std::lock_guard lock(m_log.mutex);
+        lostPull = m_log.pulls[0];
     }
-}
+    lostPull->Lost();
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.closed[0]; })) << "the lost device is closed";
+    EXPECT_EQ(PullFrom(0).front(), 0) << "a closed device's late call mixes nothing";
 
-TEST_F(AudioOutputTest, AnUnderrunWritesTheSamePeriodAgainAfterRecovering)
-{
-    m_log.writeResults = {0, -EPIPE, -ESTRPIPE, 0};
-    Start();
-    m_log.Allow(4);
-    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.periods.size() >= 4; }));
-    std::lock_guard lock(m_log.mutex);
-    EXPECT_EQ(m_log.periods[0], 1);
-    EXPECT_EQ(m_log.periods[1], 2) << "nothing lost";
-    EXPECT_EQ(m_log.periods[2], 3) << "nothing mixed twice";
-    EXPECT_EQ(m_log.recovered, (std::vector<int>{-EPIPE, -ESTRPIPE}));
-}
-
-TEST_F(AudioOutputTest, ALostDeviceGivesWayToSilenceThatKeepsMixing)
-{
-    m_log.writeResults = {-ENODEV};
-    m_log.recoverable = false;
-    Start();
-    m_log.Allow(10);
-    // The silent stream takes over: periods go on being mixed, so voices keep handing their
-    // buffers back, and the lost device is written to no more.
-    ASSERT_TRUE(m_mixer.WaitFor([this] { return m_mixer.mixed >= 4; }));
-    std::lock_guard lock(m_log.mutex);
-    EXPECT_TRUE(m_log.periods.empty());
-    EXPECT_EQ(m_log.recovered, (std::vector<int>{-ENODEV}));
-}
-
-TEST_F(AudioOutputTest, ADeviceThatTakesSoundFasterThanItPlaysGivesWayToSilence)
-{
-    Start();
-    m_log.Allow(1000000);  // Room at once, every time, as ALSA's null device behind its plug layer.
-    // Once more periods are mixed than the device took, the silent stream has them. The mixed
-    // count is read first: while the device takes every period it never runs ahead of it.
-    bool silenced = false;
-    for (int i = 0; i < 10000 && !silenced; ++i) {
-        int mixed = 0;
-        {
-            std::lock_guard lock(m_mixer.mutex);
-            mixed = m_mixer.mixed;
-        }
-        std::size_t written = 0;
-        {
-            std::lock_guard lock(m_log.mutex);
-            written = m_log.periods.size();
-        }
-        silenced = static_cast<std::size_t>(mixed) > written + 3;
-        if (!silenced) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Meanwhile the voices go on being played, at a device's pace, by the output's own thread.
+    std::int64_t mixedAtLoss = 0;
+    {
+        std::lock_guard lock(m_voices.mutex);
+        mixedAtLoss = m_voices.mixed;
     }
-    EXPECT_TRUE(silenced);
+    ASSERT_TRUE(m_voices.WaitFor([&] { return m_voices.mixed >= mixedAtLoss + 2 * CAudioOutput::kSilentPeriodFrames; }));
+
+    // The next two opens fail: the output tries again on its timer.
+    m_log.Update([this] {
+        m_log.failuresLeft = 2;
+        m_log.holdOpens = false;
+    });
+    ASSERT_TRUE(DeviceOpened(2));
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.Playing(1); })) << "sound goes to the device that came back";
+    {
+        std::lock_guard lock(m_log.mutex);
+        EXPECT_EQ(m_log.opensStarted, 4);
+        EXPECT_EQ(m_log.failuresLeft, 0);
+    }
+    // Only the new device mixes now: what it asks for is sound, and nothing else takes any.
+    EXPECT_EQ(PullFrom(1).front(), kLoud);
+    std::int64_t before = 0;
+    {
+        std::lock_guard lock(m_voices.mutex);
+        before = m_voices.mixed;
+    }
+    PullFrom(1);
+    std::lock_guard lock(m_voices.mutex);
+    EXPECT_EQ(m_voices.mixed, before + kPeriod);
 }
 
-TEST_F(AudioOutputTest, StoppingEndsTheStreamsWaitAtOnce)
+TEST_F(AudioOutputTest, AnOpenThatHangsBlocksNeitherTheCallerNorTheEnd)
 {
-    Start();
-    // The device has no room: the output waits in it until it is stopped.
-    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.roomWaits == 1; }));
-    m_mixer.End();
-    m_output.reset();  // Returns only because the wait was interrupted.
+    m_log.holdOpens = true;
+    Start();  // Returns while the open waits.
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.opensStarted == 1; }));
+
+    // Sound plays through in silence meanwhile.
+    Write(CAudioOutput::kSampleRate / 10);
+    ASSERT_TRUE(m_voices.WaitFor([this] { return m_voices.queued == 0; }));
+
+    m_output.reset();  // Returns while the open still waits.
+    {
+        std::lock_guard lock(m_log.mutex);
+        EXPECT_TRUE(m_log.pulls.empty());
+    }
+
+    // The device that opens at last is closed at once, never asked to play.
+    m_log.Update([this] { m_log.holdOpens = false; });
+    ASSERT_TRUE(CAudioOutput::WaitForDeviceThreads(20s));
     std::lock_guard lock(m_log.mutex);
-    EXPECT_TRUE(m_log.interrupted);
-    EXPECT_TRUE(m_log.periods.empty());
+    ASSERT_EQ(m_log.pulls.size(), 1u);
+    EXPECT_TRUE(m_log.closed[0]);
+    EXPECT_FALSE(m_log.playing[0]);
 }
 
-TEST_F(AudioOutputTest, PausesOnceOnlySilenceIsQueuedAndSleepsUntilSound)
+TEST_F(AudioOutputTest, ADeviceThatTakesSoundFasterThanItPlaysGivesWayToSilenceForGood)
 {
-    m_mixer.soundPeriods = 2;
     Start();
-    m_log.Allow(100);
-    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.pauses == 1; }));
-    ASSERT_TRUE(m_mixer.WaitFor([this] { return m_mixer.waits == 2; }));
+    ASSERT_TRUE(DeviceOpened(1));
+    Write(100 * CAudioOutput::kSampleRate);
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.Playing(0); }));
+    // Asked for as fast as it comes, as ALSA's null device would: three seconds' worth at once.
+    for (int i = 0; i < 3 * CAudioOutput::kSampleRate / kPeriod; ++i) PullFrom(0);
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.closed[0]; }));
+
+    // Silence takes over for good: however long it plays, that device is not tried again.
+    std::int64_t mixedAtLoss = 0;
+    {
+        std::lock_guard lock(m_voices.mutex);
+        mixedAtLoss = m_voices.mixed;
+    }
+    ASSERT_TRUE(m_voices.WaitFor([&] { return m_voices.mixed >= mixedAtLoss + CAudioOutput::kSampleRate / 5; }));
     std::lock_guard lock(m_log.mutex);
-    // Two periods of sound, then silence until the queue holds nothing else.
-    EXPECT_EQ(m_log.periods.size(), 2u + IAudioStream::kQueuedPeriods);
-    EXPECT_EQ(m_log.periods[1], 2);
-    EXPECT_EQ(m_log.periods.back(), 0);
+    EXPECT_EQ(m_log.opensStarted, 1);
+}
+
+TEST_F(AudioOutputTest, EndingTheOutputClosesItsDeviceAndMixesNoMore)
+{
+    Start();
+    ASSERT_TRUE(DeviceOpened(1));
+    Write(10 * CAudioOutput::kSampleRate);
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.Playing(0); }));
+    std::shared_ptr<IAudioPull> pull;
+    {
+        std::lock_guard lock(m_log.mutex);
+        pull = m_log.pulls[0];
+    }
+    m_output.reset();
+    ASSERT_TRUE(CAudioOutput::WaitForDeviceThreads(20s));
+    {
+        std::lock_guard lock(m_log.mutex);
+        EXPECT_TRUE(m_log.closed[0]);
+    }
+    // A call that was on its way when the device closed plays silence and takes nothing.
+    std::vector<std::int16_t> period(kPeriod * 2, 77);
+    pull->Pull(period.data(), kPeriod);
+    EXPECT_EQ(period.front(), 0);
+    std::lock_guard lock(m_voices.mutex);
+    EXPECT_EQ(m_voices.mixed, 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "platform/audio.h"
-#include "platform/audio_stream.h"
+#include "platform/audio_output.h"
 #include "platform/clock.h"
 #include "tests/platform/support/eventually.h"
 #include "tests/platform/support/pcm_format.h"
@@ -212,7 +212,7 @@ TEST_F(AudioTest, TapSeesTheBytesPlayedAndVolumesAreKeptPerDevice)
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
 }
 
-// The mix the ALSA output plays, pulled by the test.
+// The mix the SDL output plays, pulled by the test.
 class AudioMixTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -330,17 +330,17 @@ TEST(SystemSounds, EmptyIsKnownAndSilentOthersAreNot)
     EXPECT_FALSE(PlaySoundW(reinterpret_cast<LPCWSTR>(145), nullptr, SND_RESOURCE | SND_ASYNC | SND_NODEFAULT));
 }
 
-// Without a sound device (KUVO_AUDIO_DEVICE=none) the ALSA sink still mixes every period and
+// Without a sound device (KUVO_AUDIO_DEVICE=none) the SDL sink still mixes every period and
 // hands each buffer back once the time it lasts has passed.
-TEST(AudioAlsa, NoDeviceStillPlaysBuffersThroughInTheirTime)
+TEST(AudioSdl, NoDeviceStillPlaysBuffersThroughInTheirTime)
 {
     setenv("KUVO_AUDIO_DEVICE", "none", 1);
-    ASSERT_TRUE(SetAudioSink(EAudioSink::Alsa));
+    ASSERT_TRUE(SetAudioSink(EAudioSink::Sdl));
     SDoneLog log;
     const WAVEFORMATEX format = PcmFormat(1, 22050, 16);
     HWAVEOUT device = OpenLoggedDevice(format, log);
     ASSERT_NE(device, nullptr);
-    EXPECT_EQ(ActiveAudioSink(), EAudioSink::Alsa);
+    EXPECT_EQ(ActiveAudioSink(), EAudioSink::Sdl);
     std::vector<std::int16_t> samples(2205, 1000);  // 100 ms.
     WAVEHDR header;
     header.lpData = reinterpret_cast<LPSTR>(samples.data());
@@ -351,7 +351,7 @@ TEST(AudioAlsa, NoDeviceStillPlaysBuffersThroughInTheirTime)
     ASSERT_TRUE(Eventually([&] { return log.Count() == 1; }));
     // Not sooner than it lasts, less what is mixed ahead of the device (later is fine on a busy
     // machine).
-    const auto aheadMs = IAudioStream::kQueuedPeriods * IAudioStream::kPeriodFrames * 1000 / IAudioStream::kSampleRate;
+    const auto aheadMs = CAudioOutput::kSilentPeriodFrames * 1000 / CAudioOutput::kSampleRate;
     EXPECT_GE(std::chrono::steady_clock::now() - written, std::chrono::milliseconds(100 - aheadMs - 1));
     waveOutUnprepareHeader(device, &header, sizeof(WAVEHDR));
     EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
