@@ -25,6 +25,7 @@ public:
         // Waits for SDL's audio thread to end.
         if (m_id != 0) SDL_CloseAudioDevice(m_id);
         if (m_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ForgetThreadsErrors();
     }
     CSdlAudioDevice(const CSdlAudioDevice&) = delete;
     CSdlAudioDevice& operator=(const CSdlAudioDevice&) = delete;
@@ -34,6 +35,20 @@ public:
     bool Open(const std::string& name, int sampleRate, int periodFrames, std::string& error)
     {
         std::lock_guard lock(SdlAudioLifecycle());
+        const bool opened = OpenLocked(name, sampleRate, periodFrames, error);
+        ForgetThreadsErrors();
+        return opened;
+    }
+
+    void SetPlaying(bool playing) override { SDL_PauseAudioDevice(m_id, playing ? 0 : 1); }
+
+private:
+    // SDL keeps its error text per thread, and frees it only for threads it started: the threads
+    // that open and close devices are ours.
+    static void ForgetThreadsErrors() { SDL_TLSCleanup(); }
+
+    bool OpenLocked(const std::string& name, int sampleRate, int periodFrames, std::string& error)
+    {
         // The program handles its own signals; SDL's events start with its audio.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Kuvo");
@@ -60,9 +75,6 @@ public:
         return true;
     }
 
-    void SetPlaying(bool playing) override { SDL_PauseAudioDevice(m_id, playing ? 0 : 1); }
-
-private:
     static void Callback(void* self, Uint8* stream, int length)
     {
         auto* device = static_cast<CSdlAudioDevice*>(self);
