@@ -6,6 +6,7 @@
 #include "framework/render/surface.h"
 #include "game/app/game_app.h"
 #include "game/app/message_box.h"
+#include "game/avatars/avatar_pictures.h"
 #include "game/avatars/avatar_store.h"
 #include "game/net/game_link.h"
 #include "game/options/options_seams.h"
@@ -205,8 +206,8 @@ void CPictureDownloadScreen::OnPicture(const NetMessage& message)
         thumbnails = CopiedThumbnails(*picture);
     } else {
         // A reply that is no picture leaves a blank thumbnail; the list goes on.
-        thumbnails.large = NewMemoryPicture(CAvatarStore::kLargeWidth, CAvatarStore::kLargeHeight);
-        thumbnails.small = NewMemoryPicture(CAvatarStore::kSmallWidth, CAvatarStore::kSmallHeight);
+        thumbnails.large = NewBlankPicture(CAvatarStore::kLargeWidth, CAvatarStore::kLargeHeight);
+        thumbnails.small = NewBlankPicture(CAvatarStore::kSmallWidth, CAvatarStore::kSmallHeight);
     }
     m_grid->RemoveAll();  // The grid may show the old thumbnails of this slot.
     m_large[current].reset(thumbnails.large);

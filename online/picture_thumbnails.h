@@ -12,8 +12,6 @@ struct PictureThumbnails {
     CSurface* small = nullptr;
 };
 
-// A zeroed 24-bit memory picture.
-CSurface* NewMemoryPicture(int width, int height);
 // The decoded picture as a memory picture of its size.
 CSurface* PictureToSurface(const DecodedPicture& picture);
 // Both thumbnails stretched from the picture's (0, 0)-(w - 2, h - 2) onto all but their last

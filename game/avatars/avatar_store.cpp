@@ -2,6 +2,7 @@
 
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
+#include "game/avatars/avatar_pictures.h"
 #include "game/app/player_notices.h"
 #include "platform/atomic_file.h"
 #include "platform/errors.h"
@@ -16,14 +17,6 @@
 #include <string>
 
 namespace {
-
-CSurface* NewPicture(int width, int height)
-{
-    auto* picture = new CSurface(nullptr, CSurface::KIND_MEMORY, width, height, 3, 0);
-    picture->AllocPixels();
-    std::memset(picture->GetPixels(), 0, static_cast<std::size_t>(picture->GetSize()));
-    return picture;
-}
 
 // "<storage file>.damaged-<seconds since 1970>", beside it.
 std::u16string AsidePath()
@@ -184,7 +177,7 @@ bool CAvatarStore::Load()
     const std::uint64_t records = std::min<std::uint64_t>(size / recordSize, kMaxStoredPictures);
     std::uint64_t read = 0;
     for (; read < records; ++read) {
-        CSurface* large = NewPicture(kLargeWidth, kLargeHeight);
+        CSurface* large = NewBlankPicture(kLargeWidth, kLargeHeight);
         DWORD got = 0;
         if (!ReadFile(file, large->GetPixels(), static_cast<DWORD>(recordSize), &got, nullptr) || got != recordSize) {
             delete large;
@@ -224,7 +217,5 @@ void CAvatarStore::KeepStorageAside()
 
 CSurface* CAvatarStore::MakeSmallFrom(CSurface* large)
 {
-    CSurface* small = NewPicture(kSmallWidth, kSmallHeight);
-    small->BltStretch(0, 0, kSmallWidth - 2, kSmallHeight - 2, large, 0, 0, kLargeWidth - 2, kLargeHeight - 2);
-    return small;
+    return StretchedAvatarPicture(kSmallWidth, kSmallHeight, large, kLargeWidth - 2, kLargeHeight - 2);
 }

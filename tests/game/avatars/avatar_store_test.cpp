@@ -102,9 +102,14 @@ TEST_F(AvatarStoreTest, UserPicturesComeBackInOrderAfterTheNextStart)
         ASSERT_NE(small, nullptr);
         EXPECT_EQ(small->GetWidth(), 39);
         EXPECT_EQ(small->GetHeight(), 29);
-        // The stretch covers columns 0 to 37 and rows 0 to 27.
+        // The stretch covers columns 0 to 37 and rows 0 to 27; the last column and row repeat
+        // their neighbours, so the small picture has no dark edge.
         EXPECT_EQ(small->GetRows()[27][37 * 3 + 0], blues[i]);
         EXPECT_EQ(small->GetRows()[0][0], blues[i]);
+        for (int y = 0; y < 29; ++y)
+            EXPECT_EQ(small->GetPixel(38, y), small->GetPixel(37, y)) << y;
+        for (int x = 0; x < 39; ++x)
+            EXPECT_EQ(small->GetPixel(x, 28), small->GetPixel(x, 27)) << x;
     }
 }
 
