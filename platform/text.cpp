@@ -113,6 +113,26 @@ struct CGlyph {
     std::vector<BYTE> coverage;  // width * rows, 1 where the glyph is inked.
 };
 
+// Every glyph inks nothing left of its pen position and leaves at least the last column of its
+// advance clear, so two glyphs set one after the other never touch. The hinter fits a glyph to its
+// advance, but at small and narrowed sizes it fills the advance edge to edge: "r" and "n" then
+// read as "m", "c" and "k" as "dk", and a blank of one or two columns vanishes between two words.
+void KeepClearColumn(CGlyph& glyph)
+{
+    int first = glyph.width;
+    int last = -1;
+    for (int row = 0; row < glyph.rows; ++row)
+        for (int column = 0; column < glyph.width; ++column)
+            if (glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)] != 0) {
+                first = std::min(first, column);
+                last = std::max(last, column);
+            }
+    if (last < 0)
+        return;
+    glyph.left = std::max(glyph.left, -first);
+    glyph.advance = std::max(glyph.advance, glyph.left + last + 2);
+}
+
 // One face at one size. Faces are made from font files held in memory once per process.
 class CSizedFace {
 public:
@@ -160,7 +180,8 @@ public:
         const LONG drawnDescent = static_cast<LONG>(std::lround(descentUnits * emPixels / unitsPerEm));
         m_ascent = std::clamp<LONG>(m_cellHeight - drawnDescent, 0, m_ascent);
         m_averageWidth = static_cast<LONG>(std::lround(averageUnits * emPixelsX / unitsPerEm));
-        FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(emPixelsX * 64), static_cast<FT_F26Dot6>(emPixels * 64), 72, 72);
+        SetSize(emPixelsX, emPixels);
+        FitClearColumns(emPixelsX, emPixels);
     }
     ~CSizedFace()
     {
@@ -182,36 +203,101 @@ public:
         if (m_face == nullptr)
             return glyph;
         const FT_UInt index = FT_Get_Char_Index(m_face, character);
-        if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO) != 0)
+        if (!LoadOutline(index))
             return glyph;
-        FT_GlyphSlot slot = m_face->glyph;
         // The face's own hinted advance at this size: the hinter fits the outline and its advance
         // together, so each glyph sits at the spacing the face was hinted for.
-        glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        glyph.advance = static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
+        const bool marked = m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && m_face->glyph->outline.n_points > 0;
+        if (FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_MONO) != 0)
+            return glyph;
+        ReadBitmap(glyph);
+        // A mark thinner than a pixel (the full stop of a small narrowed face) can fall between
+        // the pixel centres and vanish from the monochrome picture; it is drawn from its grey
+        // coverage instead, so no character the text holds is lost.
+        if (marked && !HasInk(glyph) && LoadOutline(index) && FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) == 0)
+            ReadBitmap(glyph);
+        KeepClearColumn(glyph);
+        return glyph;
+    }
+
+private:
+    // Loads the glyph's hinted outline into the face's slot, bold faces made a little heavier.
+    bool LoadOutline(FT_UInt index) const
+    {
+        if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO) != 0)
+            return false;
+        FT_GlyphSlot slot = m_face->glyph;
         // At small sizes the face's hints draw bold stems one pixel wide, like the regular ones;
         // a little horizontal weight keeps bold text bold without touching the advance.
         if (m_bold && slot->format == FT_GLYPH_FORMAT_OUTLINE && m_face->size->metrics.x_ppem < 16)
             FT_Outline_EmboldenXY(&slot->outline, 40, 0);
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
-            return glyph;
+        return true;
+    }
+
+    // The slot's rendered picture as the glyph's coverage: a monochrome picture as it is, a grey
+    // one by its pixels of at least half its strongest coverage.
+    void ReadBitmap(CGlyph& glyph) const
+    {
+        const FT_GlyphSlot slot = m_face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
-        if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
-            return glyph;
+        const bool grey = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+        if (!grey && bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+            return;
         glyph.width = static_cast<int>(bitmap.width);
         glyph.rows = static_cast<int>(bitmap.rows);
         glyph.left = slot->bitmap_left;
         glyph.top = slot->bitmap_top;
         glyph.coverage.assign(static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.rows), 0);
+        int strongest = 0;
+        for (int row = 0; grey && row < glyph.rows; ++row)
+            for (int column = 0; column < glyph.width; ++column)
+                strongest = std::max<int>(strongest, bitmap.buffer[row * bitmap.pitch + column]);
         for (int row = 0; row < glyph.rows; ++row) {
             const unsigned char* line = bitmap.buffer + row * bitmap.pitch;
-            for (int column = 0; column < glyph.width; ++column)
-                glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)] =
-                    (line[column >> 3] >> (7 - (column & 7))) & 1;
+            for (int column = 0; column < glyph.width; ++column) {
+                const bool inked = grey ? strongest > 0 && 2 * line[column] >= strongest
+                                        : ((line[column >> 3] >> (7 - (column & 7))) & 1) != 0;
+                glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)] = inked ? 1 : 0;
+            }
         }
-        return glyph;
     }
 
-private:
+    static bool HasInk(const CGlyph& glyph)
+    {
+        return std::find(glyph.coverage.begin(), glyph.coverage.end(), 1) != glyph.coverage.end();
+    }
+
+    void SetSize(double emPixelsX, double emPixelsY)
+    {
+        FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(emPixelsX * 64), static_cast<FT_F26Dot6>(emPixelsY * 64), 72, 72);
+    }
+
+    // The mean advance of the printable ASCII characters at the face's current size: as the
+    // hinter gives it, or as the glyphs are set with their clear column.
+    double MeanAdvance(bool clearColumns) const
+    {
+        int sum = 0;
+        for (char32_t character = 0x20; character < 0x7F; ++character) {
+            if (clearColumns) {
+                sum += Render(character).advance;
+            } else if (FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, character), FT_LOAD_TARGET_MONO) == 0) {
+                sum += static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
+            }
+        }
+        return sum / static_cast<double>(0x7F - 0x20);
+    }
+
+    // The clear column after each glyph lengthens every line a little; where it adds more than
+    // half a pixel to the face's mean advance (small, narrowed and bold faces, whose hinted glyphs
+    // fill their advance) the face is drawn one pixel per em narrower, so lines keep about the
+    // length the layouts were made for without squeezing the glyphs out of shape.
+    void FitClearColumns(double emPixelsX, double emPixelsY)
+    {
+        if (emPixelsX > 1 && MeanAdvance(true) > MeanAdvance(false) + 0.5)
+            SetSize(emPixelsX - 1, emPixelsY);
+    }
+
     FT_Face m_face = nullptr;
     bool m_bold = false;
     LONG m_cellHeight = kDefaultCellHeight;

@@ -351,9 +351,10 @@ int FirstNewInkColumn(const CTextTarget& target, const CTextTarget* without, int
 
 }  // namespace
 
-// Strings the game shows, in the fonts it shows them in: the measured width is Arial's metric
-// width, and a glyph drawn after the string lands exactly that far from the string's start.
-TEST(SystemText, StringsMeasureAndDrawAtArialsMetricWidth)
+// Strings the game shows, in the fonts it shows them in: the measured width stays near Arial's
+// metric width (each glyph gains at most its clear column, and a face whose columns would add more
+// is drawn narrower), and a glyph drawn after the string lands exactly that far from its start.
+TEST(SystemText, StringsMeasureNearArialsMetricWidthAndDrawAsMeasured)
 {
     struct SCase {
         const char16_t* text;
@@ -376,15 +377,17 @@ TEST(SystemText, StringsMeasureAndDrawAtArialsMetricWidth)
         const std::u16string text = c.text;
         SCOPED_TRACE(std::string(text.begin(), text.end()) + " at " + std::to_string(c.height) + "/" + std::to_string(c.width));
         const CArialMetrics& metrics = c.weight >= FW_BOLD ? bold : regular;
-        const int expected = metrics.Width(text, metrics.EmPixelsX(c.height, c.width), metrics.EmPixelsX(c.height, 0));
+        const int metric = metrics.Width(text, metrics.EmPixelsX(c.height, c.width), metrics.EmPixelsX(c.height, 0));
         HFONT font = MakeFont(u"Arial", c.height, c.width, c.weight);
         HDC dc = GetDC(nullptr);
         SelectObject(dc, font);
-        EXPECT_EQ(Extent(dc, text.c_str()).cx, expected);
+        const int expected = Extent(dc, text.c_str()).cx;
         ReleaseDC(nullptr, dc);
+        EXPECT_GE(expected, metric * 9 / 10);
+        EXPECT_LE(expected, metric * 5 / 4);
 
         // The string followed by a bar, against the string alone and the bar alone at the string's
-        // metric width.
+        // measured width.
         const int width = expected + 20;
         RECT area{0, 0, width, 30};
         CTextTarget joined(width, 30, font);
@@ -399,6 +402,37 @@ TEST(SystemText, StringsMeasureAndDrawAtArialsMetricWidth)
         ASSERT_GE(barColumn, expected);
         EXPECT_EQ(FirstNewInkColumn(joined, &textAlone, width, 30), barColumn);
         DeleteObject(font);
+    }
+}
+
+// However small, narrowed or bold the font, every printable character inks something (a full
+// stop never vanishes), nothing left of its pen position, and leaves the last column of its
+// advance clear: two characters set side by side never touch, so "rn" never reads as "m".
+TEST(SystemText, EveryCharacterInksWithinItsAdvanceLeavingAClearColumn)
+{
+    for (LONG height = 8; height <= 20; ++height) {
+        for (LONG width : {0, 4, 5, 6}) {
+            for (LONG weight : {FW_NORMAL, FW_BOLD}) {
+                SCOPED_TRACE(std::to_string(height) + "/" + std::to_string(width) + "/" + std::to_string(weight));
+                HFONT font = MakeFont(u"Arial", height, width, weight);
+                for (char16_t c = u'!'; c < 0x7F; ++c) {
+                    const char16_t text[] = {c, 0};
+                    HDC dc = GetDC(nullptr);
+                    SelectObject(dc, font);
+                    const int advance = Extent(dc, text).cx;
+                    ReleaseDC(nullptr, dc);
+                    constexpr int kPen = 10;
+                    CTextTarget target(2 * kPen + 3 * height, 2 * height, font);
+                    RECT area{kPen, 0, 2 * kPen + 3 * height, 2 * height};
+                    DrawTextW(target.Dc(), text, 1, &area, DT_SINGLELINE | DT_NOPREFIX);
+                    const RECT ink = target.InkBox();
+                    ASSERT_GE(ink.right, ink.left) << "'" << static_cast<char>(c) << "' inks nothing";
+                    EXPECT_GE(ink.left, kPen) << static_cast<char>(c);
+                    EXPECT_LE(ink.right, kPen + advance - 2) << static_cast<char>(c);
+                }
+                DeleteObject(font);
+            }
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include "game/menu/splash_screen.h"
 #include "game/stats/info_wnd.h"
 #include "framework/canvas/canvas.h"
+#include "framework/controls/label.h"
+#include "tests/framework/support/glyph_columns.h"
 #include "tests/game/support/game_fixture.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,78 @@ TEST_F(InfoWndTest, ThePlayerViewTellsEachSideFromTheRecordOrTheTablesCounters)
     info->SetOpponentMode(1);
     EXPECT_EQ(ReadTexts(*info, ids)[0], u"Username  -  Alexandr");
     EXPECT_EQ(ReadTexts(*info, ids)[3], u"Turn Time  -  17 sec");
+}
+
+// Every line of both views, in the labels' own narrowed bold fonts, stays inside the popup and
+// keeps its letters apart ("Difficulty" never reads "Dffiailty", nor "Username" "Usemame").
+TEST_F(InfoWndTest, EveryLineFitsThePopupWithItsLettersApart)
+{
+    struct Case {
+        const char* name;
+        int view;
+        int opponent;
+        bool online;
+        int aiLevel;
+        int turnTimer;
+    };
+    const Case kCases[] = {
+        {"table, beginner", CInfoWnd::VIEW_TABLE, 0, false, 0, 0},
+        {"table, advanced", CInfoWnd::VIEW_TABLE, 0, false, 1, 0},
+        {"table online, timer off", CInfoWnd::VIEW_TABLE, 0, true, 0, 0},
+        {"table online, 120 sec", CInfoWnd::VIEW_TABLE, 0, true, 0, 120},
+        {"player", CInfoWnd::VIEW_PLAYER, 0, false, 0, 0},
+        {"beginner", CInfoWnd::VIEW_PLAYER, 1, false, 0, 0},
+        {"advanced", CInfoWnd::VIEW_PLAYER, 1, false, 1, 0},
+        {"player online", CInfoWnd::VIEW_PLAYER, 0, true, 0, 0},
+        {"opponent online", CInfoWnd::VIEW_PLAYER, 1, true, 0, 0},
+    };
+    const int kTableIds[] = {CInfoWnd::ID_TABLE, CInfoWnd::ID_GAME_TYPE, CInfoWnd::ID_DIFFICULTY};
+    const int kPlayerIds[] = {CInfoWnd::ID_NAME, CInfoWnd::ID_WINS, CInfoWnd::ID_LOSSES, CInfoWnd::ID_TURN_TIME,
+                              CInfoWnd::ID_POCKETED};
+    for (const Case& row : kCases) {
+        SCOPED_TRACE(row.name);
+        auto info = Make(row.view);
+        InfoWndFacts facts;
+        facts.online = row.online;
+        facts.aiLevel = row.aiLevel;
+        facts.turnTimer = row.turnTimer;
+        facts.tableNumber = 12345;
+        facts.ownSeat = 1;
+        facts.displayName = u"Marguerite";  // Names show their first eight characters.
+        facts.opponentName = u"WMWMWMWMWM";
+        info->SetFacts(facts);
+        info->SetOpponentMode(row.opponent);
+        CKtCanvas shown(320, 240);
+        info->Draw(&shown);
+        const RECT& popup = *info->GetRect();
+        std::vector<int> ids(std::begin(kPlayerIds), std::end(kPlayerIds));
+        if (row.view == CInfoWnd::VIEW_TABLE)
+            ids.assign(std::begin(kTableIds), std::end(kTableIds));
+        for (int id : ids) {
+            auto* label = dynamic_cast<CKtLabel*>(info->FindChild(id));
+            ASSERT_NE(label, nullptr);
+            if (!label->IsVisible())
+                continue;
+            const std::u16string text = label->Text();
+            SCOPED_TRACE(std::string(text.begin(), text.end()));
+            const std::vector<SGlyphColumns> glyphs = GlyphColumns(text, 320, 240, [&](CKtCanvas& canvas, const std::u16string& prefix) {
+                label->SetText(prefix.c_str());
+                label->Draw(&canvas);
+            });
+            for (const SGlyphColumns& glyph : glyphs) {
+                if (glyph.character == u' ')
+                    continue;
+                EXPECT_TRUE(glyph.Inked()) << "'" << static_cast<char>(glyph.character) << "' not drawn";
+                if (glyph.Inked()) {
+                    EXPECT_GT(glyph.first, popup.left);
+                    EXPECT_LT(glyph.last, popup.right) << "runs into the popup's frame";
+                }
+            }
+            for (const std::u16string& pair : TouchingPairs(glyphs))
+                ADD_FAILURE() << "\"" << std::string(pair.begin(), pair.end()) << "\" touch";
+            EXPECT_GE(NarrowestWordGap(glyphs), 2) << "a blank shows no wider than the column between two letters";
+        }
+    }
 }
 
 TEST_F(InfoWndTest, FinishedGamesAndTurnsCountOnlyForThePlayer)
