@@ -11,8 +11,10 @@
 #include "framework/keyboard/keyboard.h"
 #include "framework/render/surface.h"
 #include "framework/skins/skin_data.h"
+#include "platform/resources.h"
 #include "resources/skins/packer/keyboard_layout.h"
 #include "resources/skins/packer/skin_manifest.h"
+#include "tests/framework/support/glyph_columns.h"
 
 #include <gtest/gtest.h>
 
@@ -599,5 +601,60 @@ TEST_F(BuiltSkins, MessageBoxFontSetsAShortQuestionOnOneLine)
             width += rect.right - rect.left;
         }
         EXPECT_LT(width, labelWidth) << question;
+    }
+}
+
+// Every cell of the strip ends in a clear column, so no two glyphs set side by side ever touch,
+// whatever name a player types.
+TEST_F(BuiltSkins, EveryStripFontGlyphEndsInAClearColumn)
+{
+    CSurface* strip = Main().GetBitmap("ABC");
+    ASSERT_NE(strip, nullptr);
+    COLORREF key = 0;
+    ASSERT_TRUE(Main().GetColorKey("ABC", &key));
+    CKtStripFont font(strip, kKtAbcStripCells, 0x00FC00, key);
+    for (const char* c = kKtAbcStripCells; *c; ++c) {
+        RECT rect{};
+        ASSERT_TRUE(font.GetCharRect(static_cast<BYTE>(*c), &rect));
+        for (int y = 0; y < strip->GetHeight(); ++y)
+            EXPECT_EQ(strip->GetPixel(rect.right - 1, y) & 0xFFFFFF, key & 0xFFFFFF) << "'" << *c << "' row " << y;
+    }
+}
+
+// The texts the game sets in the strip font, as its wrapping text drawing draws them: every line
+// of the string table (the message box's texts among them) and the stand-alone table's names.
+// No two letters touch and a blank stands out wider than the column between two letters.
+TEST_F(BuiltSkins, StripFontTextsKeepTheirLettersApart)
+{
+    CSurface* strip = Main().GetBitmap("ABC");
+    ASSERT_NE(strip, nullptr);
+    COLORREF key = 0;
+    ASSERT_TRUE(Main().GetColorKey("ABC", &key));
+    CKtStripFont font(strip, kKtAbcStripCells, 0x00FC00, key);
+    std::vector<std::u16string> lines = {u"You", u"Device", u"Bot"};
+    for (UINT id = 1; id < 100; ++id) {
+        char16_t buffer[512];
+        const int length = LoadStringW(nullptr, id, buffer, 512);
+        std::u16string text(buffer, static_cast<std::size_t>(std::max(0, length)));
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find(u'\n', start), text.size());
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    ASSERT_GT(lines.size(), 40u);
+    constexpr int kWidth = 1200;
+    for (const std::u16string& line : lines) {
+        SCOPED_TRACE(std::string(line.begin(), line.end()));
+        const int height = strip->GetHeight();
+        const std::vector<SGlyphColumns> glyphs = GlyphColumns(line, kWidth, height, [&](CKtCanvas& canvas, const std::u16string& prefix) {
+            const RECT box{0, 0, kWidth, height};
+            canvas.DrawTextWrapped(prefix.c_str(), &box, 0, &font, 100, 0xFFFFFF);
+        });
+        for (const std::u16string& pair : TouchingPairs(glyphs))
+            ADD_FAILURE() << "\"" << std::string(pair.begin(), pair.end()) << "\" touch";
+        if (NarrowestWordGap(glyphs) >= 0) {
+            EXPECT_GE(NarrowestWordGap(glyphs), 2) << "a blank shows no wider than the column between two letters";
+        }
     }
 }

@@ -18,76 +18,140 @@ SRgb FromColorRef(uint32_t colorRef)
     return {(colorRef & 0xFF) / 255.0, ((colorRef >> 8) & 0xFF) / 255.0, ((colorRef >> 16) & 0xFF) / 255.0};
 }
 
-// The strip font's face at its size, with whole-pixel advances as the face's hints give them.
-void SelectStripFace(cairo_t* cr, double size)
+// How the strip's glyphs are drawn: the face's size, how much narrower than the face's own width
+// (a fraction), the fill colour, and the opacity a pixel needs to survive the item's colour key.
+struct SStripFace {
+    double size = 10;
+    double narrow = 1;
+    SRgb fill;
+    int threshold = 0;
+};
+
+// The strip font's face at its size and width, with whole-pixel advances as the face's hints give
+// them.
+void SelectStripFace(cairo_t* cr, const SStripFace& face)
 {
     cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, size);
+    cairo_matrix_t matrix;
+    cairo_matrix_init_scale(&matrix, face.size * face.narrow, face.size);
+    cairo_set_font_matrix(cr, &matrix);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
 }
 
-// Width of each cell: the glyph's own advance, so words set from the strip are spaced as the face
-// spaces them (a cell of ink plus outline spread every word wide).
-int CellWidth(CArtCanvas& c, char ch, double size)
+// The face's whole-pixel advance of a character.
+int Advance(CArtCanvas& c, char ch, const SStripFace& face)
 {
     cairo_t* cr = c.Cr();
-    SelectStripFace(cr, size);
+    SelectStripFace(cr, face);
     const std::string text(1, ch);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
     return std::max(2, static_cast<int>(std::lround(extents.x_advance)));
 }
 
-// The strip font: light glyphs with a dark outline on the item's key colour, each cell followed
-// by one separator column. Each glyph stands at its pen position in its cell; the outline is kept
-// to the cell. The last (spare) blank cell takes up whatever the item's width leaves, so font
+// One glyph with its pen at x on the baseline three rows above the bottom, in the fill colour
+// alone: every screen sets the strip on a dark panel, where a dark outline would not show and
+// would only widen each cell by the outline's width.
+void DrawGlyph(CArtCanvas& c, char ch, double x, const SStripFace& face)
+{
+    cairo_t* cr = c.Cr();
+    const std::string text(1, ch);
+    cairo_save(cr);
+    SelectStripFace(cr, face);
+    cairo_move_to(cr, x, c.Height() - 3);
+    cairo_text_path(cr, text.c_str());
+    c.SetColor(face.fill);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The columns a glyph inks, relative to its pen: those holding a pixel opaque enough to survive
+// the colour key (below the top row, which the cell scan owns). Empty (last < first) for a blank.
+struct SInk {
+    int first = 0;
+    int last = -1;
+};
+
+SInk GlyphInk(char ch, int height, const SStripFace& face)
+{
+    const int margin = static_cast<int>(face.size);
+    CArtCanvas scratch(4 * margin, height);
+    DrawGlyph(scratch, ch, margin, face);
+    const std::vector<uint32_t> pixels = scratch.Pixels();
+    SInk ink{scratch.Width(), -1};
+    for (int y = 1; y < height; ++y)
+        for (int x = 0; x < scratch.Width(); ++x)
+            if (static_cast<int>(pixels[static_cast<size_t>(y * scratch.Width() + x)] >> 24) >= face.threshold) {
+                ink.first = std::min(ink.first, x - margin);
+                ink.last = std::max(ink.last, x - margin);
+            }
+    return ink.last < ink.first ? SInk{} : ink;
+}
+
+// A cell of the strip: its width and where the glyph's pen stands in it.
+struct SCell {
+    int width = 0;
+    int pen = 0;
+};
+
+// Each cell is the glyph's own advance, so words are spaced as the face spaces them, widened
+// where the glyph's ink would reach the cell's last column: every cell ends in a clear column, and
+// glyphs set side by side never touch ("rn" never reads as "m"). A glyph whose ink starts left of
+// its pen moves right to the cell's first column.
+SCell LayOutCell(CArtCanvas& c, char ch, const SStripFace& face)
+{
+    SCell cell{Advance(c, ch, face), 0};
+    const SInk ink = GlyphInk(ch, c.Height(), face);
+    if (ink.last < ink.first)
+        return cell;
+    cell.pen = std::max(0, -ink.first);
+    cell.width = std::max(cell.width, cell.pen + ink.last + 2);
+    return cell;
+}
+
+// The strip font: light glyphs on the item's key colour, each cell followed by one separator
+// column. The clear column makes every line a little longer than the face sets it, so the face is
+// drawn narrower ("narrow="), which keeps the message box's sentences on the lines they were
+// written for. The last (spare) blank cell takes up whatever the item's width leaves, so font
 // metrics that differ a little between machines never change the item's size.
 bool DrawStripFont(const SManifestItem& item, CArtCanvas& c, std::string& error)
 {
     cairo_t* cr = c.Cr();
-    double size = item.NumberParam("size", 10);
+    const SStripFace face{item.NumberParam("size", 10), item.NumberParam("narrow", 1), ParseColor(item.Param("color"), kText),
+                          KeyThreshold(item)};
     const std::string& cells = StripFontCells();
-    std::vector<int> widths;
+    std::vector<SCell> layout;
     int total = 0;
     for (char ch : cells) {
-        widths.push_back(CellWidth(c, ch, size));
-        total += widths.back() + 1;
+        layout.push_back(LayOutCell(c, ch, face));
+        total += layout.back().width + 1;
     }
     if (total > c.Width()) {
         error = "the strip needs " + std::to_string(total) + " columns; widen the item";
         return false;
     }
-    widths.back() += c.Width() - total;
+    layout.back().width += c.Width() - total;
     int x = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
-        char ch = cells[i];
-        int width = widths[i];
-        if (ch != ' ') {
-            std::string text(1, ch);
+        const SCell& cell = layout[i];
+        if (cells[i] != ' ') {
+            // The clip keeps stray antialiasing out of the cell's clear column and the separator.
             cairo_save(cr);
-            cairo_rectangle(cr, x, 0, width, c.Height());
+            cairo_rectangle(cr, x, 0, cell.width - 1, c.Height());
             cairo_clip(cr);
-            double baseline = c.Height() - 3;
-            SelectStripFace(cr, size);
-            cairo_move_to(cr, x, baseline);
-            cairo_text_path(cr, text.c_str());
-            c.SetColor(Hex(0x101010));
-            cairo_set_line_width(cr, 1.5);
-            cairo_stroke_preserve(cr);
-            c.SetColor(ParseColor(item.Param("color"), kText));
-            cairo_fill(cr);
+            DrawGlyph(c, cells[i], x + cell.pen, face);
             cairo_restore(cr);
             // The top row belongs to the cell scan: keep it clear of anything but the key.
             cairo_save(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-            cairo_rectangle(cr, x, 0, width, 1);
+            cairo_rectangle(cr, x, 0, cell.width, 1);
             cairo_fill(cr);
             cairo_restore(cr);
         }
-        x += width;
+        x += cell.width;
         cairo_rectangle(cr, x, 0, 1, c.Height());
         c.SetColor(FromColorRef(kStripSeparator));
         cairo_fill(cr);

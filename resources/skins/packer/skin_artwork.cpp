@@ -38,12 +38,14 @@ bool DrawItem(const SManifestItem& item, SPicture& picture, std::string& error)
     return true;
 }
 
+int KeyThreshold(const SManifestItem& item) { return item.IntParam("threshold", 110); }
+
 std::vector<uint16_t> FlattenToRgb565(const SManifestItem& item, const SPicture& picture)
 {
     // Recipes that draw exact colours (key maps, font separators) ask for no blending at all.
     bool exact = item.Param("exact") == "1";
     SRgb matte = ParseColor(item.Param("matte"), palette::kPanel);
-    int threshold = item.IntParam("threshold", 110);
+    int threshold = KeyThreshold(item);
     uint16_t key565 = item.colorKey <= 0xFFFFFF ? NarrowToRgb565(item.colorKey) : 0;
     bool hasKey = item.colorKey <= 0xFFFFFF && WidenRgb565(key565) == item.colorKey;
     std::vector<uint16_t> out(picture.argb.size());

@@ -19,6 +19,9 @@ struct SPicture {
 
 bool DrawItem(const SManifestItem& item, SPicture& picture, std::string& error);
 
+// The opacity (0-255) below which a pixel of a keyed item becomes the key: see-through.
+int KeyThreshold(const SManifestItem& item);
+
 // RGB565 of a drawn picture. With a colour key, clear pixels become the key and no opaque pixel
 // may end up equal to it (such a pixel is moved one green step away); without a key, pixels that
 // are partly clear are laid over the item's matte colour.

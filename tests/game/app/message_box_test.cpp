@@ -206,8 +206,10 @@ TEST_F(MessageBoxTest, TextsWithALineBreakShowEveryLineTogetherInTheMiddle)
         RECT area{};
         const std::vector<std::pair<int, int>> bands = Bands(TextRows(m_game, Menu(), row.text, &area));
         ASSERT_EQ(static_cast<int>(bands.size()), row.lines);
+        // Lines set one under the other leave between their inks only the rows of the cells
+        // above the small letters and below the baseline; lines spread apart leave more.
         for (std::size_t i = 1; i < bands.size(); ++i)
-            EXPECT_LT(bands[i].first - bands[i - 1].second - 1, lineHeight / 2) << "blank rows above line " << i;
+            EXPECT_LT(bands[i].first - bands[i - 1].second - 1, lineHeight * 3 / 4) << "blank rows above line " << i;
         const int above = bands.front().first - area.top;
         const int below = area.bottom - bands.back().second;
         EXPECT_LE(std::abs(above - below), lineHeight) << above << " rows above the text, " << below << " below";
