@@ -11,6 +11,7 @@
 #include "framework/widgets/layer.h"
 #include "framework/render/surface.h"
 #include "game/app/message_box.h"
+#include "game/avatars/avatar_pictures.h"
 #include "game/avatars/avatar_store.h"
 #include "game/net/game_link.h"
 #include "game/stats/info_wnd.h"
@@ -372,10 +373,9 @@ void CGameBoardScreen::OnAvatarPicture(std::int32_t sender, std::span<const std:
         std::memcpy(large->GetRows()[y], picture.pixels.data() + stride * static_cast<std::size_t>(y), rowBytes);
     delete store->GetOnlineLarge(slot);
     store->SetOnlineLarge(large, slot);
-    auto* small = new CSurface(nullptr, CSurface::KIND_MEMORY, CAvatarStore::kSmallWidth, CAvatarStore::kSmallHeight, 3, 1);
-    small->AllocPixels();
     // The large avatar's area (0, 0)-(66, 48), kept inside a smaller received picture.
-    small->BltStretch(0, 0, 37, 27, large, 0, 0, std::min(66, picture.width - 1), std::min(48, picture.height - 1));
+    CSurface* small = StretchedAvatarPicture(CAvatarStore::kSmallWidth, CAvatarStore::kSmallHeight, large,
+                                             std::min(66, picture.width - 1), std::min(48, picture.height - 1));
     delete store->GetOnlineSmall(slot);
     store->SetOnlineSmall(small, slot);
     if (OwnSeat() == -1) {

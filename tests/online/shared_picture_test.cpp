@@ -93,6 +93,9 @@ TEST(SharedPicture, ADownloadedPictureReachesTheOtherSeatAndShowsOnItsPlaceAndIn
     EXPECT_TRUE(right->IsVisible());
     EXPECT_EQ(game.m_nSeatAvatar[1], 14);  // The chat screen shows it too.
     EXPECT_EQ(board->BackBuffer()->GetSurface()->GetPixel(290, 205), kClubColour);
+    // The small picture is filled to its last column and row (the chat screen shows it whole).
+    const CSurface* small = store->GetOnlineSmall(1);
+    EXPECT_EQ(small->GetPixel(CAvatarStore::kSmallWidth - 1, CAvatarStore::kSmallHeight - 1), kClubColour);
 
     // A tap on the opponent's place: the popup shows the large picture.
     online.fixture.Harness().Tap(294, 209);

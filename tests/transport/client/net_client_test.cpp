@@ -346,6 +346,9 @@ TEST(NetClient, ALoginWhileLoggedInIsTheFirstFrameOfANewConnectionAndIsAnswered)
     ASSERT_TRUE(client->Login("", "GUEST_1", "serial", 8, "1", "PPC"));
     ASSERT_TRUE(log.WaitForCount(kMessage, MSG_LOGIN, 2));
     EXPECT_EQ(client->GetConnectionState(), CNetClient::CS_LOGGEDIN);
+    // The server reads each connection on its own, so the old one's goodbye may reach it after the
+    // new one's login has been answered.
+    ASSERT_TRUE(WaitForFrames(harness.server, MSG_SERVER_ERROR, 1));
     const std::vector<ReceivedFrame> frames = harness.server.Received();
     ASSERT_FALSE(frames.empty());
     const int first = frames.front().session;
