@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -14,6 +16,24 @@ std::mutex& SdlAudioLifecycle()
 {
     static auto* mutex = new std::mutex;
     return *mutex;
+}
+
+// ALSA prints its complaints on stderr: where no sound server answers, SDL falls back to ALSA, and
+// a machine without a card gets nine lines at every try, again at each retry. The output says in
+// one line what it does about a device that fails. ALSA's handler lives in its library, which SDL
+// loads and unloads at each try: it is loaded once more here and kept, so the handler stays.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietenAlsa()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaMessage);
+    });
 }
 
 class CSdlAudioDevice : public IAudioDevice {
@@ -104,6 +124,8 @@ std::optional<std::string> CSdlAudioOpener::DeviceFromEnvironment(const char* va
 std::unique_ptr<IAudioDevice> CSdlAudioOpener::Open(std::shared_ptr<IAudioPull> pull, std::string& error)
 {
     auto device = std::make_unique<CSdlAudioDevice>(std::move(pull));
-    if (!device->Open(m_device, m_sampleRate, m_periodFrames, error)) return nullptr;
-    return device;
+    if (device->Open(m_device, m_sampleRate, m_periodFrames, error)) return device;
+    // Only once a device failed to open: where the sound server answers, ALSA is never loaded.
+    QuietenAlsa();
+    return nullptr;
 }
