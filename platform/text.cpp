@@ -110,14 +110,15 @@ struct CGlyph {
     int left = 0;  // Offset of the bitmap from the pen position.
     int top = 0;   // Rows from the bitmap's top to the baseline.
     int advance = 0;
+    int inkLeft = 1;   // The first and last columns inked, relative to the pen position; none
+    int inkRight = 0;  // when inkLeft > inkRight.
     std::vector<BYTE> coverage;  // width * rows, 1 where the glyph is inked.
+
+    bool Inked() const { return inkLeft <= inkRight; }
 };
 
-// Every glyph inks nothing left of its pen position and leaves at least the last column of its
-// advance clear, so two glyphs set one after the other never touch. The hinter fits a glyph to its
-// advance, but at small and narrowed sizes it fills the advance edge to edge: "r" and "n" then
-// read as "m", "c" and "k" as "dk", and a blank of one or two columns vanishes between two words.
-void KeepClearColumn(CGlyph& glyph)
+// The columns a glyph inks, relative to its pen position (inkLeft > inkRight: none).
+void FindInk(CGlyph& glyph)
 {
     int first = glyph.width;
     int last = -1;
@@ -127,10 +128,8 @@ void KeepClearColumn(CGlyph& glyph)
                 first = std::min(first, column);
                 last = std::max(last, column);
             }
-    if (last < 0)
-        return;
-    glyph.left = std::max(glyph.left, -first);
-    glyph.advance = std::max(glyph.advance, glyph.left + last + 2);
+    glyph.inkLeft = last < 0 ? 1 : glyph.left + first;
+    glyph.inkRight = last < 0 ? 0 : glyph.left + last;
 }
 
 // One face at one size. Faces are made from font files held in memory once per process.
@@ -180,8 +179,7 @@ public:
         const LONG drawnDescent = static_cast<LONG>(std::lround(descentUnits * emPixels / unitsPerEm));
         m_ascent = std::clamp<LONG>(m_cellHeight - drawnDescent, 0, m_ascent);
         m_averageWidth = static_cast<LONG>(std::lround(averageUnits * emPixelsX / unitsPerEm));
-        SetSize(emPixelsX, emPixels);
-        FitClearColumns(emPixelsX, emPixels);
+        FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(emPixelsX * 64), static_cast<FT_F26Dot6>(emPixels * 64), 72, 72);
     }
     ~CSizedFace()
     {
@@ -217,7 +215,7 @@ public:
         // coverage instead, so no character the text holds is lost.
         if (marked && !HasInk(glyph) && LoadOutline(index) && FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) == 0)
             ReadBitmap(glyph);
-        KeepClearColumn(glyph);
+        FindInk(glyph);
         return glyph;
     }
 
@@ -266,36 +264,6 @@ private:
     static bool HasInk(const CGlyph& glyph)
     {
         return std::find(glyph.coverage.begin(), glyph.coverage.end(), 1) != glyph.coverage.end();
-    }
-
-    void SetSize(double emPixelsX, double emPixelsY)
-    {
-        FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(emPixelsX * 64), static_cast<FT_F26Dot6>(emPixelsY * 64), 72, 72);
-    }
-
-    // The mean advance of the printable ASCII characters at the face's current size: as the
-    // hinter gives it, or as the glyphs are set with their clear column.
-    double MeanAdvance(bool clearColumns) const
-    {
-        int sum = 0;
-        for (char32_t character = 0x20; character < 0x7F; ++character) {
-            if (clearColumns) {
-                sum += Render(character).advance;
-            } else if (FT_Load_Glyph(m_face, FT_Get_Char_Index(m_face, character), FT_LOAD_TARGET_MONO) == 0) {
-                sum += static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
-            }
-        }
-        return sum / static_cast<double>(0x7F - 0x20);
-    }
-
-    // The clear column after each glyph lengthens every line a little; where it adds more than
-    // half a pixel to the face's mean advance (small, narrowed and bold faces, whose hinted glyphs
-    // fill their advance) the face is drawn one pixel per em narrower, so lines keep about the
-    // length the layouts were made for without squeezing the glyphs out of shape.
-    void FitClearColumns(double emPixelsX, double emPixelsY)
-    {
-        if (emPixelsX > 1 && MeanAdvance(true) > MeanAdvance(false) + 0.5)
-            SetSize(emPixelsX - 1, emPixelsY);
     }
 
     FT_Face m_face = nullptr;
@@ -479,17 +447,54 @@ CPrefixedText ApplyPrefixes(const WCHAR* text, int count, bool prefixes)
     return out;
 }
 
-int Advance(KtFontInstance& font, WCHAR c)
-{
-    return font.Glyph(c).advance;
-}
+// Sets the characters of a line one after another at the face's own advances, except that a glyph
+// moves further right where its ink would otherwise meet the last ink before it: two glyphs always
+// keep a clear column between them (at small, narrowed and bold sizes the hinter fills a glyph's
+// advance edge to edge, and "r" and "n" then read as "m", "c" and "k" as "dk"). A blank's advance
+// counts from the last ink of the word before it, so the columns letters gain this way do not widen
+// the gaps between words; those stay at least two columns, wider than any gap inside a word.
+class CPen {
+public:
+    explicit CPen(KtFontInstance& font) : m_font(font) {}
+
+    // Places the next character: answers where its pen stands, and moves on by its advance.
+    int Place(WCHAR c)
+    {
+        const CGlyph& glyph = m_font.Glyph(c);
+        if (!glyph.Inked()) {
+            if (m_inked && !m_blankSince)
+                m_x = m_lastInk + 1;
+            m_blankSince = true;
+            const int at = m_x;
+            m_x += glyph.advance;
+            return at;
+        }
+        if (m_inked)
+            m_x = std::max(m_x, m_lastInk + (m_blankSince ? 3 : 2) - glyph.inkLeft);
+        const int at = m_x;
+        m_lastInk = at + glyph.inkRight;
+        m_inked = true;
+        m_blankSince = false;
+        m_x += glyph.advance;
+        return at;
+    }
+    // Where the characters placed so far end.
+    int End() const { return m_x; }
+
+private:
+    KtFontInstance& m_font;
+    int m_x = 0;
+    int m_lastInk = 0;
+    bool m_inked = false;
+    bool m_blankSince = false;
+};
 
 int WidthOf(KtFontInstance& font, const std::u16string& text, std::size_t from, std::size_t to)
 {
-    int width = 0;
+    CPen pen(font);
     for (std::size_t i = from; i < to; ++i)
-        width += Advance(font, text[i]);
-    return width;
+        pen.Place(text[i]);
+    return pen.End();
 }
 
 void PushLine(std::vector<CLine>& lines, KtFontInstance& font, const CPrefixedText& source, std::size_t from, std::size_t to)
@@ -597,17 +602,17 @@ void DrawLine(KtGdiBitmap& bitmap, const CClip& clip, KtFontInstance& font, cons
             for (int column = 0; column < line.width; ++column)
                 PutPixel(bitmap, clip, x + column, y + row, dc.backgroundColor);
     const int baseline = y + font.Ascent();
-    int penX = x;
+    CPen pen(font);
     for (std::size_t i = 0; i < line.text.size(); ++i) {
+        const int penX = x + pen.Place(line.text[i]);
         const CGlyph& glyph = font.Glyph(line.text[i]);
         for (int row = 0; row < glyph.rows; ++row)
             for (int column = 0; column < glyph.width; ++column)
                 if (glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)] != 0)
                     PutPixel(bitmap, clip, penX + glyph.left + column, baseline - glyph.top + row, dc.textColor);
         if (font.underline || line.underlined[i])
-            for (int column = 0; column < glyph.advance; ++column)
-                PutPixel(bitmap, clip, penX + column, baseline + 1, dc.textColor);
-        penX += glyph.advance;
+            for (int column = penX; column < x + pen.End(); ++column)
+                PutPixel(bitmap, clip, column, baseline + 1, dc.textColor);
     }
 }
 
@@ -704,8 +709,10 @@ BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* 
         return FALSE;
     int width = 0;
     int fitting = 0;
+    CPen pen(font);
     for (int i = 0; i < count; ++i) {
-        width += Advance(font, text[i]);
+        pen.Place(text[i]);
+        width = pen.End();
         if (extents != nullptr)
             extents[i] = width;
         if (width <= maxExtent)

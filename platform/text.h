@@ -3,10 +3,10 @@
 // renderer can tell text from background by exact colour. "Arial" (and the default font) is
 // Liberation Sans at Arial's cell height and average width; any other face name gets one fallback
 // face. Glyphs are shaped by the face's own hints and set at the face's own advance, rounded per
-// glyph, widened where needed so that each glyph ends in a clear column and no two glyphs touch;
-// a face whose glyphs would widen much (small, narrowed and bold ones) is drawn a pixel per em
-// narrower, so strings keep close to the width Arial's metrics give. A string measures exactly as
-// it draws; there is no kerning. Font files are mapped from disk once each, never copied.
+// glyph, except that a glyph moves right where its ink would meet the ink before it (two glyphs
+// always keep a clear column between them, two words two) and a blank counts from the last ink of
+// its word; strings so stay close to the width Arial's metrics give, and a string measures exactly
+// as it draws. There is no kerning. Font files are mapped from disk once each, never copied.
 #pragma once
 
 #include "platform/base/types.h"

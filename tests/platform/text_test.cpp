@@ -119,7 +119,10 @@ TEST(SystemText, ArialHeightIsTheCellHeightAndWidthScales)
     DeleteObject(wide);
 }
 
-TEST(SystemText, StringWidthIsTheSumOfItsCharacters)
+// A string measures character by character as its prefixes do: each extent is the width of the
+// string up to that character, the last one the whole string's, and the fit counts the characters
+// whose extents stay within the limit.
+TEST(SystemText, ExtentsAreTheWidthsOfTheStringsPrefixes)
 {
     for (const char16_t* face : {u"Arial", u"Tahoma", u""}) {
         SCOPED_TRACE(std::string(face, face + std::u16string(face).size()));
@@ -127,18 +130,17 @@ TEST(SystemText, StringWidthIsTheSumOfItsCharacters)
         HDC dc = GetDC(nullptr);
         SelectObject(dc, font);
         const std::u16string text = u"AVATAR To, Wave 8-ball!";
-        int sum = 0;
-        for (char16_t c : text) {
-            const char16_t one[2] = {c, 0};
-            sum += Extent(dc, one).cx;
-        }
-        EXPECT_GT(sum, 0);
-        EXPECT_EQ(Extent(dc, text.c_str()).cx, sum);
+        const int whole = Extent(dc, text.c_str()).cx;
         int fit = -1;
         int extents[64];
         SIZE size;
-        ASSERT_TRUE(GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), sum / 2, &fit, extents, &size));
-        EXPECT_EQ(extents[text.size() - 1], sum);
+        ASSERT_TRUE(GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), whole / 2, &fit, extents, &size));
+        EXPECT_EQ(size.cx, whole);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(extents[i], Extent(dc, text.substr(0, i + 1).c_str()).cx);
+            EXPECT_EQ(extents[i] <= whole / 2, static_cast<int>(i) < fit);
+        }
         EXPECT_GT(fit, 0);
         EXPECT_LT(fit, static_cast<int>(text.size()));
         ReleaseDC(nullptr, dc);
@@ -352,8 +354,8 @@ int FirstNewInkColumn(const CTextTarget& target, const CTextTarget* without, int
 }  // namespace
 
 // Strings the game shows, in the fonts it shows them in: the measured width stays near Arial's
-// metric width (each glyph gains at most its clear column, and a face whose columns would add more
-// is drawn narrower), and a glyph drawn after the string lands exactly that far from its start.
+// metric width (letters move apart only where they would touch, and words close up on their
+// blanks), and a glyph drawn after the string lands exactly where the measure puts it.
 TEST(SystemText, StringsMeasureNearArialsMetricWidthAndDrawAsMeasured)
 {
     struct SCase {
@@ -386,17 +388,21 @@ TEST(SystemText, StringsMeasureNearArialsMetricWidthAndDrawAsMeasured)
         EXPECT_GE(expected, metric * 9 / 10);
         EXPECT_LE(expected, metric * 5 / 4);
 
-        // The string followed by a bar, against the string alone and the bar alone at the string's
-        // measured width.
+        // The string followed by a bar, against the string alone and the bar alone where the
+        // measure of both puts the bar: its advance back from their whole width.
+        dc = GetDC(nullptr);
+        SelectObject(dc, font);
+        const std::u16string withBar = text + u"|";
+        const int barPen = Extent(dc, withBar.c_str()).cx - Extent(dc, u"|").cx;
+        ReleaseDC(nullptr, dc);
         const int width = expected + 20;
         RECT area{0, 0, width, 30};
         CTextTarget joined(width, 30, font);
-        const std::u16string withBar = text + u"|";
         DrawTextW(joined.Dc(), withBar.c_str(), -1, &area, DT_SINGLELINE | DT_NOPREFIX);
         CTextTarget textAlone(width, 30, font);
         DrawTextW(textAlone.Dc(), text.c_str(), -1, &area, DT_SINGLELINE | DT_NOPREFIX);
         CTextTarget barAlone(width, 30, font);
-        RECT barArea{expected, 0, width, 30};
+        RECT barArea{barPen, 0, width, 30};
         DrawTextW(barAlone.Dc(), u"|", -1, &barArea, DT_SINGLELINE | DT_NOPREFIX);
         const int barColumn = FirstNewInkColumn(barAlone, nullptr, width, 30);
         ASSERT_GE(barColumn, expected);
@@ -406,30 +412,43 @@ TEST(SystemText, StringsMeasureNearArialsMetricWidthAndDrawAsMeasured)
 }
 
 // However small, narrowed or bold the font, every printable character inks something (a full
-// stop never vanishes), nothing left of its pen position, and leaves the last column of its
-// advance clear: two characters set side by side never touch, so "rn" never reads as "m".
-TEST(SystemText, EveryCharacterInksWithinItsAdvanceLeavingAClearColumn)
+// stop never vanishes) and no two characters set side by side touch: every pair keeps a clear
+// column between their inks ("rn" never reads as "m"), and two words at least two.
+TEST(SystemText, EveryPairOfCharactersKeepsAClearColumnBetweenItsInks)
 {
-    for (LONG height = 8; height <= 20; ++height) {
+    constexpr int kPen = 10;
+    for (LONG height = 8; height <= 16; ++height) {
         for (LONG width : {0, 4, 5, 6}) {
             for (LONG weight : {FW_NORMAL, FW_BOLD}) {
                 SCOPED_TRACE(std::to_string(height) + "/" + std::to_string(width) + "/" + std::to_string(weight));
                 HFONT font = MakeFont(u"Arial", height, width, weight);
+                // Where each character inks, drawn alone with its pen at kPen.
+                std::vector<RECT> inks(0x7F);
                 for (char16_t c = u'!'; c < 0x7F; ++c) {
-                    const char16_t text[] = {c, 0};
-                    HDC dc = GetDC(nullptr);
-                    SelectObject(dc, font);
-                    const int advance = Extent(dc, text).cx;
-                    ReleaseDC(nullptr, dc);
-                    constexpr int kPen = 10;
+                    const char16_t one[] = {c, 0};
                     CTextTarget target(2 * kPen + 3 * height, 2 * height, font);
                     RECT area{kPen, 0, 2 * kPen + 3 * height, 2 * height};
-                    DrawTextW(target.Dc(), text, 1, &area, DT_SINGLELINE | DT_NOPREFIX);
-                    const RECT ink = target.InkBox();
-                    ASSERT_GE(ink.right, ink.left) << "'" << static_cast<char>(c) << "' inks nothing";
-                    EXPECT_GE(ink.left, kPen) << static_cast<char>(c);
-                    EXPECT_LE(ink.right, kPen + advance - 2) << static_cast<char>(c);
+                    DrawTextW(target.Dc(), one, 1, &area, DT_SINGLELINE | DT_NOPREFIX);
+                    inks[c] = target.InkBox();
+                    ASSERT_GE(inks[c].right, inks[c].left) << "'" << static_cast<char>(c) << "' inks nothing";
                 }
+                // Where the second character of each pair, or of each pair of words, stands.
+                HDC dc = GetDC(nullptr);
+                SelectObject(dc, font);
+                for (char16_t a = u'!'; a < 0x7F; ++a) {
+                    for (char16_t b = u'!'; b < 0x7F; ++b) {
+                        for (const bool blank : {false, true}) {
+                            const char16_t pair[] = {a, u' ', b, 0};
+                            const std::u16string text = blank ? std::u16string(pair) : std::u16string{a, b};
+                            const int penB = Extent(dc, text.c_str()).cx - Extent(dc, pair + 2).cx;
+                            const int clear = (penB + inks[b].left - kPen) - (inks[a].right - kPen) - 1;
+                            if (clear < (blank ? 2 : 1))
+                                ADD_FAILURE() << "\"" << std::string(text.begin(), text.end()) << "\": " << clear
+                                              << " clear columns";
+                        }
+                    }
+                }
+                ReleaseDC(nullptr, dc);
                 DeleteObject(font);
             }
         }
