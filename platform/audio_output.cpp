@@ -29,7 +29,7 @@ constexpr auto kPaceWindow = std::chrono::seconds(1);
 constexpr long kMostFramesPerWindow = 2L * CAudioOutput::kSampleRate;
 // A device opens in tens of milliseconds: sound written meanwhile waits for it that long, rather
 // than go to silence. Only an open that takes longer (a sound server that does not answer) loses it.
-constexpr auto kFirstOpenGrace = std::chrono::milliseconds(500);
+constexpr auto kOpenGrace = std::chrono::milliseconds(500);
 
 Clock::duration FramesToDuration(std::int64_t frames)
 {
@@ -87,8 +87,9 @@ void CloseInBackground(std::unique_ptr<IAudioDevice> device)
 // so whichever ends last frees it.
 class CAudioOutputCore : public std::enable_shared_from_this<CAudioOutputCore> {
 public:
-    CAudioOutputCore(std::shared_ptr<IAudioDeviceOpener> opener, CAudioOutput::MixFunction mix, CAudioOutput::SRetry retry)
-        : m_opener(std::move(opener)), m_mix(std::move(mix)), m_retry(retry), m_retryDelay(retry.first)
+    CAudioOutputCore(std::shared_ptr<IAudioDeviceOpener> opener, CAudioOutput::MixFunction mix,
+                     CAudioOutput::STimings timings)
+        : m_opener(std::move(opener)), m_mix(std::move(mix)), m_timings(timings), m_retryDelay(timings.firstRetry)
     {
     }
 
@@ -145,6 +146,7 @@ private:
     // Asking for sound, or not.
     void Wake();
     void Sleep();
+    void CloseWhileQuiet();
     void SetMixer(unsigned mixer)
     {
         std::lock_guard lock(m_mixing);
@@ -161,7 +163,7 @@ private:
 
     const std::shared_ptr<IAudioDeviceOpener> m_opener;
     const CAudioOutput::MixFunction m_mix;
-    const CAudioOutput::SRetry m_retry;
+    const CAudioOutput::STimings m_timings;
     std::atomic<std::uint64_t> m_writes{0};  // SoundWritten calls.
 
     // Held while mixing; guards who mixes and what the mixes found.
@@ -193,13 +195,16 @@ private:
     std::unique_ptr<IAudioDevice> m_device;
     unsigned m_deviceNumber = 0;
     bool m_pacing = false;
-    std::optional<Clock::time_point> m_firstOpenUntil;  // While the first device opens.
+    // While a device opens that sound waits for (the first, or one closed while quiet).
+    std::optional<Clock::time_point> m_awaitedOpenUntil;
+    bool m_closedWhileQuiet = false;
+    Clock::time_point m_quietSince;  // When the device stopped asking.
     Clock::time_point m_paceOrigin;
     std::int64_t m_pacedFrames = 0;
     std::vector<std::int16_t> m_silentPeriod;
     bool m_retryPending = false;
     bool m_giveUp = false;
-    bool m_hadDevice = false;
+    bool m_silenced = false;  // A device failed or went away since the last one opened.
     Clock::time_point m_retryAt;
     std::chrono::milliseconds m_retryDelay;
 };
@@ -224,7 +229,7 @@ void CAudioOutputCore::Run()
 {
     NameCurrentThread("kuvo-sound");
     if (m_opener) {
-        m_firstOpenUntil = Clock::now() + kFirstOpenGrace;
+        m_awaitedOpenUntil = Clock::now() + kOpenGrace;
         StartOpening();
     }
     std::unique_lock lock(m_mutex);
@@ -239,6 +244,12 @@ void CAudioOutputCore::Run()
             lock.lock();
             continue;
         }
+        if (!m_playing && m_device && Clock::now() >= m_quietSince + m_timings.closeWhenQuiet) {
+            lock.unlock();
+            CloseWhileQuiet();
+            lock.lock();
+            continue;
+        }
         if (m_pacing) {
             lock.unlock();
             PaceSilence();
@@ -248,6 +259,7 @@ void CAudioOutputCore::Run()
         std::optional<Clock::time_point> deadline;
         if (m_pacing) deadline = m_paceOrigin + FramesToDuration(m_pacedFrames);
         if (m_playing && RetryWanted()) deadline = deadline ? std::min(*deadline, m_retryAt) : m_retryAt;
+        if (!m_playing && m_device) deadline = m_quietSince + m_timings.closeWhenQuiet;
         if (deadline) {
             m_changed.wait_until(lock, *deadline, [this] { return EventPending(); });
         } else {
@@ -321,20 +333,22 @@ void CAudioOutputCore::StartOpening()
 
 void CAudioOutputCore::OnOpened(unsigned device, std::unique_ptr<IAudioDevice> opened, const std::string& error)
 {
-    m_firstOpenUntil.reset();
+    m_awaitedOpenUntil.reset();
     if (!opened) {
         static std::atomic<bool> told{false};
         if (!told.exchange(true)) {
             std::fprintf(stderr, "kuvo: no sound device opened (%s); sound goes on in silence\n", error.c_str());
         }
+        m_silenced = true;
         ScheduleRetry();
         return;
     }
-    if (m_hadDevice) std::fprintf(stderr, "kuvo: sound plays on a device again\n");
-    m_hadDevice = true;
-    m_retryDelay = m_retry.first;
+    if (m_silenced) std::fprintf(stderr, "kuvo: sound plays on a device again\n");
+    m_silenced = false;
+    m_retryDelay = m_timings.firstRetry;
     m_device = std::move(opened);
     m_deviceNumber = device;
+    m_quietSince = Clock::now();  // A device opens stopped.
     m_pacing = false;
     SetMixer(device);
     bool playing = false;
@@ -350,6 +364,7 @@ void CAudioOutputCore::OnLost(unsigned device, bool tryAgain)
     if (!m_device || device != m_deviceNumber) return;
     std::fprintf(stderr, "kuvo: the sound device %s; sound goes on in silence\n",
                  tryAgain ? "went away" : "takes sound faster than it plays it");
+    m_silenced = true;
     SetMixer(kSilence);
     CloseInBackground(std::move(m_device));
     bool playing = false;
@@ -369,7 +384,7 @@ void CAudioOutputCore::ScheduleRetry()
 {
     m_retryPending = true;
     m_retryAt = Clock::now() + m_retryDelay;
-    m_retryDelay = std::min(m_retryDelay * 2, m_retry.longest);
+    m_retryDelay = std::min(m_retryDelay * 2, m_timings.longestRetry);
 }
 
 void CAudioOutputCore::Wake()
@@ -382,15 +397,28 @@ void CAudioOutputCore::Wake()
         m_device->SetPlaying(true);
         return;
     }
+    if (m_closedWhileQuiet) {
+        m_closedWhileQuiet = false;
+        m_awaitedOpenUntil = Clock::now() + kOpenGrace;
+        StartOpening();
+    }
     m_pacing = true;
-    m_paceOrigin = m_firstOpenUntil ? std::max(Clock::now(), *m_firstOpenUntil) : Clock::now();
+    m_paceOrigin = m_awaitedOpenUntil ? std::max(Clock::now(), *m_awaitedOpenUntil) : Clock::now();
     m_pacedFrames = 0;
 }
 
 void CAudioOutputCore::Sleep()
 {
     m_pacing = false;
+    m_quietSince = Clock::now();
     if (m_device) m_device->SetPlaying(false);
+}
+
+void CAudioOutputCore::CloseWhileQuiet()
+{
+    SetMixer(kSilence);
+    CloseInBackground(std::move(m_device));
+    m_closedWhileQuiet = true;
 }
 
 void CAudioOutputCore::PaceSilence()
@@ -449,8 +477,8 @@ bool CAudioOutputCore::KeepsTime(int frames)
     return m_paceWindowFrames <= kMostFramesPerWindow;
 }
 
-CAudioOutput::CAudioOutput(std::shared_ptr<IAudioDeviceOpener> opener, MixFunction mix, SRetry retry)
-    : m_core(std::make_shared<CAudioOutputCore>(std::move(opener), std::move(mix), retry))
+CAudioOutput::CAudioOutput(std::shared_ptr<IAudioDeviceOpener> opener, MixFunction mix, STimings timings)
+    : m_core(std::make_shared<CAudioOutputCore>(std::move(opener), std::move(mix), timings))
 {
     m_thread = std::thread([core = m_core] { core->Run(); });
 }

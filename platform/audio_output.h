@@ -9,7 +9,8 @@
 // open, or goes away, is tried again on a slow timer while there is sound to play.
 //
 // Between sounds the output stops asking (the device plays silence of its own) and sleeps until a
-// voice is written to.
+// voice is written to; once it has been quiet for a while it closes the device, and opens one
+// again for the next sound.
 #pragma once
 
 #include "platform/audio_device.h"
@@ -26,11 +27,12 @@ class CAudioOutput {
 public:
     static constexpr int kSampleRate = 44100;
     static constexpr int kChannels = 2;
-    // About 70 ms, what a device asks for at a time: a new sound is heard after the period being
-    // played and the one the device holds, about 105 ms on average. The sound server's client
-    // wakes about four times per period (its requests come at a quarter of its target latency,
-    // which SDL sets to one period), so a shorter one costs more: 2,048 frames took 0.7 % of a
-    // processor through PulseAudio, 4,096 frames 0.33 %, but a sound waited up to 190 ms.
+    // About 70 ms, what a device asks for at a time: a new sound waits for the next period asked
+    // for and for what the device holds, about 90 ms on average through PulseAudio. The sound
+    // server's client wakes about four times per period (its requests come at a quarter of its
+    // target latency, which SDL sets to one period), so a shorter one costs more: 2,048 frames
+    // took 0.7 % of a processor through PulseAudio, 4,096 frames 0.33 %, but a sound waited up to
+    // 180 ms.
     static constexpr int kPeriodFrames = 3072;
     // Without a device nothing is heard, so the output's thread mixes two periods at each wake-up.
     static constexpr int kSilentPeriodFrames = 2 * kPeriodFrames;
@@ -38,17 +40,21 @@ public:
     // Fills `frames` stereo frames; false when no voice had anything queued (silence).
     using MixFunction = std::function<bool(std::int16_t* out, int frames)>;
 
-    // The wait before a device is tried again after it failed or went away; it doubles after each
-    // failure up to `longest`.
-    struct SRetry {
-        std::chrono::milliseconds first{1000};
-        std::chrono::milliseconds longest{16000};
+    struct STimings {
+        // The wait before a device is tried again after it failed or went away; it doubles after
+        // each failure up to `longestRetry`.
+        std::chrono::milliseconds firstRetry{1000};
+        std::chrono::milliseconds longestRetry{16000};
+        // A device that stopped asking for this long is closed, and opened again for the next
+        // sound: SDL 2 goes on feeding a stopped device silence, through a sound server about as
+        // often as it plays.
+        std::chrono::milliseconds closeWhenQuiet{3000};
     };
 
     // `opener` null: no device, only silence at a device's pace. The first device is opened at once.
-    CAudioOutput(std::shared_ptr<IAudioDeviceOpener> opener, MixFunction mix, SRetry retry);
+    CAudioOutput(std::shared_ptr<IAudioDeviceOpener> opener, MixFunction mix, STimings timings);
     CAudioOutput(std::shared_ptr<IAudioDeviceOpener> opener, MixFunction mix)
-        : CAudioOutput(std::move(opener), std::move(mix), SRetry{})
+        : CAudioOutput(std::move(opener), std::move(mix), STimings{})
     {
     }
     // Returns once nothing mixes any more; a device still opening or open is closed on a thread

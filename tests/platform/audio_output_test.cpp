@@ -133,7 +133,7 @@ protected:
         if (withDevice) opener = std::make_shared<CScriptedOpener>(m_log);
         m_output = std::make_unique<CAudioOutput>(
             opener, [this](std::int16_t* out, int frames) { return m_voices.Mix(out, frames); },
-            CAudioOutput::SRetry{5ms, 20ms});
+            CAudioOutput::STimings{5ms, 20ms, m_closeWhenQuiet});
     }
     void TearDown() override
     {
@@ -163,6 +163,7 @@ protected:
         return m_log.WaitFor([&] { return m_log.pulls.size() >= count; });
     }
 
+    std::chrono::milliseconds m_closeWhenQuiet = 1h;
     SFakeVoices m_voices;
     SDeviceLog m_log;
     std::unique_ptr<CAudioOutput> m_output;
@@ -193,6 +194,27 @@ TEST_F(AudioOutputTest, SoundGoesToTheDeviceWhichAsksOnlyWhileThereIsSoundToPlay
     EXPECT_EQ(PullFrom(0).front(), kLoud);
     std::lock_guard lock(m_voices.mutex);
     EXPECT_EQ(m_voices.mixed, kPeriod + kPeriod / 2 + 100);
+}
+
+TEST_F(AudioOutputTest, ADeviceQuietForAWhileIsClosedAndTheNextSoundOpensOneThatPlaysIt)
+{
+    m_closeWhenQuiet = 20ms;
+    Start();
+    ASSERT_TRUE(DeviceOpened(1));
+    Write(100);
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.Playing(0); }));
+    EXPECT_EQ(PullFrom(0).front(), kLoud);
+    PullFrom(0);
+    PullFrom(0);
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.closed[0]; })) << "closed once quiet";
+
+    // The next sound waits for the device it opens rather than go to silence.
+    Write(kPeriod);
+    ASSERT_TRUE(DeviceOpened(2));
+    ASSERT_TRUE(m_log.WaitFor([this] { return m_log.Playing(1); }));
+    const std::vector<std::int16_t> period = PullFrom(1);
+    EXPECT_EQ(period.front(), kLoud);
+    EXPECT_EQ(period.back(), kLoud);
 }
 
 TEST_F(AudioOutputTest, WithoutADeviceSilenceTakesTheTimeTheSoundLasts)
