@@ -112,24 +112,32 @@ struct CGlyph {
     int advance = 0;
     int inkLeft = 1;   // The first and last columns inked, relative to the pen position; none
     int inkRight = 0;  // when inkLeft > inkRight.
+    int inkTop = 0;     // The first and last rows inked, as rows above the baseline.
+    int inkBottom = 0;
     std::vector<BYTE> coverage;  // width * rows, 1 where the glyph is inked.
 
     bool Inked() const { return inkLeft <= inkRight; }
 };
 
-// The columns a glyph inks, relative to its pen position (inkLeft > inkRight: none).
+// The columns a glyph inks, relative to its pen position, and the rows (inkLeft > inkRight: none).
 void FindInk(CGlyph& glyph)
 {
     int first = glyph.width;
     int last = -1;
+    int top = glyph.rows;
+    int bottom = -1;
     for (int row = 0; row < glyph.rows; ++row)
         for (int column = 0; column < glyph.width; ++column)
             if (glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)] != 0) {
                 first = std::min(first, column);
                 last = std::max(last, column);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
             }
     glyph.inkLeft = last < 0 ? 1 : glyph.left + first;
     glyph.inkRight = last < 0 ? 0 : glyph.left + last;
+    glyph.inkTop = last < 0 ? 0 : glyph.top - top;
+    glyph.inkBottom = last < 0 ? 0 : glyph.top - bottom;
 }
 
 // One face at one size. Faces are made from font files held in memory once per process.
@@ -180,9 +188,18 @@ public:
         m_ascent = std::clamp<LONG>(m_cellHeight - drawnDescent, 0, m_ascent);
         m_averageWidth = static_cast<LONG>(std::lround(averageUnits * emPixelsX / unitsPerEm));
         FT_Set_Char_Size(m_face, static_cast<FT_F26Dot6>(emPixelsX * 64), static_cast<FT_F26Dot6>(emPixels * 64), 72, 72);
+        if (logFont.lfWidth > 0 && emPixelsX > 1
+            && FT_New_Memory_Face(library, file.Data(), static_cast<FT_Long>(file.Size()), 0, &m_narrower) == 0) {
+            FT_Set_Char_Size(m_narrower, static_cast<FT_F26Dot6>((emPixelsX - 1) * 64), static_cast<FT_F26Dot6>(emPixels * 64),
+                             72, 72);
+        } else {
+            m_narrower = nullptr;
+        }
     }
     ~CSizedFace()
     {
+        if (m_narrower != nullptr)
+            FT_Done_Face(m_narrower);
         if (m_face != nullptr)
             FT_Done_Face(m_face);
     }
@@ -197,47 +214,62 @@ public:
 
     CGlyph Render(char32_t character) const
     {
-        CGlyph glyph;
-        if (m_face == nullptr)
-            return glyph;
-        const FT_UInt index = FT_Get_Char_Index(m_face, character);
-        if (!LoadOutline(index))
-            return glyph;
-        // The face's own hinted advance at this size: the hinter fits the outline and its advance
-        // together, so each glyph sits at the spacing the face was hinted for.
-        glyph.advance = static_cast<int>((m_face->glyph->advance.x + 32) >> 6);
-        const bool marked = m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && m_face->glyph->outline.n_points > 0;
-        if (FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_MONO) != 0)
-            return glyph;
-        ReadBitmap(glyph);
-        // A mark thinner than a pixel (the full stop of a small narrowed face) can fall between
-        // the pixel centres and vanish from the monochrome picture; it is drawn from its grey
-        // coverage instead, so no character the text holds is lost.
-        if (marked && !HasInk(glyph) && LoadOutline(index) && FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) == 0)
-            ReadBitmap(glyph);
-        FindInk(glyph);
+        CGlyph glyph = RenderFrom(m_face, character);
+        // A narrowed face's glyph that fills its advance edge to edge is drawn from the face one
+        // pixel per em narrower, when that draws it just as tall: the column the glyph must keep
+        // clear of the next one then costs the line nothing. (Glyphs that would come out shorter
+        // there, capitals and the "t" among them, keep their own picture.)
+        if (m_narrower != nullptr && glyph.Inked() && glyph.inkRight >= glyph.advance - 1) {
+            CGlyph narrower = RenderFrom(m_narrower, character);
+            if (narrower.Inked() && narrower.inkTop == glyph.inkTop && narrower.inkBottom == glyph.inkBottom)
+                glyph = std::move(narrower);
+        }
         return glyph;
     }
 
 private:
-    // Loads the glyph's hinted outline into the face's slot, bold faces made a little heavier.
-    bool LoadOutline(FT_UInt index) const
+    CGlyph RenderFrom(FT_Face face, char32_t character) const
     {
-        if (FT_Load_Glyph(m_face, index, FT_LOAD_TARGET_MONO) != 0)
+        CGlyph glyph;
+        if (face == nullptr)
+            return glyph;
+        const FT_UInt index = FT_Get_Char_Index(face, character);
+        if (!LoadOutline(face, index))
+            return glyph;
+        // The face's own hinted advance at this size: the hinter fits the outline and its advance
+        // together, so each glyph sits at the spacing the face was hinted for.
+        glyph.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        const bool marked = face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points > 0;
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)
+            return glyph;
+        ReadBitmap(face, glyph);
+        // A mark thinner than a pixel (the full stop of a small narrowed face) can fall between
+        // the pixel centres and vanish from the monochrome picture; it is drawn from its grey
+        // coverage instead, so no character the text holds is lost.
+        if (marked && !HasInk(glyph) && LoadOutline(face, index) && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
+            ReadBitmap(face, glyph);
+        FindInk(glyph);
+        return glyph;
+    }
+
+    // Loads the glyph's hinted outline into the face's slot, bold faces made a little heavier.
+    bool LoadOutline(FT_Face face, FT_UInt index) const
+    {
+        if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0)
             return false;
-        FT_GlyphSlot slot = m_face->glyph;
+        FT_GlyphSlot slot = face->glyph;
         // At small sizes the face's hints draw bold stems one pixel wide, like the regular ones;
         // a little horizontal weight keeps bold text bold without touching the advance.
-        if (m_bold && slot->format == FT_GLYPH_FORMAT_OUTLINE && m_face->size->metrics.x_ppem < 16)
+        if (m_bold && slot->format == FT_GLYPH_FORMAT_OUTLINE && face->size->metrics.x_ppem < 16)
             FT_Outline_EmboldenXY(&slot->outline, 40, 0);
         return true;
     }
 
     // The slot's rendered picture as the glyph's coverage: a monochrome picture as it is, a grey
     // one by its pixels of at least half its strongest coverage.
-    void ReadBitmap(CGlyph& glyph) const
+    void ReadBitmap(FT_Face face, CGlyph& glyph) const
     {
-        const FT_GlyphSlot slot = m_face->glyph;
+        const FT_GlyphSlot slot = face->glyph;
         const FT_Bitmap& bitmap = slot->bitmap;
         const bool grey = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
         if (!grey && bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
@@ -267,6 +299,7 @@ private:
     }
 
     FT_Face m_face = nullptr;
+    FT_Face m_narrower = nullptr;  // A narrowed font's face one pixel per em narrower.
     bool m_bold = false;
     LONG m_cellHeight = kDefaultCellHeight;
     LONG m_ascent = 10;
@@ -452,7 +485,8 @@ CPrefixedText ApplyPrefixes(const WCHAR* text, int count, bool prefixes)
 // keep a clear column between them (at small, narrowed and bold sizes the hinter fills a glyph's
 // advance edge to edge, and "r" and "n" then read as "m", "c" and "k" as "dk"). A blank's advance
 // counts from the last ink of the word before it, so the columns letters gain this way do not widen
-// the gaps between words; those stay at least two columns, wider than any gap inside a word.
+// the gaps between words; those keep at least three clear columns, so a word never reads as run
+// into the next ("Yourturn.") however narrow the blank.
 class CPen {
 public:
     explicit CPen(KtFontInstance& font) : m_font(font) {}
@@ -470,7 +504,7 @@ public:
             return at;
         }
         if (m_inked)
-            m_x = std::max(m_x, m_lastInk + (m_blankSince ? 3 : 2) - glyph.inkLeft);
+            m_x = std::max(m_x, m_lastInk + 1 + (m_blankSince ? 3 : 1) - glyph.inkLeft);
         const int at = m_x;
         m_lastInk = at + glyph.inkRight;
         m_inked = true;

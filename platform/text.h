@@ -4,9 +4,11 @@
 // Liberation Sans at Arial's cell height and average width; any other face name gets one fallback
 // face. Glyphs are shaped by the face's own hints and set at the face's own advance, rounded per
 // glyph, except that a glyph moves right where its ink would meet the ink before it (two glyphs
-// always keep a clear column between them, two words two) and a blank counts from the last ink of
-// its word; strings so stay close to the width Arial's metrics give, and a string measures exactly
-// as it draws. There is no kerning. Font files are mapped from disk once each, never copied.
+// always keep a clear column between them, two words three) and a blank counts from the last ink
+// of its word; a narrowed font draws a letter that fills its advance from the face a pixel per em
+// narrower where that keeps its height. Strings so stay close to the width Arial's metrics give,
+// and a string measures exactly as it draws. There is no kerning. Font files are mapped from disk
+// once each, never copied.
 #pragma once
 
 #include "platform/base/types.h"

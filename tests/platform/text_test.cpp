@@ -413,7 +413,7 @@ TEST(SystemText, StringsMeasureNearArialsMetricWidthAndDrawAsMeasured)
 
 // However small, narrowed or bold the font, every printable character inks something (a full
 // stop never vanishes) and no two characters set side by side touch: every pair keeps a clear
-// column between their inks ("rn" never reads as "m"), and two words at least two.
+// column between their inks ("rn" never reads as "m"), and two words at least three.
 TEST(SystemText, EveryPairOfCharactersKeepsAClearColumnBetweenItsInks)
 {
     constexpr int kPen = 10;
@@ -442,7 +442,7 @@ TEST(SystemText, EveryPairOfCharactersKeepsAClearColumnBetweenItsInks)
                             const std::u16string text = blank ? std::u16string(pair) : std::u16string{a, b};
                             const int penB = Extent(dc, text.c_str()).cx - Extent(dc, pair + 2).cx;
                             const int clear = (penB + inks[b].left - kPen) - (inks[a].right - kPen) - 1;
-                            if (clear < (blank ? 2 : 1))
+                            if (clear < (blank ? 3 : 1))
                                 ADD_FAILURE() << "\"" << std::string(text.begin(), text.end()) << "\": " << clear
                                               << " clear columns";
                         }

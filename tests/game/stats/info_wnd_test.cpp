@@ -184,7 +184,7 @@ TEST_F(InfoWndTest, EveryLineFitsThePopupWithItsLettersApart)
             }
             for (const std::u16string& pair : TouchingPairs(glyphs))
                 ADD_FAILURE() << "\"" << std::string(pair.begin(), pair.end()) << "\" touch";
-            EXPECT_GE(NarrowestWordGap(glyphs), 2) << "a blank shows no wider than the column between two letters";
+            EXPECT_GE(NarrowestWordGap(glyphs), 3) << "a blank shows hardly wider than the column between two letters";
         }
     }
 }

@@ -62,7 +62,7 @@ TEST(StatusLineText, EveryStatusLineFitsItsBoxWithItsLettersApart)
             ADD_FAILURE() << "\"" << Narrow(pair) << "\" touch";
         const int wordGap = NarrowestWordGap(glyphs);
         if (text.find(u' ') != std::u16string::npos && wordGap >= 0) {
-            EXPECT_GE(wordGap, 2) << "a blank shows no wider than the column between two letters";
+            EXPECT_GE(wordGap, 3) << "a blank shows hardly wider than the column between two letters";
         }
     }
 }
