@@ -136,7 +136,10 @@ public:
 
 private:
     // The events the output's thread handles; each answers with the lock held again.
-    bool EventPending() const { return m_ending || m_openDone || m_lostDevice > m_handledLost || m_idleRequested || m_wakeRequested; }
+    bool EventPending() const
+    {
+        return m_ending || m_openDone || m_lostDevice > m_handledLost || m_idleRequested || m_wakeRequested;
+    }
     void HandleEvents(std::unique_lock<std::mutex>& lock);
     void OnOpened(unsigned device, std::unique_ptr<IAudioDevice> opened, const std::string& error);
     void OnLost(unsigned device, bool tryAgain);
