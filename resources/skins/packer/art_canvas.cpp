@@ -1,5 +1,7 @@
 #include "resources/skins/packer/art_canvas.h"
 
+#include "resources/skins/packer/art_text_line.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -93,31 +95,54 @@ static void SelectFont(cairo_t* cr, double size, bool bold)
     cairo_set_font_size(cr, size);
 }
 
-double CArtCanvas::TextWidth(const std::string& text, double size, bool bold)
+double CArtCanvas::TextWidth(const std::string& text, double size, bool bold, bool shadow)
 {
     SelectFont(m_cr, size, bold);
-    cairo_text_extents_t extents;
-    cairo_text_extents(m_cr, text.c_str(), &extents);
-    return extents.x_advance;
+    return LayOutTextLine(m_cr, text, shadow).advance;
 }
 
 void CArtCanvas::Text(const std::string& text, double cx, double cy, double size, SRgb color, bool bold, int align)
 {
-    SelectFont(m_cr, size, bold);
-    cairo_text_extents_t extents;
-    cairo_text_extents(m_cr, text.c_str(), &extents);
+    DrawTextLine(text, cx, cy, size, color, nullptr, bold, align);
+}
+
+void CArtCanvas::ShadowedText(const std::string& text, double cx, double cy, double size, SRgb color, SRgb shadow,
+                              bool bold, int align)
+{
+    DrawTextLine(text, cx, cy, size, color, &shadow, bold, align);
+}
+
+void CArtCanvas::DrawTextLine(const std::string& text, double cx, double cy, double size, SRgb color,
+                              const SRgb* shadow, bool bold, int align)
+{
+    constexpr int kMargin = 2;
+    STextLine line;
+    int x = 0;
+    for (double at = size; at >= size * 0.75; at -= 0.25) {
+        SelectFont(m_cr, at, bold);
+        line = LayOutTextLine(m_cr, text, shadow != nullptr);
+        x = static_cast<int>(std::lround(align == 1 ? cx : (align == 2 ? cx - line.advance : cx - line.advance / 2)));
+        const bool leftFits = align == 1 || x + line.inkFirst >= kMargin;
+        const bool rightFits = align == 2 || x + line.inkLast < m_width - kMargin;
+        if (line.inkLast < line.inkFirst || (leftFits && rightFits))
+            break;
+    }
     cairo_font_extents_t font;
     cairo_font_extents(m_cr, &font);
-    double x = cx - extents.x_advance / 2;
-    if (align == 1)
-        x = cx;
-    else if (align == 2)
-        x = cx - extents.x_advance;
     // Centre on the cap height so capitals sit in the middle of buttons.
-    double y = cy + (font.ascent - font.descent) / 2;
-    cairo_move_to(m_cr, std::round(x), std::round(y));
-    SetColor(color);
-    cairo_show_text(m_cr, text.c_str());
+    const double y = std::round(cy + (font.ascent - font.descent) / 2);
+    auto show = [&](SRgb c, int dx) {
+        std::vector<cairo_glyph_t> glyphs = line.glyphs;
+        for (cairo_glyph_t& glyph : glyphs) {
+            glyph.x += x + dx;
+            glyph.y = y + dx;
+        }
+        SetColor(c);
+        cairo_show_glyphs(m_cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    };
+    if (shadow != nullptr)
+        show(*shadow, 1);
+    show(color, 0);
     cairo_new_path(m_cr);
 }
 

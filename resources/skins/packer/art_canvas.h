@@ -56,10 +56,16 @@ public:
     void RoundedRect(double x, double y, double w, double h, double radius);
     void VerticalGradient(double y0, double y1, SRgb top, SRgb bottom);
     // Text in Liberation Sans, centred on (cx, cy) when align is 0, left-aligned from cx when 1,
-    // right-aligned to cx when 2.
+    // right-aligned to cx when 2, its letters kept apart as LayOutTextLine sets them. A text that
+    // would then leave the picture's two-pixel margin is set a quarter point smaller at a time, down
+    // to three quarters of its size.
     void Text(const std::string& text, double cx, double cy, double size, SRgb color, bool bold = true,
               int align = 0);
-    double TextWidth(const std::string& text, double size, bool bold = true);
+    // The same text over a one-pixel shadow down and to the right, both set as one line.
+    void ShadowedText(const std::string& text, double cx, double cy, double size, SRgb color, SRgb shadow,
+                      bool bold = true, int align = 0);
+    // How far the pen moves over the text as Text (or ShadowedText, with shadow) sets it.
+    double TextWidth(const std::string& text, double size, bool bold = true, bool shadow = false);
     void Clear();
     // Deterministic fine noise (a felt or wood grain), drawn over the current clip.
     void Grain(double strength, uint32_t seed);
@@ -72,6 +78,9 @@ public:
     std::vector<uint32_t> Pixels() const;
 
 private:
+    void DrawTextLine(const std::string& text, double cx, double cy, double size, SRgb color, const SRgb* shadow,
+                      bool bold, int align);
+
     int m_width;
     int m_height;
     cairo_surface_t* m_surface;

@@ -384,11 +384,10 @@ bool DrawLogo(const SManifestItem& item, CArtCanvas& c, std::string&)
         cairo_set_line_width(cr, 1.5);
         cairo_stroke(cr);
     }
-    double textWidth = c.TextWidth(text, size, true);
+    double textWidth = c.TextWidth(text, size, true, true);
     double ball = size * 0.7;
     double x = (w - textWidth - ball - 2) / 2;
-    c.Text(text, x + 1, h / 2 + 1, size, Hex(0x100800), true, 1);
-    c.Text(text, x, h / 2, size, kBrassLight, true, 1);
+    c.ShadowedText(text, x, h / 2, size, kBrassLight, Hex(0x100800), true, 1);
     double bx = x + textWidth + 2 + ball / 2, by = h / 2 + size * 0.12;
     c.Circle(bx, by, ball / 2);
     c.SetColor(Hex(0x101010));
@@ -399,8 +398,7 @@ bool DrawLogo(const SManifestItem& item, CArtCanvas& c, std::string&)
     if (ball >= 10)
         c.Text("8", bx, by, ball * 0.32, Hex(0x101010));
     if (!sub.empty()) {
-        c.Text(sub, w / 2 + 1, full - 6, 10, Hex(0x000000), true);
-        c.Text(sub, w / 2, full - 7, 10, kBrassLight, true);
+        c.ShadowedText(sub, w / 2, full - 7, 10, kBrassLight, Hex(0x000000), true);
     }
     return true;
 }
@@ -417,8 +415,7 @@ bool DrawMaker(const SManifestItem& item, CArtCanvas& c, std::string&)
     c.SetColor(kBrassDark);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    c.Text(text, h + 2 + 1, h / 2 + 1, item.NumberParam("size", h * 0.6), Hex(0x000000), true, 1);
-    c.Text(text, h + 2, h / 2, item.NumberParam("size", h * 0.6), kText, true, 1);
+    c.ShadowedText(text, h + 2, h / 2, item.NumberParam("size", h * 0.6), kText, Hex(0x000000), true, 1);
     (void)w;
     return true;
 }
@@ -460,8 +457,7 @@ bool DrawEndFrame(const SManifestItem& item, CArtCanvas& c, std::string&)
         }
         std::string title = won ? "You win!" : "You lose";
         double size = std::min(22.0, h * 0.22) * (last ? 0.9 : std::min(1.0, 0.6 + t));
-        c.Text(title, w / 2 + 1, titleY + 1, size, Hex(0x080400));
-        c.Text(title, w / 2, titleY, size, accent);
+        c.ShadowedText(title, w / 2, titleY, size, accent, Hex(0x080400));
     } else {
         // an eight ball rolling in while the plaque opens
         double bx = px + pw * (0.2 + 0.6 * t), by = h / 2, r = ph * 0.25;

@@ -318,9 +318,11 @@ bool DrawCaption(const SManifestItem& item, CArtCanvas& c, std::string&)
     double size = item.NumberParam("size", std::min(12.0, h * 0.8));
     std::string text = item.Param("text");
     // a one-pixel dark shadow keeps light text legible on felt and wood alike
+    const bool bold = item.Param("bold", "1") == "1";
     if (item.Param("shadow", "1") == "1")
-        c.Text(text, x + 1, h / 2 + 1, size, kWoodDark, item.Param("bold", "1") == "1", align);
-    c.Text(text, x, h / 2, size, color, item.Param("bold", "1") == "1", align);
+        c.ShadowedText(text, x, h / 2, size, color, kWoodDark, bold, align);
+    else
+        c.Text(text, x, h / 2, size, color, bold, align);
     return true;
 }
 
@@ -335,8 +337,8 @@ bool DrawTitle(const SManifestItem& item, CArtCanvas& c, std::string&)
     c.SetColor(kBrass);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    c.Text(item.Param("text"), w / 2 + 1, h / 2 + 1, item.NumberParam("size", std::min(13.0, h * 0.7)), Hex(0x000000));
-    c.Text(item.Param("text"), w / 2, h / 2, item.NumberParam("size", std::min(13.0, h * 0.7)), kBrassLight);
+    c.ShadowedText(item.Param("text"), w / 2, h / 2, item.NumberParam("size", std::min(13.0, h * 0.7)), kBrassLight,
+                   Hex(0x000000));
     return true;
 }
 

@@ -1,0 +1,175 @@
+// The texts the packer draws into the skins' pictures (titles, buttons, captions, tabs), read from
+// the built containers: no two neighbouring letters touch, a gap between words is wider than every
+// gap between two letters of the same text, and the text stays inside its item. A text's ink is told from what lies under it by
+// drawing the item once more through the packer's own recipe with the text left out.
+#include "framework/skins/skin_data.h"
+#include "resources/skins/packer/skin_artwork.h"
+#include "resources/skins/packer/skin_container_writer.h"
+#include "resources/skins/packer/skin_manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+using namespace skinpack;
+
+namespace {
+
+// The manifest parameters whose text an item draws.
+const char* const kTextParameters[] = {"text", "title", "sub"};
+
+// A column belongs to a letter where a pixel in it is covered at least half: the rule the system
+// fonts keep their letters apart by.
+constexpr double kInkCoverage = 0.4;
+
+struct SContainerSource {
+    UINT id;
+    const char* manifest;
+};
+const SContainerSource kContainers[] = {{101, "splash.skin"}, {102, "main.skin"}};
+
+using SColour = std::array<double, 3>;
+
+SColour Channels(COLORREF c)
+{
+    return {static_cast<double>(c & 0xFF), static_cast<double>((c >> 8) & 0xFF), static_cast<double>((c >> 16) & 0xFF)};
+}
+
+double Dot(const SColour& a, const SColour& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+SColour Minus(const SColour& a, const SColour& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+// The item as the container holds it, drawn by its recipe: RGB565 widened to 0x00BBGGRR.
+std::vector<COLORREF> DrawnThroughRecipe(const SManifestItem& item)
+{
+    SPicture picture;
+    std::string error;
+    EXPECT_TRUE(DrawItem(item, picture, error)) << error;
+    std::vector<COLORREF> pixels;
+    for (uint16_t pixel : FlattenToRgb565(item, picture))
+        pixels.push_back(WidenRgb565(pixel));
+    return pixels;
+}
+
+std::vector<COLORREF> FromContainer(CKtSkinData& skin, const SManifestItem& item)
+{
+    int w = 0, h = 0;
+    const BYTE* bytes = skin.GetPixels(item.name, &w, &h);
+    std::vector<COLORREF> pixels;
+    for (int i = 0; bytes != nullptr && i < w * h; ++i)
+        pixels.push_back(static_cast<COLORREF>(bytes[3 * i + 2] | (bytes[3 * i + 1] << 8) | (bytes[3 * i] << 16)));
+    return pixels;
+}
+
+// How much of each pixel the text covers: how far the pixel moved from what lies under it towards
+// the text's own colour (the pixel that moved most). A shadow under the text moves the other way
+// and counts as no ink.
+std::vector<double> TextCoverage(const std::vector<COLORREF>& drawn, const std::vector<COLORREF>& under)
+{
+    std::size_t strongest = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const SColour moved = Minus(Channels(drawn[i]), Channels(under[i]));
+        const SColour most = Minus(Channels(drawn[strongest]), Channels(under[strongest]));
+        if (Dot(moved, moved) > Dot(most, most))
+            strongest = i;
+    }
+    const SColour ink = Channels(drawn[strongest]);
+    std::vector<double> coverage(drawn.size(), 0.0);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const SColour full = Minus(ink, Channels(under[i]));
+        if (Dot(full, full) > 0)
+            coverage[i] = Dot(Minus(Channels(drawn[i]), Channels(under[i])), full) / Dot(full, full);
+    }
+    return coverage;
+}
+
+// The runs of inked columns, left to right, as first and last column.
+std::vector<std::array<int, 2>> InkRuns(const std::vector<double>& coverage, int width)
+{
+    std::vector<bool> inked(static_cast<std::size_t>(width), false);
+    for (std::size_t i = 0; i < coverage.size(); ++i)
+        if (coverage[i] >= kInkCoverage)
+            inked[i % static_cast<std::size_t>(width)] = true;
+    std::vector<std::array<int, 2>> runs;
+    for (int x = 0; x < width; ++x) {
+        if (!inked[static_cast<std::size_t>(x)])
+            continue;
+        if (!runs.empty() && runs.back()[1] == x - 1)
+            runs.back()[1] = x;
+        else
+            runs.push_back({x, x});
+    }
+    return runs;
+}
+
+// The text's ink as one character a pixel ('#' inked), the rows it inks, for a failure to show what
+// it saw.
+std::string Picture(const std::vector<double>& coverage, int width)
+{
+    std::string out;
+    for (std::size_t row = 0; row < coverage.size() / static_cast<std::size_t>(width); ++row) {
+        std::string line;
+        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x)
+            line += coverage[row * static_cast<std::size_t>(width) + x] >= kInkCoverage ? '#' : '.';
+        if (line.find('#') != std::string::npos)
+            out += line.substr(0, line.find_last_of('#') + 1) + '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SkinTexts, NoTwoLettersTouchWordsStandApartAndTextsStayInside)
+{
+    int texts = 0;
+    for (const SContainerSource& source : kContainers) {
+        SManifest manifest;
+        std::string error;
+        ASSERT_TRUE(LoadManifestFile(std::string(KUVO_SOURCE_DIR) + "/resources/skins/" + source.manifest, manifest, error))
+            << error;
+        CKtSkinData skin;
+        ASSERT_TRUE(skin.Load(nullptr, source.id));
+        for (const SManifestItem& item : manifest.items) {
+            for (const char* parameter : kTextParameters) {
+                const std::string text = item.Param(parameter);
+                if (text.find_first_not_of(' ') == std::string::npos)
+                    continue;
+                SCOPED_TRACE(item.name + " " + parameter + "=\"" + text + "\"");
+                ++texts;
+                const std::vector<COLORREF> drawn = FromContainer(skin, item);
+                ASSERT_EQ(drawn.size(), static_cast<std::size_t>(item.width * item.height));
+                // A blank keeps the item's layout (an icon beside a caption stays where it is).
+                SManifestItem bare = item;
+                bare.params[parameter] = " ";
+                const std::vector<double> coverage = TextCoverage(drawn, DrawnThroughRecipe(bare));
+                const std::vector<std::array<int, 2>> runs = InkRuns(coverage, item.width);
+                std::vector<bool> blankBefore;  // for each letter: whether a blank comes before it
+                for (std::size_t i = 0; i < text.size(); ++i)
+                    if (text[i] != ' ')
+                        blankBefore.push_back(i > 0 && text[i - 1] == ' ');
+                if (runs.size() != blankBefore.size()) {
+                    ADD_FAILURE() << runs.size() << " runs of ink for " << blankBefore.size() << " letters:\n"
+                                  << Picture(coverage, item.width);
+                    continue;
+                }
+                EXPECT_TRUE(runs.front()[0] >= 1 && runs.back()[1] <= item.width - 2) << "the text leaves its item:\n"
+                                                                                     << Picture(coverage, item.width);
+                int widestLetterGap = 0, narrowestWordGap = item.width;
+                for (std::size_t i = 1; i < runs.size(); ++i) {
+                    const int gap = runs[i][0] - runs[i - 1][1] - 1;
+                    if (blankBefore[i])
+                        narrowestWordGap = std::min(narrowestWordGap, gap);
+                    else
+                        widestLetterGap = std::max(widestLetterGap, gap);
+                }
+                EXPECT_GT(narrowestWordGap, widestLetterGap) << "a word gap no wider than a letter gap:\n"
+                                                             << Picture(coverage, item.width);
+            }
+        }
+    }
+    EXPECT_GT(texts, 150);
+}
