@@ -623,7 +623,8 @@ TEST_F(BuiltSkins, EveryStripFontGlyphEndsInAClearColumn)
 
 // The texts the game sets in the strip font, as its wrapping text drawing draws them: every line
 // of the string table (the message box's texts among them) and the stand-alone table's names.
-// No two letters touch and a blank stands out wider than the column between two letters.
+// No two letters touch and a blank stands out two columns wider than the widest gap between two
+// letters of the line ("No game" never reads as "Nogame").
 TEST_F(BuiltSkins, StripFontTextsKeepTheirLettersApart)
 {
     CSurface* strip = Main().GetBitmap("ABC");
@@ -654,7 +655,8 @@ TEST_F(BuiltSkins, StripFontTextsKeepTheirLettersApart)
         for (const std::u16string& pair : TouchingPairs(glyphs))
             ADD_FAILURE() << "\"" << std::string(pair.begin(), pair.end()) << "\" touch";
         if (NarrowestWordGap(glyphs) >= 0) {
-            EXPECT_GE(NarrowestWordGap(glyphs), 3) << "a blank shows hardly wider than the column between two letters";
+            EXPECT_GE(NarrowestWordGap(glyphs), std::max(3, WidestLetterGap(glyphs) + 2))
+                << "a blank shows hardly wider than the gap between two letters";
         }
     }
 }

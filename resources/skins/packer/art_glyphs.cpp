@@ -100,13 +100,18 @@ struct SCell {
 // Each cell is the glyph's own advance, so words are spaced as the face spaces them, widened
 // where the glyph's ink would reach the cell's last column: every cell ends in a clear column, and
 // glyphs set side by side never touch ("rn" never reads as "m"). A glyph whose ink starts left of
-// its pen moves right to the cell's first column.
+// its pen moves right to the cell's first column. The blank gains a column, so a gap between words
+// stays two columns wider than any between letters ("No game", never "Nogame"); a second one would
+// wrap the message box's longer sentences onto a further line.
 SCell LayOutCell(CArtCanvas& c, char ch, const SStripFace& face)
 {
+    constexpr int kBlankWidening = 1;
     SCell cell{Advance(c, ch, face), 0};
     const SInk ink = GlyphInk(ch, c.Height(), face);
-    if (ink.last < ink.first)
+    if (ink.last < ink.first) {
+        cell.width += kBlankWidening;
         return cell;
+    }
     cell.pen = std::max(0, -ink.first);
     cell.width = std::max(cell.width, cell.pen + ink.last + 2);
     return cell;

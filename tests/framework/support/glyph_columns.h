@@ -92,3 +92,23 @@ inline int NarrowestWordGap(const std::vector<SGlyphColumns>& glyphs)
     }
     return narrowest;
 }
+
+// The widest run of clear columns between two neighbouring inked characters of one word; 0 when
+// the line has no such pair.
+inline int WidestLetterGap(const std::vector<SGlyphColumns>& glyphs)
+{
+    int widest = 0;
+    const SGlyphColumns* previous = nullptr;
+    for (const SGlyphColumns& glyph : glyphs) {
+        if (glyph.character == u' ') {
+            previous = nullptr;
+            continue;
+        }
+        if (!glyph.Inked())
+            continue;
+        if (previous != nullptr)
+            widest = std::max(widest, glyph.first - previous->last - 1);
+        previous = &glyph;
+    }
+    return widest;
+}
