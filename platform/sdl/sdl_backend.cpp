@@ -47,8 +47,8 @@ class CSdlBackend : public IBackend, private ISdlEventHost {
 public:
     ~CSdlBackend() override
     {
-        // Whatever is said to a desktop that went away would fail or wait for an answer forever;
-        // the process is ending anyway.
+        // A desktop that went away is spoken to no more: taking the window down would wait for an
+        // answer forever. The process is ending anyway.
         if (m_displayLost) {
             return;
         }

@@ -134,7 +134,11 @@ int ShowSdlMessageBox(SDL_Window* owner, std::u16string_view text, std::u16strin
         if (!arrived) {
             continue;
         }
-        if (SdlEventWindow(event) == boxId) {
+        // The box has the keyboard while it is shown, whichever window the desktop's focus is
+        // still on.
+        const bool keyboard = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
+                              event.type == SDL_TEXTEDITING;
+        if (keyboard || SdlEventWindow(event) == boxId) {
             if (const int answer = box.Handle(event)) {
                 return answer;
             }

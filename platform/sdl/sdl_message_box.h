@@ -1,6 +1,6 @@
 // The system message box on the desktop: the platform's own box picture (drawn with the system
 // font, as the device draws it) in a small window of its own over the game's window. The box is
-// modal: events of other windows wait until it is answered.
+// modal: it has the keyboard, and the other windows' events wait until it is answered.
 #pragma once
 
 #include "platform/base/types.h"

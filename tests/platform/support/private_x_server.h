@@ -55,11 +55,8 @@ public:
     }
     ~CPrivateXServer()
     {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
+        Stop(m_windowManager);
+        Stop(m_pid);
     }
     CPrivateXServer(const CPrivateXServer&) = delete;
     CPrivateXServer& operator=(const CPrivateXServer&) = delete;
@@ -67,7 +64,48 @@ public:
     // Empty when Xvfb is not installed or did not start.
     const std::string& Display() const { return m_display; }
 
+    // Starts a window manager (openbox) on the display; false when it cannot be started. It manages
+    // the windows mapped once it has set up (CXClient::WindowManagerRunning).
+    bool StartWindowManager()
+    {
+        if (m_display.empty()) {
+            return false;
+        }
+        std::vector<std::string> environment = {"DISPLAY=" + m_display, "HOME=/tmp", "PATH=/usr/bin:/bin"};
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        char name[] = "openbox";
+        char noSession[] = "--sm-disable";
+        char* argv[] = {name, noSession, nullptr};
+        const bool started = posix_spawnp(&m_windowManager, "openbox", &actions, nullptr, argv, envp.data()) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (!started) {
+            m_windowManager = -1;
+        }
+        return started;
+    }
+
+    // Ends the server, as when the desktop's session ends under a running program.
+    void Stop() { Stop(m_pid); }
+
 private:
+    static void Stop(pid_t& pid)
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            pid = -1;
+        }
+    }
+
+    pid_t m_windowManager = -1;
     pid_t m_pid = -1;
     std::string m_display;
 };
