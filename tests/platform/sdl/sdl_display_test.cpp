@@ -12,6 +12,7 @@
 #include "tests/platform/support/private_x_server.h"
 #include "tests/platform/support/x_client.h"
 
+#include <SDL.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -372,6 +373,90 @@ TEST_F(SdlDisplay, AnXServerThatGoesAwayClosesTheGameOnce)
             std::_Exit(problem.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "closed once");
+}
+
+// Text typed on a German keyboard reaches the focused window as the characters the layout types:
+// AltGr+Q is '@', the dead acute then E is 'é', the key beside P is 'ü', and the keypad's digits
+// with NumLock on are digits; none of them is a device key. (The German keys are given in the
+// server's core keyboard table, AltGr as its mode switch: Xvfb keeps its first XKB layout.)
+TEST_F(SdlDisplay, AGermanKeyboardTypesItsCharacters)
+{
+    CXClient person(m_server.Display());
+    ASSERT_TRUE(person.CanFakeInput()) << "no XTEST library";
+    const int altGr = person.Keycode(XK_Mode_switch);
+    ASSERT_NE(altGr, 0);
+    const int q = person.Keycode(XK_q), acute = person.Keycode(XK_equal), u = person.Keycode(XK_bracketleft);
+    person.MapKey(q, {XK_q, XK_Q, XK_at, XK_at});
+    person.MapKey(acute, {XK_dead_acute, XK_dead_grave, XK_dead_acute, XK_dead_grave});
+    person.MapKey(u, {XK_udiaeresis, XK_Udiaeresis, XK_udiaeresis, XK_Udiaeresis});
+    ASSERT_NO_FATAL_FAILURE(OpenGame());
+    const CXClient::XWindow game = person.WaitForWindow("Kuvo", [&] { Pump(); });
+    ASSERT_NE(game, 0u);
+    person.Focus(game);
+    ASSERT_TRUE(CXClient::WaitUntil([] { return SDL_GetKeyboardFocus() != nullptr; }, [&] { Pump(); }));
+    g_input.clear();
+
+    person.Key(altGr, true);
+    person.Tap(q);
+    person.Key(altGr, false);
+    person.Tap(acute);
+    person.Tap(person.Keycode(XK_e));
+    person.Tap(u);
+    person.Tap(person.Keycode(XK_Num_Lock));
+    person.Tap(person.Keycode(XK_KP_1));
+    person.Tap(person.Keycode(XK_KP_0));
+    const std::u16string expected = u"@\u00E9\u00FC10";
+    std::u16string typed;
+    CXClient::WaitUntil([&] {
+        typed.clear();
+        for (const MSG& message : g_input)
+            if (message.message == WM_CHAR) typed.push_back(static_cast<char16_t>(message.wParam));
+        return typed.size() >= expected.size();
+    }, [&] { Pump(); });
+    EXPECT_EQ(typed, expected);
+    EXPECT_EQ(Recorded({WM_KEYDOWN, WM_KEYUP}), std::vector<UINT>{});
+}
+
+// Under a window manager (openbox), a window the player minimises stays down, and the game stays
+// deactivated and quiet meanwhile; brought back, the game is activated and the window shows its
+// picture again at once.
+TEST_F(SdlDisplay, UnderAWindowManagerAMinimisedWindowStaysDownUntilRestored)
+{
+    ASSERT_TRUE(m_server.StartWindowManager()) << "openbox is needed";
+    CXClient person(m_server.Display());
+    ASSERT_TRUE(person.WaitForWindowManager());
+    ASSERT_NO_FATAL_FAILURE(OpenGame());
+    const CXClient::XWindow game = person.WaitForWindow("Kuvo", [&] { Pump(); });
+    ASSERT_NE(game, 0u);
+    ASSERT_TRUE(CXClient::WaitUntil([&] { return person.WmState(game) == 1 && person.IsShown(game); }, [&] { Pump(); }));
+    const std::vector<std::uint16_t> frame = Pattern(240, 320);
+    Backend().PresentFrameBuffer(frame.data(), 240, 320, 240 * 2, RECT{0, 0, 239, 319});
+    Pump();
+    g_input.clear();
+
+    // What a panel's or the title bar's minimise button asks (xdotool windowminimize).
+    person.AskRoot(game, "WM_CHANGE_STATE", 3);
+    ASSERT_TRUE(CXClient::WaitUntil([&] { return person.WmState(game) == 3; }, [&] { Pump(); }));
+    // A while of the game's own events and reactions: the window never comes back by itself.
+    const auto settled = std::chrono::steady_clock::now() + 400ms;
+    int upAgain = 0;
+    while (std::chrono::steady_clock::now() < settled) {
+        Backend().WaitForEvents(20);
+        m_harness.RunUntilIdle();
+        upAgain += person.WmState(game) != 3 || person.IsShown(game);
+    }
+    EXPECT_EQ(upAgain, 0);
+    EXPECT_EQ(Recorded({WM_SETFOCUS, WM_KILLFOCUS, WM_PAINT}), std::vector<UINT>{WM_KILLFOCUS});
+    EXPECT_EQ(GetFocus(), nullptr);
+
+    // What a panel asks to bring the window back.
+    g_input.clear();
+    person.AskRoot(game, "_NET_ACTIVE_WINDOW", 2);
+    ASSERT_TRUE(CXClient::WaitUntil([&] { return !Recorded({WM_PAINT}).empty(); }, [&] { Pump(); }));
+    EXPECT_EQ(Recorded({WM_SETFOCUS, WM_KILLFOCUS, WM_PAINT}), (std::vector<UINT>{WM_SETFOCUS, WM_PAINT}));
+    EXPECT_TRUE(CXClient::WaitUntil(
+        [&] { return person.WmState(game) == 1 && person.IsShown(game) && Mismatches(person.Pixels(game, 640, 480), frame) == 0; },
+        [&] { Pump(); }));
 }
 
 }  // namespace

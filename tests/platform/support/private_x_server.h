@@ -65,7 +65,7 @@ public:
     const std::string& Display() const { return m_display; }
 
     // Starts a window manager (openbox) on the display; false when it cannot be started. It manages
-    // the windows mapped once it has set up (CXClient::WindowManagerRunning).
+    // the windows mapped once it has set up (CXClient::WaitForWindowManager).
     bool StartWindowManager()
     {
         if (m_display.empty()) {

@@ -16,6 +16,8 @@ CXClient::CXClient(const std::string& display)
         if (!m_display) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (m_display) m_root = DefaultRootWindow(m_display);
+    // A look at a window that is going away or not shown yet fails; it must not end the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     m_xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (m_xtest) {
         m_fakeKey = reinterpret_cast<FakeEvent>(dlsym(m_xtest, "XTestFakeKeyEvent"));
@@ -56,7 +58,22 @@ CXClient::XWindow CXClient::WaitForWindow(const std::string& title, const std::f
     return found;
 }
 
-bool CXClient::WindowManagerRunning() { return !Property(m_root, "_NET_SUPPORTING_WM_CHECK").empty(); }
+bool CXClient::WaitForWindowManager()
+{
+    const Window probe = XCreateSimpleWindow(m_display, m_root, 0, 0, 16, 16, 0, 0, 0);
+    int looks = 0;
+    const bool managed = WaitUntil([&] {
+        if (looks++ % 100 == 0) {
+            XUnmapWindow(m_display, probe);
+            XMapWindow(m_display, probe);
+            XSync(m_display, False);
+        }
+        return WmState(probe) != 0;
+    });
+    XDestroyWindow(m_display, probe);
+    XSync(m_display, False);
+    return managed;
+}
 
 bool CXClient::IsShown(XWindow window)
 {
@@ -112,6 +129,13 @@ void CXClient::Tap(int keycode)
 }
 
 int CXClient::Keycode(unsigned long keysym) { return XKeysymToKeycode(m_display, keysym); }
+
+void CXClient::MapKey(int keycode, const std::vector<unsigned long>& keysyms)
+{
+    std::vector<KeySym> row(keysyms.begin(), keysyms.end());
+    XChangeKeyboardMapping(m_display, keycode, static_cast<int>(row.size()), row.data(), 1);
+    XSync(m_display, False);
+}
 
 void CXClient::Click(int x, int y)
 {

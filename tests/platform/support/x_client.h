@@ -37,8 +37,10 @@ public:
     // _NET_WM_NAME is `title`; 0 while there is none.
     XWindow FindWindow(const std::string& title);
     XWindow WaitForWindow(const std::string& title, const std::function<void()>& pump = [] {});
-    // Whether a window manager has taken over the screen (it names itself on the root window).
-    bool WindowManagerRunning();
+    // Waits until a window manager manages the windows mapped: a window of the test's own, mapped
+    // again now and then (one mapped while the manager still starts up may be passed over), gets
+    // its WM_STATE. False when none does in time.
+    bool WaitForWindowManager();
     bool IsShown(XWindow window);
     // ICCCM WM_STATE: 1 normal, 3 iconic, 0 unset.
     long WmState(XWindow window);
@@ -54,6 +56,9 @@ public:
     void Tap(int keycode);
     // The keycode of the first key that types the keysym in the current layout.
     int Keycode(unsigned long keysym);
+    // Gives a key the keysyms of a layout in the server's core keyboard table (its first group's
+    // two levels, then its second group's, which the mode switch key selects).
+    void MapKey(int keycode, const std::vector<unsigned long>& keysyms);
     // A left click at a point of the screen.
     void Click(int x, int y);
     void Focus(XWindow window);
