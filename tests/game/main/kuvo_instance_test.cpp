@@ -1,4 +1,4 @@
-// Runs the real program, headless, in its own processes.
+// Runs the real program in its own processes: headless, or without a usable display.
 #include "game/settings/options_record.h"
 #include "game/settings/settings.h"
 #include "platform/errors.h"
@@ -170,6 +170,43 @@ TEST_F(KuvoInstanceTest, ASecondStartHandsTheFocusToTheFirstAndTheFirstClosesOnR
     ASSERT_TRUE(channel.Send(EInstanceRequest::Close));
     EXPECT_EQ(first.WaitForExit(10s), 0) << first.Output();
     EXPECT_FALSE(channel.IsHeld());
+}
+
+// Started without a usable display (and without KUVO_HEADLESS), the game says so and ends at once
+// with a non-zero status instead of running unseen with the single-instance lock, so the next
+// start (headless here) is not taken for a second one.
+TEST_F(KuvoInstanceTest, WithoutAUsableDisplayTheGameSaysSoAndEndsLeavingTheLockFree)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> display;
+    } cases[] = {
+        {"no display named", {}},
+        {"an X display with no server", {"DISPLAY=/nonexistent/socket:0"}},
+        {"a Wayland display with no compositor", {"WAYLAND_DISPLAY=kuvo-nonexistent-wayland", "XDG_RUNTIME_DIR=" + m_dir + "/run"}},
+    };
+    std::vector<std::string> headless = m_environment;
+    std::vector<std::string> desktop;
+    for (const std::string& entry : m_environment)
+        if (entry.rfind("KUVO_HEADLESS=", 0) != 0) desktop.push_back(entry);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> environment = desktop;
+        environment.insert(environment.end(), row.display.begin(), row.display.end());
+        CKuvoProcess unseen(environment);
+        ASSERT_TRUE(unseen.Started());
+        const int status = unseen.WaitForExit(10s);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(status, -1) << "still running";
+        EXPECT_TRUE(unseen.WaitForOutput("kuvo: no usable display", 1s)) << unseen.Output();
+
+        CKuvoProcess next(headless);
+        ASSERT_TRUE(next.Started());
+        const CInstanceChannel channel(u"Kuvo_Velnor.", m_dir + "/run");
+        ASSERT_TRUE(WaitUntilServing(channel)) << next.Output();
+        ASSERT_TRUE(channel.Send(EInstanceRequest::Close));
+        EXPECT_EQ(next.WaitForExit(10s), 0) << next.Output();
+    }
 }
 
 // A close request through the channel, SIGTERM and SIGINT all end the game through its own exit.
