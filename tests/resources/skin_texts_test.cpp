@@ -7,6 +7,8 @@
 #include "resources/skins/packer/skin_container_writer.h"
 #include "resources/skins/packer/skin_manifest.h"
 
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -120,6 +122,18 @@ std::string Picture(const std::vector<double>& coverage, int width)
     }
     return out;
 }
+
+// Cairo and fontconfig keep the fonts the recipes used for the life of the process;
+// handing them back before exit keeps the leak checker's report to the tests' own memory.
+class CCairoFontsRelease : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        cairo_debug_reset_static_data();
+        FcFini();
+    }
+};
+::testing::Environment* const kCairoFontsRelease = ::testing::AddGlobalTestEnvironment(new CCairoFontsRelease);
 
 }  // namespace
 
