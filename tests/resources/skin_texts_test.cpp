@@ -180,8 +180,8 @@ TEST(SkinTexts, NoTwoLettersTouchWordsStandApartAndTextsStayInside)
                     else
                         widestLetterGap = std::max(widestLetterGap, gap);
                 }
-                EXPECT_GT(narrowestWordGap, widestLetterGap) << "a word gap no wider than a letter gap:\n"
-                                                             << Picture(coverage, item.width);
+                EXPECT_GE(narrowestWordGap, widestLetterGap + 2) << "a word gap hardly wider than a letter gap:\n"
+                                                                 << Picture(coverage, item.width);
             }
         }
     }

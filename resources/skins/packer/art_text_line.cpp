@@ -204,10 +204,15 @@ STextLine LayOutTextLine(cairo_t* cr, const std::string& text, bool shadow)
         inks.push_back(found->second);
     }
     cairo_glyph_free(glyphs);
-    // The word gap depends on the widest letter gap, which the letters alone decide.
+    // The word gap depends on the widest letter gap, which the letters alone decide, and grows with
+    // the face's blank, so a large title keeps its words as far apart as a small caption's look.
     CLineSetter letters(inks, kWordGapMinimum);
     letters.Set();
-    return CLineSetter(inks, std::max(kWordGapMinimum, letters.WidestLetterGap() + 2)).Set();
+    int wordGap = std::max(kWordGapMinimum, 2 * letters.WidestLetterGap() + 1);
+    for (const SGlyphInk& glyph : inks)
+        if (!glyph.Inked())
+            wordGap = std::max(wordGap, static_cast<int>(std::lround(glyph.advance)) + 1);
+    return CLineSetter(inks, wordGap).Set();
 }
 
 }  // namespace skinpack

@@ -21,8 +21,8 @@ struct STextLine {
 // small bold sizes the face's advances alone do not ("rn" reads as "m"). A column is clear where
 // everything drawn there stays below the opacity a keyed picture turns see-through at. A blank's
 // advance counts from the last ink of the word before it, and a word gap keeps at least three
-// clear columns and two more than the widest gap between two letters of the line, so words never
-// read as run together however narrow the blank. With a shadow, each letter's shadow one pixel down
+// clear columns, one more than twice the widest gap between two letters of the line and one more
+// than the blank's advance, so words never read as run together however narrow the blank. With a shadow, each letter's shadow one pixel down
 // and to the right counts as part of its ink.
 STextLine LayOutTextLine(cairo_t* cr, const std::string& text, bool shadow = false);
 
