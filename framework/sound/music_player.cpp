@@ -162,10 +162,12 @@ void CKtMusicPlayer::WaitSilently(const KtMusicSegment& segment)
     const DWORD lengthMs = segment.endMs > segment.startMs ? segment.endMs - segment.startMs : kSilentMinimumMs;
     const std::uint64_t endMs = CPlatformClock::NowMs() + lengthMs;
     for (;;) {
+        // Counted from before the pacer looks at the clock, the next step is never waited past.
+        const std::uint64_t askedAtMs = CPlatformClock::NowMs();
         const DWORD paceMs = OnPlayWait();
         if (paceMs == kEndPlay) return;
         std::uint64_t dueMs = endMs;
-        if (paceMs != INFINITE) dueMs = std::min(dueMs, CPlatformClock::NowMs() + paceMs);
+        if (paceMs != INFINITE) dueMs = std::min(dueMs, askedAtMs + paceMs);
         const unsigned requests = m_requests;
         m_silence.WaitUntil([&] { return m_requests != requests; }, dueMs);
         if (CPlatformClock::NowMs() >= endMs) return;

@@ -262,9 +262,12 @@ bool CKtWaveOut::AskPacer(std::uint64_t& pacerDueMs)
 {
     pacerDueMs = CKtSoundSignal::kNoDeadline;
     if (m_pacer == nullptr) return true;
+    // The delay counts from the pacer's own look at the clock; counted from a later look (the
+    // clock may move between the two), the wait would end after the time the pacer asked for.
+    const std::uint64_t askedAtMs = CPlatformClock::NowMs();
     const DWORD delayMs = m_pacer->OnPlayWait();
     if (delayMs == IKtPlayPacer::kEndPlay) return false;
-    if (delayMs != INFINITE) pacerDueMs = CPlatformClock::NowMs() + delayMs;
+    if (delayMs != INFINITE) pacerDueMs = askedAtMs + delayMs;
     return true;
 }
 

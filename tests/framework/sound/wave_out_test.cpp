@@ -1,10 +1,13 @@
 #include "framework/sound/wave_out.h"
 
+#include "framework/sound/sound_thread.h"
 #include "tests/framework/sound/sound_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -147,6 +150,51 @@ TEST_F(WaveOutTest, PlayThreadsLeaveTheVirtualClockToTheProgram)
     EXPECT_EQ(CPlatformClock::NowMs() - before, givenMs);
     EXPECT_GE(givenMs, 2000u);
     EXPECT_EQ(Played(), CountingBytes(352800));
+}
+
+// A pacer that asks to be called again after a delay, while the program's thread moves the clock
+// during its first call (as it may at any moment), and ends the play at its second call.
+class CClockMovingPacer : public IKtPlayPacer {
+public:
+    static constexpr DWORD kDelayMs = 50;
+    static constexpr DWORD kMovedMs = 30;
+
+    DWORD OnPlayWait() override
+    {
+        const std::uint64_t now = CPlatformClock::NowMs();
+        m_callsAtMs.push_back(now);
+        ++m_calls;
+        if (m_calls > 1) return kEndPlay;
+        CPlatformClock::AdvanceBy(kMovedMs);
+        return kDelayMs;
+    }
+    int Calls() const { return m_calls; }
+    std::uint64_t CallAtMs(std::size_t index) const { return m_callsAtMs.at(index); }
+
+private:
+    std::atomic<int> m_calls{0};
+    std::vector<std::uint64_t> m_callsAtMs;
+};
+
+TEST_F(WaveOutTest, APacerIsCalledAgainWhenItsDelayHasPassedFromItsOwnLookAtTheClock)
+{
+    CMemorySource source(kStereo, CountingBytes(352800));
+    CKtWaveOut voice(kBufferSize, kBufferCount);
+    CClockMovingPacer pacer;
+    voice.SetPacer(&pacer);
+    std::thread player([&] {
+        MarkSoundThread();
+        voice.Play(&source, 0, 0, 2000);
+    });
+    ASSERT_TRUE(Eventually([&] { return pacer.Calls() == 1; }));
+    const std::uint64_t firstAtMs = pacer.CallAtMs(0);
+    CPlatformClock::AdvanceTo(firstAtMs + CClockMovingPacer::kDelayMs);
+    const bool calledAgain = Eventually([&] { return pacer.Calls() == 2; });
+    if (!calledAgain) voice.WakePacer();  // Ends the play, so the thread can be joined.
+    player.join();
+    ASSERT_TRUE(calledAgain);
+    EXPECT_EQ(pacer.CallAtMs(1), firstAtMs + CClockMovingPacer::kDelayMs);
+    voice.SetPacer(nullptr);
 }
 
 TEST_F(WaveOutTest, FormatChangesReopenAndUnplayableFormatsAreRefusedUnread)
