@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -139,6 +140,15 @@ protected:
         ASSERT_NE(m_board, nullptr);
         ASSERT_EQ(App().m_nOwnSeat, 2);
         ASSERT_TRUE(m_otherLog.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));
+        // The game announces itself to the whole table with its turn time. The server relays it to
+        // whoever sits or watches when it arrives there, so once seat 1 has it, a watcher who
+        // comes later never gets it, and the packets seat 1 gets from now on are answers.
+        ASSERT_TRUE(CGameServer::WaitUntil(
+            [&] {
+                const std::vector<GamePacket> packets = PacketsOf(m_otherLog);
+                return std::any_of(packets.begin(), packets.end(), [](const GamePacket& p) { return p.turnTime; });
+            },
+            kWaitMs));
     }
 
     void TearDown() override
