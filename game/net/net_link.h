@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // Sub-commands of a table command (its first chunk): what the game asks, and what the server tells.
 inline constexpr int kTableLeave = 1;       // Leave the table; told: a player or watcher left.
@@ -79,6 +80,8 @@ public:
     bool IsClosed() const { return m_closed; }
     INetListener* GetListener() const { return m_listener; }
     std::size_t QueuedCount() { return m_queue.Count(); }
+    // Whether a held package matches: a test can tell the one it waits for from others in flight.
+    bool IsQueued(const std::function<bool(const NetPackage&)>& match) { return m_queue.Any(match); }
 
     // Makes the client that takes over when the server has ended the current one for good, so a
     // login again can still be answered; without it such a login is refused.

@@ -2,6 +2,8 @@
 
 #include "transport/model/net_package.h"
 
+#include <algorithm>
+
 CKtPackageQueue::~CKtPackageQueue()
 {
     DeleteAll();
@@ -32,6 +34,14 @@ std::size_t CKtPackageQueue::Count()
     const std::size_t count = m_packages.size();
     m_mutex.Unlock();
     return count;
+}
+
+bool CKtPackageQueue::Any(const std::function<bool(const NetPackage&)>& match)
+{
+    m_mutex.Lock();
+    const bool found = std::any_of(m_packages.begin(), m_packages.end(), [&](const NetPackage* p) { return match(*p); });
+    m_mutex.Unlock();
+    return found;
 }
 
 void CKtPackageQueue::DeleteAll()

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 
 class NetPackage;
 
@@ -21,6 +22,8 @@ public:
     // The oldest package (the caller owns it), or null when the queue is empty.
     NetPackage* TakeOldest();
     std::size_t Count();
+    // Whether a waiting package matches.
+    bool Any(const std::function<bool(const NetPackage&)>& match);
     void DeleteAll();
 
 private:

@@ -17,6 +17,7 @@
 #include "online/online_entries.h"
 #include "tests/online/support/online_game.h"
 #include "tests/online/support/table_of_three.h"
+#include "transport/model/net_package.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
@@ -436,12 +437,13 @@ TEST(ErrorPaths, EachErrorInTheChatScreenEndsOnlinePlayAsItShould)
                 return true;
             });
             // Inside the chat, the error is held until it has arrived, then let go; once the chat
-            // has taken it, a chat that goes on is left with Back.
+            // has taken it, a chat that goes on is left with Back. The server's answers to the
+            // game's own requests may still be on their way and be held with it, or before it.
             RunLater(20, [&] {
                 link->HoldPackages();
                 SendReply(table.online.harness.server, table.GameSession(), ErrorAnswer(row.code));
                 PollLater([&] {
-                    if (link->QueuedCount() == 0) return false;
+                    if (!link->IsQueued([](const NetPackage& p) { return p.GetType() == NetPackage::kError; })) return false;
                     link->ReleasePackages();
                     PollLater([&] {
                         if (link->QueuedCount() != 0) return false;
