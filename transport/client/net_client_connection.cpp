@@ -285,6 +285,9 @@ void CNetClient::RenewConnection()
     NetClientTrace("A new login: the connection is opened again");
     if (m_state == CS_LOGGEDIN) SendDisconnect();
     ShutDown();
+    // The old connection may have failed as it ended (the server may reset it once it has read the
+    // goodbye): the reconnection it asked for would tear down the new one after its login.
+    m_reconnectEvent.Reset();
     Connect();
 }
 
