@@ -420,7 +420,7 @@ TEST_F(OnlineTableErrors, EachErrorAtTheTableEndsAsItShould)
     enum class EEnd { Nothing, Menu, MenuKeepsTable, BotOff };
     struct ErrorCase {
         const char* name;
-        std::int32_t frameType;  // What the server answers the bot request with; -1: it stops.
+        std::int32_t frameType;  // What the server answers the bot request with; -1: it goes away.
         const char* code;
         const char16_t* box;
         EEnd end;
@@ -458,7 +458,14 @@ TEST_F(OnlineTableErrors, EachErrorAtTheTableEndsAsItShould)
             return true;
         });
         board->OnPlayBot();
-        if (row.frameType < 0) online.harness.server.Stop();
+        if (row.frameType < 0) {
+            // The server turns every connection away but keeps its port: a stopped server's port
+            // may go to another test's server, where the game's reconnections would log in.
+            ServerScript turnedAway;
+            turnedAway.refusedModes = {EServerMode::Direct, EServerMode::Tunnel, EServerMode::Post};
+            online.harness.server.SetScript(turnedAway);
+            online.harness.server.DropConnections();
+        }
         auto pump = [&](const std::function<bool()>& done) { return PumpWithTimeUntil(online.fixture, done); };
         if (row.box == nullptr) {
             // The request was answered with the error, which the table lets pass.
