@@ -3,7 +3,6 @@
 #include "platform/base/utf16.h"
 #include "platform/device.h"
 #include "platform/frame_view.h"
-#include "platform/message_box_picture.h"
 #include "platform/sdl/sdl_event_translator.h"
 #include "platform/sdl/sdl_message_box.h"
 
@@ -16,7 +15,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -293,10 +291,6 @@ std::unique_ptr<IBackend> CreateSdlBackend(std::string* problem)
         *problem = std::string("the display cannot be opened: ") + SDL_GetError();
         return nullptr;
     }
-    // Where the video driver has a framebuffer of its own (X11's shared-memory image), the window
-    // surface stays that plain framebuffer: SDL would otherwise back it with a renderer, which
-    // loads OpenGL (a software one, with its threads and memory, on machines without a GPU).
-    // Wayland has none, and keeps SDL's renderer-backed surface.
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const bool wayland = driver == "wayland";
     // Without a desktop SDL falls back to drivers nobody sees (offscreen) or that take over the
@@ -308,6 +302,10 @@ std::unique_ptr<IBackend> CreateSdlBackend(std::string* problem)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    // Where the video driver has a framebuffer of its own (X11's shared-memory image), the window
+    // surface stays that plain framebuffer: SDL would otherwise back it with a renderer, which
+    // loads OpenGL (a software one, with its threads and memory, on machines without a GPU).
+    // Wayland has none, and keeps SDL's renderer-backed surface.
     if (!wayland) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
