@@ -667,6 +667,20 @@ HFONT KtStockSystemFont()
     return s_font;
 }
 
+bool KtSystemFontsCanShow(char16_t character)
+{
+    if (character < 0x20 || character == 0x7F || (character >= 0xD800 && character <= 0xDFFF))
+        return false;
+    KtFontInstance& font = *KtStockSystemFont()->instance;
+    const CSizedFace* face = font.Face();
+    if (face == nullptr)
+        return true;
+    if (face->Has(character))
+        return true;
+    const CSizedFace* other = font.Fallback();
+    return other != nullptr && other->Has(character);
+}
+
 HFONT CreateFontIndirectW(const LOGFONTW* logFont)
 {
     if (logFont == nullptr)

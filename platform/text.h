@@ -82,3 +82,8 @@ BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
 
 // The stock system font (never deleted).
 HFONT KtStockSystemFont();
+
+// Whether the system fonts draw the character: the desktop keyboard types only what the device's
+// texts can show. True for every printable character when no font file could be found (nothing
+// can be judged then); false for controls and for halves of characters beyond the basic plane.
+bool KtSystemFontsCanShow(char16_t character);

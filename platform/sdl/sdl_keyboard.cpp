@@ -3,6 +3,7 @@
 #include "platform/base/utf16.h"
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "platform/text.h"
 
 #include <utility>
 
@@ -97,18 +98,20 @@ void CSdlKeyboard::Text(const char* utf8)
     const bool fromKey = m_typing != SDL_SCANCODE_UNKNOWN;
     for (const char16_t character : Utf8ToUtf16(utf8)) {
         const unsigned volumeKey = VolumeKeyOf(character);
+        // A character no text of the device could show is not typed at all.
+        const bool typeable = volumeKey != 0 || KtSystemFontsCanShow(character);
         if (!fromKey) {
             // Committed by an input method, with no key held for it.
             if (volumeKey != 0) {
                 PostKeyMessage(WM_KEYDOWN, volumeKey);
                 PostKeyMessage(WM_KEYUP, volumeKey);
-            } else {
+            } else if (typeable) {
                 PostCharMessage(character);
             }
             continue;
         }
         Hold(m_typing, volumeKey);
-        if (volumeKey == 0 && (m_typingModifiers & kShortcutModifiers) == 0) {
+        if (volumeKey == 0 && typeable && (m_typingModifiers & kShortcutModifiers) == 0) {
             // The desktop keyboard's characters are the device keyboard's.
             PostCharMessage(character);
         }

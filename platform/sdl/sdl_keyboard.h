@@ -2,7 +2,8 @@
 // by the key pressed (arrows = cursor pad, Enter = action, F1/F2 = soft keys, Escape = back,
 // Home = home, F3/F4 = talk/end). Everything else arrives as text from SDL's text input, which
 // applies the desktop's layouts, AltGr, dead keys, compose and input methods; of that text, '+' and
-// '-' are the volume keys and every other character is typed on the device's keyboard. A key's
+// '-' are the volume keys and every other character that the device's fonts can show is typed on the
+// device's keyboard (others are dropped, as the device's own keyboard has no key for them). A key's
 // release ends the device key its press started, whatever the modifiers by then.
 #pragma once
 

@@ -349,7 +349,8 @@ TEST_F(SdlInput, TypingASentenceWorksNoDeviceKey)
 
 // Text from SDL's text input arrives as the device keyboard's characters, whatever layout, dead key
 // or input method made it; '+' and '-' stay the volume keys, backspace is the character 8, and a
-// shortcut (Ctrl or the left Alt held) types nothing, while AltGr types.
+// shortcut (Ctrl or the left Alt held) types nothing, while AltGr types; a character that neither
+// system font draws is not typed.
 TEST_F(SdlInput, TypedTextArrivesAsCharacters)
 {
     struct Case {
@@ -366,14 +367,14 @@ TEST_F(SdlInput, TypedTextArrivesAsCharacters)
         {"a dead acute, then e", {Key(SDL_KEYDOWN, SDL_SCANCODE_EQUALS, SDLK_QUOTE), Key(SDL_KEYUP, SDL_SCANCODE_EQUALS, SDLK_QUOTE),
                                   Key(SDL_KEYDOWN, e, 'e'), Text("\xC3\xA9"), Key(SDL_KEYUP, e, 'e')},
          {{WM_CHAR, u'\u00E9'}}},
-        {"the euro sign and a character beyond the basic plane",
-         Stroke(e, 'e', KMOD_RALT, "\xE2\x82\xAC\xF0\x9F\x98\x80"),
-         {{WM_CHAR, u'\u20AC'}, {WM_CHAR, 0xD83D}, {WM_CHAR, 0xDE00}}},
+        {"the euro sign, then a character beyond the basic plane that no font shows",
+         Stroke(e, 'e', KMOD_RALT, "\xE2\x82\xAC\xF0\x9F\x98\x80"), {{WM_CHAR, u'\u20AC'}}},
         {"keypad digits with NumLock", Stroke(SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM, "7"), {{WM_CHAR, u'7'}}},
         {"backspace", Stroke(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, nullptr), {{WM_CHAR, 8}}},
         {"Ctrl+A", Stroke(SDL_SCANCODE_A, 'a', KMOD_LCTRL, "a"), {}},
         {"Alt+A", Stroke(SDL_SCANCODE_A, 'a', KMOD_LALT, "a"), {}},
-        {"a word an input method commits", {Text("\xE6\x97\xA5\xE6\x9C\xAC")}, {{WM_CHAR, u'\u65E5'}, {WM_CHAR, u'\u672C'}}},
+        {"a word an input method commits", {Text("\xD0\x96\xD0\xB0")}, {{WM_CHAR, u'\u0416'}, {WM_CHAR, u'\u0430'}}},
+        {"characters the device's fonts cannot show", {Text("\xE6\x97\xA5\xE6\x9C\xAC")}, {}},
         {"'+' an input method commits", {Text("+")}, {{WM_KEYDOWN, KEY_VOLUME_UP}, {WM_KEYUP, KEY_VOLUME_UP}}},
         {"what is being composed", {[] {
              SDL_Event edit{};
