@@ -21,6 +21,22 @@
 
 namespace {
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The handler SDL installed, which ends the process on any error it does not expect.
+XErrorHandler g_sdlErrorHandler = nullptr;
+// The core protocol's SendEvent request (Xproto.h's names clash with the platform's types).
+constexpr unsigned char kSendEventRequest = 25;
+
+// SDL wakes a waiting loop by sending an event to one of its windows over a second connection.
+// A window destroyed at that moment (a message box just answered) makes the server refuse the
+// send; the loop it was to wake is awake already, so the refusal is no error of the game's.
+int PassOnAllButRefusedWakeUps(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow && error->request_code == kSendEventRequest) return 0;
+    return g_sdlErrorHandler != nullptr ? g_sdlErrorHandler(display, error) : 0;
+}
+#endif
+
 bool IsSet(const char* name)
 {
     const char* value = std::getenv(name);
@@ -234,7 +250,8 @@ private:
     void RepaintWindow() override { SDL_UpdateWindowSurface(m_window); }
 
     // An X server that closes the connection: Xlib reports it once, and would end the process
-    // unless told otherwise. The game ends through its own close instead.
+    // unless told otherwise. The game ends through its own close instead. A wake-up refused for a
+    // window just destroyed is let pass rather than taken for a fatal error.
     void WatchXConnection()
     {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -242,6 +259,7 @@ private:
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11) {
             XSetIOErrorHandler([](Display*) { return 0; });
+            if (g_sdlErrorHandler == nullptr) g_sdlErrorHandler = XSetErrorHandler(PassOnAllButRefusedWakeUps);
             XSetIOErrorExitHandler(
                 info.info.x11.display, [](Display*, void* backend) { static_cast<CSdlBackend*>(backend)->m_displayLost = true; },
                 this);

@@ -375,6 +375,28 @@ TEST_F(SdlDisplay, AnXServerThatGoesAwayClosesTheGameOnce)
         ::testing::ExitedWithCode(0), "closed once");
 }
 
+// SDL wakes a waiting loop with an event sent over a second connection to one of its windows; when
+// the game has just destroyed that window (a message box answered), the server refuses the send.
+// That must not end the game, as Xlib's default answer to an error would. (In a process of its
+// own, where no test client has set Xlib's error handler.)
+TEST_F(SdlDisplay, AWakeUpSentToAWindowJustDestroyedDoesNotEndTheGame)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OpenGame();
+            constexpr unsigned long kNoSuchWindow = 0x7FFFFFF;
+            SendClientMessageOnANewConnection(m_server.Display(), kNoSuchWindow);
+            Pump();
+            std::fprintf(stderr, "still running\n");
+            // The server's end of the death test's pipe must close for the test to see the end.
+            InstallBackend(nullptr);
+            m_server.Stop();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "still running");
+}
+
 // Text typed on a German keyboard reaches the focused window as the characters the layout types:
 // AltGr+Q is '@', the dead acute then E is 'é', the key beside P is 'ü', and the keypad's digits
 // with NumLock on are digits; none of them is a device key. (The German keys are given in the

@@ -201,3 +201,16 @@ CXClient::XWindow CXClient::Find(XWindow parent, const std::string& title)
     if (children) XFree(children);
     return found;
 }
+
+void SendClientMessageOnANewConnection(const std::string& display, unsigned long window)
+{
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.format = 8;
+    XSendEvent(connection, window, False, NoEventMask, &event);
+    XSync(connection, False);
+    XCloseDisplay(connection);
+}

@@ -85,3 +85,8 @@ private:
     FakeEvent m_fakeButton = nullptr;
     FakeMotion m_fakeMotion = nullptr;
 };
+
+// Sends a client message to `window` over a connection of its own and waits for the server's
+// answer, leaving the process's X error handlers as they are: as SDL wakes a waiting loop.
+void SendClientMessageOnANewConnection(const std::string& display, unsigned long window);
+
