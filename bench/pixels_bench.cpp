@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -132,8 +133,11 @@ public:
         std::unique_ptr<IBackend> sdl;
         if (!Server().Display().empty()) {
             setenv("DISPLAY", Server().Display().c_str(), 1);
+            // A fresh Xvfb now and then turns away a connection that comes at once: try again.
             std::string problem;
-            sdl = CreateSdlBackend(&problem);
+            for (int attempt = 0; attempt < 5 && !sdl; ++attempt)
+                sdl = CreateSdlBackend(&problem);
+            if (!sdl) std::fprintf(stderr, "pixels_bench: %s\n", problem.c_str());
         }
         m_open = sdl != nullptr;
         if (sdl) {
