@@ -189,9 +189,8 @@ TEST(ChatScreen, ShowsBothSeatsAvatarsAndTheirFiguresFromTheAvatarFrames)
 
     // Another device sits down and tells the table its picture.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    std::unique_ptr<CNetClient> other = online.SeatOtherDeviceAt(*board, otherLog);
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     NetMessage avatar(MSG_TO_SEAT, 2);
     for (const char* chunk : {"1", "2", "9"})
         avatar.GetChunks().AddText(chunk);

@@ -57,9 +57,8 @@ TEST(FreeSeat, ABotSeatedMidGamePlaysItsTurnsAndTheTableKeepsTakingInput)
 
     // The other device sits down; the player lets the turn pass to it.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    std::unique_ptr<CNetClient> other = online.SeatOtherDeviceAt(*board, otherLog);
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     g_match.gamePhase = kPhaseInPlay;
     PostAppMessage(WM_TURN_TIMEOUT, 0, 0);
     harness.RunUntilIdle();

@@ -256,9 +256,8 @@ TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
 
     // The other device takes seat 2: the table screen sees its opponent sit down and greets it.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    std::unique_ptr<CNetClient> other = online.SeatOtherDeviceAt(*board, otherLog);
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     EXPECT_EQ(board->OpponentName(), u"Guest2");
     ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_TO_SEAT, 1));  // The ready number.
 

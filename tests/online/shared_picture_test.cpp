@@ -67,9 +67,8 @@ TEST(SharedPicture, ADownloadedPictureReachesTheOtherSeatAndShowsOnItsPlaceAndIn
     CGameBoardScreen* board = online.OpenOwnTable();
     ASSERT_NE(board, nullptr);
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    std::unique_ptr<CNetClient> other = online.SeatOtherDeviceAt(*board, otherLog);
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
 
     // The other seat asks for the game's avatar: the whole picture comes (the transport may pad
     // it with up to two zeros, and ends it with one).

@@ -120,9 +120,8 @@ TEST(TableChat, TwoGuestsKnowEachOtherByTheNamesTheServerGaveThem)
     CGameBoardScreen* board = online.OpenOwnTable();
     ASSERT_NE(board, nullptr);
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.SeatOtherDevice(otherLog);
+    std::unique_ptr<CNetClient> other = online.SeatOtherDeviceAt(*board, otherLog);
     ASSERT_NE(other, nullptr);
-    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsOpponentSeated(); }));
     using Names = std::pair<std::u16string, std::u16string>;
     EXPECT_EQ(board->SeatLabels(), Names(u"Guest1", u"Guest2"));
 

@@ -89,20 +89,22 @@ const CSurface* AvatarShown(CGameBoardScreen& board, int id)
     return picture != nullptr && picture->IsVisible() ? picture->Image() : nullptr;
 }
 
+// Every way a device comes to watch a table whose seats are both taken.
+struct WatchWayCase {
+    const char* name;
+    EWatchWay way;
+};
+const WatchWayCase kWatchWays[] = {
+    {"asks to watch", EWatchWay::AskToWatch},
+    {"Play Now with no seat free", EWatchWay::PlayNow},
+    {"seat 2 taken meanwhile", EWatchWay::SeatTakenMeanwhile},
+};
+
 }  // namespace
 
 TEST(WatchingDevice, EveryWayToWatchAFullTableShowsBothPlayersTheirFiguresAndAFreedSeat)
 {
-    struct Case {
-        const char* name;
-        EWatchWay way;
-    };
-    const Case cases[] = {
-        {"asks to watch", EWatchWay::AskToWatch},
-        {"Play Now with no seat free", EWatchWay::PlayNow},
-        {"seat 2 taken meanwhile", EWatchWay::SeatTakenMeanwhile},
-    };
-    for (const Case& row : cases) {
+    for (const WatchWayCase& row : kWatchWays) {
         SCOPED_TRACE(row.name);
         CTableOfThree table(ETablePlace::Watcher, std::nullopt, row.way);
         CGameBoardScreen* board = table.Open();
@@ -139,16 +141,7 @@ TEST(WatchingDevice, EveryWayToWatchAFullTableShowsBothPlayersTheirFiguresAndAFr
 
 TEST(WatchingDevice, APlayerHearsOfAWatcherInEveryWayItComes)
 {
-    struct Case {
-        const char* name;
-        EWatchWay way;
-    };
-    const Case cases[] = {
-        {"asks to watch", EWatchWay::AskToWatch},
-        {"Play Now with no seat free", EWatchWay::PlayNow},
-        {"seat 2 taken meanwhile", EWatchWay::SeatTakenMeanwhile},
-    };
-    for (const Case& row : cases) {
+    for (const WatchWayCase& row : kWatchWays) {
         SCOPED_TRACE(row.name);
         CTableOfThree table(ETablePlace::Seat1, std::nullopt, row.way);
         CGameBoardScreen* board = table.Open();

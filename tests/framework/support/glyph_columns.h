@@ -6,6 +6,7 @@
 #pragma once
 
 #include "framework/canvas/canvas.h"
+#include "framework/controls/label.h"
 #include "framework/render/surface.h"
 
 #include <algorithm>
@@ -52,6 +53,16 @@ inline std::vector<SGlyphColumns> GlyphColumns(const std::u16string& text, int w
         before = std::move(after);
     }
     return glyphs;
+}
+
+// The glyph columns of a text as the label draws it on a 320 x 240 screen (the label keeps the
+// text last drawn).
+inline std::vector<SGlyphColumns> LabelGlyphColumns(CKtLabel& label, const std::u16string& text)
+{
+    return GlyphColumns(text, 320, 240, [&](CKtCanvas& canvas, const std::u16string& prefix) {
+        label.SetText(prefix.c_str());
+        label.Draw(&canvas);
+    });
 }
 
 // The neighbouring inked characters with no clear column between their inks, as pairs ("rn").

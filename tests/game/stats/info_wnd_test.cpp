@@ -169,10 +169,7 @@ TEST_F(InfoWndTest, EveryLineFitsThePopupWithItsLettersApart)
                 continue;
             const std::u16string text = label->Text();
             SCOPED_TRACE(std::string(text.begin(), text.end()));
-            const std::vector<SGlyphColumns> glyphs = GlyphColumns(text, 320, 240, [&](CKtCanvas& canvas, const std::u16string& prefix) {
-                label->SetText(prefix.c_str());
-                label->Draw(&canvas);
-            });
+            const std::vector<SGlyphColumns> glyphs = LabelGlyphColumns(*label, text);
             for (const SGlyphColumns& glyph : glyphs) {
                 if (glyph.character == u' ')
                     continue;

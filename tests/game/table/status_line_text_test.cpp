@@ -45,10 +45,7 @@ TEST(StatusLineText, EveryStatusLineFitsItsBoxWithItsLettersApart)
         const std::u16string text = StringTableText(id);
         SCOPED_TRACE(std::to_string(id) + " \"" + Narrow(text) + "\"");
         ASSERT_FALSE(text.empty());
-        const std::vector<SGlyphColumns> glyphs = GlyphColumns(text, 320, 240, [&](CKtCanvas& canvas, const std::u16string& prefix) {
-            label->SetText(prefix.c_str());
-            label->Draw(&canvas);
-        });
+        const std::vector<SGlyphColumns> glyphs = LabelGlyphColumns(*label, text);
         for (const SGlyphColumns& glyph : glyphs) {
             if (glyph.character == u' ')
                 continue;

@@ -169,6 +169,16 @@ std::unique_ptr<CNetClient> COnlineGame::SeatOtherDevice(CPackageLog& log)
     return other;
 }
 
+std::unique_ptr<CNetClient> COnlineGame::SeatOtherDeviceAt(CGameBoardScreen& board, CPackageLog& log)
+{
+    std::unique_ptr<CNetClient> other = SeatOtherDevice(log);
+    if (!other) return nullptr;
+    const bool seated = PumpUntil(fixture, [&] { return board.IsOpponentSeated(); });
+    EXPECT_TRUE(seated) << "the other device never showed at the table";
+    if (!seated) return nullptr;
+    return other;
+}
+
 void COnlineGame::Close(CNetClient* other)
 {
     CloseNetLink(&App());

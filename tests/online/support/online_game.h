@@ -71,6 +71,9 @@ public:
     // Another device logs in as a guest and asks for seat 2 at the first table; its client, or
     // null (with the failure reported) when its login was not answered.
     std::unique_ptr<CNetClient> SeatOtherDevice(CPackageLog& log);
+    // The same at the game's own table, until the table shows the other device seated; null (with
+    // the failure reported) when it never does.
+    std::unique_ptr<CNetClient> SeatOtherDeviceAt(CGameBoardScreen& board, CPackageLog& log);
     // Closes the game's link (then the other device's client, if any), and the game.
     void Close(CNetClient* other = nullptr);
     CGameApp& App() { return fixture.App(); }
