@@ -246,9 +246,11 @@ private:
         // A mark thinner than a pixel (the full stop of a small narrowed face) can fall between
         // the pixel centres and vanish from the monochrome picture; it is drawn from its grey
         // coverage instead, so no character the text holds is lost.
-        if (marked && !HasInk(glyph) && LoadOutline(face, index) && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0)
-            ReadBitmap(face, glyph);
         FindInk(glyph);
+        if (marked && !glyph.Inked() && LoadOutline(face, index) && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+            ReadBitmap(face, glyph);
+            FindInk(glyph);
+        }
         return glyph;
     }
 
@@ -291,11 +293,6 @@ private:
                 glyph.coverage[static_cast<std::size_t>(row * glyph.width + column)] = inked ? 1 : 0;
             }
         }
-    }
-
-    static bool HasInk(const CGlyph& glyph)
-    {
-        return std::find(glyph.coverage.begin(), glyph.coverage.end(), 1) != glyph.coverage.end();
     }
 
     FT_Face m_face = nullptr;

@@ -211,6 +211,13 @@ CKeyMessages KeyAndCharMessages()
     return messages;
 }
 
+// Events of the desktop's keyboard and the key and character messages they must give.
+struct CKeyCase {
+    const char* name;
+    std::vector<SDL_Event> events;
+    CKeyMessages expected;
+};
+
 std::u16string TypedText()
 {
     std::u16string typed;
@@ -250,6 +257,18 @@ protected:
         for (const SDL_Event& event : events)
             m_translator->Handle(event);
         m_harness.RunUntilIdle();
+    }
+
+    // Each case on the landscape device, from no message.
+    void ExpectKeyMessages(const std::vector<CKeyCase>& cases)
+    {
+        ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+        for (const CKeyCase& row : cases) {
+            SCOPED_TRACE(row.name);
+            g_input.clear();
+            Feed(row.events);
+            EXPECT_EQ(KeyAndCharMessages(), row.expected);
+        }
     }
 
     CHeadlessHarness m_harness;
@@ -353,14 +372,9 @@ TEST_F(SdlInput, TypingASentenceWorksNoDeviceKey)
 // system font draws is not typed.
 TEST_F(SdlInput, TypedTextArrivesAsCharacters)
 {
-    struct Case {
-        const char* name;
-        std::vector<SDL_Event> events;
-        CKeyMessages expected;
-    };
     const SDL_Scancode q = SDL_SCANCODE_Q;
     const SDL_Scancode e = SDL_SCANCODE_E;
-    const std::vector<Case> cases = {
+    const std::vector<CKeyCase> cases = {
         {"letters and accented capitals", {Key(SDL_KEYDOWN, e, 'e'), Text("e"), Key(SDL_KEYDOWN, e, 'e', kShift), Text("\xC3\x89")},
          {{WM_CHAR, u'e'}, {WM_CHAR, u'\u00C9'}}},
         {"AltGr+Q on a German keyboard", Stroke(q, 'q', KMOD_RALT, "@"), {{WM_CHAR, u'@'}}},
@@ -385,13 +399,7 @@ TEST_F(SdlInput, TypedTextArrivesAsCharacters)
          }()},
          {}},
     };
-    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        g_input.clear();
-        Feed(row.events);
-        EXPECT_EQ(KeyAndCharMessages(), row.expected);
-    }
+    ExpectKeyMessages(cases);
 }
 
 // A key's release ends exactly what its press started, whatever the modifiers by then: the '='
@@ -400,11 +408,6 @@ TEST_F(SdlInput, TypedTextArrivesAsCharacters)
 // moment.
 TEST_F(SdlInput, AKeysReleaseEndsWhatItsPressStarted)
 {
-    struct Case {
-        const char* name;
-        std::vector<SDL_Event> events;
-        CKeyMessages expected;
-    };
     const SDL_Scancode equals = SDL_SCANCODE_EQUALS;
     const SDL_Scancode minus = SDL_SCANCODE_MINUS;
     // The US keyboard's own key code of each key pressed here.
@@ -413,7 +416,7 @@ TEST_F(SdlInput, AKeysReleaseEndsWhatItsPressStarted)
     };
     auto down = [&](SDL_Scancode code, Uint16 modifiers, Uint8 repeat = 0) { return Key(SDL_KEYDOWN, code, sym(code), modifiers, repeat); };
     auto up = [&](SDL_Scancode code, Uint16 modifiers) { return Key(SDL_KEYUP, code, sym(code), modifiers); };
-    const std::vector<Case> cases = {
+    const std::vector<CKeyCase> cases = {
         {"Shift let go before the '=' key", {down(equals, kShift), Text("+"), up(equals, 0)},
          {{WM_KEYDOWN, KEY_VOLUME_UP}, {WM_KEYUP, KEY_VOLUME_UP}}},
         {"Shift pressed before the '=' key is let go", {down(equals, 0), Text("="), up(equals, kShift)}, {{WM_CHAR, u'='}}},
@@ -434,13 +437,7 @@ TEST_F(SdlInput, AKeysReleaseEndsWhatItsPressStarted)
          {down(minus, 0), Text("-"), down(SDL_SCANCODE_A, 0), Text("a"), up(SDL_SCANCODE_A, 0), up(minus, 0)},
          {{WM_KEYDOWN, KEY_VOLUME_DOWN}, {WM_CHAR, u'a'}, {WM_KEYUP, KEY_VOLUME_DOWN}}},
     };
-    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.name);
-        g_input.clear();
-        Feed(row.events);
-        EXPECT_EQ(KeyAndCharMessages(), row.expected);
-    }
+    ExpectKeyMessages(cases);
 }
 
 // The program is deactivated when the user minimises or hides its window and activated when it
