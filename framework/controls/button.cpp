@@ -104,7 +104,15 @@ void CKtButton::Compose(CKtCanvas* canvas, CSurface* picture, const RECT& captio
 
 void CKtButton::Redraw()
 {
+    if (!IsOnScreen()) return;
     if (CKtCanvas* canvas = GetAppCanvas()) Draw(canvas);
+}
+
+bool CKtButton::IsOnScreen() const
+{
+    for (const CKtObject* container = GetParent(); container != nullptr; container = container->GetParent())
+        if (!container->IsVisible()) return false;
+    return true;
 }
 
 bool CKtButton::HoldsCapture() const { return GetParent() != nullptr && GetParent()->GetCapture() == this; }

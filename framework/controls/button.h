@@ -41,8 +41,11 @@ public:
     bool IsHighlighted() const { return m_highlighted != 0; }
 
 protected:
-    // Draws the button now on the application canvas (when there is one).
+    // Draws the button now on the application canvas (when there is one), but only while it is on
+    // screen: a button whose container was hidden by its own click (a menu closing) would otherwise
+    // paint itself over whatever the screen drew in the container's place.
     void Redraw();
+    bool IsOnScreen() const;
     // Composes the picture and caption into a canvas of the button's size and copies it to canvas.
     void Compose(CKtCanvas* canvas, CSurface* picture, const RECT& captionRect, bool drawCaption);
     RECT CaptionRect(bool disabled) const;

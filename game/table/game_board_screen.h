@@ -256,6 +256,7 @@ public:
     void PreparePlayerPopup(int opponentMode);
     bool RulesDone() const { return m_bRulesDone != 0; }
     CPowerBar* PowerBar() const { return m_pPowerBar; }
+    CGameToolBar* Toolbar() const { return m_pToolbar; }
     CEnglishCtrl* SpinPad() const { return m_pEnglish; }
     CKtCanvas* BackBuffer() const { return m_pBackBuffer.get(); }
     CFrameAnimation* Animation() const { return m_pAnimation; }

@@ -8,10 +8,13 @@
 #include "framework/fonts/strip_font.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
+#include "game/table/game_toolbar.h"
 #include "game/table/power_bar.h"
 #include "tests/game/support/table_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -231,6 +234,38 @@ TEST(TableScreen, ToolbarTogglesSoundAndHintAndSwallowsTableTaps)
     fixture.Harness().Tap(40, 58 + 13);  // Options: run, then the toolbar closes.
     EXPECT_EQ(fixture.Shell().optionsRun, 1);
     EXPECT_FALSE(board.IsToolbarShown());
+}
+
+TEST(TableScreen, ATickedMenuCheckBoxLeavesNothingOnTheTable)
+{
+    // The check box is ticked by the same tap that closes the menu: once closed, the screen must be
+    // what a full redraw of the table shows, with no box left painted on the cloth.
+    struct Case {
+        const char* name;
+        int checkId;
+    };
+    for (const Case c : {Case{"sound", 15}, Case{"aim hint", 16}}) {
+        SCOPED_TRACE(c.name);
+        CTableFixture fixture;
+        CGameBoardScreen& board = fixture.StartGame();
+        fixture.Harness().Tap(10, 48);  // The menu tab.
+        ASSERT_TRUE(board.IsToolbarShown());
+        const CKtControl* check = board.Toolbar()->FindChild(c.checkId);
+        ASSERT_NE(check, nullptr);
+        POINT at{};
+        check->GetScreenPos(&at);
+        fixture.Harness().Tap(at.x + check->GetWidth() / 2, at.y + check->GetHeight() / 2);
+        ASSERT_FALSE(board.IsToolbarShown());
+        std::vector<std::uint32_t> shown;
+        for (int y = at.y; y < at.y + check->GetHeight(); ++y)
+            for (int x = at.x; x < at.x + check->GetWidth(); ++x) shown.push_back(fixture.Pixel(x, y));
+        board.Draw(fixture.Canvas());
+        int differing = 0;
+        std::size_t i = 0;
+        for (int y = at.y; y < at.y + check->GetHeight(); ++y)
+            for (int x = at.x; x < at.x + check->GetWidth(); ++x) differing += shown[i++] != fixture.Pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 TEST(TableScreen, WinningRecordsTheLevelAndTheWinnerBreaksWithTheBallInHand)
