@@ -171,26 +171,62 @@ TEST(TableScreen, StatusLinesFollowTheEightAndTheComputerNeverWaits)
 {
     CTableFixture fixture;
     CGameBoardScreen& board = fixture.StartGame();
+    constexpr std::int32_t kNoPocket = 200;
     struct Case {
         std::int32_t target;
+        std::int32_t calledPocket;
         std::int32_t id1, id2;
         const char16_t* line1;
         const char16_t* line2;
     };
     const Case cases[] = {
-        {4, 36, 44, u"Ball in hand. Call a pocket.", u"  "},
-        {4, 41, 44, u"Please call a pocket.", u"  "},
-        {0, 36, 44, u"Your turn. Ball in hand.", u"  "},
-        {0, 41, 42, u"Your turn.", u"  "},  // No "waiting" text against the computer.
-        {0, 38, 42, u"Foul.", u"  "},
+        // On the 8 a pocket is marked: the turn's own line, and the marked pocket named.
+        {4, 1, 36, 44, u"Your turn. Ball in hand.", u"Top middle pocket called."},
+        {4, 5, 41, 44, u"Your turn.", u"Bottom left pocket called."},
+        {4, 0, 41, 42, u"Your turn.", u"Top left pocket called."},
+        // With no pocket marked the line asks for one.
+        {4, kNoPocket, 36, 44, u"Ball in hand. Call a pocket.", u"  "},
+        {4, kNoPocket, 41, 44, u"Please call a pocket.", u"  "},
+        {4, 3, 38, 42, u"Foul.", u"  "},
+        {0, 2, 36, 44, u"Your turn. Ball in hand.", u"  "},
+        {0, 2, 41, 42, u"Your turn.", u"  "},  // No "waiting" text against the computer.
+        {0, 2, 38, 42, u"Foul.", u"  "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id1);
+        SCOPED_TRACE(testing::Message() << c.id1 << " target " << c.target << " pocket " << c.calledPocket);
         g_match.player1->target = c.target;
+        g_match.calledPocket = c.calledPocket;
         board.SetStatus(c.id1, c.id2, false);
         EXPECT_EQ(board.StatusLine1(), c.line1);
         EXPECT_EQ(board.StatusLine2(), c.line2);
     }
+}
+
+TEST(TableScreen, TappingAPocketOnTheEightNamesItInTheStatusLine)
+{
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    g_match.gamePhase = 1;
+    g_match.onEightBall = true;
+    g_match.player1->target = 4;
+    g_match.calledPocket = 1;
+    board.SetStatus(41, 44, false);
+    board.Draw(fixture.Canvas());
+    EXPECT_EQ(board.StatusLine1(), u"Your turn.");
+    EXPECT_EQ(board.StatusLine2(), u"Top middle pocket called.");
+
+    const CPocket& bottomRight = g_match.pockets[4];
+    fixture.Harness().Tap(static_cast<int>(bottomRight.x), static_cast<int>(bottomRight.y));
+    ASSERT_EQ(g_match.calledPocket, 4);
+    EXPECT_EQ(board.StatusLine2(), u"Bottom right pocket called.");
+    // The second line is drawn: ink over the back buffer's background in its box.
+    int inked = 0;
+    for (int y = 158; y <= 168; ++y)
+        for (int x = 183; x <= 283; ++x) {
+            const COLORREF c = board.BackBuffer()->GetSurface()->GetPixel(x, y);
+            inked += fixture.Pixel(x, y) != (((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+        }
+    EXPECT_GT(inked, 20);
 }
 
 TEST(TableScreen, AScratchPutsTheCueBallWhereThePenPresses)
