@@ -1,7 +1,7 @@
 // The chat ticker: a received chat line slides up over the rail below the table, rests there for a
 // second and slides away; the network link's packages wait meanwhile.
-#include "engine/ball_drawing.h"
-#include "engine/english_ctrl.h"
+#include "engine/drawing/ball_drawing.h"
+#include "engine/drawing/english_ctrl.h"
 #include "engine/match_state.h"
 #include "engine/status_lines.h"
 #include "framework/app/app_globals.h"

@@ -1,9 +1,9 @@
 // How the table screen draws itself: the back buffer with the table and the buttons, the balls,
 // the stick, the status lines, the player names, the group indicators, the called-pocket arrow,
 // the power bar, the spin pad marker and the turn-timer bar.
-#include "engine/ball_drawing.h"
 #include "engine/ball_renderer.h"
-#include "engine/english_ctrl.h"
+#include "engine/drawing/ball_drawing.h"
+#include "engine/drawing/english_ctrl.h"
 #include "engine/match_state.h"
 #include "engine/status_lines.h"
 #include "framework/app/app.h"

@@ -1,7 +1,7 @@
 // The table screen's input: aiming with the stylus, placing the cue ball by hand, calling a
 // pocket for the 8, the menu button and the toolbar's commands, and the turn time-out.
-#include "engine/ball_drawing.h"
-#include "engine/english_ctrl.h"
+#include "engine/drawing/ball_drawing.h"
+#include "engine/drawing/english_ctrl.h"
 #include "engine/match_state.h"
 #include "engine/status_lines.h"
 #include "framework/app/app.h"

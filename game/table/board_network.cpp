@@ -1,8 +1,8 @@
 // The table screen at an online table: what it does with the server's table events (players and
 // watchers joining, leaving and taking seats), with the other device's messages (ready numbers,
 // avatar numbers, requests and game packets), and the packets it sends itself.
-#include "engine/ball_drawing.h"
-#include "engine/english_ctrl.h"
+#include "engine/drawing/ball_drawing.h"
+#include "engine/drawing/english_ctrl.h"
 #include "engine/match_state.h"
 #include "engine/status_lines.h"
 #include "framework/app/app.h"

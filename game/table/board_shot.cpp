@@ -1,7 +1,7 @@
 // The table screen's shot: the Shoot button, the shot timer's simulation and replay, the cue
 // stroke, the aim arrows and the online turn timer's restart and stop.
-#include "engine/ball_drawing.h"
-#include "engine/english_ctrl.h"
+#include "engine/drawing/ball_drawing.h"
+#include "engine/drawing/english_ctrl.h"
 #include "engine/match_state.h"
 #include "framework/app/app.h"
 #include "framework/app/app_globals.h"

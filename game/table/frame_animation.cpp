@@ -1,6 +1,6 @@
 #include "game/table/frame_animation.h"
 
-#include "engine/ball_drawing.h"
+#include "engine/drawing/ball_drawing.h"
 #include "framework/app/app.h"
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"

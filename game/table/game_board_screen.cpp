@@ -1,8 +1,8 @@
 #include "game/table/game_board_screen.h"
 
-#include "engine/aim_hint.h"
-#include "engine/ball_art.h"
-#include "engine/english_ctrl.h"
+#include "engine/drawing/aim_hint.h"
+#include "engine/drawing/ball_art.h"
+#include "engine/drawing/english_ctrl.h"
 #include "engine/match_state.h"
 #include "engine/status_lines.h"
 #include "framework/app/app.h"

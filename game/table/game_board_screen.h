@@ -4,11 +4,11 @@
 // boxes, the shot timer and the game-end sequences through it. At most one exists.
 #pragma once
 
-#include "engine/ball_art.h"
 #include "engine/billiard_game.h"
 #include "engine/billiard_host.h"
 #include "engine/computer_turn.h"
 #include "engine/cue_stick.h"
+#include "engine/drawing/ball_art.h"
 #include "engine/game_packet.h"
 #include "framework/screens/screen.h"
 #include "game/app/app_screen.h"

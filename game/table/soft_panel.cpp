@@ -1,6 +1,6 @@
 #include "game/table/soft_panel.h"
 
-#include "engine/ball_drawing.h"
+#include "engine/drawing/ball_drawing.h"
 #include "framework/canvas/canvas.h"
 #include "game/table/soft_blit.h"
 

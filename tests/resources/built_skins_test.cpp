@@ -1,9 +1,9 @@
 // The skin containers linked into the program, read through the game's own skin container: they
 // hold what their manifests say, and the pictures whose pixels the game reads as data are laid
 // out as the game reads them.
-#include "engine/ball_art.h"
 #include "engine/ball_kind.h"
 #include "engine/ball_renderer.h"
+#include "engine/drawing/ball_art.h"
 #include "engine/physics/physics_constants.h"
 #include "engine/shot_geometry.h"
 #include "framework/canvas/canvas.h"

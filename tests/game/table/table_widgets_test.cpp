@@ -1,6 +1,6 @@
 // The table screen's small widgets: shot speed, turn timer, repeating arrows, power bar, the soft
 // colour-key copies, the frame animation and the toolbar's two layouts.
-#include "engine/ball_drawing.h"
+#include "engine/drawing/ball_drawing.h"
 #include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
 #include "framework/canvas/canvas.h"

@@ -1,4 +1,4 @@
-#include "engine/ball_art.h"
+#include "engine/drawing/ball_art.h"
 
 #include "engine/ball_kind.h"
 #include "framework/skins/skin_data.h"

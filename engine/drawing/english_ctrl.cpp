@@ -1,4 +1,4 @@
-#include "engine/english_ctrl.h"
+#include "engine/drawing/english_ctrl.h"
 
 #include "framework/controls/pen_buttons.h"
 #include "platform/messages.h"

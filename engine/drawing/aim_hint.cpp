@@ -1,11 +1,11 @@
-#include "engine/aim_hint.h"
+#include "engine/drawing/aim_hint.h"
 
 #include "engine/ball_kind.h"
 #include "engine/billiard_game.h"
 #include "engine/billiard_host.h"
 #include "engine/computer_turn.h"
 #include "engine/cue_stick.h"
-#include "engine/english_ctrl.h"
+#include "engine/drawing/english_ctrl.h"
 #include "engine/match_state.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "engine/ball_drawing.h"
+#include "engine/drawing/ball_drawing.h"
 
 #include "engine/ball_renderer.h"
 #include "framework/canvas/canvas.h"

@@ -1,5 +1,5 @@
-#include "engine/ball_art.h"
-#include "engine/ball_drawing.h"
+#include "engine/drawing/ball_art.h"
+#include "engine/drawing/ball_drawing.h"
 
 #include "framework/render/surface.h"
 #include "tests/engine/support/test_picture.h"

@@ -1,4 +1,4 @@
-#include "engine/english_ctrl.h"
+#include "engine/drawing/english_ctrl.h"
 
 #include "platform/messages.h"
 

@@ -1,8 +1,8 @@
-#include "engine/aim_hint.h"
+#include "engine/drawing/aim_hint.h"
 
 #include "engine/billiard_game.h"
 #include "engine/cue_stick.h"
-#include "engine/english_ctrl.h"
+#include "engine/drawing/english_ctrl.h"
 #include "engine/headless_host.h"
 #include "engine/match_state.h"
 
