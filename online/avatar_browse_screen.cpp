@@ -183,9 +183,10 @@ bool CAvatarBrowseScreen::LoadPicture(const PictureFileEntry& entry)
     if (!bmp && !jpeg) return false;
     std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(entry.path);
     if (!bytes) return false;
-    std::optional<DecodedPicture> picture = bmp ? DecodeBmp(*bytes) : DecodeJpeg(*bytes);
+    // A large picture (a photo) is reduced as it is decoded, never held at its full size.
+    std::optional<DecodedPicture> picture = bmp ? DecodeBmp(*bytes, kMaxSide) : DecodeJpeg(*bytes, kMaxSide);
     bytes.reset();
-    if (!picture || (picture->width > kMaxSide && picture->height > kMaxSide)) return false;
+    if (!picture) return false;
     PictureThumbnails thumbnails = StretchedThumbnails(*picture);
     m_small.emplace_back(thumbnails.small);
     m_large.emplace_back(thumbnails.large);

@@ -25,7 +25,8 @@ class CAvatarBrowseScreen : public CPicturePagesScreen {
 public:
     // The window message that brings the search after the first draw.
     static constexpr UINT kSearchMessage = 19;
-    // Pictures larger than this in both directions at once are refused.
+    // Pictures larger than this in both directions at once are read at 1/2, 1/4 or 1/8 of their
+    // size, the first that brings one side within it.
     static constexpr int kMaxSide = 700;
     // Folders deeper than this below "\My Documents" are not searched.
     static constexpr int kMaxFolderDepth = 16;

@@ -98,10 +98,25 @@ bool IsAcceptablePictureSize(long long width, long long height)
            static_cast<unsigned long long>(width * height) <= kMaxPicturePixels;
 }
 
-std::optional<DecodedPicture> DecodeBmp(std::span<const std::uint8_t> file)
+int ReductionToFit(long long width, long long height, int fitSide)
+{
+    if (fitSide <= 0) return 1;
+    for (int reduction = 1; reduction < kMaxReduction; reduction *= 2)
+        if ((width + reduction - 1) / reduction <= fitSide || (height + reduction - 1) / reduction <= fitSide)
+            return reduction;
+    return kMaxReduction;
+}
+
+std::optional<DecodedPicture> DecodeBmp(std::span<const std::uint8_t> file, int fitSide)
 {
     Header header;
-    if (!ReadHeader(file, &header) || !IsAcceptablePictureSize(header.width, header.height)) return std::nullopt;
+    if (!ReadHeader(file, &header) || header.width <= 0 || header.height <= 0) return std::nullopt;
+    const int reduction = fitSide > 0 && header.width <= kMaxReducibleSide && header.height <= kMaxReducibleSide
+        ? ReductionToFit(header.width, header.height, fitSide)
+        : 1;
+    const long long outWidth = (header.width + reduction - 1) / reduction;
+    const long long outHeight = (header.height + reduction - 1) / reduction;
+    if (!IsAcceptablePictureSize(outWidth, outHeight)) return std::nullopt;
     const std::uint32_t bits = header.bitCount;
     const bool indexed = bits == 1 || bits == 4 || bits == 8;
     if (!indexed && bits != 16 && bits != 24 && bits != 32) return std::nullopt;
@@ -131,15 +146,17 @@ std::optional<DecodedPicture> DecodeBmp(std::span<const std::uint8_t> file)
     const std::size_t pixelsAt = Read32(file, 10);
     if (pixelsAt > file.size() || (file.size() - pixelsAt) / stride < height) return std::nullopt;
 
+    // Output pixel (x, y) is the stored picture's pixel (x, y) times the reduction.
+    const auto step = static_cast<std::size_t>(reduction);
     DecodedPicture picture;
-    picture.width = static_cast<int>(width);
-    picture.height = static_cast<int>(height);
-    picture.rgb.resize(width * height * 3);
-    for (std::size_t row = 0; row < height; ++row) {
+    picture.width = static_cast<int>(outWidth);
+    picture.height = static_cast<int>(outHeight);
+    picture.rgb.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 3);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(outHeight); ++y) {
+        const std::size_t row = header.topDown ? y * step : height - 1 - y * step;
         const std::uint8_t* source = file.data() + pixelsAt + row * stride;
-        const std::size_t y = header.topDown ? row : height - 1 - row;
-        std::uint8_t* out = picture.rgb.data() + y * width * 3;
-        for (std::size_t x = 0; x < width; ++x, out += 3) {
+        std::uint8_t* out = picture.rgb.data() + y * static_cast<std::size_t>(outWidth) * 3;
+        for (std::size_t x = 0; x < width; x += step, out += 3) {
             if (indexed) {
                 const std::size_t bit = x * bits;
                 const unsigned index = (source[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);

@@ -20,7 +20,7 @@ struct ErrorTrap {
 void OnJpegMessage(j_common_ptr, int) {}
 
 // The libjpeg part, free of objects with destructors between setjmp and longjmp.
-bool Decode(std::span<const std::uint8_t> file, DecodedPicture* picture)
+bool Decode(std::span<const std::uint8_t> file, int fitSide, DecodedPicture* picture)
 {
     jpeg_decompress_struct info {};
     ErrorTrap trap {};
@@ -32,13 +32,24 @@ bool Decode(std::span<const std::uint8_t> file, DecodedPicture* picture)
         return false;
     }
     jpeg_create_decompress(&info);
+    // A progressive file keeps all its coefficients until the last scan, whatever the scale it is
+    // decoded at: past this much libjpeg stops with an error instead of growing further.
+    info.mem->max_memory_to_use = kMaxJpegMemoryBytes;
     jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
-        !IsAcceptablePictureSize(info.image_width, info.image_height)) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     info.out_color_space = JCS_RGB;
+    if (fitSide > 0 && info.image_width <= kMaxReducibleSide && info.image_height <= kMaxReducibleSide) {
+        info.scale_num = 1;
+        info.scale_denom = static_cast<unsigned>(ReductionToFit(info.image_width, info.image_height, fitSide));
+    }
+    jpeg_calc_output_dimensions(&info);
+    if (!IsAcceptablePictureSize(info.output_width, info.output_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     jpeg_start_decompress(&info);
     if (info.output_components != 3) {
         jpeg_destroy_decompress(&info);
@@ -58,10 +69,10 @@ bool Decode(std::span<const std::uint8_t> file, DecodedPicture* picture)
 
 }  // namespace
 
-std::optional<DecodedPicture> DecodeJpeg(std::span<const std::uint8_t> file)
+std::optional<DecodedPicture> DecodeJpeg(std::span<const std::uint8_t> file, int fitSide)
 {
     if (file.empty()) return std::nullopt;
     DecodedPicture picture;
-    if (!Decode(file, &picture)) return std::nullopt;
+    if (!Decode(file, fitSide, &picture)) return std::nullopt;
     return picture;
 }

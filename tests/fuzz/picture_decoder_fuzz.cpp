@@ -23,5 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> file(data, size);
     Check(DecodeBmp(file));
     Check(DecodeJpeg(file));
+    // As the browse screen reads them: reduced while decoding.
+    Check(DecodeBmp(file, 700));
+    Check(DecodeJpeg(file, 700));
     return 0;
 }

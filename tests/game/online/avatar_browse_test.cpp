@@ -66,15 +66,16 @@ TEST_F(AvatarBrowseTest, SearchTakesBmpAndJpegFilesOfEveryFolderBelow)
     WriteHostFile(Documents("photo.Jpg"), MakeJpeg(16, 16, Red));  // Mixed case: found by no form.
     WriteHostFile(Documents("image.png"), MakeBmp24(4, 4, Red));    // Found, never decoded.
     AddBmp("wide.bmp", 800, 600);                                     // Over 700 one way only.
-    AddBmp("huge.bmp", 800, 800);                                     // Over 700 both ways.
+    AddBmp("huge.bmp", 800, 800);                                     // Over 700 both ways: read at half.
+    WriteHostFile(Documents("camera/IMG_0001.JPG"), MakeJpeg(1024, 768, Red));  // A photo: read at half.
     WriteHostFile(Documents("broken.bmp"), {'B', 'M', 1, 2, 3});
     AddBmp(".hidden.bmp");
     WriteHostFile(Documents("notes.txt"), {1, 2, 3});
 
     auto screen = OpenAndSearch();
-    EXPECT_EQ(Names(*screen), (std::vector<std::u16string>{u"photo.JPG", u"wide.bmp"}));
+    EXPECT_EQ(Names(*screen), (std::vector<std::u16string>{u"IMG_0001.JPG", u"huge.bmp", u"photo.JPG", u"wide.bmp"}));
     EXPECT_EQ(screen->PageCount(), 1);
-    EXPECT_EQ(screen->Grid()->GetItemCount(), 2);
+    EXPECT_EQ(screen->Grid()->GetItemCount(), 4);
     EXPECT_FALSE(screen->Button(5)->IsDisabled());  // Back.
     EXPECT_TRUE(screen->Button(6)->IsDisabled());   // Set waits for a check mark.
 }
@@ -167,6 +168,45 @@ TEST_F(AvatarBrowseTest, AnAddedPictureFillsBothAvatarsToTheirEdges)
                 for (int x = 0; x < avatar->GetWidth(); ++x)
                     notRed += avatar->GetPixel(x, y) != RGB(250, 0, 0) ? 1 : 0;
             EXPECT_EQ(notRed, 0) << "of " << avatar->GetWidth() << " x " << avatar->GetHeight();
+        }
+    }
+}
+
+TEST_F(AvatarBrowseTest, PhotosLargerThanTheLimitBecomeAvatarsOfTheWholePicture)
+{
+    // Four quarters of distinct colours: the avatar made from a reduced photo still shows each in
+    // its own corner, so the whole picture was read, not a part of it.
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    for (const Case c : {Case{"photo.jpg", 1024, 768}, Case{"scan.bmp", 1600, 1500}, Case{"big.jpg", 4032, 3024}}) {
+        SCOPED_TRACE(c.name);
+        const PicturePixels corners = [&c](int x, int y) -> PictureColour {
+            const bool right = x >= c.width / 2;
+            const bool bottom = y >= c.height / 2;
+            return {static_cast<std::uint8_t>(right ? 240 : 10), static_cast<std::uint8_t>(bottom ? 240 : 10), 120};
+        };
+        std::filesystem::remove_all(Documents(""));
+        const std::string name = c.name;
+        WriteHostFile(Documents(name), name.ends_with(".bmp") ? MakeBmp24(c.width, c.height, corners)
+                                                              : MakeJpeg(c.width, c.height, corners));
+        auto screen = OpenAndSearch();
+        ASSERT_EQ(screen->Grid()->GetItemCount(), 1);
+        screen->Grid()->SetChecked(screen->Grid()->GetKeyAt(0), true);
+        CAvatarStore& store = *m_game.App().m_pAvatarStore;
+        const int added = store.GetCount();
+        screen->OnSet();
+        ASSERT_EQ(store.GetCount(), added + 1);
+        CSurface* avatar = store.GetLarge(added);
+        const struct {
+            int x, y;
+            bool right, bottom;
+        } probes[] = {{8, 8, false, false}, {60, 8, true, false}, {8, 42, false, true}, {60, 42, true, true}};
+        for (const auto& probe : probes) {
+            const COLORREF pixel = avatar->GetPixel(probe.x, probe.y);
+            EXPECT_NEAR(GetRValue(pixel), probe.right ? 240 : 10, 16) << probe.x << "," << probe.y;
+            EXPECT_NEAR(GetGValue(pixel), probe.bottom ? 240 : 10, 16) << probe.x << "," << probe.y;
         }
     }
 }

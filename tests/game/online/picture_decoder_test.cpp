@@ -202,6 +202,49 @@ TEST(PictureDecoder, ReadsJpegAndRefusesBrokenOnes)
     EXPECT_FALSE(DecodeJpeg(MakeBmp({"24", 24, false, 40}, 4, 4, Pattern)).has_value());
 }
 
+TEST(PictureDecoder, LargePicturesAreReducedAsTheyAreReadUntilOneSideFits)
+{
+    // x + y picks the colour of a pixel, so a reduced picture shows which pixels it kept.
+    const PixelAt stripes = [](int x, int y) -> Colour {
+        return {static_cast<std::uint8_t>(x >= 1000 ? 200 : 20), static_cast<std::uint8_t>(y >= 600 ? 200 : 20), 90};
+    };
+    struct Case {
+        int width, height, fitSide;
+        int reduction, decodedWidth, decodedHeight;
+    };
+    const Case cases[] = {
+        {800, 600, 700, 1, 800, 600},      // One side within the limit: as stored.
+        {1024, 768, 700, 2, 512, 384},     // A photo: half.
+        {1401, 1401, 700, 4, 351, 351},    // Half is 701 both ways: a quarter, sides rounded up.
+        {6000, 5800, 700, 8, 750, 725},    // Even an eighth is over: an eighth.
+        {1024, 768, 0, 1, 1024, 768},      // No limit: as stored.
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " within " << c.fitSide);
+        EXPECT_EQ(ReductionToFit(c.width, c.height, c.fitSide), c.reduction);
+        if (c.width * c.height > 2000000) continue;  // Writing such a file here is too slow for a test.
+        const auto bmp = DecodeBmp(MakeBmp({"24", 24, false, 40}, c.width, c.height, stripes), c.fitSide);
+        ASSERT_TRUE(bmp.has_value());
+        EXPECT_EQ(bmp->width, c.decodedWidth);
+        EXPECT_EQ(bmp->height, c.decodedHeight);
+        const int step = c.reduction;
+        // Bottom-up rows: the reduced rows still run top first, each the stored row step times y.
+        for (const auto& [x, y] : {std::pair{0, 0}, {c.decodedWidth - 1, c.decodedHeight - 1}, {999 / step, 599 / step},
+                 {1000 / step, 600 / step}}) {
+            if (x >= c.decodedWidth || y >= c.decodedHeight) continue;
+            const Colour expected = stripes(x * step, y * step);
+            EXPECT_EQ(bmp->Pixel(x, y)[0], expected[0]) << x << "," << y;
+            EXPECT_EQ(bmp->Pixel(x, y)[1], expected[1]) << x << "," << y;
+        }
+        const auto jpeg = DecodeJpeg(MakeJpeg(c.width, c.height, stripes), c.fitSide);
+        ASSERT_TRUE(jpeg.has_value());
+        EXPECT_EQ(jpeg->width, c.decodedWidth);
+        EXPECT_EQ(jpeg->height, c.decodedHeight);
+        EXPECT_NEAR(jpeg->Pixel(2, 2)[0], 20, 12);
+        EXPECT_NEAR(jpeg->Pixel(c.decodedWidth - 3, c.decodedHeight - 3)[0], c.width > 1000 ? 200 : 20, 12);
+    }
+}
+
 TEST(PictureDecoder, ThumbnailsStretchDevicePicturesAndCopyServerPictures)
 {
     // Left half red, right half blue: the stretch keeps the split in the middle of both sizes.
