@@ -1,11 +1,11 @@
 #include "platform/audio_output.h"
 
+#include "platform/base/log.h"
 #include "platform/sync.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -340,13 +340,13 @@ void CAudioOutputCore::OnOpened(unsigned device, std::unique_ptr<IAudioDevice> o
     if (!opened) {
         static std::atomic<bool> told{false};
         if (!told.exchange(true)) {
-            std::fprintf(stderr, "kuvo: no sound device opened (%s); sound goes on in silence\n", error.c_str());
+            LogLine("no sound device opened (%s); sound goes on in silence", error.c_str());
         }
         m_silenced = true;
         ScheduleRetry();
         return;
     }
-    if (m_silenced) std::fprintf(stderr, "kuvo: sound plays on a device again\n");
+    if (m_silenced) LogLine("sound plays on a device again");
     m_silenced = false;
     m_retryDelay = m_timings.firstRetry;
     m_device = std::move(opened);
@@ -365,8 +365,8 @@ void CAudioOutputCore::OnOpened(unsigned device, std::unique_ptr<IAudioDevice> o
 void CAudioOutputCore::OnLost(unsigned device, bool tryAgain)
 {
     if (!m_device || device != m_deviceNumber) return;
-    std::fprintf(stderr, "kuvo: the sound device %s; sound goes on in silence\n",
-                 tryAgain ? "went away" : "takes sound faster than it plays it");
+    LogLine("the sound device %s; sound goes on in silence",
+            tryAgain ? "went away" : "takes sound faster than it plays it");
     m_silenced = true;
     SetMixer(kSilence);
     CloseInBackground(std::move(m_device));

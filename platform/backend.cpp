@@ -1,5 +1,6 @@
 #include "platform/backend.h"
 
+#include "platform/base/log.h"
 #include "platform/display.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/sdl/sdl_backend.h"
@@ -28,10 +29,8 @@ std::unique_ptr<IBackend> DefaultBackend()
     // A program nobody can see would hold its single-instance lock and keep the next start, on a
     // desktop that works, from showing anything. It ends at once instead: nothing of it has run
     // yet but the entry, and the lock goes with the process.
-    std::fprintf(stderr,
-                 "kuvo: no usable display: %s.\n"
-                 "kuvo: start it on a desktop, or set KUVO_HEADLESS=1 to run it without a window.\n",
-                 problem.c_str());
+    LogLine("no usable display: %s.", problem.c_str());
+    LogLine("start it on a desktop, or set KUVO_HEADLESS=1 to run it without a window.");
     std::fflush(nullptr);
     std::_Exit(kNoDisplayExitStatus);
 }

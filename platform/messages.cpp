@@ -1,6 +1,7 @@
 #include "platform/messages.h"
 
 #include "platform/backend.h"
+#include "platform/base/log.h"
 #include "platform/clock.h"
 #include "platform/handle.h"
 #include "platform/user_state.h"
@@ -24,8 +25,8 @@ constexpr std::uint64_t kLongestWaitMs = 1000;
 
 void DefaultBlockedForever(const std::string& queueDump)
 {
-    std::fprintf(stderr, "kuvo: the message loop would wait forever (virtual clock, nothing queued, no timer)\n%s",
-                 queueDump.c_str());
+    LogLine("the message loop would wait forever (virtual clock, nothing queued, no timer)");
+    std::fputs(queueDump.c_str(), stderr);
     std::abort();
 }
 

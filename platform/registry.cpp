@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "platform/atomic_file.h"
+#include "platform/base/log.h"
 #include "platform/device_root.h"
 #include "platform/errors.h"
 #include "platform/registry_file.h"
@@ -220,7 +221,7 @@ private:
     void Complain(const char* what)
     {
         const std::string complaint = std::string(what) + " " + m_lockPath + ": " + std::strerror(errno);
-        if (complaint != m_lastComplaint) std::fprintf(stderr, "kuvo: %s\n", complaint.c_str());
+        if (complaint != m_lastComplaint) LogLine("%s", complaint.c_str());
         m_lastComplaint = complaint;
     }
 
@@ -277,7 +278,7 @@ private:
             m_data = std::move(*data);
             return;
         }
-        std::fprintf(stderr, "kuvo: the registry file %s is damaged; starting a new one\n", path.c_str());
+        LogLine("the registry file %s is damaged; starting a new one", path.c_str());
         m_damaged = true;
     }
 

@@ -1,5 +1,6 @@
 #include "platform/runtime_dir.h"
 
+#include "platform/base/log.h"
 #include "platform/utf8.h"
 
 #include <cerrno>
@@ -38,7 +39,7 @@ std::string RuntimeDirectory()
     const std::string path = RuntimeDirectoryPath();
     const std::string problem = RuntimeDirectoryProblem(path);
     if (problem.empty()) return path;
-    std::fprintf(stderr, "kuvo: %s\n", problem.c_str());
+    LogLine("%s", problem.c_str());
     return {};
 }
 

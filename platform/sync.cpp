@@ -1,5 +1,6 @@
 #include "platform/sync.h"
 
+#include "platform/base/log.h"
 #include "platform/runtime_dir.h"
 #include "platform/utf8.h"
 
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -130,7 +130,7 @@ private:
     {
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
-            std::fprintf(stderr, "kuvo: cannot open lock file %s: %s\n", path.c_str(), std::strerror(errno));
+            LogLine("cannot open lock file %s: %s", path.c_str(), std::strerror(errno));
         }
         return fd;
     }

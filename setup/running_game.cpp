@@ -1,10 +1,10 @@
 #include "setup/running_game.h"
 
+#include "platform/base/log.h"
 #include "platform/instance_channel.h"
 #include "platform/message_box.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,7 +30,7 @@ ESetupAnswer CheckRunningGame(HWND parent, LPCWSTR warningText)
     const CInstanceChannel game(kGameWindowClass);
     // Without a usable runtime folder a running game cannot be seen: installing over it is refused.
     if (const std::string problem = game.Problem(); !problem.empty()) {
-        std::fprintf(stderr, "kuvo: cannot tell whether the game runs: %s\n", problem.c_str());
+        LogLine("cannot tell whether the game runs: %s", problem.c_str());
         MessageBoxW(parent, warningText, u"Warning", MB_OKCANCEL);
         return ESetupAnswer::Cancel;
     }

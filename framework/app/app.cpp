@@ -1,11 +1,10 @@
 #include "framework/app/app.h"
 
-#include <cstdio>
-
 #include "framework/app/app_globals.h"
 #include "framework/app/display_seam.h"
 #include "framework/app/entry.h"
 #include "framework/app/framework_messages.h"
+#include "platform/base/log.h"
 #include "platform/device.h"
 #include "platform/timers.h"
 #include "platform/window.h"
@@ -25,7 +24,7 @@ CKtApp* GetApp() { return g_app; }
 
 void CKtApp::OnInstanceChannelUnavailable(const std::string& problem)
 {
-    std::fprintf(stderr, "kuvo: a second start and the installer cannot find this program: %s\n", problem.c_str());
+    LogLine("a second start and the installer cannot find this program: %s", problem.c_str());
 }
 
 CKtApp::CKtApp() { g_app = this; }

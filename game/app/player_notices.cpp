@@ -4,11 +4,11 @@
 #include "game/app/game_app.h"
 #include "game/app/message_box.h"
 #include "game/menu/splash_screen.h"
+#include "platform/base/log.h"
 #include "platform/window.h"
 #include "platform/utf8.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 void CPlayerNotices::Add(std::u16string text)
@@ -16,7 +16,7 @@ void CPlayerNotices::Add(std::u16string text)
     if (std::find(m_pending.begin(), m_pending.end(), text) != m_pending.end()) return;
     if (std::find(m_taken.begin(), m_taken.end(), text) != m_taken.end()) return;
     // Also on stderr: a notice found while the game closes has no screen left to show it.
-    std::fprintf(stderr, "kuvo: %s\n", Utf16ToUtf8(text).c_str());
+    LogLine("%s", Utf16ToUtf8(text).c_str());
     m_pending.push_back(std::move(text));
     if (m_pending.size() == 1) PostAppMessage(kShowNoticesMessage, 0, 0);
 }

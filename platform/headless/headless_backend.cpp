@@ -1,5 +1,6 @@
 #include "platform/headless/headless_backend.h"
 
+#include "platform/base/log.h"
 #include "platform/device.h"
 #include "platform/frame_view.h"
 #include "platform/message_box.h"
@@ -62,7 +63,7 @@ void CHeadlessBackend::OnWindowShown(bool visible, bool minimised)
 {
     std::lock_guard lock(m_mutex);
     if (m_announce && (visible != m_windowShown || minimised != m_windowMinimised)) {
-        std::fprintf(stderr, "kuvo: window %s\n", !visible ? "hidden" : minimised ? "minimised" : "shown");
+        LogLine("window %s", !visible ? "hidden" : minimised ? "minimised" : "shown");
     }
     m_windowShown = visible;
     m_windowMinimised = minimised;
@@ -72,7 +73,7 @@ void CHeadlessBackend::OnWindowRaised()
 {
     std::lock_guard lock(m_mutex);
     if (m_announce) {
-        std::fprintf(stderr, "kuvo: window raised\n");
+        LogLine("window raised");
     }
     ++m_raiseCount;
 }

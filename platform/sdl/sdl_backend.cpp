@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_backend.h"
 
+#include "platform/base/log.h"
 #include "platform/base/utf16.h"
 #include "platform/device.h"
 #include "platform/frame_view.h"
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <utility>
@@ -272,7 +272,7 @@ private:
     {
         if (m_displayLost && !m_lossNoticed) {
             m_lossNoticed = true;
-            std::fprintf(stderr, "kuvo: the X display closed the connection\n");
+            LogLine("the X display closed the connection");
             m_translator->DisplayGone();
         }
     }

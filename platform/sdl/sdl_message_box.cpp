@@ -1,10 +1,10 @@
 #include "platform/sdl/sdl_message_box.h"
 
+#include "platform/base/log.h"
 #include "platform/base/utf16.h"
 #include "platform/message_box_picture.h"
 #include "platform/sdl/sdl_event_translator.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -120,7 +120,7 @@ int ShowSdlMessageBox(SDL_Window* owner, std::u16string_view text, std::u16strin
     const CMessageBoxPicture picture(text, type);
     CMessageBoxWindow box(picture);
     if (displayGone() || !box.Open(owner, caption)) {
-        std::fprintf(stderr, "kuvo: the message box cannot be shown: %s\n", SDL_GetError());
+        LogLine("the message box cannot be shown: %s", SDL_GetError());
         return picture.CloseAnswer();
     }
     const Uint32 boxId = box.Id();
