@@ -509,8 +509,10 @@ public:
         m_x += glyph.advance;
         return at;
     }
-    // Where the characters placed so far end.
-    int End() const { return m_x; }
+    // Where the characters placed so far end: past their ink as well as their advance, since a bold
+    // glyph may ink the column after its advance, and one set right after it by its extent (as
+    // the rich text sets its glyphs one by one) would touch it.
+    int End() const { return m_inked ? std::max(m_x, m_lastInk + 1) : m_x; }
 
 private:
     KtFontInstance& m_font;

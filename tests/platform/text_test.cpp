@@ -413,7 +413,10 @@ TEST(SystemText, StringsMeasureNearArialsMetricWidthAndDrawAsMeasured)
 
 // However small, narrowed or bold the font, every printable character inks something (a full
 // stop never vanishes) and no two characters set side by side touch: every pair keeps a clear
-// column between their inks ("rn" never reads as "m"), and two words at least three.
+// column between their inks ("rn" never reads as "m"), and two words at least three. A character
+// measured alone inks only inside its extent, so characters set one by one each a column past the
+// extent of the one before (as the rich text sets the chat ticker's bold glyphs) keep a clear
+// column too ("Guest1" never reads "Gues(1").
 TEST(SystemText, EveryPairOfCharactersKeepsAClearColumnBetweenItsInks)
 {
     constexpr int kPen = 10;
@@ -435,6 +438,13 @@ TEST(SystemText, EveryPairOfCharactersKeepsAClearColumnBetweenItsInks)
                 // Where the second character of each pair, or of each pair of words, stands.
                 HDC dc = GetDC(nullptr);
                 SelectObject(dc, font);
+                for (char16_t c = u'!'; c < 0x7F; ++c) {
+                    const char16_t one[] = {c, 0};
+                    const int extent = Extent(dc, one).cx;
+                    if (inks[c].left < kPen || inks[c].right >= kPen + extent)
+                        ADD_FAILURE() << "'" << static_cast<char>(c) << "' inks columns " << inks[c].left - kPen << " to "
+                                      << inks[c].right - kPen << " outside its extent of " << extent;
+                }
                 for (char16_t a = u'!'; a < 0x7F; ++a) {
                     for (char16_t b = u'!'; b < 0x7F; ++b) {
                         for (const bool blank : {false, true}) {
@@ -474,3 +484,4 @@ TEST(SystemText, FontsDoNotCopyTheirFilesOntoTheHeap)
     for (HFONT font : fonts)
         DeleteObject(font);
 }
+

@@ -5,7 +5,9 @@
 #include "framework/canvas/canvas.h"
 #include "framework/controls/label.h"
 #include "game/table/game_board_screen.h"
+#include "framework/fonts/font_desc.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "tests/framework/support/glyph_columns.h"
 #include "tests/game/support/table_fixture.h"
 
@@ -66,3 +68,38 @@ TEST(StatusLineText, EveryStatusLineFitsItsBoxWithItsLettersApart)
     }
 }
 
+
+TEST(StatusLineText, TheChatTickersBoldLettersAreWholeAndStandApart)
+{
+    // The ticker sets its bold glyphs one by one, each in a box of its own measured width: a glyph
+    // whose ink reaches past its advance (the t's crossbar) must neither be cut there ("Guest1"
+    // reading "Gues(1") nor touch the next.
+    CTableFixture fixture;
+    CGameBoardScreen& board = fixture.StartGame();
+    const CKtFontDesc tickerFace(u"Arial", 10, 5, 700, false, false);
+    HFONT font = tickerFace.CreateFont();
+    for (const char16_t* line : {u"Guest1 wrote: nice shot!", u"Try a faster break, Guest27", u"fwky TVW4 [a] {y}"}) {
+        const std::u16string text = line;
+        SCOPED_TRACE(Narrow(text));
+        // The strip's rows 13 to 25 hold the rendered line.
+        const std::vector<SGlyphColumns> glyphs =
+            GlyphColumns(text, 199, 26, [&](CKtCanvas& canvas, const std::u16string& prefix) {
+                board.CreateChatEdit(prefix);
+                canvas.DrawBitmap(0, 0, 199, 26, board.ChatStrip()->GetSurface(), 0, 0, 0xFFFFFFFF, 100, 0);
+            });
+        for (const std::u16string& pair : TouchingPairs(glyphs))
+            ADD_FAILURE() << "\"" << Narrow(pair) << "\" touch";
+        for (const SGlyphColumns& glyph : glyphs) {
+            if (glyph.character == u' ') continue;
+            // The same character drawn alone in the same face with room to spare.
+            const std::vector<SGlyphColumns> alone =
+                GlyphColumns(std::u16string(1, glyph.character), 40, 20, [&](CKtCanvas& canvas, const std::u16string& one) {
+                    const RECT room{10, 0, 39, 19};
+                    canvas.DrawText(one.c_str(), &room, DT_SINGLELINE | DT_NOPREFIX, font, 0x004080, 100, 0xFFFFFF, 0);
+                });
+            EXPECT_EQ(glyph.last - glyph.first, alone[0].last - alone[0].first)
+                << "'" << static_cast<char>(glyph.character) << "' cut in the ticker";
+        }
+    }
+    DeleteObject(font);
+}
