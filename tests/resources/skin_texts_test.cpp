@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -186,4 +187,89 @@ TEST(SkinTexts, NoTwoLettersTouchWordsStandApartAndTextsStayInside)
         }
     }
     EXPECT_GT(texts, 150);
+}
+
+// Texts shown in turn in one place (the computer level in the options, the computer's picture in
+// the statistics popup) are set at one size, so a letter they share comes out pixel for pixel the
+// same in both; and a picture's name keeps clear of the frame drawn round the picture's edge.
+TEST(SkinTexts, TextsSharingAPlaceAreSetAlikeAndClearOfTheFrame)
+{
+    struct SPair {
+        const char* first;
+        const char* second;
+        char shared;   // a letter both texts hold
+        int clearRows; // rows at the item's top and bottom edges the text must leave clear
+    };
+    const SPair pairs[] = {
+        {"wndBeginnerImage", "wndAdvancedImage", 'e', 1},
+        {"wndbotSimpleBig", "wndbotAdvancedBig", 'e', 3},  // the frame's row and two clear ones
+    };
+    SManifest manifest;
+    std::string error;
+    ASSERT_TRUE(LoadManifestFile(std::string(KUVO_SOURCE_DIR) + "/resources/skins/main.skin", manifest, error)) << error;
+    CKtSkinData skin;
+    ASSERT_TRUE(skin.Load(nullptr, 102));
+    auto find = [&](const std::string& name) -> const SManifestItem* {
+        for (const SManifestItem& item : manifest.items)
+            if (item.name == name)
+                return &item;
+        return nullptr;
+    };
+    // The shared letter's coverage, row by row over its columns, and the rows the whole text inks.
+    struct SLetter {
+        std::vector<std::vector<double>> rows;
+        int top = 0;
+        int bottom = -1;
+    };
+    auto letterOf = [&](const SManifestItem& item, char letter) {
+        SLetter out;
+        const std::string text = item.Param("text");
+        SManifestItem bare = item;
+        bare.params["text"] = " ";
+        const std::vector<double> coverage = TextCoverage(FromContainer(skin, item), DrawnThroughRecipe(bare));
+        const std::vector<std::array<int, 2>> runs = InkRuns(coverage, item.width);
+        EXPECT_EQ(runs.size(), text.size()) << Picture(coverage, item.width);
+        const std::size_t at = text.find(letter);
+        if (runs.size() != text.size() || at == std::string::npos)
+            return out;
+        out.top = item.height;
+        for (int y = 0; y < item.height; ++y) {
+            std::vector<double> row;
+            for (int x = runs[at][0]; x <= runs[at][1]; ++x)
+                row.push_back(coverage[static_cast<std::size_t>(y * item.width + x)]);
+            out.rows.push_back(row);
+            for (int x = 0; x < item.width; ++x)
+                if (coverage[static_cast<std::size_t>(y * item.width + x)] >= kInkCoverage) {
+                    out.top = std::min(out.top, y);
+                    out.bottom = std::max(out.bottom, y);
+                }
+        }
+        return out;
+    };
+    // Alike but for the colour steps of the stored pixels: every pixel's coverage within a fifth.
+    auto alike = [](const SLetter& a, const SLetter& b) {
+        if (a.rows.empty() || a.rows.size() != b.rows.size() || a.rows[0].size() != b.rows[0].size())
+            return false;
+        for (std::size_t y = 0; y < a.rows.size(); ++y)
+            for (std::size_t x = 0; x < a.rows[y].size(); ++x)
+                if (std::abs(a.rows[y][x] - b.rows[y][x]) > 0.2)
+                    return false;
+        return true;
+    };
+    for (const SPair& pair : pairs) {
+        SCOPED_TRACE(std::string(pair.first) + " / " + pair.second);
+        const SManifestItem* first = find(pair.first);
+        const SManifestItem* second = find(pair.second);
+        ASSERT_TRUE(first != nullptr && second != nullptr);
+        EXPECT_EQ(first->x, second->x);
+        EXPECT_EQ(first->y, second->y);
+        const SLetter a = letterOf(*first, pair.shared);
+        const SLetter b = letterOf(*second, pair.shared);
+        EXPECT_TRUE(alike(a, b)) << "'" << pair.shared << "' of " << first->Param("text") << " and of "
+                                 << second->Param("text") << " differ: set at different sizes";
+        for (const auto& [item, letter] : {std::pair{first, a}, std::pair{second, b}}) {
+            EXPECT_GE(letter.top, pair.clearRows) << item->name;
+            EXPECT_LE(letter.bottom, item->height - 1 - pair.clearRows) << item->name;
+        }
+    }
 }

@@ -184,13 +184,14 @@ bool DrawBot(const SManifestItem& item, CArtCanvas& c, std::string&)
     }
     c.SetColor(eye);
     cairo_fill(cr);
-    cairo_rectangle(cr, 12, 40, 44, 10);
+    // The name plate under the face; the name on it keeps two clear rows above the frame.
+    cairo_rectangle(cr, 12, 38, 44, 9);
     c.SetColor(Hex(0x48525C));
     cairo_fill(cr);
     cairo_restore(cr);
     std::string text = item.Param("text");
     if (!text.empty() && h >= 40)
-        c.Text(text, w / 2, h - 5, 8, kText);
+        c.Text(text, w / 2, h - 8, 8, kText);
     StrokeBrassFrame(c);
     return true;
 }
