@@ -56,25 +56,6 @@ void NewChatHistory(CGameApp* game)
     game->m_pChatHistory = new CChatHistory(kChatLines);
 }
 
-// A watcher's start: nothing announced, both seats asked for their pictures, the table's state
-// asked from seat 1 (seat 2 when seat 1 is free), and who sits where.
-void WatchSeats(OnlineTableStart& start, const TableInfo& table)
-{
-    start.announce = false;
-    start.askSeatAvatars = true;
-    start.stateFrom = table.m_Seats[0].m_bEmpty ? 2 : 1;
-    for (std::size_t seat = 0; seat < 2; ++seat) {
-        start.seatsTaken[seat] = !table.m_Seats[seat].m_bEmpty;
-        start.seatNames[seat] = table.m_Seats[seat].m_sName;
-    }
-}
-
-// The seats a watcher's join reply names, in the table list's "seat,name" pairs.
-TableInfo ReplySeats(const std::string& opponent)
-{
-    return TableInfo("", "", opponent);
-}
-
 }  // namespace
 
 CJoinScreen::CJoinScreen() : CAppScreen(4, 0, 0, 320, 240, nullptr)
@@ -403,7 +384,6 @@ int CJoinScreen::JoinFromRow(CJoinTableRow* row, int code)
     game->m_nOwnSeat = code == ROW_SEAT1 ? 1 : code == ROW_SEAT2 ? 2 : -1;
     const TableInfo table = *row->GetTable();
     m_bJoinReply = 0;
-    m_sJoinSeat.clear();  // Only this join's reply may tell the player to watch instead.
     NetChunkList chunks;
     AddTextChunk(chunks, seatText);
     link->SendJoinTable(table.m_sText.c_str(), chunks);
@@ -436,11 +416,6 @@ int CJoinScreen::JoinFromRow(CJoinTableRow* row, int code)
     const int gameType = LeadingNumber(table.m_Settings[0]);
     if (gameType != 8 && gameType != 9) return 1;  // No parameters for an unknown game: nothing is built.
 
-    // A seat asked for at a table whose seats were both taken meanwhile: the server lets the
-    // player watch the game, and its reply names who sits where now.
-    const bool watchingInstead = code != ROW_WATCH && m_sJoinSeat == "-1";
-    if (watchingInstead) game->m_nOwnSeat = -1;
-
     OnlineTableStart start;
     start.ownSeat = game->m_nOwnSeat;
     start.game = gameType;
@@ -452,7 +427,7 @@ int CJoinScreen::JoinFromRow(CJoinTableRow* row, int code)
         start.opponentName = other.m_sName;
         start.opponentSeated = !table.m_Seats[0].m_bEmpty || !table.m_Seats[1].m_bEmpty;
     } else {
-        WatchSeats(start, watchingInstead ? ReplySeats(m_sJoinOpponent) : table);
+        WatchSeats(start, &table);
     }
     StartTable(start);
     return 1;
@@ -502,8 +477,9 @@ int CJoinScreen::PlayNow()
         start.opponentName = name;
         start.opponentSeated = true;
     } else {
-        // No seat was free: the server lets the player watch a game, and names both its players.
-        WatchSeats(start, ReplySeats(m_sJoinOpponent));
+        // No seat was free: the server lets the player watch a game. No row names its players;
+        // the join events that follow do.
+        WatchSeats(start, nullptr);
     }
     start.sendTurnTime = name.find(u"Bot_") == std::u16string::npos && name.find(u"BOT_") == std::u16string::npos;
     if (StartTable(start)) {
@@ -511,6 +487,36 @@ int CJoinScreen::PlayNow()
         DeleteScreenLater(this);
     }
     return 1;
+}
+
+void CJoinScreen::WatchSeats(OnlineTableStart& start, const TableInfo* row) const
+{
+    // Nothing is announced; both seats are asked for their pictures. A seat is taken when the row
+    // shows a player there, the reply names it as the opponent, or its number is among the
+    // reply's ids; the join events that follow name the players the row did not.
+    start.announce = false;
+    start.askSeatAvatars = true;
+    for (std::size_t index = 0; index < 2 && row != nullptr && index < row->m_Seats.size(); ++index) {
+        start.seatsTaken[index] = !row->m_Seats[index].m_bEmpty;
+        start.seatNames[index] = row->m_Seats[index].m_sName;
+    }
+    std::vector<std::string> ids;
+    SplitString(m_sJoinIds, ",", ids);
+    for (const std::string& token : ids) {
+        const int id = token.empty() ? 0 : LeadingNumber(token);
+        if (id == 1 || id == 2) start.seatsTaken[static_cast<std::size_t>(id - 1)] = true;
+    }
+    const int opponentSeat = LeadingNumber(m_sJoinOpponent);
+    if (opponentSeat == 1 || opponentSeat == 2) {
+        const auto index = static_cast<std::size_t>(opponentSeat - 1);
+        start.seatsTaken[index] = true;
+        start.seatNames[index] = PlayerName(AfterFirstComma(m_sJoinOpponent));
+        // The watcher is told one player: that player is asked for the table's state.
+        if (start.stateFrom == 0) start.stateFrom = opponentSeat;
+    }
+    // A reply that names nobody at all: the row's player is asked.
+    if (start.stateFrom == 0 && row != nullptr && (start.seatsTaken[0] || start.seatsTaken[1]))
+        start.stateFrom = start.seatsTaken[0] ? 1 : 2;
 }
 
 void CJoinScreen::ReadSeatIds(OnlineTableStart& start) const

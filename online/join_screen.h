@@ -120,6 +120,9 @@ private:
     bool StartTable(const OnlineTableStart& start);
     // The seat ids of the join reply into the start: the first one, then every watcher once.
     void ReadSeatIds(OnlineTableStart& start) const;
+    // A watcher's start: who sits where, from the row the player tapped (none for Play Now) and
+    // the join reply, and whom the table's state is asked from.
+    void WatchSeats(OnlineTableStart& start, const TableInfo* row) const;
     void Leave();
 
     std::vector<TableInfo> m_Tables;

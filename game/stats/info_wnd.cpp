@@ -171,8 +171,11 @@ CSurface* CInfoWnd::PlayerPicture() const
         CSurface* online = index >= 13 ? m_avatars->GetOnlineLarge(index - 13) : nullptr;
         return online != nullptr ? online : m_avatars->GetLarge(index);
     };
-    if (!m_opponentView) return m_facts.ownSeat == -1 ? avatarOrSlot(m_avatarIndex) : m_avatars->GetLarge(m_avatarIndex);
-    if (m_opponentPicture == kServerBotPicture) return m_mainSkin != nullptr ? m_mainSkin->GetBitmap("wndbotOnlineBig") : nullptr;
+    const bool botInSeat1 = !m_opponentView && m_facts.ownSeat == -1 && m_avatarIndex == kServerBotPicture;
+    if (!m_opponentView && !botInSeat1)
+        return m_facts.ownSeat == -1 ? avatarOrSlot(m_avatarIndex) : m_avatars->GetLarge(m_avatarIndex);
+    // A watcher may see the server's bot in seat 1.
+    if (botInSeat1 || m_opponentPicture == kServerBotPicture) return m_mainSkin != nullptr ? m_mainSkin->GetBitmap("wndbotOnlineBig") : nullptr;
     if (m_opponentPicture == kComputerPicture) {
         if (m_mainSkin == nullptr) return nullptr;
         return m_mainSkin->GetBitmap(m_facts.aiLevel == 1 ? "wndbotAdvancedBig" : "wndbotSimpleBig");

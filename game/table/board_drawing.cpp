@@ -510,16 +510,23 @@ void CGameBoardScreen::SetAvatars(std::int32_t left, std::int32_t right)
             if (CSurface* received = store->GetOnlineSmall(number - 13)) return received;
         return m_shell.SmallAvatar(number);
     };
-    if (left != -1) {
+    // The computer's pictures, made the size of the simple one. The server's bot may sit in seat
+    // 1 of a table a watcher sees.
+    auto placeComputer = [&](int id, int x, std::int32_t number) {
+        const char* item = number == kServerBotAvatar ? "wndbotOnline" : (m_shell.AiLevel() == 0 ? "wndbotSimple" : "wndbotAdvanced");
+        CSurface* picture = skin != nullptr ? skin->GetBitmap(item) : nullptr;
+        CSurface* sized = skin != nullptr ? skin->GetBitmap("wndbotSimple") : nullptr;
+        place(id, x, 195, picture, sizeOf(sized != nullptr ? sized : picture));
+    };
+    if (left == kServerBotAvatar) {
+        placeComputer(ID_LEFT_AVATAR, 7, left);
+    } else if (left != -1) {
         CSurface* picture = pictureFor(left, true);
         place(ID_LEFT_AVATAR, 7, 195, picture, sizeOf(picture));
     }
     if (right == -1) return;
-    if (right == 100 || right == 101) {
-        const char* item = right == 101 ? "wndbotOnline" : (m_shell.AiLevel() == 0 ? "wndbotSimple" : "wndbotAdvanced");
-        CSurface* picture = skin != nullptr ? skin->GetBitmap(item) : nullptr;
-        CSurface* sized = skin != nullptr ? skin->GetBitmap("wndbotSimple") : nullptr;
-        place(ID_RIGHT_AVATAR, 276, 195, picture, sizeOf(sized != nullptr ? sized : picture));
+    if (right == kComputerAvatar || right == kServerBotAvatar) {
+        placeComputer(ID_RIGHT_AVATAR, 276, right);
         return;
     }
     CSurface* picture = pictureFor(right, false);

@@ -76,6 +76,15 @@ void CGameBoardScreen::ShowWatchedSeat(std::int32_t seat, bool taken)
     DrawAvatarsOnBackBuffer();
 }
 
+void CGameBoardScreen::ShowWatchedPicture(std::int32_t seat, std::int32_t avatar)
+{
+    if (seat != 1 && seat != 2) return;
+    if (seat == 1) SetAvatars(avatar, -1);
+    if (seat == 2) SetAvatars(-1, avatar);
+    m_shell.SetSeatAvatar(seat, avatar);
+    DrawAvatarsOnBackBuffer();
+}
+
 void CGameBoardScreen::NameWatchedSeat(std::int32_t seat, const std::u16string& name)
 {
     // A watcher knows seat 1's player as player 1 and seat 2's as the opponent.
@@ -490,10 +499,14 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
         if (bot) HandTurnToSeatedBot();
         return;
     }
-    // A watcher learns who sits where.
+    // A watcher learns who sits where. Until a player's own picture comes, the seat shows the
+    // first built-in one, never the picture of whoever sat there before; the server's bot shows
+    // its own.
     if (seat != 1 && seat != 2) return;
     ShowWatchedSeat(seat, true);
     NameWatchedSeat(seat, name);
+    ShowWatchedPicture(seat, IsServerBotName(name) ? kServerBotAvatar : 0);
+    Redraw();
 }
 
 void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
@@ -516,6 +529,8 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     if (OwnSeat() == -1 && (seat == 1 || seat == 2)) ShowWatchedSeat(seat, false);
     m_nSeatedPlayers = std::max(0, m_nSeatedPlayers - 1);
     SetStatus(kStatusBlank, kStatusBlank, true);
+    // The server's bot reads "Bot" here as under its picture.
+    if (IsServerBotName(name)) name = u"Bot";
     m_szStatus1 = ShortPlayerName(name, 7) + u" left the table.";
     StopTurnTimer();
     m_bOpponentSeated = 0;

@@ -89,6 +89,9 @@ public:
     static constexpr std::size_t kStatusLength = 100;
     static constexpr std::size_t kNameLength = 80;
     static constexpr std::size_t kSeatLabelCharacters = 5;
+    // Avatar numbers of the computer's pictures: the device's own opponent, the server's bot.
+    static constexpr std::int32_t kComputerAvatar = 100;
+    static constexpr std::int32_t kServerBotAvatar = 101;
 
     // Makes the screen and the match of the given mode (1 stand-alone, 2 online) and parameters.
     CGameBoardScreen(ITableShell& shell, enGameMode mode, const CGameParams& params, CKtObject* parent = nullptr);
@@ -191,6 +194,7 @@ public:
     void ApplyOnlineStart(const OnlineTableStart& start);
     std::int32_t SeatedPlayers() const { return m_nSeatedPlayers; }
     std::int32_t Watchers() const { return m_nWatchers; }
+    const std::list<std::int32_t>& WatcherIds() const { return m_WatcherIds; }
     bool IsOpponentSeated() const { return m_bOpponentSeated != 0; }
     void SetOpponentSeated(bool seated) { m_bOpponentSeated = seated ? 1 : 0; }
     bool IsStateKnown() const { return m_bStateKnown != 0; }
@@ -341,6 +345,9 @@ private:
     // On a watcher's device: a seat's place shows its player (picture and hot spot) or, while the
     // seat is free, the sit-down button; and the name of the seat's player.
     void ShowWatchedSeat(std::int32_t seat, bool taken);
+    // On a watcher's device: the picture a seat's place shows (an avatar number, or the server's
+    // bot's picture).
+    void ShowWatchedPicture(std::int32_t seat, std::int32_t avatar);
     void NameWatchedSeat(std::int32_t seat, const std::u16string& name);
     // The player popup's figures a received packet carries (the sender's turn time; in a table
     // state to a watcher also the sender's popup figures).

@@ -41,7 +41,8 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
     CMatchState& state = g_match;
     m_nTableNumber = start.tableNumber;
     m_WatcherIds.assign(start.watcherIds.begin(), start.watcherIds.end());
-    m_nWatchers = static_cast<std::int32_t>(start.watcherIds.size()) + (start.ownSeat == -1 ? 1 : 0);
+    // The reply's first id raises the count once; the further watchers it names are only kept.
+    m_nWatchers = (start.watcherIds.empty() ? 0 : 1) + (start.ownSeat == -1 ? 1 : 0);
     m_bOpponentSeated = start.opponentSeated ? 1 : 0;
     m_nSeatedPlayers = (start.ownSeat > 0 ? 1 : 0) + (start.opponentSeated ? 1 : 0);
     if (!start.opponentName.empty()) {
@@ -59,7 +60,10 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
         for (const std::int32_t seat : {1, 2}) {
             const std::size_t index = static_cast<std::size_t>(seat - 1);
             ShowWatchedSeat(seat, start.seatsTaken[index]);
-            if (start.seatsTaken[index]) NameWatchedSeat(seat, FixedPlayerName(start.seatNames[index]));
+            // A free seat has no name: nobody's, the watcher's own least of all.
+            const std::u16string name = start.seatsTaken[index] ? FixedPlayerName(start.seatNames[index]) : u"";
+            NameWatchedSeat(seat, name);
+            if (IsServerBotName(name)) ShowWatchedPicture(seat, kServerBotAvatar);
         }
         m_bOpponentSeated = start.seatsTaken[0] && start.seatsTaken[1] ? 1 : 0;
     }

@@ -97,7 +97,7 @@ struct WatchWayCase {
 const WatchWayCase kWatchWays[] = {
     {"asks to watch", EWatchWay::AskToWatch},
     {"Play Now with no seat free", EWatchWay::PlayNow},
-    {"seat 2 taken meanwhile", EWatchWay::SeatTakenMeanwhile},
+    {"from a list older than seat 2's player", EWatchWay::FromAnOldList},
 };
 
 }  // namespace
@@ -111,8 +111,10 @@ TEST(WatchingDevice, EveryWayToWatchAFullTableShowsBothPlayersTheirFiguresAndAFr
         ASSERT_NE(board, nullptr);
         CGameApp& game = table.online.App();
         EXPECT_EQ(game.m_nOwnSeat, -1);
-        EXPECT_EQ(board->Watchers(), 1);
-        EXPECT_EQ(board->SeatLabels(), (std::pair<std::u16string, std::u16string>(u"Sam", u"Tess")));
+        // Who sits where comes from the row, or from the joins the server tells the new watcher.
+        EXPECT_TRUE(table.PumpUntil([&] {
+            return board->SeatLabels() == std::pair<std::u16string, std::u16string>(u"Sam", u"Tess");
+        }));
         for (const int layer : {CGameBoardScreen::ID_SIT_LEFT, CGameBoardScreen::ID_SIT_RIGHT})
             EXPECT_FALSE(board->FindLayer(layer)->IsVisible()) << layer;
         // The players hear of the watcher under the name the server gave the game's guest.

@@ -366,10 +366,6 @@ void CGameServer::HandleFrame(ServerSession& session, const std::string& frame, 
     case MSG_LOGIN:
         HandleLogin(session, message);
         return;
-    case MSG_TO_SEAT:
-    case MSG_SEAT_DATA:
-        HandleRelay(session, message);
-        return;
     default:
         break;
     }
@@ -380,6 +376,10 @@ void CGameServer::HandleFrame(ServerSession& session, const std::string& frame, 
     }
     if (handler && handler(*this, session.id, message)) {
         --session.unanswered;
+        return;
+    }
+    if (type == MSG_TO_SEAT || type == MSG_SEAT_DATA) {
+        HandleRelay(session, message);
         return;
     }
     if (session.IsLoggedIn() && AnswerDownload(session, message)) return;

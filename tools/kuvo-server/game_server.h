@@ -97,8 +97,8 @@ struct ServerCounters {
 
 class CGameServer {
 public:
-    // Answers a request the protocol core does not know; returns false to fall back to the
-    // default acknowledgement (type 7, "1").
+    // Tests: answers a request (a seat message or seat data included) before the server does;
+    // returns false to let the server handle it.
     using RequestHandler = std::function<bool(CGameServer& server, int session, const NetMessage& request)>;
 
     CGameServer();

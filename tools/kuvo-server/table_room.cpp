@@ -105,7 +105,7 @@ void CTableRoom::ListTables(int session, int onlineCount, const std::string& que
     for (const auto& [number, table] : m_tables) {
         if (!gamePart.empty() && Decimal(gamePart) != table.game) continue;
         if (!timers.empty() && timers.count(table.timer) == 0) continue;
-        const std::string seats = SeatPairs(table, 0);
+        const std::string seats = SeatPairs(table);
         const std::string text = TableText(number);
         const std::string settings = std::to_string(table.game) + "," + std::to_string(table.timer);
         budget += text.size() + settings.size() + seats.size() + 24;
@@ -146,19 +146,16 @@ void CTableRoom::JoinTable(int session, const std::string& name, const std::stri
         m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
         return;
     }
-    long seat = Decimal(seatText);
+    const long seat = Decimal(seatText);
     if (seat != 1 && seat != 2 && seat != -1) {
         m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
         return;
     }
+    // A seat someone else took since the device's list was made: the device is told, and may ask
+    // to watch instead.
     if (seat > 0 && table->seats[seat - 1].session != 0 && table->seats[seat - 1].session != session) {
-        // Both seats taken by others: a game is on, and the player watches it instead. With the
-        // other seat free the player is told, and may take that one.
-        if (!IsFullWithout(*table, session)) {
-            m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"0"}));
-            return;
-        }
-        seat = -1;
+        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"0"}));
+        return;
     }
     const int number = table->number;
     Leave(session);
@@ -265,17 +262,36 @@ void CTableRoom::Seat(int session, const std::string& name, Table& table, int se
 
 void CTableRoom::SendJoined(int session, Table& table, int seat)
 {
-    // A player learns who sits opposite; a watcher who sits in each seat, as the table list pairs
-    // them. The own seat of a watcher is -1, its id only the others learn.
-    const std::string opponent = SeatPairs(table, seat);
-    std::string ids;
-    for (const Watcher& watcher : table.watchers) {
-        if (watcher.session == session) continue;
-        if (!ids.empty()) ids += ',';
-        ids += std::to_string(watcher.id);
+    // A player learns who sits opposite, and the ids of the watchers. A watcher is told no
+    // opponent, so that it asks the first id for the table's state: the seats come first, a
+    // person's before the bot's (the bot keeps no table state), then the other watchers. Its own
+    // seat is -1; its id only the others learn.
+    const bool watcher = seat < 0;
+    const std::string opponent = watcher ? std::string() : OpponentPair(table, seat);
+    std::vector<int> ids;
+    if (watcher) {
+        for (const bool person : {true, false})
+            for (int taken = 1; taken <= 2; ++taken) {
+                const int occupant = table.seats[taken - 1].session;
+                if (occupant != 0 && (occupant > 0) == person) ids.push_back(taken);
+            }
     }
-    m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"1", opponent, ids, std::to_string(seat > 0 ? seat : -1), "0",
+    for (const Watcher& other : table.watchers)
+        if (other.session != session) ids.push_back(other.id);
+    std::string idText;
+    for (const int id : ids) {
+        if (!idText.empty()) idText += ',';
+        idText += std::to_string(id);
+    }
+    m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"1", opponent, idText, std::to_string(watcher ? -1 : seat), "0",
                                                           std::to_string(table.game) + "," + std::to_string(table.timer)}));
+    if (!watcher) return;
+    // The watcher hears who sits where as every device hears of a player who sits down.
+    for (int taken = 1; taken <= 2; ++taken) {
+        const SeatView& view = table.seats[taken - 1];
+        if (view.session != 0)
+            m_output.notify(session, *MakeMessage(MSG_JOIN_TABLE, {"3", std::to_string(taken), ListName(view.name)}));
+    }
 }
 
 void CTableRoom::AnswerStatus(int session, bool accepted)
@@ -413,16 +429,23 @@ bool CTableRoom::IsFullWithout(const Table& table, int session)
     return true;
 }
 
-std::string CTableRoom::SeatPairs(const Table& table, int exceptSeat)
+std::string CTableRoom::SeatPairs(const Table& table)
 {
     std::string pairs;
     for (int seat = 1; seat <= 2; ++seat) {
         const SeatView& view = table.seats[seat - 1];
-        if (view.session == 0 || seat == exceptSeat) continue;
+        if (view.session == 0) continue;
         if (!pairs.empty()) pairs += ',';
         pairs += std::to_string(seat) + "," + ListName(view.name);
     }
     return pairs;
+}
+
+std::string CTableRoom::OpponentPair(const Table& table, int seat)
+{
+    const int other = seat == 1 ? 2 : 1;
+    const SeatView& view = table.seats[other - 1];
+    return view.session == 0 ? std::string() : std::to_string(other) + "," + ListName(view.name);
 }
 
 bool CTableRoom::HasPeople(const Table& table)

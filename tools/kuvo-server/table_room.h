@@ -98,8 +98,10 @@ private:
     static bool HasPeople(const Table& table);
     // Both seats are taken, neither by the session: a game is on that the session can watch.
     static bool IsFullWithout(const Table& table, int session);
-    // The taken seats other than exceptSeat as "seat,name" pairs joined by commas.
-    static std::string SeatPairs(const Table& table, int exceptSeat);
+    // The taken seats as "seat,name" pairs joined by commas, as the table list carries them.
+    static std::string SeatPairs(const Table& table);
+    // The seat opposite the given one as "seat,name", or empty while it is free.
+    static std::string OpponentPair(const Table& table, int seat);
 
     Output m_output;
     std::map<int, Table> m_tables;  // By number.

@@ -55,8 +55,8 @@ CGameBoardScreen* CTableOfThree::Open()
         if (!IsTaken(place)) continue;
         const bool taken = place == m_gamePlace ? TakeGamePlace() : TakeBarePlace(place);
         if (!taken) return nullptr;
-        // A watching game that asks for seat 2 has its list from before seat 2 was taken.
-        const bool staleList = m_gamePlace == ETablePlace::Watcher && m_watchWay == EWatchWay::SeatTakenMeanwhile;
+        // A watching game that watches from an old list has it from before seat 2 was taken.
+        const bool staleList = m_gamePlace == ETablePlace::Watcher && m_watchWay == EWatchWay::FromAnOldList;
         if (place == ETablePlace::Seat1 && staleList) {
             m_staleLobby = online.EnterLobbyAsGuest();
             EXPECT_NE(m_staleLobby, nullptr);
@@ -84,8 +84,6 @@ bool CTableOfThree::TakeBarePlace(ETablePlace place)
     }
     if (place == ETablePlace::Watcher && m_watchWay == EWatchWay::PlayNow)
         SendRequest(*device.client, MSG_PLAY_NOW, {"1"});
-    else if (place == ETablePlace::Watcher && m_watchWay == EWatchWay::SeatTakenMeanwhile)
-        SendRequest(*device.client, MSG_JOIN_TABLE, {kTableText, SeatText(ETablePlace::Seat2)});
     else
         SendRequest(*device.client, MSG_JOIN_TABLE, {kTableText, SeatText(place)});
     if (!device.log.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1)) {
@@ -117,8 +115,7 @@ bool CTableOfThree::TakeGamePlace()
     if (m_gamePlace == ETablePlace::Watcher && m_watchWay == EWatchWay::PlayNow) {
         EXPECT_EQ(lobby->PlayNow(), 1);
     } else {
-        const bool seatAsked = m_gamePlace == ETablePlace::Seat2 || m_watchWay == EWatchWay::SeatTakenMeanwhile;
-        EXPECT_EQ(lobby->JoinFromRow(lobby->Row(0), seatAsked ? ROW_SEAT2 : ROW_WATCH), 1);
+        EXPECT_EQ(lobby->JoinFromRow(lobby->Row(0), m_gamePlace == ETablePlace::Seat2 ? ROW_SEAT2 : ROW_WATCH), 1);
     }
     board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
     EXPECT_NE(board, nullptr) << "the game's table screen";

@@ -16,8 +16,8 @@ struct GamePacket;
 
 enum class ETablePlace { Seat1, Seat2, Watcher };
 // How the watcher comes: asks to watch the table; presses Play Now while no seat is free anywhere;
-// or asks for seat 2 of the table as its list showed it before seat 2 was taken.
-enum class EWatchWay { AskToWatch, PlayNow, SeatTakenMeanwhile };
+// or asks to watch from a list made before seat 2 was taken.
+enum class EWatchWay { AskToWatch, PlayNow, FromAnOldList };
 
 class CTableOfThree {
 public:

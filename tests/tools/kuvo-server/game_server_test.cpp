@@ -65,6 +65,47 @@ TEST(GameServer, GuestsSitDownUnderNamesThatTellThemApart)
     EXPECT_EQ(Chunks(announced[2]), (std::vector<std::string>{"4", "3", "2", "Guest2"}));
 }
 
+TEST(GameServer, AClientThatReadsJoinRepliesToTheLetterIsRefusedATakenSeatAndWatchesOnRequest)
+{
+    CGameServer server;
+    ASSERT_TRUE(server.Start({}));
+    CRawPeer first(server.Port());
+    CRawPeer second(server.Port());
+    CRawPeer third(server.Port());
+    for (CRawPeer* peer : {&first, &second, &third}) {
+        Login(*peer, "", "");
+        ASSERT_EQ(peer->ReadFrames(1).size(), 1u);
+    }
+    first.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
+    ASSERT_EQ(first.ReadFrames(2).size(), 2u);
+    second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
+    ASSERT_EQ(second.ReadFrames(2).size(), 2u);
+    ASSERT_EQ(first.ReadFrames(3).size(), 3u);
+
+    // A seat that is taken is answered as taken, and nothing else happens.
+    third.WriteFrame(MSG_JOIN_TABLE, {"table,1", "1"});
+    std::vector<std::string> frames = third.ReadFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1], "<g44>4<p>0</p></g44>");
+
+    // A watch request: no opponent, the ids of the others with the seats first, own seat -1; then
+    // who sits where, as join events.
+    third.WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
+    frames = third.ReadFrames(5);
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[2], "<g44>4<p>1</p><p></p><p>1,2</p><p>-1</p><p>0</p><p>8,30</p></g44>");
+    EXPECT_EQ(frames[3], "<g44>4<p>3</p><p>1</p><p>Guest1</p></g44>");
+    EXPECT_EQ(frames[4], "<g44>4<p>3</p><p>2</p><p>Guest2</p></g44>");
+
+    // With chunk 1 empty the client asks the first id for the table's state: seat 1 gets the
+    // request from the watcher's id, as the watcher's joining told it.
+    third.WriteFrame(MSG_TO_SEAT, {"1", "19"});
+    frames = first.ReadFrames(5);
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[3], "<g44>4<p>3</p><p>-3</p><p>Guest3</p></g44>");
+    EXPECT_EQ(frames[4], "<g44>6<p>-3</p><p>19</p></g44>");
+}
+
 TEST(GameServer, RegisteredAccountsFromAHashedFile)
 {
     const std::filesystem::path path = std::filesystem::temp_directory_path() / ("kuvo-accounts-" + std::to_string(getpid()));

@@ -592,7 +592,7 @@ TEST(HostileClients, AMemberOverItsCapIsLetGoOnlyOnceTheTableIsDoneWithIt)
             watchers.push_back(std::make_unique<CRawPeer>(server.Port()));
             LogInAsGuest(*watchers.back());
             watchers.back()->WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
-            ASSERT_EQ(watchers.back()->ReadFrames(2).size(), 2u);
+            ASSERT_GE(watchers.back()->ReadFrames(2).size(), 2u);  // The join reply, then who sits where.
         }
         // Everything said so far is read and written: the write below starts from empty outboxes.
         std::vector<CRawPeer*> members = {&seat};
@@ -683,7 +683,7 @@ TEST(HostileClients, TheBotTakesTheTurnOnlyFromItsOpponentInAGame)
         LogInAsGuest(watcher);
         ASSERT_NO_FATAL_FAILURE(OpenTable(player));
         watcher.WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
-        ASSERT_EQ(watcher.ReadFrames(2).size(), 2u);
+        ASSERT_GE(watcher.ReadFrames(2).size(), 2u);  // The join reply, then who sits where.
         player.WriteFrame(MSG_TABLE_COMMAND, {"3", "1"});
         for (const char* number : row.readyNumbers)
             player.WriteFrame(MSG_TO_SEAT, {"2", "0", number});

@@ -132,21 +132,45 @@ TEST(TableRoom, JoinAnswersTakenMissingOrJoinedAndTellsTheTable)
         EXPECT_EQ(told[0].chunks, (Chunks {"3", "2", "P3"}));
     }
 
-    // Both seats taken: a join of either watches the game instead, and everyone at the table hears
-    // of the watcher.
+    // Both seats taken: a seat request is refused as taken, however late the list was; a watch
+    // request gets no opponent, the seats' ids before the other watchers', its own seat -1, and
+    // then who sits where as join events. Everyone at the table hears of the watcher.
     for (const char* seat : {"1", "2"}) {
-        SCOPED_TRACE(seat);
         replies = fixture.Request(4, MSG_JOIN_TABLE, {"table,1", seat});
-        EXPECT_EQ(CRoomFixture::AnswerTo(replies, 4), (Chunks {"1", "1,P1,2,P3", "-2", "-1", "0", "9,60"}));
-        for (int other : {1, 2, 3}) {
-            const std::vector<Sent> told = CRoomFixture::NotificationsTo(replies, other);
-            ASSERT_EQ(told.size(), 1u) << other;
-            EXPECT_EQ(told[0].chunks, (Chunks {"3", "-4", "P4"}));
-        }
-        fixture.Request(4, MSG_TABLE_COMMAND, {"1"});  // Leaves again.
+        EXPECT_EQ(CRoomFixture::AnswerTo(replies, 4), (Chunks {"0"})) << seat;
+        EXPECT_EQ(replies.size(), 1u) << seat;
+    }
+    replies = fixture.Request(4, MSG_JOIN_TABLE, {"table,1", "-1"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 4), (Chunks {"1", "", "1,2,-2", "-1", "0", "9,60"}));
+    std::vector<Chunks> seatsTold;
+    for (const Sent& told : CRoomFixture::NotificationsTo(replies, 4)) {
+        EXPECT_EQ(told.type, MSG_JOIN_TABLE);
+        seatsTold.push_back(told.chunks);
+    }
+    EXPECT_EQ(seatsTold, (std::vector<Chunks> {{"3", "1", "P1"}, {"3", "2", "P3"}}));
+    for (int other : {1, 2, 3}) {
+        const std::vector<Sent> told = CRoomFixture::NotificationsTo(replies, other);
+        ASSERT_EQ(told.size(), 1u) << other;
+        EXPECT_EQ(told[0].chunks, (Chunks {"3", "-4", "P4"}));
     }
     // A seated player asking for the other, taken seat is told it is taken.
     EXPECT_EQ(CRoomFixture::AnswerTo(fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "1"}), 3), (Chunks {"0"}));
+}
+
+TEST(TableRoom, AWatcherAsksAPersonForTheStateBeforeTheBot)
+{
+    // The player at seat 2 asked for the bot, which took seat 1: the watcher's first id is seat 2.
+    CRoomFixture fixture;
+    fixture.Request(1, MSG_CREATE_TABLE, {"8,0"});
+    fixture.Request(2, MSG_JOIN_TABLE, {"table,1", "2"});
+    fixture.Request(1, MSG_TABLE_COMMAND, {"1"});
+    fixture.Request(2, MSG_TABLE_COMMAND, {"3", "2"});
+    const std::vector<Sent> replies = fixture.Request(3, MSG_JOIN_TABLE, {"table,1", "-1"});
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 3), (Chunks {"1", "", "2,1", "-1", "0", "8,0"}));
+    const std::vector<Sent> told = CRoomFixture::NotificationsTo(replies, 3);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].chunks, (Chunks {"3", "1", "BOT_1"}));
+    EXPECT_EQ(told[1].chunks, (Chunks {"3", "2", "P2"}));
 }
 
 TEST(TableRoom, PlayNowSeatsAtAHalfFullTableWatchesAFullOneOrFindsNone)
@@ -159,14 +183,15 @@ TEST(TableRoom, PlayNowSeatsAtAHalfFullTableWatchesAFullOneOrFindsNone)
 
     // Full now: the next ones watch the game, told who sits where; the table hears of each.
     std::vector<Sent> replies = fixture.Request(3, MSG_PLAY_NOW, {"1"});
-    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 3), (Chunks {"1", "1,P1,2,P2", "", "-1", "0", "8,0"}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 3), (Chunks {"1", "", "1,2", "-1", "0", "8,0"}));
+    EXPECT_EQ(CRoomFixture::NotificationsTo(replies, 3).size(), 2u);  // Who sits in seats 1 and 2.
     for (int seated : {1, 2}) {
         const std::vector<Sent> told = CRoomFixture::NotificationsTo(replies, seated);
         ASSERT_EQ(told.size(), 1u) << seated;
         EXPECT_EQ(told[0].chunks, (Chunks {"3", "-3", "P3"}));
     }
     replies = fixture.Request(4, MSG_PLAY_NOW, {"1"});
-    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 4), (Chunks {"1", "1,P1,2,P2", "-3", "-1", "0", "8,0"}));
+    EXPECT_EQ(CRoomFixture::AnswerTo(replies, 4), (Chunks {"1", "", "1,2,-3", "-1", "0", "8,0"}));
     EXPECT_EQ(CRoomFixture::NotificationsTo(replies, 3).size(), 1u);
     ASSERT_EQ(fixture.room.Tables().size(), 1u);
     EXPECT_EQ(fixture.room.Tables()[0].watcherIds, (std::vector<int> {-3, -4}));
