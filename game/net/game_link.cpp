@@ -98,6 +98,9 @@ unsigned CGameLink::SendMyAvatar(int seat)
 {
     CGameApp* game = GetGameApp();
     if (game == nullptr) return 0;
+    // With sharing off the player's own picture never leaves the device: the table hears of the
+    // first built-in avatar, and the choice stays in the settings for when sharing is on again.
+    if (game->m_Settings.GetSharePicture() == 0) return SendAvatarIndex(seat, 0);
     const int index = game->m_Settings.GetAvatarIndex();
     const CSurface* large =
         index >= kBuiltInAvatarCount && game->m_pAvatarStore != nullptr && index < game->m_pAvatarStore->GetCount()

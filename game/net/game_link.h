@@ -55,7 +55,8 @@ public:
     unsigned RequestPicture(const char* name);
     unsigned SendGamePacket(int seat, const GamePacket& packet);
     // The settings' avatar: a built-in index as its number, a user picture as a picture packet;
-    // nothing when the store has no such picture. Reads the running game application.
+    // nothing when the store has no such picture. With sharing off, the first built-in avatar's
+    // number whatever was chosen. Reads the running game application.
     unsigned SendMyAvatar(int seat);
     // As SendMyAvatar, with the index and the store's large picture given.
     unsigned SendAvatar(int seat, int index, const CSurface* large);

@@ -296,11 +296,11 @@ void COptionsScreen::OnMyPictureBox()
 {
     PlayClickSound();
     m_sharePicture = m_sharePicture ? 0 : 1;
+    // Unticked, the chosen picture stays chosen: what the table is told is decided where the avatar
+    // is announced, so the choice is there again when sharing is switched back on.
     CGameApp* game = GetGameApp();
-    if (game != nullptr) {
-        const bool checked = static_cast<CKtCheckBox*>(FindChild(ID_SHARE_PICTURE))->IsChecked();
-        game->m_Settings.SetAvatarIndex(checked ? m_carousel->GetSelected() : 0);
-    }
+    if (game != nullptr && static_cast<CKtCheckBox*>(FindChild(ID_SHARE_PICTURE))->IsChecked())
+        game->m_Settings.SetAvatarIndex(m_carousel->GetSelected());
     Redraw();
 }
 

@@ -1,6 +1,6 @@
 // A picture downloaded from the loopback server and shared at a table: the game sends it to the
 // table when the other seat asks, and the same picture shared by the other seat shows on that
-// seat's place and in the player popup.
+// seat's place and in the player popup. Not shared, it never leaves the device.
 #include "framework/canvas/canvas.h"
 #include "framework/controls/picture.h"
 #include "framework/lists/image_grid.h"
@@ -9,11 +9,16 @@
 #include "game/avatars/avatar_store.h"
 #include "game/menu/main_menu_screen.h"
 #include "game/net/game_link.h"
+#include "game/options/options_screen.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
+#include "game/table/game_toolbar.h"
+#include "online/join_screen.h"
+#include "online/join_table_row.h"
 #include "online/picture_download_screen.h"
 #include "tests/game/support/picture_files.h"
 #include "tests/online/support/online_game.h"
+#include "framework/controls/check_box.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +55,99 @@ std::string ReceivedPicture(const CPackageLog& log)
     return {};
 }
 
+// What the other device heard of the game's avatar, in order: a built-in avatar's number, or
+// "picture" for the game's own picture.
+std::vector<std::string> AvatarAnnouncements(const CPackageLog& log)
+{
+    std::vector<std::string> heard;
+    for (const CPackageLog::Entry& entry : log.Entries()) {
+        if (entry.kind != NetPackage::kMessage) continue;
+        if (entry.code == MSG_SEAT_DATA && entry.lastChunkBytes.rfind("BM", 0) == 0) heard.push_back("picture");
+        if (entry.code == MSG_TO_SEAT && entry.chunks.size() >= 3 && entry.chunks[1] == std::to_string(kSeatAvatarIndex))
+            heard.push_back(entry.chunks[2]);
+    }
+    return heard;
+}
+
+// Opens Options from the table's menu, presses the share-picture box as a click does and leaves
+// with Back.
+void FlipSharingInOptions(CGameBoardScreen& board)
+{
+    bool flipped = false;
+    PollLater([&flipped] {
+        COptionsScreen* options = nullptr;
+        for (CKtObject* screen = GetApp()->GetCurrentScreenObject(); screen != nullptr && options == nullptr;
+             screen = screen->GetOverlayObject())
+            options = dynamic_cast<COptionsScreen*>(screen);
+        if (options == nullptr) return false;
+        auto* box = static_cast<CKtCheckBox*>(options->FindChild(COptionsScreen::ID_SHARE_PICTURE));
+        box->SetChecked(!box->IsChecked());
+        options->OnMyPictureBox();
+        options->OnBack();
+        flipped = true;
+        return true;
+    });
+    board.OnToolbarCommand(CGameToolBar::CMD_OPTIONS);
+    EXPECT_TRUE(flipped) << "the options screen did not come up";
+}
+
 }  // namespace
+
+TEST(SharedPicture, NotSharedTheTableHearsOnlyTheDefaultAvatarAndThePictureStaysChosen)
+{
+    COnlineGame online;
+    CTempDir pictures;
+    WriteHostFile(pictures.Join("club.bmp"), MakeBmp24(68, 50, [](int, int) { return PictureColour {200, 40, 30}; }));
+    GameServerOptions options;
+    options.pictureFolder = pictures.Path();
+    ASSERT_TRUE(online.RestartServer(options));
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
+    ASSERT_NO_FATAL_FAILURE(ShareFirstServerPicture(online));
+    const int own = game.m_Settings.GetAvatarIndex();
+    ASSERT_GE(own, kBuiltInAvatarCount);
+    game.m_Settings.SetSharePicture(0);
+
+    // Sitting down beside another device: the game announces its avatar to the table.
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
+    ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
+    SendRequest(*other, MSG_CREATE_TABLE, {"8,30"});
+    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+    CJoinScreen* lobby = online.EnterLobbyAsGuest();
+    ASSERT_NE(lobby, nullptr);
+    ASSERT_EQ(lobby->Tables().size(), 1u);
+    ASSERT_EQ(lobby->JoinFromRow(lobby->Row(0), ROW_SEAT2), 1);
+    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    ASSERT_NE(board, nullptr);
+    auto heardCount = [&](std::size_t count) {
+        return PumpUntil(online.fixture, [&] { return AvatarAnnouncements(otherLog).size() >= count; });
+    };
+    ASSERT_TRUE(heardCount(1));
+    EXPECT_EQ(AvatarAnnouncements(otherLog), std::vector<std::string>{"0"});
+
+    // Asked for it by the other seat.
+    SendRequest(*other, MSG_TO_SEAT, {"2", std::to_string(kSeatAvatarRequest)});
+    ASSERT_TRUE(heardCount(2));
+    EXPECT_EQ(AvatarAnnouncements(otherLog), (std::vector<std::string>{"0", "0"}));
+
+    // Sharing switched on in Options sends the chosen picture; off again, the default, and the
+    // picture is still the chosen one.
+    FlipSharingInOptions(*board);
+    ASSERT_TRUE(heardCount(3));
+    EXPECT_EQ(AvatarAnnouncements(otherLog).back(), "picture");
+    FlipSharingInOptions(*board);
+    ASSERT_TRUE(heardCount(4));
+    EXPECT_EQ(AvatarAnnouncements(otherLog).back(), "0");
+    EXPECT_EQ(game.m_Settings.GetSharePicture(), 0);
+    EXPECT_EQ(game.m_Settings.GetAvatarIndex(), own);
+    SendRequest(*other, MSG_TO_SEAT, {"2", std::to_string(kSeatAvatarRequest)});
+    ASSERT_TRUE(heardCount(5));
+    EXPECT_EQ(AvatarAnnouncements(otherLog),
+              (std::vector<std::string>{"0", "0", "picture", "0", "0"}));
+
+    online.Close(other.get());
+}
 
 TEST(SharedPicture, ADownloadedPictureReachesTheOtherSeatAndShowsOnItsPlaceAndInThePopup)
 {

@@ -298,18 +298,26 @@ TEST_F(OptionsScreenTest, BackStoresOnlyWhatThePlayerChanged)
     EXPECT_EQ(Settings().GetAvatarIndex(), chosen);
 }
 
-TEST_F(OptionsScreenTest, SharePictureBoxSetsTheAvatarIndexAtOnce)
+TEST_F(OptionsScreenTest, SharePictureBoxKeepsTheChosenAvatarAndTickedTakesTheSelectionAtOnce)
 {
     Settings().SetSharePicture(1);
     Settings().SetAvatarIndex(5);
     auto screen = Open();
     Press(*screen, COptionsScreen::ID_SHARE_PICTURE);
-    EXPECT_EQ(Settings().GetAvatarIndex(), 0);
+    EXPECT_EQ(Settings().GetAvatarIndex(), 5);  // Not shared is not forgotten.
     EXPECT_FALSE(screen->SharePicture());
+    int handled = 0;
+    SendToWidget(screen->Carousel()->FindChild(CAvatarCarousel::ID_SLOT_SPOT + 1), WM_LBUTTONUP, 0, 0, &handled);
+    const int chosen = screen->Carousel()->GetSelected();
+    ASSERT_NE(chosen, 5);
     Press(*screen, COptionsScreen::ID_SHARE_PICTURE);
-    EXPECT_EQ(Settings().GetAvatarIndex(), 5);
+    EXPECT_EQ(Settings().GetAvatarIndex(), chosen);
     Press(*screen, COptionsScreen::ID_CHAT);
     EXPECT_EQ(Settings().GetChatOn() != 0, !screen->ChatOn());  // The chat switch waits for Back.
+    Press(*screen, COptionsScreen::ID_SHARE_PICTURE);
+    screen->OnBack();
+    EXPECT_EQ(Settings().GetSharePicture(), 0);
+    EXPECT_EQ(Settings().GetAvatarIndex(), chosen);
 }
 
 TEST_F(OptionsScreenTest, OnlineGameLocksLevelAndGameTypeAndBackAnnouncesTheAvatar)
