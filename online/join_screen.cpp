@@ -194,8 +194,16 @@ void CJoinScreen::Tell(UINT stringId)
 
 bool CJoinScreen::AskRetry()
 {
-    if (ShowMessageBoxString(this, MSGBOX_RETRYCANCEL, kStringNoConnection) == IDRETRY) return Reconnect();
-    return false;
+    return ShowMessageBoxString(this, MSGBOX_RETRYCANCEL, kStringNoConnection) == IDRETRY && ReconnectAndRelist();
+}
+
+bool CJoinScreen::ReconnectAndRelist()
+{
+    if (!Reconnect()) return false;
+    // The tables and the online count shown are from before the connection was lost; the server
+    // may have moved on meanwhile.
+    ListTables(FilterQuery());
+    return true;
 }
 
 void CJoinScreen::UpdateOnlineCount()
@@ -263,7 +271,12 @@ void CJoinScreen::RequestTableList()
     if (link == nullptr) return;
     if (!link->IsOnline() && !Reconnect()) return;
     m_Tables.clear();
-    SendListQuery(",");
+    ListTables(",");
+}
+
+void CJoinScreen::ListTables(const std::string& query)
+{
+    SendListQuery(query);
     const int result = Wait();
     if (result == RESULT_EMPTY_TABLE_LIST) {
         UpdateTableRows();
@@ -300,7 +313,7 @@ int CJoinScreen::Refresh()
         CloseBox();
         if (ShowMessageBoxString(this, MSGBOX_RETRYCANCEL, kStringNoConnection) == IDRETRY) {
             UpdateTableRows();
-            return Reconnect() ? 1 : 0;
+            return ReconnectAndRelist() ? 1 : 0;
         }
         UpdateTableRows();
         return 0;
@@ -575,7 +588,8 @@ bool CJoinScreen::Reconnect()
     case IDCANCEL:
         return false;
     case RESULT_REQUEST_FAILED:
-        return AskRetry();
+        // Whoever asked for this login decides what follows it (a join sends its request next).
+        return ShowMessageBoxString(this, MSGBOX_RETRYCANCEL, kStringNoConnection) == IDRETRY && Reconnect();
     case RESULT_LOBBY_LOGIN_FAILED:
         Tell(kStringWrongLogin);
         return false;

@@ -107,8 +107,12 @@ private:
     int Wait();
     void CloseBox();
     void Tell(UINT stringId);
-    // Retry/Cancel over a lost request: Retry logs in again (its result), Cancel answers false.
+    // Retry/Cancel over a lost request: Retry logs in again and lists the tables anew (true when
+    // logged in), Cancel answers false.
     bool AskRetry();
+    bool ReconnectAndRelist();
+    // Sends the list query and waits for the list; an empty one is told.
+    void ListTables(const std::string& query);
     void SendListQuery(const std::string& query);
     void ShowLayers(UINT first, UINT last, bool visible);
     void ClosePanels();

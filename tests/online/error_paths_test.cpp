@@ -345,6 +345,41 @@ TEST(ErrorPaths, AnErrorWithNoRequestWaitingAsksTheLobbyToRetry)
     EXPECT_FALSE(game.m_pNetLink->IsOnline());
 }
 
+TEST(ErrorPaths, RetryAfterALostConnectionShowsTheTablesAsTheServerHasThemNow)
+{
+    CLobbyScene scene;  // It shows a table of its own, which the server does not have.
+    ASSERT_NE(scene.lobby, nullptr);
+    CGameApp& game = scene.online.App();
+    CGameServer& server = scene.online.harness.server;
+    scene.lobby->m_nOnlineCount = 7;
+    scene.lobby->UpdateOnlineCount();
+    const std::vector<int> gameSessions = server.Sessions();
+    // Meanwhile another device opened a table.
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = scene.online.harness.MakeClient(otherLog);
+    ASSERT_TRUE(LogInAsGuest(*other, otherLog, scene.online.harness.params));
+    SendRequest(*other, MSG_CREATE_TABLE, {"9,60"});
+    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+
+    for (const int session : gameSessions)
+        SendReply(server, session, ErrorAnswer(2));
+    {
+        CBoxPlayer player(IDRETRY);
+        // The error, the question, the login again and what follows it all run from the one
+        // package the lobby is handed.
+        ASSERT_TRUE(PumpUntil(scene.online.fixture, [&] { return !player.texts.empty() && scene.lobby->WaitingBox() == nullptr; }));
+        EXPECT_EQ(player.texts, std::vector<std::u16string>{kNoConnection});
+    }
+    ASSERT_NE(game.m_pNetLink, nullptr);
+    EXPECT_TRUE(game.m_pNetLink->IsOnline());
+    ASSERT_EQ(scene.lobby->Tables().size(), 1u);
+    EXPECT_EQ(scene.lobby->Tables()[0].m_Settings, (std::vector<std::string>{"9", "60"}));
+    EXPECT_TRUE(scene.lobby->Row(0)->IsVisible());
+    EXPECT_NE(scene.lobby->OnlineText(), u"Currently Online 7");
+    EXPECT_EQ(game.m_pJoinScreen, scene.lobby);
+    other->Close(false);
+}
+
 TEST(ErrorPaths, SignedInElsewhereChangesNothingInTheLobby)
 {
     CLobbyScene scene;
@@ -510,16 +545,18 @@ void RetryAfterAFailedListRequest(int code)
         CBoxPlayer player(IDRETRY);
         // A login never answered would keep the "Connecting" box up for good, and one always
         // refused would ask to retry for good: the test then cancels and fails instead of hanging.
-        // Only the one question to retry is due.
+        // Only the one question to retry is due, and the empty list told after it.
         std::atomic<bool> done = false;
         std::thread watchdog([&] {
-            CGameServer::WaitUntil([&] { return done || player.answered > 1; }, kWaitMs);
+            CGameServer::WaitUntil([&] { return done || player.answered > 2; }, kWaitMs);
             if (!done) player.giveUp = true;
         });
         result = scene.lobby->Refresh();
         done = true;
         watchdog.join();
-        EXPECT_EQ(player.texts, std::vector<std::u16string>{kNoConnection});
+        // Logged in again, the lobby lists the tables anew: this server has none yet.
+        EXPECT_EQ(player.texts, (std::vector<std::u16string>{kNoConnection, kNoTable}));
+        EXPECT_TRUE(scene.lobby->Tables().empty());
     }
     EXPECT_EQ(result, 1);
     ASSERT_NE(game.m_pNetLink, nullptr);
