@@ -57,6 +57,13 @@ constexpr UINT kDeleteTimer = 0x6C6F;
 // Told when the server could not be given the typed credentials as they are: the protocol's
 // scrambled form of a few texts would end the frame early.
 constexpr char16_t kUnsendableUserName[] = u"This user name cannot be used to play online. Please check it and try again.";
+// Told when a typed credential holds a character the login cannot carry (it keeps 7 bits of each).
+constexpr char16_t kUserNameCharacters[] =
+    u"A user name may use only the letters A to Z without accents, digits, spaces and the punctuation of an "
+    u"English keyboard. Please check it and try again.";
+constexpr char16_t kPasswordCharacters[] =
+    u"A password may use only the letters A to Z without accents, digits, spaces and the punctuation of an "
+    u"English keyboard. Please change your password and try again.";
 // Told when a downloaded update fails its checks; it is not installed, and the next offer fetches
 // it again.
 constexpr char16_t kUpdateDamaged[] =
@@ -66,6 +73,26 @@ constexpr char16_t kUnsendablePassword[] =
     u"This password cannot be used to play online. Please change your password and try again.";  // Application timer that frees screens ended by their own buttons.
 
 CLoginScreen* Screen(void* target) { return static_cast<CLoginScreen*>(target); }
+
+// Why a typed credential cannot be sent. Its characters are looked at before the conversion to
+// single-byte text, which turns those the code page lacks into a sendable '?'.
+ELoginTextProblem TypedLoginProblem(std::u16string_view text)
+{
+    for (const char16_t unit : text)
+        if (!IsLoginCharacter(unit)) return ELoginTextProblem::Character;
+    return LoginTextProblem(WideToCodePage(text));
+}
+
+// What the player is told of a credential's problem, or null when there is none.
+const char16_t* Refusal(ELoginTextProblem problem, const char16_t* characters, const char16_t* frame)
+{
+    switch (problem) {
+    case ELoginTextProblem::Character: return characters;
+    case ELoginTextProblem::Frame: return frame;
+    case ELoginTextProblem::None: break;
+    }
+    return nullptr;
+}
 
 INetClient* NewTransportClient() { return new CNetClient(); }
 CLoginScreen::ClientFactory g_clientFactory = &NewTransportClient;
@@ -417,9 +444,10 @@ void CLoginScreen::DeleteBox()
     m_pBox = nullptr;
 }
 
-bool CLoginScreen::CanSend(const std::string& name, const std::string& password)
+bool CLoginScreen::CanSend(std::u16string_view name, std::u16string_view password)
 {
-    const char16_t* refusal = !IsSendableLogin(name) ? kUnsendableUserName : !IsSendableLogin(password) ? kUnsendablePassword : nullptr;
+    const char16_t* refusal = Refusal(TypedLoginProblem(name), kUserNameCharacters, kUnsendableUserName);
+    if (refusal == nullptr) refusal = Refusal(TypedLoginProblem(password), kPasswordCharacters, kUnsendablePassword);
     if (refusal == nullptr) return true;
     ShowMessageBox(this, MSGBOX_OK_LONG, refusal);
     Redraw();
@@ -433,9 +461,9 @@ void CLoginScreen::LoginAsUser()
         FocusBox(nullptr);
         ShowKeyboard(false);
         CGameApp* game = GetGameApp();
+        if (game == nullptr || !CanSend(m_pUserName->Text(), m_pPassword->Text()) || !MakeLink()) return;
         const std::string name = WideToCodePage(m_pUserName->Text());
         const std::string password = WideToCodePage(m_pPassword->Text());
-        if (game == nullptr || !CanSend(name, password) || !MakeLink()) return;
         game->m_Settings.SetUserName(m_pUserName->GetText());
         game->m_Settings.SetPassword(m_pPassword->GetText());
         game->m_Settings.SetGuest(0);

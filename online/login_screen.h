@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CGameApp;
 class CKtButton;
@@ -67,7 +68,7 @@ private:
 
     bool MakeLink();
     // Whether the credentials can travel to the server as typed; tells the player when not.
-    bool CanSend(const std::string& name, const std::string& password);
+    bool CanSend(std::u16string_view name, std::u16string_view password);
     // Runs the wait after a login call; answers true when the screen went on (or ended).
     bool WaitForLogin(bool guest, bool nextWasEnabled);
     // The player took the offered build: download it while a box waits, then install it.

@@ -1,5 +1,6 @@
 // Registered accounts of the loopback server, read from a text file: one account per line, the
-// name and the password's hash separated by a blank; "#" starts a comment. Passwords are stored
+// name (printable 7-bit text, as a login carries) and the password's hash separated by a blank;
+// "#" starts a comment. Passwords are stored
 // only as libsodium password hashes (Argon2id strings), never in clear.
 #pragma once
 
@@ -29,6 +30,9 @@ public:
 
     // The hash line for a password, or an empty text when hashing fails.
     static std::string HashPassword(const std::string& password, EHashCost cost = EHashCost::Interactive);
+    // Why no device could log in with the text as a name or password (what names it in the
+    // answer: "name bob"), or an empty text. Names and passwords hold printable 7-bit text only.
+    static std::string LoginTextRefusal(const std::string& what, const std::string& text);
     // Why a hash line cannot be used (not an Argon2id line, or a cost outside the bounds below), or
     // an empty text.
     static std::string HashProblem(const std::string& hash);

@@ -5,6 +5,7 @@
 //               [--pictures FOLDER]
 //               [--max-connections N] [--idle-timeout-ms N] [--request-deadline-ms N]
 //   kuvo-server --hash-password      reads a password on standard input, prints its hash line
+//                                    (refused, with the reason, when no login could carry it)
 #include "platform/update_package.h"
 #include "tools/kuvo-server/game_server.h"
 
@@ -89,6 +90,10 @@ int main(int argc, char** argv)
         if (argument == "--hash-password") {
             std::string password;
             std::getline(std::cin, password);
+            if (const std::string refusal = CAccountBook::LoginTextRefusal("password", password); !refusal.empty()) {
+                std::fprintf(stderr, "kuvo-server: %s; no hash is printed\n", refusal.c_str());
+                return 1;
+            }
             const std::string hash = CAccountBook::HashPassword(password);
             if (hash.empty()) return 1;
             std::printf("%s\n", hash.c_str());

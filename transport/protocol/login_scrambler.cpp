@@ -24,10 +24,18 @@ std::string UnscrambledLogin(std::string text)
     return text;
 }
 
+ELoginTextProblem LoginTextProblem(std::string_view text)
+{
+    for (const char character : text)
+        if (!IsLoginCharacter(static_cast<unsigned char>(character))) return ELoginTextProblem::Character;
+    // A "<" alone is harmless: only these markers end a chunk or a frame early.
+    const std::string scrambled = ScrambledLogin(std::string(text));
+    const bool cut = scrambled.find('\0') != std::string::npos || scrambled.find("</p>") != std::string::npos ||
+                     scrambled.find("<g44>") != std::string::npos || scrambled.find("</g44>") != std::string::npos;
+    return cut ? ELoginTextProblem::Frame : ELoginTextProblem::None;
+}
+
 bool IsSendableLogin(const std::string& text)
 {
-    // A "<" alone is harmless: only these markers end a chunk or a frame early.
-    const std::string scrambled = ScrambledLogin(text);
-    return scrambled.find('\0') == std::string::npos && scrambled.find("</p>") == std::string::npos &&
-           scrambled.find("<g44>") == std::string::npos && scrambled.find("</g44>") == std::string::npos;
+    return LoginTextProblem(text) == ELoginTextProblem::None;
 }

@@ -5,11 +5,27 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 void ScrambleLogin(char* text, std::size_t length);
 void UnscrambleLogin(char* text, std::size_t length);
 std::string ScrambledLogin(std::string text);
 std::string UnscrambledLogin(std::string text);
-// True when the scrambled form of text can travel in a frame: no byte becomes a zero (which would
-// cut the chunk) and no run of bytes becomes "</p>" (which would end it early) or a frame marker.
+
+// The characters a login name or password may hold: printable 7-bit text, space to '~'. The
+// scrambling keeps 7 bits of every byte, so any other byte (a UTF-8 or code-page letter) reaches
+// the server as another character, and control characters are no text a player types or an
+// accounts file holds. The game, the server's accounts file and its password hashing all refuse
+// the same texts.
+constexpr bool IsLoginCharacter(char32_t character) { return character >= 0x20 && character <= 0x7E; }
+
+enum class ELoginTextProblem {
+    None,
+    Character,  // A character outside IsLoginCharacter.
+    Frame,      // The scrambled form would cut the chunk or end the frame early.
+};
+// Why text cannot travel as a login name or password, or None. The scrambled form of some
+// otherwise good texts holds a zero byte (which would cut the chunk) or "</p>" or a frame marker
+// (which would end it early): the server would see another credential than the one typed.
+ELoginTextProblem LoginTextProblem(std::string_view text);
 bool IsSendableLogin(const std::string& text);

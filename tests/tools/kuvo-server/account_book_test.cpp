@@ -73,6 +73,12 @@ TEST_F(AccountsFile, UnusableFilesAndLinesAreRefusedByLine)
         {"a number too long to read", good + "bob " + WithCost(hash, "m=8,t=99999999999999999999999,p=1") + "\n",
          false, " line 3: the hash is not an Argon2id hash"},
         {"a name twice", good + "\nalice " + hash + "\n", false, " line 4: the account alice is already on line 2"},
+        // Names no device can log in with: the login keeps 7 bits of every byte, and the scrambled
+        // form of a few names would end the login frame.
+        {"a name with a letter outside 7-bit text", good + "bob.m\xc3\xbcller@x " + hash + "\n", false,
+         " line 3: the name bob.m\xc3\xbcller@x holds a character other than printable 7-bit text"},
+        {"a name the login frame cannot carry", good + "abcdez " + hash + "\n", false,
+         " line 3: the name abcdez cannot travel in a login"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

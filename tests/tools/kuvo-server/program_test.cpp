@@ -35,23 +35,27 @@ std::string ServerProgram()
     return self.substr(0, self.rfind('/') + 1) + "kuvo-server";
 }
 
-// Starts the program with its standard input and output on pipes.
+// Starts the program with its standard input, output and error output on pipes.
 struct CChild {
     pid_t pid = -1;
     int input = -1;
     int output = -1;
+    int errors = -1;
 
     explicit CChild(std::vector<std::string> arguments)
     {
         int in[2];
         int out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
+        int err[2];
+        if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
         const std::string program = ServerProgram();
         std::vector<char*> argv = {const_cast<char*>(program.c_str())};
         for (std::string& argument : arguments)
@@ -61,29 +65,33 @@ struct CChild {
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
+        close(err[1]);
         input = in[1];
         output = out[0];
+        errors = err[0];
     }
     ~CChild()
     {
         if (input >= 0) close(input);
         if (output >= 0) close(output);
+        if (errors >= 0) close(errors);
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
     }
 
-    // One line of output, waiting at most timeoutMs.
-    std::string ReadLine(int timeoutMs)
+    // One line of output (or of error output), waiting at most timeoutMs.
+    std::string ReadLine(int timeoutMs, bool fromErrors = false)
     {
+        const int from = fromErrors ? errors : output;
         std::string line;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < deadline) {
-            const NetWaitItem item{output, EWaitFor::Read};
+            const NetWaitItem item{from, EWaitFor::Read};
             if (KtWaitAny(std::span(&item, 1), 50) != 0) continue;
             char character = 0;
-            if (read(output, &character, 1) != 1) break;
+            if (read(from, &character, 1) != 1) break;
             if (character == '\n') return line;
             line.push_back(character);
         }
@@ -167,4 +175,32 @@ TEST(KuvoServerProgram, HashesAPasswordForTheAccountsFile)
 
     CChild wrongUse({"--port"});
     EXPECT_EQ(wrongUse.WaitForExit(), 2);
+}
+
+TEST(KuvoServerProgram, RefusesToHashAPasswordNoLoginCanCarry)
+{
+    struct Case {
+        const char* name;
+        std::string password;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a letter outside 7-bit text", "p\xc3\xa4ssw\xc3\xb6rd\n", "holds a character other than printable 7-bit text"},
+        {"a control character", "pass\tword\n", "holds a character other than printable 7-bit text"},
+        {"a line ended on another system", "password\r\n", "holds a character other than printable 7-bit text"},
+        {"a scrambled form that ends the frame", "abcdez\n", "cannot travel in a login"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CChild hasher({"--hash-password"});
+        ASSERT_GT(hasher.pid, 0);
+        ASSERT_EQ(write(hasher.input, row.password.data(), row.password.size()), static_cast<ssize_t>(row.password.size()));
+        close(hasher.input);
+        hasher.input = -1;
+        EXPECT_EQ(hasher.WaitForExit(), 1);
+        EXPECT_EQ(hasher.ReadLine(kWaitMs), "");  // No hash.
+        const std::string told = hasher.ReadLine(kWaitMs, true);
+        EXPECT_TRUE(told.starts_with("kuvo-server: the password ")) << told;
+        EXPECT_NE(told.find(row.reason), std::string::npos) << told;
+    }
 }

@@ -29,28 +29,41 @@ TEST(LoginScrambler, PositionDependentValues)
     EXPECT_EQ(UnscrambledLogin("bcd"), "aaa");
 }
 
-TEST(LoginScrambler, RefusesTextsWhoseScrambledFormBreaksTheFrame)
+TEST(LoginScrambler, RefusesCharactersOutsidePrintable7BitTextAndTextsWhoseScrambledFormBreaksTheFrame)
 {
+    using enum ELoginTextProblem;
     struct Row {
         std::string text;
-        bool sendable;
+        ELoginTextProblem problem;
     };
     const Row rows[] = {
-        {"alice", true},
-        {"", true},
-        {std::string(1, '\x7f'), false},  // Would become a zero and cut the chunk.
-        {";", true},                      // ';' + 1 is '<': harmless alone.
-        {"pass7", true},                  // Scrambled "qcvw<".
-        {";p>", true},                    // Scrambled "<r@".
-        {"abcdez", false},                // 'z' + 6 wraps to zero.
-        {";-m:", false},                  // Scrambled "</p>": the chunk would end there.
-        {UnscrambledLogin("x<g44>"), false},
-        {UnscrambledLogin("</g44>y"), false},
-        {UnscrambledLogin("<p>"), true},  // A chunk may hold "<p>".
-        {std::string("\xff", 1), false},  // 255 + 1 wraps to zero.
+        {"alice", None},
+        {"", None},
+        {"correct horse", None},
+        {" !~", None},                    // Space and '~' are the ends of the range.
+        {";", None},                      // ';' + 1 is '<': harmless alone.
+        {"pass7", None},                  // Scrambled "qcvw<".
+        {";p>", None},                    // Scrambled "<r@".
+        {"abcdez", Frame},                // 'z' + 6 wraps to zero.
+        {"a~", Frame},                    // '~' + 2 wraps to zero.
+        {";-m:", Frame},                  // Scrambled "</p>": the chunk would end there.
+        {UnscrambledLogin("x<g44>"), Frame},
+        {UnscrambledLogin("</g44>y"), Frame},
+        {UnscrambledLogin("<p>"), None},  // A chunk may hold "<p>".
+        {std::string(1, '\x7f'), Character},
+        {std::string("\xff", 1), Character},
+        {"bob.m\xc3\xbcller@x", Character},  // UTF-8: the server would see "bob.mC<ller@x".
+        {"m\xfcller", Character},             // The game's code page: it would arrive as "m|ller".
+        {"pass\tword", Character},
+        {"line\n", Character},
+        {"\x1f", Character},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(IsSendableLogin(row.text), row.sendable);
+        EXPECT_EQ(LoginTextProblem(row.text), row.problem);
+        EXPECT_EQ(IsSendableLogin(row.text), row.problem == None);
     }
+    // Every printable 7-bit character alone can be sent, and no other byte can.
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(IsSendableLogin(std::string(1, static_cast<char>(c))), c >= 0x20 && c <= 0x7e) << c;
 }
