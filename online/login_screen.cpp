@@ -59,11 +59,9 @@ constexpr UINT kDeleteTimer = 0x6C6F;
 constexpr char16_t kUnsendableUserName[] = u"This user name cannot be used to play online. Please check it and try again.";
 // Told when a typed credential holds a character the login cannot carry (it keeps 7 bits of each).
 constexpr char16_t kUserNameCharacters[] =
-    u"A user name may use only the letters A to Z without accents, digits, spaces and the punctuation of an "
-    u"English keyboard. Please check it and try again.";
+    u"A user name may use only letters A-Z without accents, digits, spaces and English punctuation.";
 constexpr char16_t kPasswordCharacters[] =
-    u"A password may use only the letters A to Z without accents, digits, spaces and the punctuation of an "
-    u"English keyboard. Please change your password and try again.";
+    u"A password may use only letters A-Z without accents, digits, spaces and English punctuation.";
 // Told when a downloaded update fails its checks; it is not installed, and the next offer fetches
 // it again.
 constexpr char16_t kUpdateDamaged[] =

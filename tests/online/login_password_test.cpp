@@ -29,11 +29,9 @@ void TypeInto(CGameFixture& fixture, CKtEdit* box, const std::u16string& text)
 }
 
 const std::u16string kNameCharacters =
-    u"A user name may use only the letters A to Z without accents, digits, spaces and the punctuation of an "
-    u"English keyboard. Please check it and try again.";
+    u"A user name may use only letters A-Z without accents, digits, spaces and English punctuation.";
 const std::u16string kPasswordCharacters =
-    u"A password may use only the letters A to Z without accents, digits, spaces and the punctuation of an "
-    u"English keyboard. Please change your password and try again.";
+    u"A password may use only letters A-Z without accents, digits, spaces and English punctuation.";
 const std::u16string kUnsendablePassword =
     u"This password cannot be used to play online. Please change your password and try again.";
 
