@@ -12,23 +12,6 @@
 struct GamePacket;
 class CSurface;
 
-// Sub-commands of a message to a seat.
-inline constexpr int kSeatGameText = 0;
-inline constexpr int kSeatChat = 1;
-inline constexpr int kSeatAvatarIndex = 2;
-inline constexpr int kSeatAvatarRequest = 18;
-inline constexpr int kSeatStateRequest = 19;
-// The number a game text carries after a game: whether its sender plays on.
-inline constexpr int kReadyNotPlaying = 0;
-inline constexpr int kReadyPlayOn = 1;
-// Sub-commands of a picture message (its first chunk): what the game asks, and what the server tells.
-inline constexpr int kPictureListRequest = 1;  // The names between two bounds.
-inline constexpr int kPictureList = 2;         // Told: the list of names.
-inline constexpr int kPictureRequest = 3;      // One picture, by name.
-inline constexpr int kPictureReply = 4;        // Told: one picture; alone, the end of the wait.
-// Update messages: the sub-command of a chunk request, and the status an answer starts with.
-inline constexpr int kUpdateChunkRequest = 1;
-inline constexpr int kUpdateFailed = 0;
 // Avatar indices below this are built in and travel as their number.
 inline constexpr int kBuiltInAvatarCount = 12;
 

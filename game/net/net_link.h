@@ -9,31 +9,11 @@
 #include "game/net/package_queue.h"
 #include "platform/base/types.h"
 #include "transport/client/net_client_interface.h"
+#include "transport/protocol/message_codes.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-
-// Sub-commands of a table command (its first chunk): what the game asks, and what the server tells.
-inline constexpr int kTableLeave = 1;       // Leave the table; told: a player or watcher left.
-inline constexpr int kTableSeat = 2;        // Sit down on a seat; told: a watcher took a seat.
-inline constexpr int kTableBot = 3;         // The server's bot takes the free seat.
-inline constexpr int kTableGameResult = 4;  // A finished game's result.
-// Sub-codes of a join event (its first chunk).
-inline constexpr int kJoinSeatTaken = 0;
-inline constexpr int kJoinJoined = 1;
-inline constexpr int kJoinNoTable = 2;
-inline constexpr int kJoinSomeoneJoined = 3;
-// The result a create-table reply starts with.
-inline constexpr int kCreateRefused = 0;
-inline constexpr int kCreateCreated = 1;
-// The one chunk of a play-now request.
-inline constexpr int kPlayNowRequest = 1;
-// What every login of the game carries after the name, the password and the serial number: fixed
-// values the server expects.
-inline constexpr unsigned kLoginNumber = 8;
-inline constexpr char kLoginText[] = "1";
-inline constexpr char kLoginPlatform[] = "PPC";
 
 class CKtNetLink {
 public:

@@ -4,7 +4,9 @@
 #include "tools/kuvo-server/password_checker.h"
 #include "tools/kuvo-server/server_network.h"
 #include "tools/kuvo-server/server_session.h"
+#include "transport/model/net_error.h"
 #include "transport/protocol/login_scrambler.h"
+#include "transport/protocol/message_codes.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/net_frame.h"
 
@@ -23,7 +25,6 @@ namespace {
 constexpr std::size_t kMaxHead = 4096;
 constexpr std::string_view kGuestPrefix = "GUEST_";
 constexpr std::size_t kMaxGuestDigits = 9;
-constexpr const char* kChatCommand = "1";
 const std::string kKeepAliveFrame = "<g44>12<p>Keep-Alive</p></g44>";
 
 std::string MakeFrame(std::int32_t type, std::initializer_list<std::string> chunks)
@@ -35,8 +36,8 @@ std::string MakeFrame(std::int32_t type, std::initializer_list<std::string> chun
 }
 
 // Every relayed line and most requests are answered with one of these: built once, not per line.
-const std::string kStatusYesFrame = MakeFrame(MSG_STATUS, {"1"});
-const std::string kStatusNoFrame = MakeFrame(MSG_STATUS, {"0"});
+const std::string kStatusYesFrame = MakeFrame(MSG_STATUS, {CodeText(kStatusAccepted)});
+const std::string kStatusNoFrame = MakeFrame(MSG_STATUS, {CodeText(kStatusRefused)});
 
 bool IsLoopbackHost(const std::string& host)
 {
@@ -438,7 +439,7 @@ void CGameServer::RefuseLogin(ServerSession& session, bool tryLater)
     // the connection ends.
     ++m_counters.refusedLogins;
     if (tryLater) ++m_counters.loginsToTryLater;
-    Answer(session, tryLater ? kStatusNoFrame : MakeFrame(MSG_SERVER_ERROR, {"0"}));
+    Answer(session, tryLater ? kStatusNoFrame : MakeFrame(MSG_SERVER_ERROR, {CodeText(NetError::kWrongLogin)}));
     CloseAfterFlush(session);
 }
 
@@ -453,7 +454,7 @@ void CGameServer::FinishLogin(ServerSession& session, const std::string& identit
         });
         if (older != m_sessions.end()) {
             const SessionPtr other = older->second;
-            Queue(*other, MakeFrame(MSG_SERVER_ERROR, {"4"}));
+            Queue(*other, MakeFrame(MSG_SERVER_ERROR, {CodeText(NetError::kSignedInElsewhere)}));
             CloseAfterFlush(*other);
         }
     }
@@ -472,7 +473,8 @@ void CGameServer::HandleRelay(ServerSession& session, NetMessage& message)
 {
     // Only a logged-in device at a table speaks, only to its own table, and chats at a human pace.
     const ServerLimits& limits = m_options.limits;
-    const bool chat = message.GetType() == MSG_TO_SEAT && message.ChunkCount() > 1 && message.ChunkText(1) == kChatCommand;
+    const bool chat =
+        message.GetType() == MSG_TO_SEAT && message.ChunkCount() > 1 && message.ChunkText(1) == CodeText(kSeatChat);
     bool relayed = session.IsLoggedIn() &&
                    (!chat || session.chat.Take(limits.chatLinesPerSecond, limits.chatBurst)) &&
                    m_room->Relay(session.id, message);

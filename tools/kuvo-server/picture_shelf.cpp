@@ -1,5 +1,6 @@
 #include "tools/kuvo-server/picture_shelf.h"
 
+#include "transport/protocol/message_codes.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/piece_store.h"
 
@@ -62,14 +63,15 @@ std::vector<std::unique_ptr<NetMessage>> CPictureShelf::Answer(const NetMessage&
 {
     if (request.ChunkCount() < 1) return {};
     const std::string command = request.ChunkText(0);
-    if (command == "1" && request.ChunkCount() >= 3) return ListBetween(request.ChunkText(1), request.ChunkText(2));
-    if (command == "3" && request.ChunkCount() >= 2) return Picture(request.ChunkText(1));
+    if (command == CodeText(kPictureListRequest) && request.ChunkCount() >= 3)
+        return ListBetween(request.ChunkText(1), request.ChunkText(2));
+    if (command == CodeText(kPictureRequest) && request.ChunkCount() >= 2) return Picture(request.ChunkText(1));
     return {};
 }
 
 std::vector<std::unique_ptr<NetMessage>> CPictureShelf::ListBetween(const std::string& low, const std::string& high) const
 {
-    auto list = PictureFrame({"2"});
+    auto list = PictureFrame({CodeText(kPictureList)});
     std::size_t used = 0;
     const std::string lowKey = Lower(low);
     const std::string highKey = Lower(high);
@@ -90,19 +92,19 @@ std::vector<std::unique_ptr<NetMessage>> CPictureShelf::Picture(const std::strin
     std::vector<std::unique_ptr<NetMessage>> frames;
     // Only names of the listing are opened: nothing the device sends becomes a path of its own.
     if (std::find(m_names.begin(), m_names.end(), name) == m_names.end()) {
-        frames.push_back(PictureFrame({"4"}));
+        frames.push_back(PictureFrame({CodeText(kPictureReply)}));
         return frames;
     }
     std::ifstream file(std::filesystem::path(m_folder) / name, std::ios::binary);
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (!file.eof() && !file.good()) {
-        frames.push_back(PictureFrame({"4"}));
+        frames.push_back(PictureFrame({CodeText(kPictureReply)}));
         return frames;
     }
     const std::vector<std::string> pieces = SplitIntoPieces(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::string part = std::to_string(i + 1) + "/" + std::to_string(pieces.size());
-        frames.push_back(PictureFrame({"4", name, part, pieces[i]}));
+        frames.push_back(PictureFrame({CodeText(kPictureReply), name, part, pieces[i]}));
     }
     return frames;
 }

@@ -3,6 +3,7 @@
 #include "engine/bot_shot.h"
 #include "engine/game_packet.h"
 #include "transport/protocol/base64.h"
+#include "transport/protocol/message_codes.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/net_frame.h"
 
@@ -124,7 +125,7 @@ void CTableRoom::CreateTable(int session, const std::string& name, const std::st
     const long game = Decimal(fields[0]);
     const long timer = fields.size() > 1 ? Decimal(fields[1]) : -1;
     if (!ValidGame(game) || !ValidTimer(timer)) {
-        m_output.answer(session, *MakeMessage(MSG_CREATE_TABLE, {"0", ""}));
+        m_output.answer(session, *MakeMessage(MSG_CREATE_TABLE, {CodeText(kCreateRefused), ""}));
         return;
     }
     Leave(session);
@@ -135,7 +136,7 @@ void CTableRoom::CreateTable(int session, const std::string& name, const std::st
     table.timer = static_cast<int>(timer);
     table.seats[0] = {session, name};
     m_places[session] = {number, 1};
-    m_output.answer(session, *MakeMessage(MSG_CREATE_TABLE, {"1", TableText(number)}));
+    m_output.answer(session, *MakeMessage(MSG_CREATE_TABLE, {CodeText(kCreateCreated), TableText(number)}));
 }
 
 void CTableRoom::JoinTable(int session, const std::string& name, const std::string& tableText, const std::string& seatText)
@@ -143,25 +144,25 @@ void CTableRoom::JoinTable(int session, const std::string& name, const std::stri
     const std::vector<std::string> fields = Split(tableText, ',');
     Table* table = fields.size() > 1 ? FindTable(static_cast<int>(Decimal(fields[1]))) : nullptr;
     if (table == nullptr || TableText(table->number) != tableText) {
-        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
+        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {CodeText(kJoinNoTable)}));
         return;
     }
     const long seat = Decimal(seatText);
     if (seat != 1 && seat != 2 && seat != -1) {
-        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
+        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {CodeText(kJoinNoTable)}));
         return;
     }
     // A seat someone else took since the device's list was made: the device is told, and may ask
     // to watch instead.
     if (seat > 0 && table->seats[seat - 1].session != 0 && table->seats[seat - 1].session != session) {
-        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"0"}));
+        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {CodeText(kJoinSeatTaken)}));
         return;
     }
     const int number = table->number;
     Leave(session);
     table = FindTable(number);  // Leaving may have closed the table the device sat at.
     if (table == nullptr) {
-        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
+        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {CodeText(kJoinNoTable)}));
         return;
     }
     Seat(session, name, *table, static_cast<int>(seat), true);
@@ -190,7 +191,7 @@ void CTableRoom::PlayNow(int session, const std::string& name)
         table = FindTable(*watched);  // Leaving closes only the device's own table.
     }
     if (table == nullptr) {
-        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"2"}));
+        m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {CodeText(kJoinNoTable)}));
         return;
     }
     Seat(session, name, *table, -1, true);
@@ -202,11 +203,11 @@ void CTableRoom::TableCommand(int session, const std::string& name, const NetMes
     const std::optional<Place> place = PlaceOf(session);
     Table* table = place ? FindTable(place->table) : nullptr;
     switch (command) {
-    case 1:  // Leave the table.
+    case kTableLeave:
         Leave(session);
         AnswerStatus(session, true);
         return;
-    case 2: {  // A watcher sits down.
+    case kTableSeat: {  // A watcher sits down.
         const long seat = request.ChunkNumber(1);
         if (table == nullptr || place->seat >= 0 || (seat != 1 && seat != 2) || table->seats[seat - 1].session != 0) {
             AnswerStatus(session, false);
@@ -218,10 +219,11 @@ void CTableRoom::TableCommand(int session, const std::string& name, const NetMes
         m_places[session] = {table->number, static_cast<int>(seat)};
         AnswerStatus(session, true);
         NotifyTable(*table, session,
-            *MakeMessage(MSG_TABLE_COMMAND, {"2", std::to_string(seat), std::to_string(watcherId), ListName(name)}));
+            *MakeMessage(MSG_TABLE_COMMAND,
+                         {CodeText(kTableSeat), std::to_string(seat), std::to_string(watcherId), ListName(name)}));
         return;
     }
-    case 3: {  // The server's bot takes the free seat.
+    case kTableBot: {  // The server's bot takes the free seat.
         if (table == nullptr || place->seat < 0) {
             AnswerStatus(session, false);
             return;
@@ -237,7 +239,7 @@ void CTableRoom::TableCommand(int session, const std::string& name, const NetMes
         table->botGameOn = false;
         table->botPieces.Clear();
         AnswerStatus(session, true);
-        NotifyTable(*table, 0, *MakeMessage(MSG_JOIN_TABLE, {"3", std::to_string(free), botName}));
+        NotifyTable(*table, 0, *MakeMessage(MSG_JOIN_TABLE, {CodeText(kJoinSomeoneJoined), std::to_string(free), botName}));
         return;
     }
     default:  // Game results and anything newer are acknowledged.
@@ -257,7 +259,8 @@ void CTableRoom::Seat(int session, const std::string& name, Table& table, int se
     }
     m_places[session] = {table.number, place};
     if (answer) SendJoined(session, table, place);
-    NotifyTable(table, session, *MakeMessage(MSG_JOIN_TABLE, {"3", std::to_string(place), ListName(name)}));
+    NotifyTable(table, session,
+                *MakeMessage(MSG_JOIN_TABLE, {CodeText(kJoinSomeoneJoined), std::to_string(place), ListName(name)}));
 }
 
 void CTableRoom::SendJoined(int session, Table& table, int seat)
@@ -283,20 +286,22 @@ void CTableRoom::SendJoined(int session, Table& table, int seat)
         if (!idText.empty()) idText += ',';
         idText += std::to_string(id);
     }
-    m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {"1", opponent, idText, std::to_string(watcher ? -1 : seat), "0",
+    m_output.answer(session, *MakeMessage(MSG_JOIN_TABLE, {CodeText(kJoinJoined), opponent, idText,
+                                                          std::to_string(watcher ? -1 : seat), "0",
                                                           std::to_string(table.game) + "," + std::to_string(table.timer)}));
     if (!watcher) return;
     // The watcher hears who sits where as every device hears of a player who sits down.
     for (int taken = 1; taken <= 2; ++taken) {
         const SeatView& view = table.seats[taken - 1];
         if (view.session != 0)
-            m_output.notify(session, *MakeMessage(MSG_JOIN_TABLE, {"3", std::to_string(taken), ListName(view.name)}));
+            m_output.notify(session, *MakeMessage(MSG_JOIN_TABLE, {CodeText(kJoinSomeoneJoined), std::to_string(taken),
+                                                                   ListName(view.name)}));
     }
 }
 
 void CTableRoom::AnswerStatus(int session, bool accepted)
 {
-    m_output.answer(session, *MakeMessage(MSG_STATUS, {accepted ? "1" : "0"}));
+    m_output.answer(session, *MakeMessage(MSG_STATUS, {CodeText(accepted ? kStatusAccepted : kStatusRefused)}));
 }
 
 void CTableRoom::Leave(int session)
@@ -310,13 +315,13 @@ void CTableRoom::Leave(int session)
         table->seats[place->seat - 1] = {};
     else
         std::erase_if(table->watchers, [session](const Watcher& watcher) { return watcher.session == session; });
-    NotifyTable(*table, session, *MakeMessage(MSG_TABLE_COMMAND, {"1", std::to_string(place->seat)}));
+    NotifyTable(*table, session, *MakeMessage(MSG_TABLE_COMMAND, {CodeText(kTableLeave), std::to_string(place->seat)}));
     if (HasPeople(*table)) return;
     // Nobody is left to play with the bot: it gets up too.
     for (int seat = 1; seat <= 2; ++seat)
         if (table->seats[seat - 1].session == kBotSession) {
             table->seats[seat - 1] = {};
-            NotifyTable(*table, 0, *MakeMessage(MSG_TABLE_COMMAND, {"1", std::to_string(seat)}));
+            NotifyTable(*table, 0, *MakeMessage(MSG_TABLE_COMMAND, {CodeText(kTableLeave), std::to_string(seat)}));
         }
     if (table->watchers.empty()) m_tables.erase(place->table);
 }
@@ -368,13 +373,13 @@ void CTableRoom::AnswerBotReady(int session, Table& table, int botSeat, const Ne
     // A player who sits down with the bot (or plays on with it) sends the bot seat the ready number 1
     // and waits for the other seat's number before the table starts the game: the bot always agrees.
     // A 0 ends the games with the bot until the next 1.
-    constexpr const char* kGameText = "0";
-    if (message.ChunkCount() < 3 || message.ChunkText(1) != kGameText) return;
+    const std::string gameText = CodeText(kSeatGameText);
+    if (message.ChunkCount() < 3 || message.ChunkText(1) != gameText) return;
     const std::string number = message.ChunkText(2);
-    if (number == "0") table.botGameOn = false;
-    if (number != "1") return;
+    if (number == CodeText(kReadyNotPlaying)) table.botGameOn = false;
+    if (number != CodeText(kReadyPlayOn)) return;
     table.botGameOn = true;
-    m_output.notify(session, *MakeMessage(MSG_TO_SEAT, {std::to_string(botSeat), kGameText, "1"}));
+    m_output.notify(session, *MakeMessage(MSG_TO_SEAT, {std::to_string(botSeat), gameText, CodeText(kReadyPlayOn)}));
 }
 
 void CTableRoom::FeedBot(Table& table, const NetMessage& piece)

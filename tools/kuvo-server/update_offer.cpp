@@ -2,6 +2,7 @@
 
 #include "platform/update_package.h"
 #include "transport/protocol/base64.h"
+#include "transport/protocol/message_codes.h"
 
 #include <sodium.h>
 
@@ -66,9 +67,9 @@ std::unique_ptr<NetMessage> CUpdateOffer::Answer(const NetMessage& request) cons
     const std::string numberText = request.ChunkCount() > 2 ? request.ChunkText(2).substr(0, kEchoed) : std::string();
     const long number = request.ChunkCount() > 2 ? request.ChunkNumber(2) : 0;
     auto answer = std::make_unique<NetMessage>(request.GetType(), 2);
-    const bool known = HasOffer() && request.ChunkCount() > 2 && request.ChunkText(0) == "1" && id == m_requestId &&
-                       number >= 1 && number <= ChunkCount() && numberText == std::to_string(number);
-    answer->GetChunks().AddText(known ? "2" : "0");
+    const bool known = HasOffer() && request.ChunkCount() > 2 && request.ChunkText(0) == CodeText(kUpdateChunkRequest) &&
+                       id == m_requestId && number >= 1 && number <= ChunkCount() && numberText == std::to_string(number);
+    answer->GetChunks().AddText(CodeText(known ? kUpdateChunkData : kUpdateFailed).c_str());
     answer->GetChunks().AddText(id.c_str());
     answer->GetChunks().AddText(numberText.c_str());
     if (known) {

@@ -6,6 +6,7 @@
 #include "transport/model/net_error.h"
 #include "transport/model/net_information.h"
 #include "transport/protocol/base64.h"
+#include "transport/protocol/message_codes.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/net_frame.h"
 
@@ -275,7 +276,7 @@ void CNetClient::Dispatch(NetMessage& message)
             RefuseRequestInFlight("a join reply without its chunk");
             return;
         }
-        if (message.ChunkNumber(0) != 3) {  // 3 announces someone else; it answers nothing.
+        if (message.ChunkNumber(0) != kJoinSomeoneJoined) {  // An announcement answers nothing.
             if (!answerFits()) return;
             Respond();
         }
@@ -290,8 +291,8 @@ void CNetClient::Dispatch(NetMessage& message)
             RefuseRequestInFlight("a status without its chunk");
             return;
         }
-        auto package = message.ChunkNumber(0) == 0 ? SetError(NetError::kRequestRefused)
-                                                   : SetInformation(NetInformation::kRequestAccepted, 0, 0);
+        auto package = message.ChunkNumber(0) == kStatusRefused ? SetError(NetError::kRequestRefused)
+                                                                : SetInformation(NetInformation::kRequestAccepted, 0, 0);
         CallHandler(*package);
         Respond();
         return;
@@ -301,8 +302,9 @@ void CNetClient::Dispatch(NetMessage& message)
             RefuseRequestInFlight("a picture reply without its chunk");
             return;
         }
-        // "4" alone is the answer that there is no picture to give: it ends the wait like any other.
-        if (message.ChunkNumber(0) == 4 && chunks > 1) {
+        // A picture reply alone is the answer that there is no picture to give: it ends the wait
+        // like any other.
+        if (message.ChunkNumber(0) == kPictureReply && chunks > 1) {
             UnPackageAndSetToInputQueue(message);
             return;
         }
@@ -316,7 +318,7 @@ void CNetClient::Dispatch(NetMessage& message)
             return;
         }
         if (!answerFits()) return;
-        if (message.ChunkNumber(0) == 2) {
+        if (message.ChunkNumber(0) == kUpdateChunkData) {
             if (chunks < 4 || !CBase64::IsEncodedText(message.ChunkText(3))) {
                 RefuseRequestInFlight("a damaged update chunk");
                 return;
