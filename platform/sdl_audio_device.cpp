@@ -19,9 +19,10 @@ std::mutex& SdlAudioLifecycle()
 }
 
 // ALSA prints its complaints on stderr: where no sound server answers, SDL falls back to ALSA, and
-// a machine without a card gets nine lines at every try, again at each retry. The output says in
+// a machine without a card gets nine lines at every try, the first included. The output says in
 // one line what it does about a device that fails. ALSA's handler lives in its library, which SDL
-// loads and unloads at each try: it is loaded once more here and kept, so the handler stays.
+// loads and unloads at each try: it is loaded once more here, before the first try, and kept, so
+// the handler is in place whenever SDL reaches ALSA.
 void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 void QuietenAlsa()
@@ -123,9 +124,8 @@ std::optional<std::string> CSdlAudioOpener::DeviceFromEnvironment(const char* va
 
 std::unique_ptr<IAudioDevice> CSdlAudioOpener::Open(std::shared_ptr<IAudioPull> pull, std::string& error)
 {
+    QuietenAlsa();
     auto device = std::make_unique<CSdlAudioDevice>(std::move(pull));
     if (device->Open(m_device, m_sampleRate, m_periodFrames, error)) return device;
-    // Only once a device failed to open: where the sound server answers, ALSA is never loaded.
-    QuietenAlsa();
     return nullptr;
 }

@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -130,6 +133,36 @@ TEST(SdlAudioDevice, ADeviceThatIsNotThereDoesNotOpen)
     std::string error;
     EXPECT_EQ(opener.Open(std::make_shared<CCountingPull>(), error), nullptr);
     EXPECT_FALSE(error.empty());
+}
+
+// Where SDL falls back to ALSA and ALSA knows no device (here: an empty configuration, as on a
+// machine without a card), the open fails with its reason and ALSA prints nothing on stderr, not
+// even on the first try: the output's own line is all the player sees.
+TEST(SdlAudioDevice, AMachineWithoutACardGetsNoAlsaComplaints)
+{
+    CTempDir folder;
+    const std::string config = folder.Join("asound.conf");
+    std::ofstream(config) << "# no cards\n";
+    CScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    CScopedEnv alsaConfig("ALSA_CONFIG_PATH", config);
+    const std::string captured = folder.Join("stderr.txt");
+    std::fflush(stderr);
+    const int savedStderr = dup(2);
+    const int capture = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(capture, 0);
+    dup2(capture, 2);
+    close(capture);
+    std::string error;
+    CSdlAudioOpener opener("", CAudioOutput::kSampleRate, CAudioOutput::kPeriodFrames);
+    const bool opened = opener.Open(std::make_shared<CCountingPull>(), error) != nullptr;
+    std::fflush(stderr);
+    dup2(savedStderr, 2);
+    close(savedStderr);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(error.empty());
+    std::ifstream in(captured);
+    const std::string printed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(printed, "");
 }
 
 // What came back through a voice's callback, and on which thread.
