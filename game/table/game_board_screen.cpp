@@ -124,6 +124,9 @@ CGameBoardScreen::CGameBoardScreen(ITableShell& shell, enGameMode mode, const CG
     m_pStatusLabel->SetText(u"");
     AddChild(ID_STATUS, m_pStatusLabel);
 
+    // A game against the computer is played from no seat: whatever seat the last online table
+    // left behind (a watcher's above all, who neither shoots nor reads the status lines) is gone.
+    if (!online) m_shell.SetOwnSeat(0);
     m_nWatchers = shell.OwnSeat() == -1 ? 1 : 0;
     SetStatus(online ? kStatusBlank : kStatusYourTurnBallInHand, kStatusBlank, false);
 

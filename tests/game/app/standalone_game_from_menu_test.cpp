@@ -47,10 +47,12 @@ TEST(StandaloneGameFromMenu, PlaysWholeGamesChosenInOptionsAndCountsThemForTheLe
         int levelArrow;    // Options' arrow that turns the level to the wanted one.
         BYTE nineBall;
         int level;
+        int seatBefore;  // The own seat the last online table left behind (-1: the player watched).
     };
     const Case cases[] = {
-        {"8-ball, Beginner", COptionsScreen::ID_EIGHT_BALL, COptionsScreen::ID_LEVEL_LEFT, 0, 0},
-        {"9-ball, Advanced", COptionsScreen::ID_NINE_BALL, COptionsScreen::ID_LEVEL_RIGHT, 1, 1},
+        {"8-ball, Beginner", COptionsScreen::ID_EIGHT_BALL, COptionsScreen::ID_LEVEL_LEFT, 0, 0, 0},
+        {"9-ball, Advanced", COptionsScreen::ID_NINE_BALL, COptionsScreen::ID_LEVEL_RIGHT, 1, 1, 0},
+        {"8-ball, Beginner, after watching a table", COptionsScreen::ID_EIGHT_BALL, COptionsScreen::ID_LEVEL_LEFT, 0, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,10 +86,14 @@ TEST(StandaloneGameFromMenu, PlaysWholeGamesChosenInOptionsAndCountsThemForTheLe
         EXPECT_EQ(app.m_nAiLevel, c.level);
         const PlayerStats before = StoredStats();
 
+        app.m_nOwnSeat = c.seatBefore;
         TapChild(harness, app.m_pMainMenu, CMainMenuScreen::ID_STANDALONE);
         auto* board = dynamic_cast<CGameBoardScreen*>(app.m_pBoard);
         ASSERT_NE(board, nullptr);
         ASSERT_EQ(app.GetCurrentScreenObject(), board);
+        // The player plays from no seat, whatever seat the last online table left: the computer
+        // takes its turns and the status lines are drawn.
+        EXPECT_EQ(app.m_nOwnSeat, 0);
         EXPECT_EQ(board->Game()->Params().gameType, c.nineBall ? kGameNineBall : kGameEightBall);
         app.m_bAimHint = 1;  // The hint aims every shot after the break at a ball that may be hit.
 
