@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kSeatNameCharacters = 12;
+constexpr int kWatchId = 124;
+constexpr unsigned kWatchLayer = 5;
 
 struct ItemBox {
     POINT position {0, 0};
@@ -56,6 +58,18 @@ CJoinTableRow::CJoinTableRow(int id, const RECT& rect, CKtObject* parent, CKtSki
         (layer == 2 ? m_pSeat1 : m_pSeat2) = button;
         ++layer;
     }
+    // Watching is offered for a table whose game is on; the button lies over the caption's end.
+    const ItemBox watch = BoxOf(skin, "wndJoinWatch");
+    m_pWatch = new CKtButton(kWatchId, watch.position.x - blank.position.x, watch.position.y - blank.position.y,
+                             watch.width, watch.height, this);
+    if (skin != nullptr) {
+        m_pWatch->SetImage(skin->GetBitmap("wndJoinWatch"));
+        m_pWatch->SetActiveImage(skin->GetBitmap("wndJoinWatchActive"));
+    }
+    m_pWatch->SetColorKey(watch.key);
+    m_pWatch->SetNotify(this, &OnSeatButton);
+    m_pWatch->SetVisible(false);
+    AddChild(kWatchLayer, m_pWatch);
     const RECT captionRect {21, 18, 21 + blank.width - 21 - 1, 18 + blank.height - 18 - 1};
     m_pCaption = new CKtLabel(126, &captionRect, this);
     m_pCaption->SetFont(u"Arial", 11, 5, 400, FALSE, FALSE, FALSE, 0, 0, 1, 0, 0, 0, 0);
@@ -98,6 +112,8 @@ int CJoinTableRow::SetTable(const TableInfo* table)
         ShowSeat(m_pSeat1, "wndJoinButtonLeft", m_Table.m_Seats[0], false, &m_seat1Text);
         ShowSeat(m_pSeat2, "wndJoinButtonRight", m_Table.m_Seats[1], true, &m_seat2Text);
     }
+    const bool gameOn = m_Table.m_Seats.size() >= 2 && m_Table.m_Seats[0].m_bEmpty == 0 && m_Table.m_Seats[1].m_bEmpty == 0;
+    m_pWatch->SetVisible(gameOn);
     if (m_Table.m_Settings.size() >= 2) {
         char text[96];
         std::snprintf(text, sizeof text, "      Table:%d Game Type %d Timer delay %d", m_Table.m_nNumber,
@@ -112,7 +128,8 @@ int CJoinTableRow::SetTable(const TableInfo* table)
 LRESULT CJoinTableRow::OnSeatButton(void* target, CKtApp* app, CKtControl* control, int code)
 {
     auto* row = static_cast<CJoinTableRow*>(target);
-    const int rowCode = control->GetId() == 122 ? ROW_SEAT1 : ROW_SEAT2;
+    const int id = control->GetId();
+    const int rowCode = id == kWatchId ? ROW_WATCH : id == 122 ? ROW_SEAT1 : ROW_SEAT2;
     if (KtNotifyHandler handler = row->GetNotifyHandler()) handler(row->GetNotifyTarget(), app, row, rowCode);
     return 1;
 }

@@ -1,6 +1,7 @@
 // One row of the lobby: a background, one button per seat (an empty seat invites the player to sit
-// down, a taken one shows the player's name) and a caption with the table number, game and timer.
-// A tap on an empty seat notifies the row's own target (the lobby) with ROW_SEAT1 or ROW_SEAT2.
+// down, a taken one shows the player's name), a Watch button while both seats are taken (a game is
+// on) and a caption with the table number, game and timer. A tap on an empty seat notifies the
+// row's own target (the lobby) with ROW_SEAT1 or ROW_SEAT2, a tap on Watch with ROW_WATCH.
 #pragma once
 
 #include "framework/widgets/container.h"
@@ -21,6 +22,7 @@ public:
     int SetTable(const TableInfo* table);
     TableInfo* GetTable() { return &m_Table; }
     CKtButton* SeatButton(int seat) const { return seat == 1 ? m_pSeat1 : m_pSeat2; }
+    CKtButton* WatchButton() const { return m_pWatch; }
     CKtLabel* Caption() const { return m_pCaption; }
     const std::u16string& CaptionText() const { return m_caption; }
     const std::u16string& SeatText(int seat) const { return seat == 1 ? m_seat1Text : m_seat2Text; }
@@ -33,6 +35,7 @@ private:
     CKtSkinData* m_pSkin = nullptr;
     CKtButton* m_pSeat1 = nullptr;
     CKtButton* m_pSeat2 = nullptr;
+    CKtButton* m_pWatch = nullptr;
     CKtLabel* m_pCaption = nullptr;
     std::u16string m_caption = u"Table: ";
     std::u16string m_seat1Text;

@@ -3,6 +3,7 @@
 // watchers, and who sits where comes from the lobby's row or from join events. The game reads the
 // first id, asks it for the table's state when no opponent is named, keeps every further watcher
 // once, and shows each seat as taken or free, named, with the bot's own picture.
+#include "framework/controls/button.h"
 #include "framework/controls/picture.h"
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
@@ -103,4 +104,38 @@ TEST(LiteralServerWatch, TheGameReadsEveryFormOfAWatchersJoinReply)
         EXPECT_EQ(AvatarShown(*board, CGameBoardScreen::ID_RIGHT_AVATAR) == robot, row.botOnRight);
         online.Close();
     }
+}
+
+TEST(LiteralServerWatch, TheLobbyOffersToWatchATableWhoseGameIsOn)
+{
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
+    CLiteralServer server(online.harness.server);
+    server.SetJoinAnswer({"1", "", "1,2", "-1", "0", "8,30"});
+    AnswerNoTableBox(game);
+    CJoinScreen* lobby = online.EnterLobbyAsGuest();
+    ASSERT_NE(lobby, nullptr);
+    lobby->AddTable(TableInfo("table,4", "8,30", "1,Sam,2,Tess"));
+    lobby->AddTable(TableInfo("table,5", "9,0", "1,Ann"));
+    lobby->AddTable(TableInfo("table,6", "9,0", ""));
+    lobby->UpdateTableRows();
+    // Only the table with both seats taken has a game to watch.
+    const bool offered[] = {true, false, false};
+    for (int index = 0; index < 3; ++index)
+        EXPECT_EQ(lobby->Row(index)->WatchButton()->IsVisible(), offered[index]) << index;
+
+    // A tap on Watch asks the server to let the player watch that table.
+    CKtButton* watch = lobby->Row(0)->WatchButton();
+    POINT at {};
+    watch->GetScreenPos(&at);
+    online.fixture.Harness().Tap(at.x + watch->GetWidth() / 2, at.y + watch->GetHeight() / 2);
+    ASSERT_TRUE(PumpWithTimeUntil(online.fixture, [&] { return dynamic_cast<CGameBoardScreen*>(game.m_pBoard) != nullptr; }));
+    EXPECT_EQ(server.FromGame().front().chunks, (Chunks {"table,4", "-1"}));
+    EXPECT_EQ(game.m_nOwnSeat, -1);
+    auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
+    EXPECT_TRUE(PumpWithTimeUntil(online.fixture, [&] {
+        return board->SeatLabels() == Labels(u"Sam", u"Tess") && server.StateAskedFrom() == std::vector<int> {1};
+    }));
+    online.Close();
 }
