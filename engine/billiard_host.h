@@ -55,6 +55,9 @@ public:
     virtual void StartShotTimer() = 0;  // Application timer 1 at 3 ms with the shot driver.
     virtual void KillShotTimer() = 0;
     virtual void SendGroupPacket(std::int32_t group) = 0;
+    // The opponent's shot pocketed balls of both groups on the open table: its player chooses,
+    // and the choice comes as a GROUP packet.
+    virtual void AwaitGroupChoice() = 0;
     virtual void SendBotTurnPacket() = 0;  // All ball positions, on-table bytes and both targets.
 
     // --- Game end sequences.

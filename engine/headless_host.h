@@ -32,6 +32,7 @@ public:
     void StartShotTimer() override {}
     void KillShotTimer() override {}
     void SendGroupPacket(std::int32_t group) override {}
+    void AwaitGroupChoice() override {}
     void SendBotTurnPacket() override {}
     void OnGameWon() override {}
     void OnGameLost() override {}

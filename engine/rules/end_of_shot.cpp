@@ -389,6 +389,9 @@ void CBilliardGame::AssignGroups()
                         m_host.SendGroupPacket(player1.target);
                     }
                     scanning = false;
+                } else if (m_mode == kModeOnline) {
+                    // The shooter's device asks its player; the choice follows from there.
+                    m_host.AwaitGroupChoice();
                 }
             }
         }

@@ -51,6 +51,9 @@ void CGameBoardScreen::RunGameEnd(bool won)
     // The game is over, so nothing waits for a turn: the table's messages (a watcher's request,
     // the opponent's answer or leaving) are taken while the sequence and its panel run.
     LetHeldPackagesGo();
+    ForgetAwaitedPackets();
+    // Seat 1 hands the next game over to seat 2 once its player plays on.
+    if (IsOnline() && OwnSeat() == 2) m_bStateAwaited = true;
     SetStatus(kStatusGameOver, kStatusBlank, true);
     m_nPocketedOpponent = 0;
     m_nPocketedLocal = 0;

@@ -381,6 +381,7 @@ void CGameBoardScreen::RunDeferredRules()
         m_pGame->EndOfShot();
         m_bRulesDone = 1;
     }
+    TakeHeldGroupChoice();
 }
 
 int CGameBoardScreen::OnMenuButton()

@@ -356,8 +356,11 @@ void CGameBoardScreen::OnSeatGranted()
     const int otherLayer = seat == 1 ? ID_SIT_RIGHT : ID_SIT_LEFT;
     if (CKtLayer* own = FindLayer(static_cast<UINT>(ownLayer))) own->SetVisible(false);
     CKtLayer* other = FindLayer(static_cast<UINT>(otherLayer));
+    ForgetAwaitedPackets();
     if (other != nullptr && !other->IsVisible()) {
         m_bOpponentSeated = 1;  // The other seat is taken.
+        // That player's device tells this one the table as soon as it hears of the new player.
+        m_bStateAwaited = true;
     } else if (other != nullptr) {
         other->SetVisible(false);
     }
@@ -482,6 +485,8 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
         return;
     }
     if (OwnSeat() > 0) {
+        // The newcomer learns the table from this device, not the other way round.
+        ForgetAwaitedPackets();
         PlayJoinAnimation(true);
         if (g_match.player2 != nullptr) g_match.player2->SetName(name);
         m_szOpponentName = name;
@@ -534,7 +539,10 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     m_szStatus1 = ShortPlayerName(name, 7) + u" left the table.";
     StopTurnTimer();
     m_bOpponentSeated = 0;
-    if (OwnSeat() > 0) SetAvatars(m_shell.OwnAvatarIndex(), 0);
+    if (OwnSeat() > 0) {
+        ForgetAwaitedPackets();
+        SetAvatars(m_shell.OwnAvatarIndex(), 0);
+    }
     // The chat screen no longer shows the departed player's picture for the seat.
     m_shell.SetSeatAvatar(OwnSeat() > 0 ? 2 : seat, 0);
     m_nOpponentReady = kReadyNotPlaying;
@@ -571,6 +579,7 @@ void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId
     } else {
         if (g_match.player2 != nullptr) g_match.player2->SetName(name);
         m_szOpponentName = name;
+        ForgetAwaitedPackets();  // The new player learns the table from this device.
     }
     m_bOpponentSeated = 1;
     UpdateFreeSeat();
@@ -593,11 +602,16 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
     // whose turn it is here may send them, so a stray or hostile packet from the other seat cannot
     // move the cue ball, change the pocket the 8 must drop in, or take the turn.
     if (IsTurnEvent(event) && !SenderSide(sender).myTurn) return;
+    // A table state or a group choice would rewrite the table, the turn or the groups: a seated
+    // device takes them from the other seat only where the game asks that seat for one. A
+    // watcher takes them from both seats, which is how it learns the table.
+    if (!watcher && !TakesOtherSeatsState(packet, sender)) return;
     if (event == EGamePacketEvent::Shot || event == EGamePacketEvent::TurnTime || event == EGamePacketEvent::TimeOut ||
         event == EGamePacketEvent::FullState)
         TakePopupFigures(packet, sender, event == EGamePacketEvent::FullState);
     switch (event) {
     case EGamePacketEvent::Shot: {
+        ForgetAwaitedPackets();
         if (state.gamePhase == kPhaseBeforeFirstShot) state.gamePhase = kPhaseInPlay;
         const bool localShooter = watcher && sender == 1;
         state.player1->shooter = localShooter;
@@ -719,6 +733,47 @@ bool CGameBoardScreen::IsTurnEvent(EGamePacketEvent event)
 {
     return event == EGamePacketEvent::Shot || event == EGamePacketEvent::CuePlaced || event == EGamePacketEvent::Pocket ||
            event == EGamePacketEvent::TimeOut;
+}
+
+bool CGameBoardScreen::TakesOtherSeatsState(const GamePacket& packet, std::int32_t sender)
+{
+    switch (packet.Event()) {
+    case EGamePacketEvent::FullState:
+        if (!m_bStateAwaited) return false;
+        m_bStateAwaited = false;
+        return true;
+    case EGamePacketEvent::Group:
+        if (m_bGroupChoiceAwaited) {
+            m_bGroupChoiceAwaited = false;
+            return true;
+        }
+        // The other seat's shot ended under a screen that covers this table, so its rules have
+        // not told yet whether the groups are that player's to choose: the choice waits for them.
+        if (!m_bRulesDone && !g_match.groupsDecided && g_match.player2->shooter) m_heldGroupChoice.emplace(packet, sender);
+        return false;
+    default:
+        return true;
+    }
+}
+
+void CGameBoardScreen::ForgetAwaitedPackets()
+{
+    m_bStateAwaited = false;
+    m_bGroupChoiceAwaited = false;
+    m_heldGroupChoice.reset();
+}
+
+void CGameBoardScreen::AwaitGroupChoice()
+{
+    if (OwnSeat() > 0) m_bGroupChoiceAwaited = true;
+}
+
+void CGameBoardScreen::TakeHeldGroupChoice()
+{
+    if (!m_heldGroupChoice || !m_bRulesDone) return;
+    const auto [packet, sender] = *m_heldGroupChoice;
+    m_heldGroupChoice.reset();
+    OnGamePacket(packet, sender);
 }
 
 CPlayer& CGameBoardScreen::SenderSide(std::int32_t sender) const

@@ -59,6 +59,7 @@ int CGameBoardScreen::OnShoot()
         m_bTurnClock = false;
     }
     if (state.gamePhase == kPhaseBeforeFirstShot) state.gamePhase = kPhaseInPlay;
+    ForgetAwaitedPackets();
     const float v = ShotSpeed(power, m_pEnglish->SpinX(), m_pEnglish->SpinY());
     const float angle = m_cueStick.Angle();
     (void)m_pGame->StrikeCueBall(std::cos(angle) * v, std::sin(angle) * v);

@@ -198,6 +198,12 @@ public:
     bool IsOpponentSeated() const { return m_bOpponentSeated != 0; }
     void SetOpponentSeated(bool seated) { m_bOpponentSeated = seated ? 1 : 0; }
     bool IsStateKnown() const { return m_bStateKnown != 0; }
+    // A seated device takes a table state or a group choice from the other seat only when it is
+    // due: the state once this device has sat down beside that player (and, at seat 2, once a game
+    // has ended: seat 1 hands the next one over), the choice once that player's shot left the
+    // groups to it.
+    bool AwaitsTableState() const { return m_bStateAwaited; }
+    bool AwaitsGroupChoice() const { return m_bGroupChoiceAwaited; }
     void SetStateKnown(bool known) { m_bStateKnown = known ? 1 : 0; }
 
     // --- Game end.
@@ -233,6 +239,7 @@ public:
     void StartShotTimer() override;
     void KillShotTimer() override;
     void SendGroupPacket(std::int32_t group) override;
+    void AwaitGroupChoice() override;
     void SendBotTurnPacket() override;
     void OnGameWon() override { RunGameEnd(true); }
     void OnGameLost() override { RunGameEnd(false); }
@@ -364,6 +371,14 @@ private:
     // The events only the seat whose turn it is may send: a shot, a placed cue ball, a called
     // pocket, a time-out.
     static bool IsTurnEvent(EGamePacketEvent event);
+    // Whether a seated device takes a table state or group choice from the other seat now; each
+    // is taken once. A choice that comes while the rules of the shot it follows still wait for a
+    // covering screen is kept until they have run.
+    bool TakesOtherSeatsState(const GamePacket& packet, std::int32_t sender);
+    // A shot starts, a game ends or the other player leaves: nothing is due any longer.
+    void ForgetAwaitedPackets();
+    // The group choice kept while the rules waited, once they have run.
+    void TakeHeldGroupChoice();
     // The connection is gone: the game ends, the box tells why, the link is closed and deleted and
     // the main menu shows; with dropTable the table screen and match are deleted afterwards.
     void AbandonTable(UINT text, bool dropTable);
@@ -426,6 +441,9 @@ private:
     std::u16string m_szOpponentName;
     std::int32_t m_nTableNumber = 0;
     int m_bStateKnown = 0;
+    bool m_bStateAwaited = false;
+    bool m_bGroupChoiceAwaited = false;
+    std::optional<std::pair<GamePacket, std::int32_t>> m_heldGroupChoice;  // With its sender.
     int m_bRulesDone = 1;
     bool m_bBoardDrawEnabled = true;
     CGameToolBar* m_pToolbar = nullptr;

@@ -67,6 +67,9 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
         }
         m_bOpponentSeated = start.seatsTaken[0] && start.seatsTaken[1] ? 1 : 0;
     }
+    // A player who sits down beside another learns the table from that player's device.
+    const std::int32_t otherSeat = start.ownSeat == 1 ? 2 : 1;
+    m_bStateAwaited = start.ownSeat > 0 && (m_bOpponentSeated != 0 || start.stateFrom == otherSeat);
     if (start.created) {
         m_bStateKnown = 1;
     } else {

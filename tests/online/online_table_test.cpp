@@ -375,12 +375,11 @@ TEST_F(OnlineTableAtSeat2, TheOpponentsShotArrivesAfterATapCutsTheChatTickerShor
         {"aim arrow", [&] { m_board->OnAim(0.0174f); }},
         {"avatar", [&] { tapChild(CGameBoardScreen::ID_RIGHT_AVATAR_SPOT); }},
     };
+    // Seat 1 has the turn; this device answers its state with a ready number.
+    OtherSendsStateAndReady(NearTheEnd());
+    ASSERT_TRUE(Pump([&] { return ReadyAnswers() > 0; }));
     for (const TapCase& row : cases) {
         SCOPED_TRACE(row.name);
-        // Seat 1 has the turn (again); this device answers its state with a ready number.
-        const std::size_t answers = ReadyAnswers();
-        OtherSendsStateAndReady(NearTheEnd());
-        ASSERT_TRUE(Pump([&] { return ReadyAnswers() > answers; }));
         ASSERT_TRUE(g_match.player2->myTurn);
 
         // A chat line slides in and the opponent's shot waits behind it.
@@ -398,6 +397,13 @@ TEST_F(OnlineTableAtSeat2, TheOpponentsShotArrivesAfterATapCutsTheChatTickerShor
         ASSERT_TRUE(RunShotToRest());
         if (m_board->IsToolbarShown()) m_board->OnMenuButton();
         if (m_board->PlayerPopup()->IsVisible()) m_board->OnInfoPopupCommand(m_board->PlayerPopup(), CInfoWnd::kClosedCode);
+        // Seat 1's shot met no ball: the player has the ball in hand, and hands the turn back with
+        // a shot of its own into the cushion.
+        ASSERT_TRUE(g_match.player1->myTurn);
+        m_board->CueStick().StoreAngle(0.0f);
+        m_board->PowerBar()->SetLevel(20);
+        ASSERT_EQ(m_board->OnShoot(), 1);
+        ASSERT_TRUE(RunShotToRest());
     }
 }
 

@@ -140,17 +140,19 @@ TEST_F(EndOfShot, GroupAssignment)
         std::int32_t target1;
         std::int32_t target2;
         bool asks;
+        bool awaitsChoice;  // The remote shooter's player chooses, on its own device.
     };
     // Balls 1, 2 and 6 are stripes; 3, 4 and 8 solids.
     const Case cases[] = {
-        {"one solid", kModeComputer, 1, {3}, 0, kKindSolid, kKindStripe, false},
-        {"one stripe", kModeComputer, 1, {2}, 0, kKindStripe, kKindSolid, false},
-        {"two solids against the computer", kModeComputer, 1, {3, 4}, 0, kKindSolid, kKindStripe, false},
-        {"three solids online", kModeOnline, 1, {3, 4, 8}, 0, kKindSolid, kKindStripe, false},
-        {"both groups, local picks stripes", kModeOnline, 1, {1, 3}, 6, kKindStripe, kKindSolid, true},
-        {"both groups, local picks solids", kModeComputer, 1, {1, 3}, 0, kKindSolid, kKindStripe, true},
-        {"both groups, the computer shot", kModeComputer, 2, {3, 1}, 0, kKindSolid, kKindStripe, false},
-        {"both groups, the remote player shot", kModeOnline, 2, {1, 3}, 0, kKindOpenTable, kKindOpenTable, false},
+        {"one solid", kModeComputer, 1, {3}, 0, kKindSolid, kKindStripe, false, false},
+        {"one stripe", kModeComputer, 1, {2}, 0, kKindStripe, kKindSolid, false, false},
+        {"two solids against the computer", kModeComputer, 1, {3, 4}, 0, kKindSolid, kKindStripe, false, false},
+        {"three solids online", kModeOnline, 1, {3, 4, 8}, 0, kKindSolid, kKindStripe, false, false},
+        {"one stripe by the remote player", kModeOnline, 2, {2}, 0, kKindSolid, kKindStripe, false, false},
+        {"both groups, local picks stripes", kModeOnline, 1, {1, 3}, 6, kKindStripe, kKindSolid, true, false},
+        {"both groups, local picks solids", kModeComputer, 1, {1, 3}, 0, kKindSolid, kKindStripe, true, false},
+        {"both groups, the computer shot", kModeComputer, 2, {3, 1}, 0, kKindSolid, kKindStripe, false, false},
+        {"both groups, the remote player shot", kModeOnline, 2, {1, 3}, 0, kKindOpenTable, kKindOpenTable, false, true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -169,6 +171,7 @@ TEST_F(EndOfShot, GroupAssignment)
         EXPECT_EQ(Player2().target, row.target2);
         EXPECT_EQ(Saw("ask group"), row.asks);
         EXPECT_EQ(Saw("group packet " + std::to_string(row.target1)), row.asks && row.mode == kModeOnline);
+        EXPECT_EQ(Saw("await group choice"), row.awaitsChoice);
         EXPECT_EQ(row.shooter == 1 ? Player1().myTurn : Player2().myTurn, true) << "the shooter keeps the turn";
     }
 }

@@ -40,6 +40,7 @@ public:
     void StartShotTimer() override { Record("start timer"); }
     void KillShotTimer() override { Record("kill timer"); }
     void SendGroupPacket(std::int32_t group) override;
+    void AwaitGroupChoice() override { Record("await group choice"); }
     void SendBotTurnPacket() override { Record("bot turn packet"); }
 
     void OnGameWon() override { Record("won"); }

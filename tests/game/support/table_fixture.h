@@ -34,6 +34,7 @@ public:
     void SetAimHintOn(bool on) override { m_hint = on; }
     std::int32_t AiLevel() const override { return m_aiLevel; }
     std::int32_t OwnSeat() const override { return m_seat; }
+    void SetOwnSeat(std::int32_t seat) override { m_seat = seat; }
     bool ShowsTurnTimerBar() const override { return true; }
     std::u16string DisplayName() const override { return u"Tester"; }
     std::int32_t OwnAvatarIndex() const override { return ownAvatar; }

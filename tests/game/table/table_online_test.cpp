@@ -13,8 +13,10 @@
 #include "game/stats/info_wnd.h"
 #include "game/table/frame_animation.h"
 #include "game/table/game_board_screen.h"
+#include "game/table/game_toolbar.h"
 #include "game/table/power_bar.h"
 #include "game/table/table_link.h"
+#include "tests/game/support/group_choice_table.h"
 #include "tests/game/support/table_fixture.h"
 #include "transport/model/net_error.h"
 #include "transport/model/net_message.h"
@@ -88,6 +90,22 @@ protected:
     void RunShotToRest()
     {
         ASSERT_TRUE(m_fixture.RunShotToRest());
+    }
+
+    // Instead of opening the table, this device watched it with the opponent at seat 2 and sat
+    // down at seat 1: the opponent's device tells it the table.
+    void JoinBesideOpponent()
+    {
+        m_fixture.Shell().m_seat = -1;
+        m_board = &m_fixture.StartOnlineGame();
+        m_board->SetLink(&m_link);
+        m_board->OnPlayerJoined(2, u"Opponent");
+        m_board->OnSitDown(1);
+        m_board->OnSeatGranted();
+        ASSERT_EQ(m_board->OwnSeat(), 1);
+        m_board->SetStateKnown(true);
+        m_link.packets.clear();
+        m_link.numbers.clear();
     }
 
     LRESULT Deliver(const std::vector<std::uint8_t>& payload, int sender = 2)
@@ -165,6 +183,7 @@ TEST_F(OnlineTable, AReceivedShotIsSimulatedHereWithTheStrokeOfPower65)
 
 TEST_F(OnlineTable, AFullStateSetsBallsRailTurnAndTargetsAndWinsOverOtherFlags)
 {
+    JoinBesideOpponent();
     GamePacket state = FullStateOfThisTable(1);
     for (int i : {3, 7, 9}) {
         state.onTable[static_cast<std::size_t>(i)] = false;
@@ -198,6 +217,7 @@ TEST_F(OnlineTable, AFullStateSetsBallsRailTurnAndTargetsAndWinsOverOtherFlags)
 
 TEST_F(OnlineTable, AGroupChoiceGivesTheOpponentItsGroupAndUsTheOther)
 {
+    m_board->AwaitGroupChoice();  // The opponent's shot pocketed both groups on the open table.
     GamePacket group;
     group.group = true;
     group.chosenGroup = 1;
@@ -1083,3 +1103,242 @@ TEST_F(OnlineTable, SomeoneSittingDownEndsTheTablesMessageBox)
 
 }  // namespace
 
+
+namespace {
+
+// What a table state or a group choice may change on a table.
+struct TableView {
+    std::vector<std::pair<float, float>> balls;
+    std::vector<bool> onTable;
+    std::int32_t railEnd = 0;
+    std::int32_t phase = 0;
+    bool player1Turn = false;
+    bool player2Turn = false;
+    std::int32_t target1 = 0;
+    std::int32_t target2 = 0;
+    std::int32_t fouls1 = 0;
+    std::int32_t fouls2 = 0;
+    bool groupsDecided = false;
+    bool onEightBall = false;
+    std::u16string status1;
+    std::u16string status2;
+    bool operator==(const TableView&) const = default;
+};
+
+TableView ViewOfTable(const CGameBoardScreen& board)
+{
+    TableView view;
+    for (int i = 0; i < g_match.ballCount; ++i) {
+        const CBall& ball = g_match.balls[static_cast<std::size_t>(i)];
+        view.balls.emplace_back(ball.x, ball.y);
+        view.onTable.push_back(ball.onTable);
+    }
+    view.railEnd = g_match.railEnd;
+    view.phase = g_match.gamePhase;
+    view.player1Turn = g_match.player1->myTurn;
+    view.player2Turn = g_match.player2->myTurn;
+    view.target1 = g_match.player1->target;
+    view.target2 = g_match.player2->target;
+    view.fouls1 = g_match.player1->consecutiveFouls;
+    view.fouls2 = g_match.player2->consecutiveFouls;
+    view.groupsDecided = g_match.groupsDecided;
+    view.onEightBall = g_match.onEightBall;
+    view.status1 = board.StatusLine1();
+    view.status2 = board.StatusLine2();
+    return view;
+}
+
+// The opponent's table with the opponent to shoot: three balls on the rail, solids and stripes
+// decided, the 8 to be called.
+GamePacket OpponentsTable()
+{
+    GamePacket state = FullStateOfThisTable(kPhaseInPlay);
+    for (int i : {3, 7, 9}) {
+        state.onTable[static_cast<std::size_t>(i)] = false;
+        state.balls[static_cast<std::size_t>(i)] = {100.0f + 12.0f * static_cast<float>(i), 185.0f};
+    }
+    state.senderHasTurn = true;
+    state.senderTarget = kKindSolid;
+    state.otherTarget = kKindStripe;
+    state.groupsDecided = true;
+    state.onEightBall = true;
+    state.senderTurnTimeSec = 44;
+    return state;
+}
+
+TEST_F(OnlineTable, TheOpponentsTableStateIsTakenOnlyWhereThisDeviceAwaitsOne)
+{
+    struct StateCase {
+        const char* name;
+        std::function<void()> before;
+        bool taken;
+    };
+    const StateCase cases[] = {
+        {"this device opened the table", [] {}, false},
+        {"after sitting down beside the opponent", [&] { JoinBesideOpponent(); }, true},
+        {"after the table it told",
+            [&] {
+                JoinBesideOpponent();
+                GamePacket told = FullStateOfThisTable(kPhaseInPlay);  // The player's turn, open table.
+                Deliver(GamePacketBytes(told));
+                ASSERT_TRUE(g_match.player1->myTurn);
+            },
+            false},
+        {"the opponent left before telling", [&] { JoinBesideOpponent(); m_board->OnPlayerLeft(2); m_board->OnPlayerJoined(2, u"Opponent"); }, false},
+        {"the player shot before it came",
+            [&] {
+                JoinBesideOpponent();
+                g_match.player1->myTurn = true;
+                g_match.player2->myTurn = false;
+                m_board->PowerBar()->SetLevel(30);
+                m_board->CueStick().SetVisible(true);
+                ASSERT_EQ(m_board->OnShoot(), 1);
+                ASSERT_FALSE(m_link.packets.empty());
+                RunShotToRest();
+            },
+            false},
+    };
+    for (const StateCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        row.before();
+        m_link.numbers.clear();
+        m_board->PlayerPopup()->m_opponentTurnTime = 3;
+        const TableView before = ViewOfTable(*m_board);
+        Deliver(GamePacketBytes(OpponentsTable()));
+        const TableView after = ViewOfTable(*m_board);
+        EXPECT_EQ(after != before, row.taken);
+        EXPECT_EQ(after.railEnd == 225 && after.player2Turn && after.target1 == kKindStripe, row.taken);
+        // Nothing of a dropped state is kept, not even the opponent's turn time.
+        EXPECT_EQ(m_board->PlayerPopup()->m_opponentTurnTime, row.taken ? 44 : 3);
+        // A state taken is answered with the ready number.
+        EXPECT_EQ(!m_link.numbers.empty(), row.taken);
+        EXPECT_FALSE(m_board->AwaitsTableState());
+    }
+}
+
+TEST_F(OnlineTable, TheOpponentsGroupChoiceIsTakenOnlyWhenItsShotLeftTheChoiceToIt)
+{
+    JoinBesideOpponent();
+    Deliver(GamePacketBytes(TableBeforeTwoGroupsDrop(true)));
+    ASSERT_TRUE(g_match.player2->myTurn);
+    GamePacket solids;
+    solids.group = true;
+    solids.chosenGroup = kKindSolid;
+    GamePacket stripes = solids;
+    stripes.chosenGroup = kKindStripe;
+
+    // Before any shot the groups are open and nobody chooses.
+    for (const GamePacket& choice : {solids, stripes}) Deliver(GamePacketBytes(choice));
+    EXPECT_FALSE(g_match.groupsDecided);
+    EXPECT_EQ(g_match.player1->target, kKindOpenTable);
+    EXPECT_EQ(g_match.player2->target, kKindOpenTable);
+
+    // The opponent's shot drops a stripe and a solid: its player chooses solids, once.
+    Deliver(GamePacketBytes(ShotDroppingBothGroups()));
+    RunShotToRest();
+    ASSERT_TRUE(m_board->AwaitsGroupChoice());
+    ASSERT_TRUE(g_match.player2->myTurn);
+    Deliver(GamePacketBytes(solids));
+    EXPECT_EQ(g_match.player2->target, kKindSolid);
+    EXPECT_EQ(g_match.player1->target, kKindStripe);
+    Deliver(GamePacketBytes(stripes));
+    EXPECT_EQ(g_match.player2->target, kKindSolid);
+    EXPECT_EQ(g_match.player1->target, kKindStripe);
+}
+
+TEST_F(OnlineTable, AfterThePlayerChoseTheGroupsTheOpponentsChoiceIsDropped)
+{
+    JoinBesideOpponent();
+    Deliver(GamePacketBytes(TableBeforeTwoGroupsDrop(false)));
+    ASSERT_TRUE(g_match.player1->myTurn);
+    int asked = 0;
+    m_fixture.AnswerBoxesWith([&](int) {
+        ++asked;
+        return 7;  // Solids.
+    });
+    m_board->CueStick().StoreAngle(kBothGroupsShotAngle);
+    m_board->PowerBar()->SetLevel(77);
+    m_board->SetOpponentReady(1);
+    ASSERT_EQ(m_board->OnShoot(), 1);
+    RunShotToRest();
+    ASSERT_EQ(asked, 1);
+    ASSERT_EQ(g_match.player1->target, kKindSolid);
+    EXPECT_FALSE(m_board->AwaitsGroupChoice());
+    GamePacket mine;
+    mine.group = true;
+    mine.chosenGroup = kKindSolid;  // The opponent claims the player's solids.
+    Deliver(GamePacketBytes(mine));
+    EXPECT_EQ(g_match.player1->target, kKindSolid);
+    EXPECT_EQ(g_match.player2->target, kKindStripe);
+}
+
+TEST_F(OnlineTable, AGroupChoiceThatComesWhileTheRulesWaitForACoveringScreenIsTakenAfterThem)
+{
+    JoinBesideOpponent();
+    Deliver(GamePacketBytes(TableBeforeTwoGroupsDrop(true)));
+    struct CCover : CKtScreen {
+        explicit CCover(CKtObject* parent) : CKtScreen(99, 0, 0, 320, 240, parent) {}
+        LRESULT OnMessage(CKtApp*, UINT, WPARAM, LPARAM, int*) override { return 0; }
+    } cover(m_board);
+    Deliver(GamePacketBytes(ShotDroppingBothGroups()));
+    m_board->SetOverlay(&cover);
+    CGameBoardScreen::OnShotTimer(&m_fixture.App(), CGameBoardScreen::kShotTimerId, 0);
+    ASSERT_FALSE(m_board->RulesDone());
+    GamePacket solids;
+    solids.group = true;
+    solids.chosenGroup = kKindSolid;
+    Deliver(GamePacketBytes(solids));
+    EXPECT_FALSE(g_match.groupsDecided);
+
+    // The screen closes; the rules leave the choice to the opponent, whose choice now counts.
+    m_board->SetOverlay(nullptr);
+    m_board->OnToolbarCommand(CGameToolBar::CMD_OPTIONS);
+    EXPECT_TRUE(m_board->RulesDone());
+    EXPECT_TRUE(g_match.groupsDecided);
+    EXPECT_EQ(g_match.player2->target, kKindSolid);
+    EXPECT_EQ(g_match.player1->target, kKindStripe);
+}
+
+TEST(OnlineTableGameEnd, Seat1HandsTheNextGameOverToSeat2AndNeverTheOtherWay)
+{
+    struct EndCase {
+        std::int32_t seat;
+        bool taken;
+    };
+    for (const EndCase& row : {EndCase{2, true}, EndCase{1, false}}) {
+        SCOPED_TRACE(row.seat);
+        CTableFixture fixture;
+        CRecordingLink link;
+        fixture.Shell().m_seat = row.seat;
+        CGameBoardScreen& board = fixture.StartOnlineGame();
+        board.SetLink(&link);
+        board.OnPlayerJoined(row.seat == 1 ? 2 : 1, u"Opponent");
+        board.SetStateKnown(true);
+        GamePacket handOver = FullStateOfThisTable(kPhaseBeforeFirstShot);
+        handOver.senderHasTurn = true;
+        std::int32_t phaseUnderPanel = -1;
+        std::u16string statusUnderPanel;
+        fixture.AnswerBoxesWith([&](int) {
+            // The other player answered Yes first: its device tells the new game.
+            NetMessage message(MSG_SEAT_DATA, 2);
+            const std::string sender = row.seat == 1 ? "2" : "1";
+            message.GetChunks().AddText(sender.c_str());
+            message.GetChunks().AddText("0");
+            std::vector<std::uint8_t> bytes = GamePacketBytes(handOver);
+            bytes.push_back(0);
+            message.GetChunks().Add(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            board.OnNetPackage(nullptr, &message);
+            phaseUnderPanel = g_match.gamePhase;
+            statusUnderPanel = board.StatusLine1();
+            return 7;
+        });
+        g_match.gamePhase = kPhaseOver;
+        board.RunGameEnd(true);
+        EXPECT_EQ(phaseUnderPanel, row.taken ? kPhaseBeforeFirstShot : kPhaseOver);
+        EXPECT_EQ(statusUnderPanel == u"New game started.", row.taken);
+        fixture.Harness().RunUntilIdle();
+    }
+}
+
+}  // namespace
