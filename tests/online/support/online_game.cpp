@@ -145,12 +145,14 @@ CJoinScreen* COnlineGame::EnterLobbyAsGuest()
     return static_cast<CJoinScreen*>(App().m_pJoinScreen);
 }
 
-CGameBoardScreen* COnlineGame::OpenOwnTable()
+CGameBoardScreen* COnlineGame::OpenOwnTable(int game, int timer)
 {
     AnswerNoTableBox(App());
     CJoinScreen* lobby = EnterLobbyAsGuest();
     EXPECT_NE(lobby, nullptr);
     if (lobby == nullptr) return nullptr;
+    lobby->m_nCreateGame = game;
+    lobby->m_nCreateTimer = timer;
     const int created = lobby->CreateTable();
     EXPECT_EQ(created, 1);
     if (created != 1) return nullptr;

@@ -65,9 +65,10 @@ public:
     bool Start();
     // Logs in as a guest from the login screen and lets the ended login screen go; the lobby.
     CJoinScreen* EnterLobbyAsGuest();
-    // Answers the empty lobby's box, enters it as a guest and creates a table; the player's table
-    // screen, or null (with the failed step reported) when one of the steps failed.
-    CGameBoardScreen* OpenOwnTable();
+    // Answers the empty lobby's box, enters it as a guest and creates a table of the game (8 or
+    // 9) and turn limit (30, 60 or 0 seconds); the player's table screen, or null (with the failed
+    // step reported) when one of the steps failed.
+    CGameBoardScreen* OpenOwnTable(int game = 8, int timer = 30);
     // Another device logs in as a guest and asks for seat 2 at the first table; its client, or
     // null (with the failure reported) when its login was not answered.
     std::unique_ptr<CNetClient> SeatOtherDevice(CPackageLog& log);
