@@ -1,9 +1,10 @@
 // How a registered player's login fares while wrong logins flood the loopback server: runs the
 // server in this process with two accounts hashed at the cost --hash-password writes, floods it
-// with wrong logins (for one name or made-up names, from 127.0.0.1 alone or from 200 loopback
-// addresses), and times the player's right login, first or after having logged in before. Then
-// times a wrong password for an unknown name against one for a known name. A program printing
-// figures, not run by CI.
+// with wrong logins (for one name or made-up names, from 127.0.0.1 alone or from many loopback
+// addresses, as fast as answers come or at a steady pace), and times the player's right login from
+// 127.0.0.1, first or after having logged in before (and after being told to try later from
+// another address). Then times a wrong password for an unknown name against one for a known name.
+// A program printing figures, not run by CI.
 //
 //   login_flood [--tries N] [--settle-ms MS]      (defaults: 10 tries, 2000 ms of flood first)
 #include "tests/tools/support/login_flood.h"
@@ -35,11 +36,16 @@ struct Timed {
     double ms = 0;
 };
 
-// One login over a fresh connection from 127.0.0.1, timed from the send to the answer.
-Timed TimeLogin(std::uint16_t port, const std::string& name, const std::string& password)
+// One login over a fresh connection from source, timed from the send to the answer.
+Timed TimeLogin(std::uint16_t port, const std::string& name, const std::string& password,
+                const char* source = "127.0.0.1")
 {
     Timed timed;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    if (fd >= 0) bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -98,6 +104,8 @@ struct Scenario {
     const char* player;
     const char* password;
     bool loggedInBefore;
+    int perSecond = 0;  // 0: each connection asks again as soon as it is answered.
+    bool refusedElsewhereFirst = false;  // The player first tries from another address, once.
 };
 
 void RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int settleMs)
@@ -110,8 +118,16 @@ void RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int
     plan.addresses = scenario.addresses;
     plan.inFlight = scenario.inFlight;
     plan.name = scenario.floodedName;
+    plan.perSecond = scenario.perSecond;
     CLoginFlood flood(plan);
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    const char* elsewhere = "";
+    if (scenario.refusedElsewhereFirst) {
+        const Timed there = TimeLogin(server.Port(), scenario.player, scenario.password, "127.0.9.9");
+        elsewhere = there.answer == EAnswer::Accepted ? " (accepted elsewhere first)"
+                    : there.answer == EAnswer::TryLater ? " (told to try later elsewhere first)"
+                                                        : " (no answer elsewhere first)";
+    }
     const std::uint64_t checksBefore = server.Accounts().HashChecks();
     const std::uint64_t answersBefore = flood.Answered();
     const auto start = Clock::now();
@@ -126,8 +142,8 @@ void RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("| %s | %s%s | %zu of %d (%d told to try later) | %.0f / %.0f ms | %.0f | %.0f |\n", scenario.flood,
-                scenario.player, scenario.loggedInBefore ? ", logged in before" : ", first login", acceptedMs.size(),
+    std::printf("| %s | %s%s%s | %zu of %d (%d told to try later) | %.0f / %.0f ms | %.0f | %.0f |\n", scenario.flood,
+                scenario.player, scenario.loggedInBefore ? ", logged in before" : ", first login", elsewhere, acceptedMs.size(),
                 tries, tryLater, Percentile(acceptedMs, 0.5), Percentile(acceptedMs, 1.0),
                 static_cast<double>(flood.Answered() - answersBefore) / seconds,
                 static_cast<double>(server.Accounts().HashChecks() - checksBefore) / seconds);
@@ -174,6 +190,11 @@ int main(int argc, char** argv)
         {"made-up names, 200 at once from 200 addresses", "", 200, 200, "bob", "hunter2", false},
         {"wrong passwords for alice, 200 at once from 200 addresses", "alice", 200, 200, "alice", "s3cret", true},
         {"wrong passwords for alice, 40 at once from 127.0.0.1", "alice", 1, 40, "alice", "s3cret", true},
+        {"made-up names, 100 a second from 20,000 addresses", "", 20000, 400, "bob", "hunter2", false, 100},
+        {"made-up names, 50 a second from 20,000 addresses", "", 20000, 400, "bob", "hunter2", false, 50},
+        {"made-up names, 100 a second from 20,000 addresses", "", 20000, 400, "alice", "s3cret", true, 100, true},
+        {"wrong passwords for alice, 1,500 a second from 60,000 addresses", "alice", 60000, 400, "alice", "s3cret", false, 1500},
+        {"wrong passwords for alice, 1,500 a second from 60,000 addresses", "alice", 60000, 400, "alice", "s3cret", true, 1500},
     };
     std::printf("| flood | player's right login (from 127.0.0.1) | accepted | accepted in, median / slowest | flood "
                 "answers / s | checks / s |\n|---|---|---|---|---|---|\n");

@@ -147,6 +147,9 @@ public:
     bool SetUp();
     void Chat(double seconds);
     double LobbyLastArrivalMs();
+    // Every client sends a frame of bytes and a keep-alive; false when not every keep-alive is
+    // answered in time.
+    bool SendJunk(std::size_t bytes);
 
     std::vector<double> latenciesUs;
     std::size_t relayed = 0;
@@ -159,6 +162,7 @@ private:
     std::vector<Client> m_clients;
     int m_epoll = -1;
     std::size_t m_listsAnswered = 0;
+    std::size_t m_keepAlives = 0;
     std::vector<std::size_t> m_unsent;  // Clients with bytes the socket did not take yet.
 };
 
@@ -172,7 +176,13 @@ bool CLoad::Connect()
     for (std::size_t i = 0; i < m_clients.size(); ++i) {
         Client& client = m_clients[i];
         client.fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (client.fd < 0 || connect(client.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        // A hundred clients to an address, as households behind their routers: the server holds
+        // the guests of one address to a share of its connections.
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl((127u << 24) | (2u << 16) | static_cast<std::uint32_t>(i / 100 + 1));
+        if (client.fd < 0 || bind(client.fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            connect(client.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             std::fprintf(stderr, "server_load: connect %zu: %s\n", i, std::strerror(errno));
             return false;
         }
@@ -256,6 +266,9 @@ void CLoad::OnFrame(Client& client, const std::string& frame)
             client.seated = true;
         }
         return;
+    case MSG_KEEP_ALIVE:
+        ++m_keepAlives;
+        return;
     case MSG_TABLE_LIST:
         client.listed = true;
         ++m_listsAnswered;
@@ -328,7 +341,19 @@ double CLoad::LobbyLastArrivalMs()
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void Measure(const std::string& serverPath, int count, double seconds)
+bool CLoad::SendJunk(std::size_t bytes)
+{
+    const std::string prefix = "<g44>6<p>2</p><p>1</p><p>";
+    const std::string suffix = "</p></g44>";
+    const std::string junk = prefix + std::string(bytes - std::min(bytes, prefix.size() + suffix.size()), 'j') + suffix;
+    const std::string keepAlive = Frame(MSG_KEEP_ALIVE, {"Keep-Alive"});
+    m_keepAlives = 0;
+    for (Client& client : m_clients)
+        Send(client, junk + keepAlive);
+    return Pump([&] { return m_keepAlives == m_clients.size(); }, 120000);
+}
+
+void Measure(const std::string& serverPath, int count, double seconds, std::size_t junkBytes)
 {
     const ServerProcess server = StartServer(serverPath, {"--max-connections", std::to_string(count + 100)});
     if (server.port == 0) {
@@ -372,6 +397,13 @@ void Measure(const std::string& serverPath, int count, double seconds)
                         static_cast<double>(switchesEnd.preempted - switchesStart.preempted) / lines,
                         Percentile(load.latenciesUs, 0.5) / 1000.0, Percentile(load.latenciesUs, 0.99) / 1000.0);
         std::printf(" %10.2f %8.0f %9.3f\n", lobbyMs, static_cast<double>(load.relayed) / seconds, idlePercent);
+        if (junkBytes > 0) {
+            if (load.SendJunk(junkBytes))
+                std::printf("        after %zu bytes from each at once: %.2f KiB per client (server)\n", junkBytes,
+                            static_cast<double>(ResidentKiB(server.pid) - baseKiB) / count);
+            else
+                std::printf("        after %zu bytes from each at once: not every keep-alive was answered\n", junkBytes);
+        }
         std::fflush(stdout);
     }
     StopServer(server);
@@ -383,6 +415,7 @@ int main(int argc, char** argv)
 {
     std::string serverPath = DefaultServerPath();
     double seconds = 10;
+    std::size_t junkBytes = 0;
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -390,6 +423,8 @@ int main(int argc, char** argv)
             serverPath = argv[++i];
         else if (argument == "--seconds" && i + 1 < argc)
             seconds = std::atof(argv[++i]);
+        else if (argument == "--junk" && i + 1 < argc)
+            junkBytes = static_cast<std::size_t>(std::atol(argv[++i]));
         else
             counts.push_back(std::atoi(argv[i]));
     }
@@ -399,6 +434,6 @@ int main(int argc, char** argv)
     std::printf("clients  RSS KiB/cl  CPU us/line  wakes preempt   relay p50  relay p99  lobby last  lines/s  idle CPU\n");
     std::printf("          (server)  total  user    /line   /line       (ms)       (ms)       (ms)                (%%)\n");
     for (const int count : counts)
-        Measure(serverPath, count, seconds);
+        Measure(serverPath, count, seconds, junkBytes);
     return 0;
 }

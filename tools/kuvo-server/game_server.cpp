@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kMaxHead = 4096;
 constexpr std::string_view kGuestPrefix = "GUEST_";
 constexpr std::size_t kMaxGuestDigits = 9;
+constexpr int kFewestGuestsPerAddress = 32;
 const std::string kKeepAliveFrame = "<g44>12<p>Keep-Alive</p></g44>";
 
 std::string MakeFrame(std::int32_t type, std::initializer_list<std::string> chunks)
@@ -38,18 +39,22 @@ std::string MakeFrame(std::int32_t type, std::initializer_list<std::string> chun
 // Every relayed line and most requests are answered with one of these: built once, not per line.
 const std::string kStatusYesFrame = MakeFrame(MSG_STATUS, {CodeText(kStatusAccepted)});
 const std::string kStatusNoFrame = MakeFrame(MSG_STATUS, {CodeText(kStatusRefused)});
+const std::string kConnectionLostFrame = MakeFrame(MSG_SERVER_ERROR, {CodeText(NetError::kConnectionLost)});
 
 bool IsLoopbackHost(const std::string& host)
 {
     return host.rfind("127.", 0) == 0;
 }
 
-int ConnectionCap(const ServerLimits& limits)
+// The connections the process's descriptors leave room for beside the reserve; the limit itself
+// through descriptorLimit (0 when there is none).
+long long DescriptorRoom(const ServerLimits& limits, unsigned long long* descriptorLimit)
 {
     rlimit descriptors{};
+    *descriptorLimit = 0;
     if (getrlimit(RLIMIT_NOFILE, &descriptors) != 0 || descriptors.rlim_cur == RLIM_INFINITY) return limits.maxConnections;
-    const auto fitting = static_cast<long long>(descriptors.rlim_cur) - limits.descriptorReserve;
-    return static_cast<int>(std::clamp<long long>(fitting, 1, limits.maxConnections));
+    *descriptorLimit = descriptors.rlim_cur;
+    return static_cast<long long>(descriptors.rlim_cur) - limits.descriptorReserve;
 }
 
 }  // namespace
@@ -86,7 +91,23 @@ bool CGameServer::Start(const GameServerOptions& options)
         std::fprintf(stderr, "kuvo-server: cannot list the picture folder %s\n", options.pictureFolder.c_str());
         return false;
     }
-    m_connectionCap = ConnectionCap(options.limits);
+    unsigned long long descriptorLimit = 0;
+    const long long room = DescriptorRoom(options.limits, &descriptorLimit);
+    if (room < options.limits.fewestConnections && room < options.limits.maxConnections) {
+        // A server that takes a handful of devices and turns the rest away in silence helps
+        // nobody: better not to start, and say why.
+        std::fprintf(stderr,
+                     "kuvo-server: the descriptor limit of %llu leaves room for %lld connections besides the %d the "
+                     "server keeps, fewer than %d; raise it (ulimit -n) to at least %d\n",
+                     descriptorLimit, std::max(room, 0LL), options.limits.descriptorReserve,
+                     options.limits.fewestConnections, options.limits.fewestConnections + options.limits.descriptorReserve);
+        return false;
+    }
+    m_connectionCap = static_cast<int>(std::clamp<long long>(room, 1, options.limits.maxConnections));
+    m_descriptorLimit = descriptorLimit;
+    m_guestsPerAddress = options.limits.guestsPerAddress > 0
+                             ? options.limits.guestsPerAddress
+                             : std::min(m_connectionCap, std::max(m_connectionCap / 4, kFewestGuestsPerAddress));
     m_network = std::make_unique<ServerNetwork>();
     if (!Listen()) {
         m_network.reset();
@@ -288,7 +309,14 @@ bool CGameServer::TakeBytes(ServerSession& session, const char* data, std::size_
         }
         session.frames.emplace_back(std::move(frame), wrapped);
     }
-    if (session.sinceLastFrame.size() > kMaxHead * 16) std::string().swap(session.sinceLastFrame);
+    session.cache.DropJunk();
+    // What came since the last frame is only looked at for a POST line; like the cache, it gives
+    // back what a burst made it grow.
+    std::string& since = session.sinceLastFrame;
+    if (since.size() > ServerSession::kReceiveBytes)
+        std::string().swap(since);
+    else if (since.capacity() > ServerSession::kKeptBytes && since.size() < ServerSession::kKeptBytes)
+        since.shrink_to_fit();
     return completed;
 }
 
@@ -407,8 +435,14 @@ void CGameServer::HandleLogin(ServerSession& session, const NetMessage& login)
     const std::string user = UnscrambledLogin(login.ChunkText(0));
     std::string password = UnscrambledLogin(login.ChunkText(1));
     if (user.empty()) {
+        const auto guests = m_guestsByAddress.find(session.address);
+        if (!session.guest && guests != m_guestsByAddress.end() && guests->second >= m_guestsPerAddress) {
+            ++m_counters.refusedGuests;
+            RefuseLogin(session, true);
+            return;
+        }
         const std::string identity = GuestIdentity(session, password);
-        FinishLogin(session, identity, GuestName(identity));
+        FinishLogin(session, identity, GuestName(identity), true);
         return;
     }
     // The check runs on a worker; the session reads and handles nothing until the verdict is in.
@@ -422,7 +456,7 @@ void CGameServer::HandleLogin(ServerSession& session, const NetMessage& login)
                 RefuseLogin(*session, verdict == CPasswordChecker::EVerdict::TryLater);
                 return;
             }
-            FinishLogin(*session, user, user);
+            FinishLogin(*session, user, user, false);
             HandleFrames(*session);
             ReadNext(*session);
         });
@@ -443,7 +477,7 @@ void CGameServer::RefuseLogin(ServerSession& session, bool tryLater)
     CloseAfterFlush(session);
 }
 
-void CGameServer::FinishLogin(ServerSession& session, const std::string& identity, const std::string& name)
+void CGameServer::FinishLogin(ServerSession& session, const std::string& identity, const std::string& name, bool guest)
 {
     if (identity != session.user) {
         // The same account signed in again elsewhere: the older device is told and let go (out of
@@ -459,6 +493,7 @@ void CGameServer::FinishLogin(ServerSession& session, const std::string& identit
         }
     }
     if (!session.IsLoggedIn()) ++m_loggedIn;
+    CountGuest(session, guest);
     session.user = identity;
     session.name = name;
     NetMessage reply(MSG_LOGIN, 2);
@@ -552,9 +587,39 @@ ServerSession* CGameServer::Find(int id) const
     return found == m_sessions.end() ? nullptr : found->second.get();
 }
 
+void CGameServer::CountGuest(ServerSession& session, bool guest)
+{
+    if (guest == session.guest) return;
+    session.guest = guest;
+    int& count = m_guestsByAddress[session.address];
+    count += guest ? 1 : -1;
+    if (count == 0) m_guestsByAddress.erase(session.address);
+}
+
+bool CGameServer::DisplaceCrowdedGuest()
+{
+    // Guests cost nothing to come back as: the oldest guest of the address that holds the most
+    // makes room, so that guests from a few addresses cannot keep everyone else out. It is told
+    // it lost its connection, which ends its client instead of bringing it straight back.
+    const auto most = std::max_element(m_guestsByAddress.begin(), m_guestsByAddress.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == m_guestsByAddress.end()) return false;
+    // Sessions are numbered in the order they came: the first found is the oldest.
+    const auto oldest = std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& entry) {
+        return entry.second->guest && !entry.second->closing && entry.second->address == most->first;
+    });
+    if (oldest == m_sessions.end()) return false;
+    ++m_counters.displacedGuests;
+    const SessionPtr guest = oldest->second;
+    Queue(*guest, kConnectionLostFrame);
+    CloseAfterFlush(*guest);
+    return true;
+}
+
 void CGameServer::Forget(ServerSession& session)
 {
     if (session.IsLoggedIn()) --m_loggedIn;
+    CountGuest(session, false);
     m_room->Forget(session.id);
     std::erase_if(m_held, [&session](const auto& held) { return held.first == session.id; });
     std::lock_guard lock(m_mutex);

@@ -33,11 +33,20 @@ struct ServerSession;
 
 // How much one device may ask of the server before it is slowed down or let go.
 struct ServerLimits {
-    // At the cap a new connection takes the place of the oldest one that has not logged in; when
-    // every connection has, it is closed at once. The cap stays below the process's descriptor
-    // limit by the reserve, so that a new connection can still be taken at the cap.
+    // At the cap a new connection takes the place of the oldest one that has not logged in or,
+    // when every connection has, of the oldest guest of the address with the most guests; when
+    // every connection is a registered player's, it is closed at once. The cap stays below the
+    // process's descriptor limit by the reserve, so that a new connection can still be taken at
+    // the cap.
     int maxConnections = 20000;
     int descriptorReserve = 64;
+    // The server does not start when the descriptor limit leaves room for fewer connections than
+    // this (and than maxConnections).
+    int fewestConnections = 100;
+    // Guests need no password, so one address could otherwise fill the server with them: beyond
+    // this many from one address a guest login is told to try later. 0: a quarter of the cap, but
+    // at least 32 (players behind one router, all of one machine's devices, still fit).
+    int guestsPerAddress = 0;
     int idleTimeoutMs = 180000;          // Silence (a half-sent frame included) that ends a connection;
                                          // a device sends a keep-alive after a minute of its own silence.
     // A request head (an HTTP CONNECT or POST head) or a frame must be complete this long after
@@ -88,6 +97,8 @@ struct ServerCounters {
     std::uint64_t droppedIdle = 0;
     std::uint64_t droppedUnfinished = 0;  // A request head or frame not complete by its deadline.
     std::uint64_t displacedAtCap = 0;     // Not logged in, let go for a new connection at the cap.
+    std::uint64_t displacedGuests = 0;    // Guests let go for a new connection at the cap.
+    std::uint64_t refusedGuests = 0;      // Guest logins beyond their address's share.
     std::uint64_t refusedRelays = 0;
     std::uint64_t refusedLogins = 0;    // Wrong, or told to try later.
     std::uint64_t loginsToTryLater = 0;  // No place in the password checks' queue, or waited too long.
@@ -110,6 +121,10 @@ public:
     void Stop();
     std::uint16_t Port() const { return m_port; }
     std::uint16_t TunnelPort() const { return m_tunnelPort; }
+    // The connections served at once: maxConnections, or fewer when the descriptor limit (0: none)
+    // leaves room for fewer. Set by Start.
+    int ConnectionCap() const { return m_connectionCap; }
+    unsigned long long DescriptorLimit() const { return m_descriptorLimit; }
     CAccountBook& Accounts() { return m_accounts; }  // Before Start.
     void SetRequestHandler(RequestHandler handler);
 
@@ -171,7 +186,10 @@ private:
     void HandleFrame(ServerSession& session, const std::string& frame, bool wrappedInPost);
     void Record(const ServerSession& session, const NetMessage& message, bool wrappedInPost);
     void HandleLogin(ServerSession& session, const NetMessage& login);
-    void FinishLogin(ServerSession& session, const std::string& identity, const std::string& name);
+    void FinishLogin(ServerSession& session, const std::string& identity, const std::string& name, bool guest);
+    // Lets the oldest guest of the address with the most guests go; false when there is no guest.
+    bool DisplaceCrowdedGuest();
+    void CountGuest(ServerSession& session, bool guest);
     void RefuseLogin(ServerSession& session, bool tryLater);
     void HandleRelay(ServerSession& session, NetMessage& message);
     void Answer(ServerSession& session, const std::string& frame);
@@ -190,6 +208,7 @@ private:
     std::uint16_t m_port = 0;
     std::uint16_t m_tunnelPort = 0;
     int m_connectionCap = 0;  // The limit's cap, lowered to fit the descriptors.
+    unsigned long long m_descriptorLimit = 0;
     std::unique_ptr<ServerNetwork> m_network;        // The loop's context, listeners and timers.
     std::unique_ptr<CPasswordChecker> m_passwords;   // Destroyed before the network.
     std::thread m_thread;
@@ -199,6 +218,8 @@ private:
     std::map<int, SessionPtr> m_sessions;
     int m_nextSession = 1;
     int m_nextGuest = 1;
+    int m_guestsPerAddress = 0;
+    std::map<std::string, int> m_guestsByAddress;  // Logged-in guests by address.
     std::vector<std::pair<int, std::string>> m_held;  // Held answers.
     std::unique_ptr<CTableRoom> m_room;
     CUpdateOffer m_updateOffer;                        // Read at Start.

@@ -19,12 +19,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr std::size_t kKeptBufferBytes = 4096;  // Larger buffers are given back once empty.
 constexpr int kDrainMs = 2000;                  // A goodbye waits this long for the peer to close.
 
 void ShrinkIfLarge(std::string& buffer)
 {
-    if (buffer.empty() && buffer.capacity() > kKeptBufferBytes) std::string().swap(buffer);
+    if (buffer.empty() && buffer.capacity() > ServerSession::kKeptBytes) std::string().swap(buffer);
 }
 
 bool IsOutOfDescriptors(const asio::error_code& error)
@@ -112,21 +111,23 @@ void CGameServer::OnAccepted(bool tunnelPort, const asio::error_code& error, con
 bool CGameServer::MakeRoom()
 {
     // Connections that hold a descriptor without logging in (a slow head, a silent socket) must not
-    // keep players out: the one that has waited longest goes. Players and devices whose password
-    // is being checked stay; one that is only waiting for its peer to close is let go first.
+    // keep players out: the one that has waited longest goes. Devices whose password is being
+    // checked stay; one that is only waiting for its peer to close, or still sending its last
+    // answer, is let go first.
     ServerSession* oldest = nullptr;
     for (const auto& [id, session] : m_sessions) {
-        if (session->draining) {
+        if (session->draining || session->closing) {
             oldest = session.get();
             break;
         }
-        if (oldest == nullptr && !session->closing && !session->checking && !session->IsLoggedIn())
-            oldest = session.get();
+        if (oldest == nullptr && !session->checking && !session->IsLoggedIn()) oldest = session.get();
     }
-    if (oldest == nullptr) return false;
-    ++m_counters.displacedAtCap;
-    Drop(*oldest);
-    return true;
+    if (oldest != nullptr) {
+        ++m_counters.displacedAtCap;
+        Drop(*oldest);
+        return true;
+    }
+    return DisplaceCrowdedGuest();
 }
 
 void CGameServer::ReadNext(ServerSession& session)

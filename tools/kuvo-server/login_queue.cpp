@@ -21,20 +21,34 @@ bool CLoginQueue::Offer(Ticket ticket, const std::string& address, const std::st
     bool full = false;
     const std::optional<std::size_t> victim = Victim(address, name, now, &full);
     if (full) {
-        if (!victim || Standing(address, name, now) + 1 > Standing(m_waiting[*victim].address, m_waiting[*victim].name, now)) {
-            // A flood is mostly logins with no place, from addresses that ask again at once: each
-            // counts as a failure, so that a flood from many addresses stands out from a player
-            // long before many of its checks have run.
-            AddFailure(m_nameFailures, name, now);
-            AddFailure(m_addressFailures, address, now);
-            return false;
-        }
+        if (!TakesPlaceOf(victim, address, name, now)) return false;
         const Waiter& worst = m_waiting[*victim];
         pushedOut->push_back(worst.ticket);
         m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(*victim));
     }
     m_waiting.push_back({ticket, address, name, now});
     return true;
+}
+
+bool CLoginQueue::WouldPlace(const std::string& address, const std::string& name, Clock::time_point now) const
+{
+    bool full = false;
+    const std::optional<std::size_t> victim = Victim(address, name, now, &full);
+    return !full || TakesPlaceOf(victim, address, name, now);
+}
+
+std::size_t CLoginQueue::Ahead(const std::string& address, const std::string& name, Clock::time_point now) const
+{
+    const double standing = Standing(address, name, now);
+    return static_cast<std::size_t>(std::count_if(m_waiting.begin(), m_waiting.end(), [&](const Waiter& waiter) {
+        return Standing(waiter.address, waiter.name, now) <= standing;
+    }));
+}
+
+bool CLoginQueue::TakesPlaceOf(std::optional<std::size_t> victim, const std::string& address, const std::string& name,
+                               Clock::time_point now) const
+{
+    return victim && Standing(address, name, now) + 1 <= Standing(m_waiting[*victim].address, m_waiting[*victim].name, now);
 }
 
 std::optional<CLoginQueue::Ticket> CLoginQueue::Next(Clock::time_point now)
@@ -70,6 +84,11 @@ std::optional<CLoginQueue::Clock::time_point> CLoginQueue::NextExpiry() const
     if (m_waiting.empty()) return std::nullopt;
     // Arrivals are appended, so the first waiter is the oldest.
     return m_waiting.front().since + m_limits.longestWait;
+}
+
+void CLoginQueue::RecordAddressFailure(const std::string& address, Clock::time_point now)
+{
+    AddFailure(m_addressFailures, address, now);
 }
 
 void CLoginQueue::Record(const std::string& address, const std::string& name, bool accepted, Clock::time_point now)

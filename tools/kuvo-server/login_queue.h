@@ -2,8 +2,8 @@
 // a tenth of a second, so a flood of wrong logins is far more than the checkers can take; every
 // device on one machine shares the address 127.0.0.1, so sharing by address alone cannot keep a
 // flood from one name or one address from shutting out everyone else. The queue therefore judges
-// each check by the recent failures of its name and of its address (a wrong password, or a login
-// told to try later for want of a place):
+// each check by the recent wrong passwords of its name and of its address (a login told to try
+// later is no failure: a player turned away by a flood must not be held back by it afterwards):
 //   - checks wait in order of that record, the cleanest first, so a flood against one name (or
 //     from addresses that keep failing) waits behind anyone else;
 //   - the queue is bounded overall, per address and per name; a newcomer beyond a bound takes the
@@ -11,11 +11,13 @@
 //     failure (that check is told to try later), and is told to try later itself otherwise;
 //   - a name that has logged in from an address is judged there by the name's own record alone;
 //     any other check counts its address's failures and one failure more. A player who has logged
-//     in before is thus not held up even by a flood of made-up names from the player's own
-//     address; a first login, by a flood from other addresses or against other names.
+//     in before is thus not held up even by wrong passwords for other names from the player's own
+//     address; a first login, by wrong passwords from other addresses or for other names.
 //   - a check that waits longer than a few seconds is told to try later.
 // Failures are forgotten over time (half of them every half-minute), and the record keeps a
-// bounded number of names and addresses.
+// bounded number of names and addresses. A name with no account never waits here (its answer
+// costs no check); the queue only tells whether it would have had a place, and how many checks
+// would have gone before it.
 #pragma once
 
 #include <chrono>
@@ -46,6 +48,10 @@ public:
     // pushedOut.
     bool Offer(Ticket ticket, const std::string& address, const std::string& name, Clock::time_point now,
                std::vector<Ticket>* pushedOut);
+    // Whether a newcomer would wait, and how many waiting checks would run before it; nothing
+    // changes.
+    bool WouldPlace(const std::string& address, const std::string& name, Clock::time_point now) const;
+    std::size_t Ahead(const std::string& address, const std::string& name, Clock::time_point now) const;
     // The waiting check to run now, which leaves the queue.
     std::optional<Ticket> Next(Clock::time_point now);
     // The checks that waited too long, which leave the queue.
@@ -54,6 +60,9 @@ public:
     std::optional<Clock::time_point> NextExpiry() const;
     // A finished check's verdict, which the record of its name and address keeps.
     void Record(const std::string& address, const std::string& name, bool accepted, Clock::time_point now);
+    // A wrong password for a name with no account: a failure of its address alone, as such names
+    // never wait and their record would only crowd out the names that do.
+    void RecordAddressFailure(const std::string& address, Clock::time_point now);
     // Names, addresses and pairs of them the record holds.
     std::size_t Remembered() const { return m_nameFailures.size() + m_addressFailures.size() + m_loggedInFrom.size(); }
 
@@ -80,6 +89,9 @@ private:
     static double Failures(const FailureRecord& record, const std::string& key, Clock::time_point now);
     static void AddFailure(FailureRecord& record, const std::string& key, Clock::time_point now);
     static void ForgetFaintestHalf(FailureRecord& record, Clock::time_point now);
+    // Whether a newcomer in a full group is better placed than its worst by at least one failure.
+    bool TakesPlaceOf(std::optional<std::size_t> victim, const std::string& address, const std::string& name,
+                      Clock::time_point now) const;
     // The worst-placed waiter among those sharing each full bound with a newcomer; none when no
     // bound is full.
     std::optional<std::size_t> Victim(const std::string& address, const std::string& name, Clock::time_point now,

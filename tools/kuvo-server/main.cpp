@@ -147,6 +147,11 @@ int main(int argc, char** argv)
     CGameServer server;
     if (!server.Start(options)) return 1;
     std::printf("kuvo-server: frames and POST on 127.0.0.1:%u, tunnel on 127.0.0.1:%u\n", server.Port(), server.TunnelPort());
+    if (server.ConnectionCap() < options.limits.maxConnections)
+        std::printf("kuvo-server: serves up to %d connections, as the descriptor limit is %llu (--max-connections %d)\n",
+                    server.ConnectionCap(), server.DescriptorLimit(), options.limits.maxConnections);
+    else
+        std::printf("kuvo-server: serves up to %d connections\n", server.ConnectionCap());
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);

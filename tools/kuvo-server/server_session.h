@@ -28,7 +28,14 @@ struct ServerSession : std::enable_shared_from_this<ServerSession> {
     EServerMode mode = EServerMode::Direct;
     std::string head;  // Bytes read before the mode was known.
     std::string sinceLastFrame;  // POST sessions: what came after the last frame cut.
-    CReceiveCache cache{1 << 16, 2500};
+    // A frame the server uses is under 2,500 bytes, and the cache is rid of what came in front of
+    // it after each read: a partial frame and a read never need more than the cache holds.
+    static constexpr std::size_t kReceiveBytes = 8 * 1024;
+    // Storage a connection's buffers keep between reads and writes: a chat line or a keep-alive
+    // fits, so the common traffic allocates nothing; what a burst, a large answer or a frame too
+    // long to use made a buffer grow past it is given back once the buffer is done with it.
+    static constexpr std::size_t kKeptBytes = 1024;
+    CReceiveCache cache{kReceiveBytes, 2500, kKeptBytes};
     // Frames cut but not yet handled, and whether an HTTP POST line came in front of each; they
     // wait here while a password check runs.
     std::deque<std::pair<std::string, bool>> frames;
@@ -51,6 +58,7 @@ struct ServerSession : std::enable_shared_from_this<ServerSession> {
     int unanswered = 0;
     std::string user;  // Account name or guest identity once logged in.
     std::string name;  // What other devices see: the account name, or "Guest" and a number.
+    bool guest = false;  // Logged in as a guest.
     CRateBucket chat;
 
     bool IsLoggedIn() const { return !user.empty(); }

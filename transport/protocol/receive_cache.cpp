@@ -59,5 +59,29 @@ std::vector<CReceiveCache::CutFrame> CReceiveCache::Cut()
         cut = end;
     }
     m_text.erase(0, cut);
+    GiveBackStorage();
     return frames;
+}
+
+void CReceiveCache::DropJunk()
+{
+    // Cut starts a frame at the last start in front of its close, so nothing before the last start
+    // is ever cut.
+    const std::size_t start = m_text.rfind(kFrameOpen);
+    const std::size_t keep = kFrameOpen.size() - 1;
+    const std::size_t junk = start != std::string::npos ? start : (m_text.size() > keep ? m_text.size() - keep : 0);
+    if (junk == 0) return;
+    m_text.erase(0, junk);
+    GiveBackStorage();
+}
+
+void CReceiveCache::Clear()
+{
+    m_text.clear();
+    GiveBackStorage();
+}
+
+void CReceiveCache::GiveBackStorage()
+{
+    if (m_keptBytes != 0 && m_text.capacity() > m_keptBytes && m_text.size() < m_keptBytes) m_text.shrink_to_fit();
 }

@@ -11,8 +11,12 @@
 
 class CReceiveCache {
 public:
-    explicit CReceiveCache(std::size_t capacity = kReceiveCacheBytes, std::size_t maxFrame = kMaxWireText)
-        : m_capacity(capacity), m_maxFrame(maxFrame)
+    // keptBytes, when not 0: storage grown past it while a large frame or a burst was held is given
+    // back once the cut leaves less than that, so that one large frame does not cost a connection
+    // its whole capacity for as long as it lasts. 0 keeps the storage for the next blocks.
+    explicit CReceiveCache(std::size_t capacity = kReceiveCacheBytes, std::size_t maxFrame = kMaxWireText,
+                           std::size_t keptBytes = 0)
+        : m_capacity(capacity), m_maxFrame(maxFrame), m_keptBytes(keptBytes)
     {
     }
 
@@ -29,13 +33,20 @@ public:
     std::vector<CutFrame> Cut();
     // Every complete frame now held, in order; frames of maxFrame bytes or more are dropped.
     std::vector<std::string> CutFrames();
-    void Clear() { m_text.clear(); }
+    void Clear();
+    // Drops what can never become part of a frame: the text in front of the last frame start, or
+    // with no start at all, everything but the last few bytes (a start may be arriving). Text
+    // then holds at most one partial frame.
+    void DropJunk();
     const std::string& Text() const { return m_text; }
     std::size_t DroppedFrames() const { return m_droppedFrames; }
 
 private:
+    void GiveBackStorage();
+
     std::string m_text;
     std::size_t m_capacity;
     std::size_t m_maxFrame;
+    std::size_t m_keptBytes;
     std::size_t m_droppedFrames = 0;
 };

@@ -186,6 +186,55 @@ TEST(HostileClients, MemoryStaysFlatOverAMillionKeepAlives)
     EXPECT_LE(std::max(mostHeld, counters.heldBytes), 4 * block.size());
 }
 
+TEST(HostileClients, AConnectionGivesBackWhatALargeFrameOrJunkMadeItHold)
+{
+    struct Case {
+        const char* name;
+        bool post;
+        std::string text;  // Sent once, after the login, before a keep-alive.
+    };
+    const std::string keepAlive = FrameText(MSG_KEEP_ALIVE, {"Keep-Alive"});
+    const std::string postHead = "POST /qzsrv HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
+    const Case cases[] = {
+        {"a frame too long to use", false, FrameText(MSG_TO_SEAT, {"2", "1", std::string(3000, 'x')})},
+        {"a frame of 65,000 bytes", false, FrameText(MSG_TO_SEAT, {"2", "1", std::string(65000, 'x')})},
+        {"65,000 bytes of junk", false, std::string(65000, 'j')},
+        {"many small frames at once", false, Repeated(keepAlive, 2000)},
+        {"a frame of 12,000 bytes in a POST request", true, postHead + FrameText(MSG_TO_SEAT, {"2", "1", std::string(12000, 'x')})},
+        {"a frame of 65,000 bytes in a POST request", true, postHead + FrameText(MSG_TO_SEAT, {"2", "1", std::string(65000, 'x')})},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CGameServer server;
+        ASSERT_TRUE(server.Start({}));
+        CRawPeer peer(server.Port());
+        if (row.post) {
+            peer.Write(postHead + FrameText(MSG_LOGIN, {"", "", "", "8", "1", "PPC"}));
+            ASSERT_EQ(peer.ReadFrames(1).size(), 1u);
+        } else {
+            LogInAsGuest(peer);
+        }
+        const std::size_t idle = server.Counters().heldBytes;
+        ASSERT_TRUE(peer.Write(row.text + (row.post ? postHead : "") + keepAlive));
+        // Every keep-alive sent is answered, the last one once everything before it is handled.
+        auto keepAlives = [&keepAlive](const std::string& text) {
+            std::size_t count = 0;
+            for (std::size_t at = text.find(keepAlive); at != std::string::npos; at = text.find(keepAlive, at + 1))
+                ++count;
+            return count;
+        };
+        const std::size_t expected = keepAlives(row.text) + 1;
+        ASSERT_TRUE(CGameServer::WaitUntil(
+            [&] {
+                peer.ReadFrames(peer.ReadFrames(0).size() + 1, 5);
+                return keepAlives(peer.Raw()) >= expected;
+            },
+            kWaitMs));
+        const std::size_t held = server.Counters().heldBytes;
+        EXPECT_LT(held, 4096u) << "idle " << idle;
+    }
+}
+
 TEST(HostileClients, APingIsAnsweredWhileClientsStopReadingAndLoginsFlood)
 {
     CGameServer server;
@@ -380,10 +429,10 @@ TEST(HostileClients, UnfinishedHeadsAndFramesGoAtTheirDeadlineWhileNewLoginsAreS
     EXPECT_EQ(steady.ReadFrames(steadyFrames).size(), steadyFrames.load());
 }
 
-TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALogin)
+TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALoginOrTheOldestGuest)
 {
     // Four connections fill the cap before a newcomer logs in.
-    enum class EHolder { Silent, Head, Player };
+    enum class EHolder { Silent, Head, Guest, Player };
     struct Case {
         const char* name;
         bool capFromDescriptors;  // The cap is the descriptor limit less the reserve.
@@ -392,10 +441,12 @@ TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALogin
     };
     const Case cases[] = {
         {"silent connections", false, {EHolder::Silent, EHolder::Silent, EHolder::Silent, EHolder::Silent}, 0},
-        {"players and unfinished heads", false, {EHolder::Player, EHolder::Head, EHolder::Player, EHolder::Head}, 1},
+        {"guests and unfinished heads", false, {EHolder::Guest, EHolder::Head, EHolder::Guest, EHolder::Head}, 1},
         {"silent connections at the descriptor limit", true, {EHolder::Silent, EHolder::Silent, EHolder::Silent, EHolder::Silent}, 0},
-        {"players only", false, {EHolder::Player, EHolder::Player, EHolder::Player, EHolder::Player}, -1},
+        {"registered players and guests", false, {EHolder::Player, EHolder::Guest, EHolder::Player, EHolder::Guest}, 1},
+        {"registered players only", false, {EHolder::Player, EHolder::Player, EHolder::Player, EHolder::Player}, -1},
     };
+    const std::string hash = CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal);
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         ServerLimits limits;
@@ -403,15 +454,22 @@ TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALogin
             rlimit descriptors{};
             ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &descriptors), 0);
             limits.descriptorReserve = static_cast<int>(descriptors.rlim_cur) - 4;
+            limits.fewestConnections = 1;
         } else {
             limits.maxConnections = 4;
         }
         CGameServer server;
+        for (int i = 0; i < 4; ++i)
+            server.Accounts().Add("player" + std::to_string(i), hash);
         ASSERT_TRUE(StartWithLimits(server, limits));
         std::vector<std::unique_ptr<CRawPeer>> holders;
         for (const EHolder holder : row.holders) {
             holders.push_back(std::make_unique<CRawPeer>(server.Port()));
-            if (holder == EHolder::Player) LogInAsGuest(*holders.back());
+            if (holder == EHolder::Guest) LogInAsGuest(*holders.back());
+            if (holder == EHolder::Player) {
+                Login(*holders.back(), "player" + std::to_string(holders.size() - 1), "s3cret");
+                ASSERT_EQ(holders.back()->ReadFrames(1).size(), 1u);
+            }
             if (holder == EHolder::Head) holders.back()->Write("POST /qzsrv HTTP/1.1\r\n");
             // Taken in this order: the first is the oldest.
             ASSERT_TRUE(CGameServer::WaitUntil([&] { return server.Sessions().size() == holders.size(); }, kWaitMs));
@@ -424,17 +482,69 @@ TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALogin
             EXPECT_TRUE(newcomer.ReadFrames(1).empty());
             const ServerCounters counters = server.Counters();
             EXPECT_EQ(counters.refusedConnections, 1u);
-            EXPECT_EQ(counters.displacedAtCap, 0u);
+            EXPECT_EQ(counters.displacedAtCap + counters.displacedGuests, 0u);
             continue;
         }
         ASSERT_EQ(newcomer.ReadFrames(1).size(), 1u);
         EXPECT_EQ(Chunks(newcomer.ReadFrames(1)[0])[1], "1");
         const ServerCounters counters = server.Counters();
-        EXPECT_TRUE(holders[static_cast<std::size_t>(row.goes)]->IsClosed());
-        EXPECT_EQ(counters.displacedAtCap, 1u);
+        CRawPeer& gone = *holders[static_cast<std::size_t>(row.goes)];
+        if (row.holders[static_cast<std::size_t>(row.goes)] == EHolder::Guest) {
+            // A guest is told it lost its connection, which ends its client instead of bringing
+            // it straight back.
+            const std::vector<std::string> frames = gone.ReadFrames(2);
+            ASSERT_EQ(frames.size(), 2u);
+            EXPECT_EQ(Chunks(frames[1]), (std::vector<std::string>{std::to_string(MSG_SERVER_ERROR), "2"}));
+            EXPECT_EQ(counters.displacedGuests, 1u);
+        } else {
+            EXPECT_EQ(counters.displacedAtCap, 1u);
+        }
+        EXPECT_TRUE(gone.IsClosed());
         EXPECT_EQ(counters.refusedConnections, 0u);
         EXPECT_EQ(server.Sessions().size(), 4u);
     }
+}
+
+TEST(HostileClients, GuestsFromOneAddressAreHeldToAShareOfTheCap)
+{
+    ServerLimits limits;
+    limits.maxConnections = 100;  // A quarter of it would be 25: the share is the least one, 32.
+    CGameServer server;
+    server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal));
+    ASSERT_TRUE(StartWithLimits(server, limits));
+    std::vector<std::unique_ptr<CRawPeer>> peers;
+    auto guestFrom = [&](const std::string& address) {
+        peers.push_back(std::make_unique<CRawPeer>(server.Port(), address));
+        Login(*peers.back(), "", "");
+        const std::vector<std::string> frames = peers.back()->ReadFrames(1);
+        return frames.empty() ? std::vector<std::string>{"(no answer)", "(none)"} : Chunks(frames[0]);
+    };
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(guestFrom("127.0.0.1")[1], "1") << i;
+    // One more guest from there is told to try later; a registered player from there still comes in.
+    ASSERT_EQ(guestFrom("127.0.0.1"), (std::vector<std::string>{std::to_string(MSG_STATUS), "0"}));
+    EXPECT_TRUE(peers.back()->IsClosed());
+    peers.pop_back();
+    peers.push_back(std::make_unique<CRawPeer>(server.Port(), "127.0.0.1"));
+    Login(*peers.back(), "alice", "s3cret");
+    ASSERT_EQ(peers.back()->ReadFrames(1).size(), 1u);
+    EXPECT_EQ(server.Counters().refusedGuests, 1u);
+
+    // Other addresses fill the cap with fewer guests each.
+    for (const auto& [address, guests] : {std::pair{"127.0.3.1", 31}, std::pair{"127.0.3.2", 31}, std::pair{"127.0.3.3", 5}})
+        for (int i = 0; i < guests; ++i)
+            ASSERT_EQ(guestFrom(address)[1], "1") << address << " " << i;
+    ASSERT_EQ(server.Sessions().size(), 100u);
+
+    // A guest from yet another address takes the place of the oldest guest of the one that holds
+    // the most.
+    ASSERT_EQ(guestFrom("127.0.4.1")[1], "1");
+    const std::vector<std::string> frames = peers.front()->ReadFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(Chunks(frames[1]), (std::vector<std::string>{std::to_string(MSG_SERVER_ERROR), "2"}));
+    EXPECT_TRUE(peers.front()->IsClosed());
+    EXPECT_EQ(server.Counters().displacedGuests, 1u);
+    EXPECT_EQ(server.Sessions().size(), 100u);
 }
 
 TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
@@ -450,11 +560,16 @@ TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
     {
         SCOPED_TRACE("connection cap");
         CGameServer server;
+        const std::string hash = CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal);
+        for (int i = 0; i < 3; ++i)
+            server.Accounts().Add("player" + std::to_string(i), hash);
         ASSERT_TRUE(StartWithLimits(server, cap));
         std::vector<std::unique_ptr<CRawPeer>> peers;
         for (int i = 0; i < 3; ++i) {
+            // Registered players: none of them makes room for a newcomer.
             peers.push_back(std::make_unique<CRawPeer>(server.Port()));
-            LogInAsGuest(*peers.back());
+            Login(*peers.back(), "player" + std::to_string(i), "s3cret");
+            ASSERT_EQ(peers.back()->ReadFrames(1).size(), 1u);
         }
         CRawPeer extra(server.Port());
         Login(extra, "", "");
@@ -734,17 +849,24 @@ TEST(HostileClients, ARightPasswordGetsThroughAFloodOfWrongOnes)
         std::string floodedName;  // Empty: made-up names.
         int addresses;
         int inFlight;
+        int perSecond;
+        std::uint64_t answersFirst;  // The flood's answers before the player logs in.
         const char* player;
         const char* password;
         bool loggedInBefore;
     };
     const Case cases[] = {
-        {"a first login while another name is flooded from its own address", "alice", 1, 40, "bob", "hunter2", false},
-        {"...while it is flooded from 200 addresses", "alice", 200, 200, "bob", "hunter2", false},
-        {"a player who logged in before, made-up names from its own address", "", 1, 40, "bob", "hunter2", true},
-        {"...made-up names from 200 addresses", "", 200, 200, "bob", "hunter2", true},
-        {"a first login while made-up names come from 200 addresses", "", 200, 200, "bob", "hunter2", false},
-        {"a player who logged in before, its own name flooded from 200 addresses", "alice", 200, 200, "alice", "s3cret", true},
+        {"a first login while another name is flooded from its own address", "alice", 1, 40, 1000, 400, "bob", "hunter2", false},
+        {"...while it is flooded from 200 addresses", "alice", 200, 200, 1000, 400, "bob", "hunter2", false},
+        {"a player who logged in before, made-up names from its own address", "", 1, 40, 1000, 400, "bob", "hunter2", true},
+        {"...made-up names from 200 addresses", "", 200, 200, 1000, 400, "bob", "hunter2", true},
+        {"a first login while made-up names come from 200 addresses", "", 200, 200, 1000, 400, "bob", "hunter2", false},
+        {"a first login while made-up names come from its own address", "", 1, 40, 1000, 400, "bob", "hunter2", false},
+        // Five times what the checkers take, each from an address it has not come from before.
+        {"a first login while made-up names come at a steady pace from 20,000 addresses", "", 20000, 200, 100, 100, "bob",
+         "hunter2", false},
+        {"a player who logged in before, its own name flooded from 200 addresses", "alice", 200, 200, 1000, 400, "alice",
+         "s3cret", true},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -760,24 +882,64 @@ TEST(HostileClients, ARightPasswordGetsThroughAFloodOfWrongOnes)
         plan.addresses = row.addresses;
         plan.inFlight = row.inFlight;
         plan.name = row.floodedName;
-        plan.perSecond = 1000;  // Fifty times what the checkers take.
+        plan.perSecond = row.perSecond;
         CLoginFlood flood(plan);
-        // The flood has filled the queue and built up a record of failures: two for each of its
-        // addresses.
-        ASSERT_TRUE(CGameServer::WaitUntil([&] { return flood.TryLater() >= 400 && flood.Wrong() >= 2; }, kWaitMs));
+        // The flood is under way: the checks it took have built up a record of failures, and
+        // whatever it can fill is full.
+        ASSERT_TRUE(CGameServer::WaitUntil([&] { return flood.Answered() >= row.answersFirst && flood.Wrong() >= 2; }, kWaitMs));
 
         // The right password is not told to try later, and passes the checks waiting before it:
         // a few more checks start meanwhile (those under way, and the other checker's next).
         const std::uint64_t checksBefore = server.Accounts().HashChecks();
         EXPECT_TRUE(accepted(LoginAnswer(server.Port(), row.player, row.password)));
         EXPECT_LE(server.Accounts().HashChecks() - checksBefore, 8u);
+        if (row.floodedName.empty()) {
+            // Made-up names cost no check at all, and are never told to try later.
+            EXPECT_EQ(server.Accounts().HashChecks() - checksBefore, 1u);
+            EXPECT_EQ(flood.TryLater(), 0u);
+        }
     }
+}
+
+TEST(HostileClients, AMadeUpNameCostsNoCheckAndIsAnsweredNoSoonerThanARealOne)
+{
+    CGameServer server;
+    server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret"));  // Full cost.
+    ASSERT_TRUE(server.Start({}));
+    auto timeWrongLogin = [&](const std::string& user) {
+        const auto start = Clock::now();
+        const std::vector<std::string> answer = LoginAnswer(server.Port(), user, "guess");
+        EXPECT_EQ(answer, (std::vector<std::string>{std::to_string(MSG_SERVER_ERROR), "0"})) << user;
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> madeUp;
+    std::vector<double> real;
+    std::uint64_t madeUpChecks = 0;
+    for (int i = 0; i < 5; ++i) {
+        const std::uint64_t before = server.Accounts().HashChecks();
+        madeUp.push_back(timeWrongLogin("nobody" + std::to_string(i)));
+        madeUpChecks += server.Accounts().HashChecks() - before;
+        real.push_back(timeWrongLogin("alice"));
+    }
+    EXPECT_EQ(madeUpChecks, 0u);
+    std::sort(madeUp.begin(), madeUp.end());
+    std::sort(real.begin(), real.end());
+    // The made-up name waits for the time a check takes now: alike, though not to the
+    // millisecond on a machine that other work shares. An answer at once would be a tenth of it.
+    EXPECT_GE(madeUp[2], real[2] / 2) << "made-up " << madeUp[2] << " ms, real " << real[2] << " ms";
 }
 
 TEST(HostileClients, LoginsBeyondTheQueuesBoundsAreToldToTryLater)
 {
     CGameServer server;
-    server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret"));  // Full cost: checks take a while.
+    // Full cost: checks take a while. Sixty names share one hash, so that none of them is judged
+    // by another's failures.
+    const std::string hash = CAccountBook::HashPassword("s3cret");
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i) {
+        names.push_back("player" + std::to_string(i));
+        server.Accounts().Add(names.back(), hash);
+    }
     ASSERT_TRUE(server.Start({}));
     const CLoginQueue::Limits bounds;
     struct Case {
@@ -796,6 +958,7 @@ TEST(HostileClients, LoginsBeyondTheQueuesBoundsAreToldToTryLater)
         plan.addresses = row.addresses;
         plan.inFlight = 60;
         plan.again = false;
+        plan.names = names;
         const std::uint64_t checksBefore = server.Accounts().HashChecks();
         CLoginFlood burst(plan);
         ASSERT_TRUE(CGameServer::WaitUntil([&] { return burst.Answered() == 60; }, kWaitMs));

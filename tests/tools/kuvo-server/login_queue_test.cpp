@@ -157,3 +157,40 @@ TEST(LoginQueue, TheRecordStaysBoundedAndKeepsTheWorstUnderAFloodOfMadeUpNames)
     ASSERT_TRUE(queue.Offer(2, "127.0.0.3", "bob", later, &pushedOut));
     EXPECT_EQ(Drain(queue, later), (std::vector<CLoginQueue::Ticket>{2, 1}));
 }
+
+TEST(LoginQueue, ALoginToldToTryLaterIsNoFailureAndAPlaceIsForeseenWithoutChange)
+{
+    CLoginQueue queue(SmallLimits());
+    std::vector<CLoginQueue::Ticket> pushedOut;
+    CLoginQueue::Ticket ticket = 0;
+    for (const char* address : {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.1.4"})
+        ASSERT_TRUE(queue.Offer(++ticket, address, address, kStart, &pushedOut));
+    // The queue is full of checks as well placed as bob's: he would have no place, and has none.
+    EXPECT_FALSE(queue.WouldPlace("127.0.0.9", "bob", kStart));
+    EXPECT_EQ(queue.Ahead("127.0.0.9", "bob", kStart), 4u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(queue.Offer(++ticket, "127.0.0.9", "bob", kStart, &pushedOut));
+    EXPECT_TRUE(pushedOut.empty());
+    Drain(queue, kStart);
+
+    // Turned away ten times, bob is placed as well as anyone new: he came first, so he goes first.
+    const CLoginQueue::Ticket bob = ++ticket;
+    ASSERT_TRUE(queue.Offer(bob, "127.0.0.9", "bob", kStart, &pushedOut));
+    for (const char* address : {"127.0.2.1", "127.0.2.2"})
+        ASSERT_TRUE(queue.Offer(++ticket, address, address, kStart, &pushedOut));
+    EXPECT_EQ(queue.Next(kStart), bob);
+
+    Drain(queue, kStart);
+
+    // Checks from an address that keeps failing fill its bound and the queue: a newcomer from a
+    // fresh address would take a place and go first; one more from that address would not.
+    Fail(queue, {"127.0.0.8", "x", 3}, kStart);
+    for (const char* name : {"n1", "n2", "n3"})
+        ASSERT_TRUE(queue.Offer(++ticket, "127.0.0.8", name, kStart, &pushedOut));
+    ASSERT_TRUE(queue.Offer(++ticket, "127.0.2.5", "carol", kStart, &pushedOut));
+    EXPECT_TRUE(queue.WouldPlace("127.0.0.7", "erin", kStart));
+    EXPECT_EQ(queue.Ahead("127.0.0.7", "erin", kStart), 1u);
+    EXPECT_FALSE(queue.WouldPlace("127.0.0.8", "n4", kStart));
+    EXPECT_TRUE(pushedOut.empty());
+    EXPECT_EQ(Drain(queue, kStart).size(), 4u);
+}

@@ -42,7 +42,7 @@ struct CChild {
     int output = -1;
     int errors = -1;
 
-    explicit CChild(std::vector<std::string> arguments)
+    explicit CChild(std::vector<std::string> arguments, const std::string& program = ServerProgram())
     {
         int in[2];
         int out[2];
@@ -56,7 +56,6 @@ struct CChild {
         posix_spawn_file_actions_addclose(&actions, in[1]);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         posix_spawn_file_actions_addclose(&actions, err[0]);
-        const std::string program = ServerProgram();
         std::vector<char*> argv = {const_cast<char*>(program.c_str())};
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -155,6 +154,46 @@ TEST(KuvoServerProgram, ServesAGuestAndStopsOnRequest)
 
     kill(server.pid, SIGTERM);
     EXPECT_EQ(server.WaitForExit(), 0);
+}
+
+TEST(KuvoServerProgram, StatesItsCapAndRefusesToStartWhenTheDescriptorsLeaveTooFew)
+{
+    struct Case {
+        int descriptorLimit;
+        std::string firstWords;  // Of the first line the program writes, to either output.
+        std::string capLine;     // Empty: the program does not start.
+    };
+    const Case cases[] = {
+        {64, "kuvo-server: the descriptor limit of 64 leaves room for 0 connections besides the 64 the server keeps, "
+             "fewer than 100; raise it (ulimit -n) to at least 164", ""},
+        {163, "kuvo-server: the descriptor limit of 163 leaves room for 99 connections", ""},
+        {164, "kuvo-server: frames and POST on 127.0.0.1:",
+         "kuvo-server: serves up to 100 connections, as the descriptor limit is 164 (--max-connections 20000)"},
+        {1024, "kuvo-server: frames and POST on 127.0.0.1:",
+         "kuvo-server: serves up to 960 connections, as the descriptor limit is 1024 (--max-connections 20000)"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.descriptorLimit);
+        // The shell lowers both the soft and the hard limit for the program alone.
+        CChild server({"-c", "ulimit -n " + std::to_string(row.descriptorLimit) + " && exec \"$0\" --port 0 --tunnel-port 0 2>&1",
+                       ServerProgram()},
+                      "/bin/sh");
+        ASSERT_GT(server.pid, 0);
+        const std::string first = server.ReadLine(kWaitMs);
+        ASSERT_EQ(first.substr(0, row.firstWords.size()), row.firstWords) << first;
+        if (row.capLine.empty()) {
+            EXPECT_EQ(server.WaitForExit(), 1);
+            continue;
+        }
+        EXPECT_EQ(server.ReadLine(kWaitMs), row.capLine);
+        kill(server.pid, SIGTERM);
+        EXPECT_EQ(server.WaitForExit(), 0);
+    }
+    // Without a lower limit the program serves the connections asked for.
+    CChild server({"--port", "0", "--tunnel-port", "0", "--max-connections", "500"});
+    ASSERT_GT(server.pid, 0);
+    server.ReadLine(kWaitMs);
+    EXPECT_EQ(server.ReadLine(kWaitMs), "kuvo-server: serves up to 500 connections");
 }
 
 TEST(KuvoServerProgram, HashesAPasswordForTheAccountsFile)

@@ -85,6 +85,7 @@ void CLoginFlood::Run()
     for (Slot& slot : slots)
         open(slot);
     std::uint64_t madeUp = 0;
+    std::size_t nextName = 0;
     std::vector<pollfd> polled;
     while (!m_stop) {
         polled.clear();
@@ -97,7 +98,8 @@ void CLoginFlood::Run()
             Slot& slot = slots[i];
             if (slot.fd < 0 || polled[i].revents == 0) continue;
             if (!slot.sent) {
-                const std::string name = m_plan.name.empty() ? "nobody" + std::to_string(++madeUp) : m_plan.name;
+                std::string name = m_plan.name.empty() ? "nobody" + std::to_string(++madeUp) : m_plan.name;
+                if (!m_plan.names.empty()) name = m_plan.names[nextName++ % m_plan.names.size()];
                 const std::string frame = LoginFrame(name, m_plan.password);
                 slot.sent = true;
                 if (send(slot.fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) continue;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CLoginFlood {
 public:
@@ -15,7 +16,8 @@ public:
         std::uint16_t port = 0;
         int addresses = 1;      // 1: 127.0.0.1 alone; more: 127.1.0.1 and onwards.
         int inFlight = 40;      // Logins open at once.
-        std::string name;       // Empty: a made-up name for every login.
+        std::string name;       // Empty: a made-up name for every login (unless names are given).
+        std::vector<std::string> names;  // When given: these names in turn.
         std::string password = "guess";
         bool again = true;      // False: each connection sends its one login and is not opened again.
         int perSecond = 0;      // Most connections opened a second (after the first inFlight); 0: no cap.

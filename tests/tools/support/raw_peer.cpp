@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,6 +19,16 @@ CRawPeer::CRawPeer(std::uint16_t port, EStart start) : m_port(port)
 {
     m_socket.Open();
     if (start == EStart::Connect) Connect();
+}
+
+CRawPeer::CRawPeer(std::uint16_t port, const std::string& source) : m_port(port)
+{
+    m_socket.Open();
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    EXPECT_EQ(bind(m_socket.Fd(), reinterpret_cast<const sockaddr*>(&from), sizeof from), 0) << source;
+    Connect();
 }
 
 void CRawPeer::Connect()

@@ -20,6 +20,9 @@ public:
     enum class EStart { Connect, OpenOnly };
 
     explicit CRawPeer(std::uint16_t port, EStart start = EStart::Connect);
+    // Connects from another loopback address (every 127.x.y.z is this machine's): a device of
+    // another household, as the server sees it.
+    CRawPeer(std::uint16_t port, const std::string& source);
     void Connect();
 
     // False when the server has stopped taking what this peer writes.

@@ -68,3 +68,46 @@ TEST(ReceiveCache, DropsOversizeFramesAndOverflow)
     Feed(full, {partial, filler});
     EXPECT_EQ(Feed(full, {std::string(300, 'w') + "</p></g44><g44>3</g44>"}), std::vector<std::string>{"<g44>3</g44>"});
 }
+
+TEST(ReceiveCache, DropsJunkAndGivesBackStorageWhenAsked)
+{
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string left;
+    };
+    const Row rows[] = {
+        {"junk in front of a partial frame", "HTTP/1.1 200 OK\r\n\r\n<g44>1<p>", "<g44>1<p>"},
+        {"only junk: a start may be arriving", "abcdefgh", "efgh"},
+        {"a start split across reads", "abc<g4", "c<g4"},
+        {"the later of two starts begins the frame", "<g44>1<g44>2<p>", "<g44>2<p>"},
+        {"nothing to drop", "<g4", "<g4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CReceiveCache cache;
+        cache.Append(row.text.data(), row.text.size());
+        EXPECT_TRUE(cache.Cut().empty());
+        cache.DropJunk();
+        EXPECT_EQ(cache.Text(), row.left);
+        // A frame that had begun still comes out whole.
+        const std::vector<std::string> frames = Feed(cache, {"</g44>"});
+        if (row.left.starts_with("<g44>")) {
+            EXPECT_EQ(frames, std::vector<std::string>{row.left + "</g44>"});
+        }
+    }
+
+    // A frame too long to use made the text grow; once it is cut, a cache that keeps 1 KB gives
+    // the rest back, and one that keeps its storage (the client's) does not.
+    const std::string big = "<g44>6<p>" + std::string(20000, 'x') + "</p></g44>";
+    CReceiveCache giving(1 << 16, 2500, 1024);
+    CReceiveCache keeping(1 << 16, 2500);
+    for (CReceiveCache* cache : {&giving, &keeping}) {
+        for (std::size_t at = 0; at < big.size(); at += 4096)
+            Feed(*cache, {big.substr(at, 4096)});
+        EXPECT_EQ(cache->DroppedFrames(), 1u);
+        EXPECT_TRUE(cache->Text().empty());
+    }
+    EXPECT_LE(giving.Text().capacity(), 1024u);
+    EXPECT_GE(keeping.Text().capacity(), big.size());
+}
