@@ -327,6 +327,55 @@ TEST(NetClient, ServerErrorFrameEndsTheClient)
     client->Close(false);
 }
 
+TEST(NetClient, AGuestLetGoAtTheCapStaysGoneAndOneBeyondItsAddresssShareIsToldToTryLater)
+{
+    CClientHarness harness;
+    harness.server.Stop();
+    GameServerOptions options;
+    options.recordTraffic = true;
+    options.limits.maxConnections = 1;  // One guest from an address, too.
+    ASSERT_TRUE(harness.server.Start(options));
+    harness.settings.serverPort = harness.server.Port();
+    harness.settings.tunnelPort = harness.server.TunnelPort();
+
+    CPackageLog firstLog;
+    auto first = harness.MakeClient(firstLog);
+    ASSERT_TRUE(LogInAsGuest(*first, firstLog, harness.params));
+
+    // A second device takes the only place: the first hears that its connection was lost and
+    // ends, instead of logging in again and taking the place back.
+    CPackageLog secondLog;
+    auto second = harness.MakeClient(secondLog);
+    ASSERT_TRUE(LogInAsGuest(*second, secondLog, harness.params));
+    ASSERT_TRUE(firstLog.WaitForCount(kError, NetError::kConnectionLost, 1));
+    EXPECT_EQ(first->GetConnectionState(), CNetClient::CS_CLOSED);
+    ASSERT_TRUE(RoundTrip(*second, secondLog));
+    EXPECT_EQ(FramesOfType(harness.server, MSG_LOGIN).size(), 2u);
+    first->Close(false);
+    second->Close(false);
+
+    // With room for more connections but a share of one guest for the address, a second guest is
+    // told to try later while the first stays.
+    harness.server.Stop();
+    options.limits.maxConnections = 100;
+    options.limits.guestsPerAddress = 1;
+    ASSERT_TRUE(harness.server.Start(options));
+    harness.settings.serverPort = harness.server.Port();
+    harness.settings.tunnelPort = harness.server.TunnelPort();
+    CPackageLog stayingLog;
+    auto staying = harness.MakeClient(stayingLog);
+    ASSERT_TRUE(LogInAsGuest(*staying, stayingLog, harness.params));
+    CPackageLog refusedLog;
+    auto refused = harness.MakeClient(refusedLog);
+    ASSERT_TRUE(refused->Open(harness.params));
+    ASSERT_TRUE(refused->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(refusedLog.WaitForCount(kError, NetError::kRequestRefused, 1));
+    EXPECT_EQ(refusedLog.Count(kMessage, MSG_LOGIN), 0u);
+    refused->Close(false);
+    EXPECT_TRUE(RoundTrip(*staying, stayingLog));
+    staying->Close(false);
+}
+
 TEST(NetClient, ALoginWhileLoggedInIsTheFirstFrameOfANewConnectionAndIsAnswered)
 {
     CClientHarness harness;
