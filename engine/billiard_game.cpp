@@ -344,7 +344,9 @@ void CBilliardGame::OpponentTurn()
         cueBall.onTable = true;
         m_state.player1->shooter = false;
         m_state.player2->shooter = false;
-        if (IsServerBotName(m_state.player2->GetName())) {
+        // Only the bot's opponent hands it the turn and waits for its shot; a watcher's table
+        // stays at rest until the shot comes.
+        if (IsServerBotName(m_state.player2->GetName()) && m_host.OwnSeat() != -1) {
             cueBall.atRest = false;
             m_host.SendBotTurnPacket();
         }

@@ -430,7 +430,7 @@ void CBilliardGame::NextTurn()
             if (!IsEightBall()) {
                 cueBall.onTable = true;
             }
-            if (IsServerBotName(player2.GetName())) {
+            if (IsServerBotName(player2.GetName()) && m_host.OwnSeat() != -1) {
                 m_host.SendBotTurnPacket();
             }
             m_host.KillShotTimer();

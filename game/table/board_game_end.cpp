@@ -140,13 +140,16 @@ void CGameBoardScreen::RunGameEnd(bool won)
         state.cueBallPlaced = true;
     }
     if (IsOnline()) {
+        // The watchers get the new rack before anything is played on it; against the bot the
+        // player sends it from either seat. Only watchers: the opponent racks its own.
+        if ((OwnSeat() == 1 || againstBot) && m_nWatchers > 0 && m_bOpponentSeated)
+            for (std::int32_t id : m_WatcherIds)
+                if (id < 0) SendTableState(id);
         if (!won && againstBot) {
             state.balls[0].atRest = false;
             SendBotTurnPacket();
             m_nOpponentReady = kReadyPlayOn;
         }
-        if (OwnSeat() == 1 && m_nWatchers > 0 && m_bOpponentSeated)
-            for (std::int32_t id : m_WatcherIds) SendTableState(id);
         if (won && m_nOpponentReady == kReadyPlayOn && LocalTurn()) RestartTurnTimer();
         if (m_nOpponentReady == kReadyNotPlaying) SetStatus(kStatusWaitForAgreement, kStatusWaiting, false);
         Redraw();

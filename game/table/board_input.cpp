@@ -191,11 +191,11 @@ LRESULT CGameBoardScreen::OnPenDown(int x, int y)
         for (const CPocket& pocket : state.pockets) {
             if (Inside(PocketRect(pocket), x, y)) {
                 state.calledPocket = pocket.id;
-                if (IsOnline() && !OpponentIsBot()) {
+                if (IsOnline()) {
                     GamePacket packet;
                     packet.pocket = true;
                     packet.calledPocket = pocket.id;
-                    SendPacket(0, packet);
+                    SendTurnEvent(0, packet);
                 }
                 Redraw();
                 break;
@@ -284,7 +284,7 @@ LRESULT CGameBoardScreen::OnPenUp(int x, int y)
             m_cueStick.SetCueBallCentre(cue.x, cue.y);
             m_cueStick.SetVisible(true);
             RedrawAimingPicture(nullptr);
-            if (IsOnline() && !OpponentIsBot()) {
+            if (IsOnline()) {
                 GamePacket packet;
                 packet.cuePlaced = true;
                 packet.cueBallX = cue.x;
@@ -292,14 +292,14 @@ LRESULT CGameBoardScreen::OnPenUp(int x, int y)
                 packet.stickTipX = m_cueStick.TipX();
                 packet.stickTipY = m_cueStick.TipY();
                 packet.aimAngleRad = m_cueStick.Angle();
-                SendPacket(m_nSendSeat, packet);
+                SendTurnEvent(m_nSendSeat, packet);
             }
         }
-        if (m_bOpponentSeated && IsOnline() && !OpponentIsBot() && Inside(kAimReportArea, x, y)) {
+        if (m_bOpponentSeated && IsOnline() && Inside(kAimReportArea, x, y)) {
             GamePacket packet;
             packet.aim = true;
             packet.aimAngleRad = m_cueStick.Angle();
-            SendPacket(m_nSendSeat, packet);
+            SendTurnEvent(m_nSendSeat, packet);
         }
     }
     return 0;
@@ -317,12 +317,11 @@ void CGameBoardScreen::OnTurnTimeout()
     state.player1->myTurn = !state.player1->myTurn;
     state.player2->myTurn = !state.player2->myTurn;
     if (IsOnline()) {
-        if (!OpponentIsBot()) {
-            GamePacket packet;
-            packet.timeOut = true;
-            packet.senderTurnTimeSec = StoredAverageTurn();
-            SendPacket(m_nSendSeat, packet);
-        } else {
+        GamePacket packet;
+        packet.timeOut = true;
+        packet.senderTurnTimeSec = StoredAverageTurn();
+        SendTurnEvent(m_nSendSeat, packet);
+        if (OpponentIsBot()) {
             state.balls[0].atRest = false;  // Input waits until the bot's shot has run.
             SendBotTurnPacket();
         }

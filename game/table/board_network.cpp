@@ -139,6 +139,16 @@ void CGameBoardScreen::SendPacket(std::int32_t seat, const GamePacket& packet)
     if (m_pLink != nullptr) m_pLink->SendGamePacket(seat, packet);
 }
 
+void CGameBoardScreen::SendTurnEvent(std::int32_t seat, const GamePacket& packet)
+{
+    if (!OpponentIsBot()) {
+        SendPacket(seat, packet);
+        return;
+    }
+    for (const std::int32_t id : m_WatcherIds)
+        if (id < 0) SendPacket(id, packet);
+}
+
 GamePacket CGameBoardScreen::TablePacket() const
 {
     GamePacket packet;
@@ -154,15 +164,17 @@ GamePacket CGameBoardScreen::TablePacket() const
 
 void CGameBoardScreen::SendGroupPacket(std::int32_t group)
 {
-    if (!IsOnline() || OpponentIsBot()) return;
+    if (!IsOnline()) return;
     GamePacket packet;
     packet.group = true;
     packet.chosenGroup = group;
-    SendPacket(0, packet);
+    SendTurnEvent(0, packet);
 }
 
 void CGameBoardScreen::SendBotTurnPacket()
 {
+    // Only the bot's opponent hands it the turn; a watcher waits for the bot's shot.
+    if (OwnSeat() == -1) return;
     GamePacket packet = TablePacket();
     packet.botTurn = true;
     SendPacket(2, packet);
@@ -620,7 +632,9 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
         cue.y = packet.cueBallY;
         (void)m_pGame->StrikeCueBall(packet.cueVelocityX, packet.cueVelocityY);
         m_cueStick.SetVisible(false);
-        if (OpponentIsBot()) {
+        // The bot's shot shows the stick at its aim; a watcher of a bot game also sees the
+        // player's shots, which carry no aim point.
+        if (IsServerBotName(SenderSide(sender).GetName())) {
             m_cueStick.SetCueBallCentre(cue.x, cue.y);
             m_cueStick.PlaceAtCueBall();
             m_cueStick.SetVisible(true);

@@ -67,16 +67,14 @@ int CGameBoardScreen::OnShoot()
     if (IsOnline()) {
         StopTurnTimer();
         m_pTurnTimer->SetVisible(false);
-        if (!OpponentIsBot()) {
-            GamePacket packet;
-            packet.shot = true;
-            packet.cueVelocityX = state.balls[0].vx;
-            packet.cueVelocityY = state.balls[0].vy;
-            packet.cueBallX = state.balls[0].x;
-            packet.cueBallY = state.balls[0].y;
-            packet.senderTurnTimeSec = StoredAverageTurn();
-            SendPacket(0, packet);
-        }
+        GamePacket packet;
+        packet.shot = true;
+        packet.cueVelocityX = state.balls[0].vx;
+        packet.cueVelocityY = state.balls[0].vy;
+        packet.cueBallX = state.balls[0].x;
+        packet.cueBallY = state.balls[0].y;
+        packet.senderTurnTimeSec = StoredAverageTurn();
+        SendTurnEvent(0, packet);
     }
     StartShotTimer();
     state.player1->shooter = true;

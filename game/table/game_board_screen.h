@@ -362,6 +362,11 @@ private:
     // A packet carrying the stored average turn time: the turn-time event (others add their own).
     GamePacket TurnTimePacket() const;
     void SendPacket(std::int32_t seat, const GamePacket& packet);
+    // An event of the local player's turn (shot, called pocket, placed cue ball, aim, group,
+    // time-out) goes to the seat given, the whole table in every state. Against the server's bot,
+    // which takes nothing but its turn, it goes to each watcher instead, so that watchers see
+    // that game shot by shot too.
+    void SendTurnEvent(std::int32_t seat, const GamePacket& packet);
     GamePacket TablePacket() const;
     void OnFullState(const GamePacket& packet, std::int32_t sender, bool watcher, bool shown);
     // The player a received packet's sender is on this device: the opponent (player 2), or to a
