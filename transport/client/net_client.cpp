@@ -196,7 +196,16 @@ void CNetClient::QueueForSending(NetMessage* message)
         NetClientTrace("Send: priority outside 1 to 4, message dropped");
         return;
     }
+    if (m_reconCount >= m_reconLimit && m_state != CS_LOGGEDIN) ++m_attemptsOwed;
     m_sendSemaphore.Release(1);
+}
+
+bool CNetClient::TakeOwedAttempt()
+{
+    int owed = m_attemptsOwed.load();
+    while (owed > 0 && !m_attemptsOwed.compare_exchange_weak(owed, owed - 1)) {
+    }
+    return owed > 0;
 }
 
 bool CNetClient::FitsOnWire(const NetMessage& message) const

@@ -59,6 +59,9 @@ public:
     void SetNetHandlerFunction(std::function<bool(NetPackage*)> handler);
     // Told of every connection attempt: the host entry (0 to 3) and the transport mode.
     void SetAttemptObserver(std::function<void(int hostIndex, int mode)> observer) { m_attemptObserver = std::move(observer); }
+    // Told each time the sender takes a wake-up, before it looks at the connection: a test holds it
+    // there, as a loaded machine may.
+    void SetSenderWakeObserver(std::function<void()> observer) { m_senderWakeObserver = std::move(observer); }
 
     enConnectionState GetConnectionState() const { return static_cast<enConnectionState>(m_state.load()); }
     int GetReconCount() const { return m_reconCount; }
@@ -86,6 +89,8 @@ private:
     bool PackageAndSetToOutputQueue(const NetMessage& message);
     bool FitsOnWire(const NetMessage& message) const;
     void QueueForSending(NetMessage* message);
+    // Takes one of the attempts owed to messages queued past the limit; false when none is owed.
+    bool TakeOwedAttempt();
 
     // Control thread.
     void MainThread();
@@ -151,6 +156,7 @@ private:
     std::shared_ptr<IConnectionManager> m_connectionManager;
     std::function<enNETTYPE()> m_networkTypeSource;
     std::function<void(int, int)> m_attemptObserver;
+    std::function<void()> m_senderWakeObserver;
 
     // Control wait list, in its order, and the other events.
     CNetEvent m_connectEvent;
@@ -179,6 +185,10 @@ private:
     const NetMessage* m_inFlightQueued = nullptr;   // The send queue's entry for it (sender thread only).
     std::atomic<int> m_reconCount = 0;
     std::atomic<int> m_reconLimit = 5;
+    // Messages the game queued while offline past the reconnect limit, each owed one more connection
+    // attempt. The sender's wake-ups alone cannot tell them: a connection that has gone again by the
+    // time the sender wakes leaves a wake-up too.
+    std::atomic<int> m_attemptsOwed = 0;
     std::shared_ptr<IConnMgrConnection> m_connection;  // Control thread only (and Close after it ended).
     std::atomic<bool> m_waitingForAnswer = false;
     std::atomic<int> m_lastGoodConnType = -1;

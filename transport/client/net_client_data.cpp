@@ -55,9 +55,14 @@ void CNetClient::SendDataThread()
             continue;
         }
         if (!m_sendSemaphore.TryAcquire()) continue;
+        if (m_senderWakeObserver) m_senderWakeObserver();
         if (m_state == CS_DISCONNECTED || !m_socketConnected) {
             // Past the limit, each message queued while offline buys one more connection attempt.
-            if (m_reconCount >= m_reconLimit) {
+            // Every wake-up taken offline uses up what is owed to one message, so a message's
+            // wake-up that finds an attempt already bought buys nothing more; the wake-up of a
+            // connection, which is no message, buys nothing at all.
+            const bool owed = TakeOwedAttempt();
+            if (owed && m_reconCount >= m_reconLimit) {
                 --m_reconCount;
                 m_connectEvent.Set();
             }
@@ -386,6 +391,7 @@ void CNetClient::OnLoginReply(NetMessage& message)
     SetConnectionState(CS_LOGGEDIN);
     m_socketLoggedIn = true;
     ZeroReconCount();
+    m_attemptsOwed = 0;  // What waited goes out now.
     m_attemptCount = 0;
     // Kept before anyone hears of the reply, so whoever is told of the login finds the mode that
     // made it.

@@ -42,6 +42,43 @@ bool RoundTrip(CNetClient& client, const CPackageLog& log)
     return log.WaitForCount(NetPackage::kInformation, NetInformation::kRequestAccepted, before + 1);
 }
 
+// A server that takes every connection and closes it at once, before reading anything.
+class CClosingAcceptor {
+public:
+    CClosingAcceptor()
+    {
+        m_listening = m_listener.Listen("127.0.0.1", 0);
+        if (m_listening) m_thread = std::thread([this] { Run(); });
+    }
+    ~CClosingAcceptor()
+    {
+        m_stop.Set();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    CClosingAcceptor(const CClosingAcceptor&) = delete;
+    CClosingAcceptor& operator=(const CClosingAcceptor&) = delete;
+
+    bool IsListening() const { return m_listening; }
+    int Port() const { return m_listener.LocalPort(); }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            const NetWaitItem items[2] = {{m_stop.Fd(), EWaitFor::Read}, {m_listener.Fd(), EWaitFor::Read}};
+            if (KtWaitAny(items, kWaitForever) != 1) return;
+            // Each accepted socket closes as the loop moves on.
+            for (CTcpSocket accepted = m_listener.Accept(); accepted.IsOpen(); accepted = m_listener.Accept()) {
+            }
+        }
+    }
+
+    CTcpSocket m_listener;
+    CNetEvent m_stop;
+    bool m_listening = false;
+    std::thread m_thread;
+};
+
 }  // namespace
 
 TEST(NetClient, GuestLoginKeepsTheAssignedIdentityForAutomaticLogins)
@@ -258,6 +295,39 @@ TEST(NetClient, WalksModesAndAddressesThenReportsTheReconnectLimit)
         EXPECT_GT(attempts.size(), expected.size());
     }
     client->Close(false);
+}
+
+TEST(NetClient, TheReconnectLimitEndsTheAttemptsHoweverLateTheSenderWakes)
+{
+    // Every connection is closed at once, and the sender takes the wake-up each connection gives it
+    // only once that connection has gone, as on a loaded machine; the wake-up of the connection made
+    // after the pass that used up the limit it takes only once the client is closing. Such a
+    // wake-up is no message waiting: it must not buy an attempt past the limit.
+    CClosingAcceptor acceptor;
+    ASSERT_TRUE(acceptor.IsListening());
+    CClientHarness harness;
+    harness.settings.serverPort = acceptor.Port();
+    harness.settings.tunnelPort = acceptor.Port();
+    harness.params = CClientHarness::Params(1);
+    CPackageLog log;
+    auto client = harness.MakeClient(log);
+    std::atomic<int> attempts = 0;
+    client->SetAttemptObserver([&](int, int) { ++attempts; });
+    const CNetClient* observed = client.get();
+    client->SetSenderWakeObserver([observed] {
+        auto stateIs = [observed](auto pred) { return [observed, pred] { return pred(observed->GetConnectionState()); }; };
+        CGameServer::WaitUntil(stateIs([](int state) { return state != CNetClient::CS_CONNECTED; }), kWaitMs);
+        if (observed->GetReconCount() >= 1)
+            CGameServer::WaitUntil(stateIs([](int state) { return state == CNetClient::CS_CLOSED; }), kWaitMs);
+    });
+    ASSERT_TRUE(client->Open(harness.params));
+    ASSERT_TRUE(client->Login("", "", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(log.WaitForCount(kError, NetError::kReconnectLimit, 1));
+    client->Close(false);  // Joins the sender: the late wake-up has been dealt with.
+    // The three modes on each of the four entries, then the first entry again after the pass.
+    EXPECT_EQ(attempts, 13);
+    EXPECT_EQ(log.Count(kError, NetError::kReconnectLimit), 1u);
+    EXPECT_EQ(client->GetReconCount(), 1) << "a connection's wake-up bought an attempt past the limit";
 }
 
 TEST(NetClient, OpenNeedsAnAddressAndCloseIsFinal)
