@@ -488,13 +488,25 @@ LRESULT CChatScreen::OnNetError(CKtNetLink*, NetError* error)
     case NetError::kSignedInElsewhere:
         EndOnlinePlay(EChatError::KeepTable);
         break;
-    case NetError::kRequestRefused:
+    case NetError::kRequestRefused: {
+        // A server with no table for the device after it logged in again: the table is gone.
+        const auto* board = dynamic_cast<const CGameBoardScreen*>(m_pTable);
+        if (board != nullptr && board->IsRefusedTableCheck(*error)) {
+            EndOnlinePlay(EChatError::DropTable);
+            break;
+        }
         if (CGameApp* game = GetGameApp(); game != nullptr && game->m_pNetLink != nullptr) game->m_pNetLink->SetOnline(false);
         break;
+    }
     default:
         break;
     }
     return 1;
+}
+
+LRESULT CChatScreen::OnNetReply(CKtNetLink* link, NetInformation* information)
+{
+    return m_pTable != nullptr ? m_pTable->OnNetReply(link, information) : 0;
 }
 
 LRESULT CChatScreen::OnSend(void* target, CKtApp*, CKtControl*, int)

@@ -52,6 +52,8 @@ public:
     LRESULT OnActivate(CKtApp* app) override;
     LRESULT OnNetPackage(CKtNetLink* link, NetMessage* message) override;
     LRESULT OnNetError(CKtNetLink* link, NetError* error) override;
+    // The table screen's answers (a seat granted, the table checked after a login again) are its own.
+    LRESULT OnNetReply(CKtNetLink* link, NetInformation* information) override;
 
     void SetLayout(bool keyboardShown);
     void RefillChatList();

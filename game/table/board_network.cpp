@@ -295,6 +295,10 @@ LRESULT CGameBoardScreen::OnNetError(CKtNetLink*, NetError* error)
         AbandonTable(kStringSignedInElsewhere, false);
         break;
     case NetError::kRequestRefused: {
+        if (IsRefusedTableCheck(*error)) {
+            AbandonTable(kStringDisconnected, true);
+            break;
+        }
         if (m_pLink != nullptr) m_pLink->SetOnline(false);
         // Only a refused bot request is told: the bot service is off, and Play Bot stays disabled.
         const NetMessage* request = error->GetData();
@@ -338,12 +342,38 @@ void CGameBoardScreen::EndOnlineGame()
 
 LRESULT CGameBoardScreen::OnNetReply(CKtNetLink*, NetInformation* information)
 {
-    // Only the server's acceptance of a seat request is used.
-    if (information == nullptr || information->GetCode() != NetInformation::kRequestAccepted) return 1;
+    if (information == nullptr || m_bAbandoned) return 1;
+    if (information->GetCode() == NetInformation::kLoggedInAgain) {
+        CheckTableAfterLogin();
+        return 1;
+    }
+    // Otherwise only the server's acceptance of a seat request and of the table check are used.
+    if (information->GetCode() != NetInformation::kRequestAccepted) return 1;
     const NetMessage* request = information->GetData();
+    if (IsTableCheck(request)) m_bTableCheckPending = false;
     if (request == nullptr || request->GetType() != MSG_TABLE_COMMAND || request->ChunkNumber(0) != kTableSeat) return 1;
     OnSeatGranted();
     return 1;
+}
+
+bool CGameBoardScreen::IsTableCheck(const NetMessage* request)
+{
+    return request != nullptr && request->GetType() == MSG_TO_SEAT && request->ChunkCount() > 1 &&
+           request->ChunkNumber(1) == kSeatAvatarRequest;
+}
+
+void CGameBoardScreen::CheckTableAfterLogin()
+{
+    if (m_bAbandoned || m_pLink == nullptr) return;
+    // A picture sent while the connection was down is lost anyway: asking for it again costs the
+    // other seat nothing it would not do when a player joins.
+    m_bTableCheckPending = true;
+    m_pLink->RequestAvatar();
+}
+
+bool CGameBoardScreen::IsRefusedTableCheck(const NetError& error) const
+{
+    return m_bTableCheckPending && error.GetCode() == NetError::kRequestRefused && IsTableCheck(error.GetData());
 }
 
 void CGameBoardScreen::OnSeatGranted()

@@ -185,6 +185,14 @@ public:
     void OnAvatarNumber(std::int32_t seat, std::int32_t number);
     void SendTableState(std::int32_t seat);
     void OnSeatGranted();
+    // The client logged in again by itself after its connection broke: the server that took the
+    // new connection may have no table for it (it let the old one go, or it started afresh). The
+    // table asks the other seat for its picture, a request the server relays only for a device at
+    // a table, and ends online play as on a lost connection when the server refuses it.
+    void CheckTableAfterLogin();
+    // Whether the error refuses that check (the chat screen, the listener while it is up, asks).
+    bool IsRefusedTableCheck(const NetError& error) const;
+    static bool IsTableCheck(const NetMessage* request);
     // The connection is gone: the game is over (no shot runs or starts, the turn timer stops), the
     // link is offline, and a seated player's status line says so. The table screen's own error
     // handling and the chat screen's both end the game here.
@@ -435,6 +443,7 @@ private:
     bool m_bTickerHolds = false;  // The chat ticker holds the link's packages.
     std::u16string m_szTickerLine;
     bool m_bAbandoned = false;    // The connection was lost: the link's messages are no longer taken.
+    bool m_bTableCheckPending = false;  // The check after a login again waits for its answer.
     std::int32_t m_nSendSeat = 0;
     std::int32_t m_nRequestedSeat = 0;
     std::int32_t m_nLastWinner = -1;

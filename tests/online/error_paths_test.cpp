@@ -15,6 +15,7 @@
 #include "online/join_table_row.h"
 #include "online/login_screen.h"
 #include "online/online_entries.h"
+#include "tests/framework/support/later_actions.h"
 #include "tests/online/support/online_game.h"
 #include "tests/online/support/table_of_three.h"
 #include "transport/model/net_package.h"
@@ -514,6 +515,56 @@ TEST(ErrorPaths, EachErrorInTheChatScreenEndsOnlinePlayAsItShould)
             board->OnShoot();                               // And its handler, were GO enabled.
             EXPECT_FALSE(game.AppTimers().contains(CGameBoardScreen::kShotTimerId));
             EXPECT_TRUE(g_match.balls[0].atRest);
+        }
+    }
+}
+
+TEST(ErrorPaths, ATableTheServerNoLongerHasAfterALoginAgainEndsOnlinePlayAsALostConnection)
+{
+    // The server lets every connection go, as a restarted one does, or one that let a device go:
+    // the game's client logs in again by itself at once, but the server seats the new connection
+    // at no table. At its table or in the chat, the game ends online play as on a lost connection
+    // instead of showing a table nobody else is at any more.
+    for (const ETablePlace place : {ETablePlace::Seat1, ETablePlace::Watcher}) {
+        for (const bool inChat : {false, true}) {
+            SCOPED_TRACE(std::string(place == ETablePlace::Seat1 ? "seat 1" : "watcher") + (inChat ? ", in the chat" : ""));
+            CTableOfThree table(place);
+            CGameBoardScreen* board = table.Open();
+            ASSERT_NE(board, nullptr);
+            CGameApp& game = table.online.App();
+            CGameServer& server = table.online.harness.server;
+            const int gameSession = table.GameSession();
+            auto loggedInAgain = [&] {
+                for (const ReceivedFrame& frame : server.Received())
+                    if (frame.type == MSG_LOGIN && frame.session > gameSession) return true;
+                return false;
+            };
+
+            CBoxPlayer player;
+            if (inChat) {
+                // The chat ends itself once it has told the player; a chat still up after a generous
+                // while is left with Back, so the test fails instead of waiting for ever.
+                const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                RunLater(20, [&server] { server.DropConnections(); });
+                PollLater([&] {
+                    if (game.m_pChatScreen == nullptr || std::chrono::steady_clock::now() < giveUpAt) return false;
+                    game.m_pChatScreen->EndModal(1);
+                    return true;
+                });
+                board->OnToolbarCommand(CGameToolBar::CMD_CHAT);
+                ForgetLaterActions();
+                table.online.fixture.Harness().AdvanceTime(10);  // A dropped table goes once the command has returned.
+            } else {
+                server.DropConnections();
+                ASSERT_TRUE(table.PumpUntil([&] { return !player.texts.empty() && game.m_pBoard == nullptr; }))
+                    << "told " << player.texts.size() << " times";
+            }
+            EXPECT_TRUE(loggedInAgain());
+            EXPECT_EQ(player.texts, std::vector<std::u16string>{kDisconnected});
+            EXPECT_EQ(GetApp()->GetCurrentScreenObject(), MainMenuObject(game));
+            EXPECT_EQ(game.m_pBoard, nullptr);
+            // The table closes the link; the chat, as for a lost connection, leaves it offline.
+            EXPECT_TRUE(game.m_pNetLink == nullptr || (inChat && !game.m_pNetLink->IsOnline()));
         }
     }
 }

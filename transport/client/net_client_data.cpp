@@ -401,7 +401,11 @@ void CNetClient::OnLoginReply(NetMessage& message)
     if (m_firstLoginReplyPending.exchange(false)) {
         NetPackage package(NetPackage::kMessage, message.Clone());
         CallHandler(package);
+        return;
     }
+    // The reply of an automatic login stays here; the game hears only that it logged in again.
+    auto package = SetInformation(NetInformation::kLoggedInAgain, 0, 0);
+    CallHandler(*package);
 }
 
 void CNetClient::WakeSenderForQueue()

@@ -1,5 +1,6 @@
 // A report that is neither a message nor an error: 1 the request in flight was accepted (with a
-// copy of it), 3 part i of n of a multi-part transfer arrived.
+// copy of it), 2 the client logged in again by itself after a reconnection, 3 part i of n of a
+// multi-part transfer arrived.
 #pragma once
 
 #include "transport/model/net_message.h"
@@ -10,6 +11,9 @@
 class NetInformation : public NetObject {
 public:
     static constexpr std::int32_t kRequestAccepted = 1;
+    // The server that took the new connection may know nothing of what the game had set up on the
+    // old one (a table, a seat): the game is told, so it can ask.
+    static constexpr std::int32_t kLoggedInAgain = 2;
     static constexpr std::int32_t kPartArrived = 3;
 
     NetInformation() = default;

@@ -8,6 +8,7 @@
 #include "framework/widgets/layer.h"
 #include "game/app/message_box.h"
 #include "game/avatars/avatar_store.h"
+#include "game/net/game_link.h"
 #include "platform/base/bytes.h"
 #include "framework/render/surface.h"
 #include "game/stats/info_wnd.h"
@@ -19,6 +20,7 @@
 #include "tests/game/support/group_choice_table.h"
 #include "tests/game/support/table_fixture.h"
 #include "transport/model/net_error.h"
+#include "transport/model/net_information.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/message_types.h"
 
@@ -54,7 +56,7 @@ public:
     void LeaveTable() override { ++left; }
     void RequestSeat(std::int32_t) override {}
     void RequestBot(std::int32_t) override { ++botRequests; }
-    void RequestAvatar() override {}
+    void RequestAvatar() override { ++avatarRequests; }
     void SendMyAvatar(std::int32_t) override {}
     void SetOnline(bool) override {}
     bool HoldsPackages() const override { return holding; }
@@ -69,6 +71,7 @@ public:
     std::vector<std::pair<std::int32_t, std::int32_t>> numbers;
     int left = 0;
     int botRequests = 0;
+    int avatarRequests = 0;
     bool holding = false;
     int holds = 0;
 };
@@ -1060,6 +1063,59 @@ TEST_F(OnlineTable, OnlyARefusedBotRequestTellsThatTheBotIsOff)
         EXPECT_EQ(m_fixture.Shell().messages, row.told ? std::vector<int>{49} : std::vector<int>{});
     }
     EXPECT_TRUE(m_board->FindChild(CGameBoardScreen::ID_PLAY_BOT)->IsDisabled());
+}
+
+TEST(OnlineTableAfterALoginAgain, ATableTheServerNoLongerSeatsEndsAsALostConnection)
+{
+    // The client logged in again by itself: the table asks the other seat for its picture, which
+    // the server relays only for a device it seats at a table. Its refusal ends the table as a lost
+    // connection does; a refusal of such a request at any other time only marks the link offline.
+    struct CheckCase {
+        const char* name;
+        bool loggedInAgain;
+        bool acceptedFirst;  // The server relayed the check before the refusal came.
+        bool ends;
+    };
+    const CheckCase cases[] = {
+        {"refused after a login again", true, false, true},
+        {"refused after the check was relayed", true, true, false},
+        {"refused without a login again", false, false, false},
+    };
+    for (const CheckCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        CRecordingLink link;
+        CTableFixture fixture;
+        fixture.Shell().m_seat = 1;
+        CGameBoardScreen& board = fixture.StartOnlineGame();
+        board.SetLink(&link);
+        board.OnPlayerJoined(2, u"Opponent");
+        const int requestsBefore = link.avatarRequests;
+
+        if (row.loggedInAgain) {
+            NetInformation again;
+            again.SetCode(NetInformation::kLoggedInAgain);
+            board.OnNetReply(nullptr, &again);
+            EXPECT_EQ(link.avatarRequests, requestsBefore + 1);
+        }
+        NetMessage check(MSG_TO_SEAT, 1);
+        check.GetChunks().AddText("2");
+        check.GetChunks().AddText(std::to_string(kSeatAvatarRequest).c_str());
+        if (row.acceptedFirst) {
+            NetInformation accepted;
+            accepted.SetCode(NetInformation::kRequestAccepted);
+            accepted.SetMessage(&check);
+            board.OnNetReply(nullptr, &accepted);
+        }
+        NetError refused;
+        refused.SetCode(NetError::kRequestRefused);
+        refused.SetMessage(&check);
+        board.OnNetError(nullptr, &refused);
+
+        EXPECT_EQ(fixture.Shell().messages, row.ends ? std::vector<int>{10} : std::vector<int>{});
+        EXPECT_EQ(fixture.Shell().mainMenuShown, row.ends ? 1 : 0);
+        EXPECT_EQ(board.IsShown(), !row.ends);
+        EXPECT_EQ(g_match.gamePhase == kPhaseOver, row.ends);
+    }
 }
 
 TEST_F(OnlineTable, OnlineNoAtTheGameEndLeavesForTheLobbyAndAWinCounts)

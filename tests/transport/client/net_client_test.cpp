@@ -99,13 +99,14 @@ TEST(NetClient, GuestLoginKeepsTheAssignedIdentityForAutomaticLogins)
     EXPECT_EQ(logins[0].chunks, (std::vector<std::string>{"", "", "", "8", "1", "PPC"}));
 
     // The server drops the connection: the client logs in again by itself, offering the identity
-    // it was given, and the game hears of no second login reply.
+    // it was given, and the game hears of no second login reply, only that it logged in again.
     harness.server.DropConnections();
     ASSERT_TRUE(WaitForFrames(harness.server, MSG_LOGIN, 2));
     ASSERT_TRUE(CGameServer::WaitUntil([&] { return client->GetConnectionState() == CNetClient::CS_LOGGEDIN; }, kWaitMs));
     EXPECT_EQ(UnscrambledLogin(FramesOfType(harness.server, MSG_LOGIN)[1].chunks[1]), "GUEST_1");
     ASSERT_TRUE(RoundTrip(*client, log));
     EXPECT_EQ(log.Count(kMessage, MSG_LOGIN), 1u);
+    EXPECT_EQ(log.Count(kInformation, NetInformation::kLoggedInAgain), 1u);
     client->Close(false);
 }
 
