@@ -584,15 +584,21 @@ bool CLoginScreen::DownloadUpdate()
     CGameApp* game = GetGameApp();
     if (game == nullptr) return true;
     delete game->m_pUpdateDownloader;
-    auto* downloader = new CUpdateDownloader();
-    game->m_pUpdateDownloader = downloader;
-    downloader->SetDirectory(u"\\Temp");
-    // Size and digest first: a complete file of this build is checked before Start installs it.
-    downloader->SetFileSize(m_nFileSize);
-    downloader->SetExpectedDigest(m_sFileDigest);
-    const bool started = downloader->Start(m_nLatestBuild, m_sFileId.c_str(), m_sFileName.c_str());
-    if (game->m_pUpdateDownloader == nullptr) return true;  // Installed at once: the game is ending.
-    m_nCurrentChunk = downloader->State().lastChunk;
+    game->m_pUpdateDownloader = nullptr;
+    // An offer whose chunks cannot make up its size is not started: nothing is asked for, and the
+    // player is told as for any download the server cannot give.
+    bool started = false;
+    if (IsFillableUpdateOffer(m_nFileSize, m_nChunkCount)) {
+        auto* downloader = new CUpdateDownloader();
+        game->m_pUpdateDownloader = downloader;
+        downloader->SetDirectory(u"\\Temp");
+        // Size and digest first: a complete file of this build is checked before Start installs it.
+        downloader->SetFileSize(m_nFileSize);
+        downloader->SetExpectedDigest(m_sFileDigest);
+        started = downloader->Start(m_nLatestBuild, m_sFileId.c_str(), m_sFileName.c_str());
+        if (game->m_pUpdateDownloader == nullptr) return true;  // Installed at once: the game is ending.
+        m_nCurrentChunk = downloader->State().lastChunk;
+    }
 
     DeleteBox();
     m_pBox = new CMessageBox(11, MSGBOX_CANCEL_LONG, this);

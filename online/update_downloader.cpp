@@ -86,6 +86,11 @@ bool CutTo(const std::u16string& path, std::uint32_t bytes)
 
 }  // namespace
 
+bool IsFillableUpdateOffer(std::int32_t fileSize, std::int32_t chunkCount)
+{
+    return chunkCount >= 1 && chunkCount <= fileSize && fileSize <= chunkCount * kMaxUpdateChunkBytes;
+}
+
 bool IsSafeUpdateFileName(const std::string& name)
 {
     if (name.empty() || name.size() > kMaxSafeNameLength || name.front() == '.' || name.find("..") != std::string::npos)

@@ -28,6 +28,15 @@ IUpdateHost& GameUpdateHost();
 // The installer program the game's host starts (a host path); empty: kuvo-install beside the program.
 void SetInstallerProgram(const std::string& hostPath);
 
+// The most bytes one update chunk brings: the transport decodes an update chunk into a buffer of
+// this size.
+inline constexpr std::int64_t kMaxUpdateChunkBytes = 5000;
+
+// Whether an offer's chunks can make up its announced size: at least one chunk, none of them
+// empty (more chunks than bytes would leave chunks to be asked for without end while the progress
+// stays at 0 %), and none holding more than a chunk can bring.
+bool IsFillableUpdateOffer(std::int32_t fileSize, std::int32_t chunkCount);
+
 // A file name from the server that may be used in the download folder: 1 to 200 printable ASCII
 // characters, no folder separators, no "..", not starting with a dot.
 bool IsSafeUpdateFileName(const std::string& name);

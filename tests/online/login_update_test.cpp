@@ -20,6 +20,7 @@
 #include "tests/transport/support/client_harness.h"
 #include "tools/kuvo-server/update_offer.h"
 #include "transport/protocol/base64.h"
+#include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,71 @@ TEST_F(LoginUpdate, AnUpdateThatFailsItsChecksIsToldAndNotInstalled)
         delete fixture.App().m_pJoinScreen;
         fixture.App().m_pJoinScreen = nullptr;
     }
+}
+
+TEST_F(LoginUpdate, AnOfferOfMoreChunksThanBytesIsToldAndNothingIsAskedFor)
+{
+    // The server announces its 7,000-byte build in 2,000,000,000 chunks and answers every chunk
+    // asked for, the ones past the end empty: such an offer would be fetched without end while the
+    // box showed 0 %.
+    Offer(TestUpdateKeyFile());
+    const std::vector<std::uint8_t> package = MakeUpdatePackage(Build44(), TestUpdateSigningKey());
+    harness.server.SetRequestHandler([package](CGameServer& server, int session, const NetMessage& request) {
+        if (request.GetType() != MSG_UPDATE) return false;
+        const std::size_t from = std::min(package.size(), static_cast<std::size_t>(std::max(0L, request.ChunkNumber(2) - 1)) *
+                                                              CUpdateOffer::kChunkBytes);
+        const std::size_t to = std::min(package.size(), from + CUpdateOffer::kChunkBytes);
+        NetMessage answer(MSG_UPDATE, 2);
+        for (const std::string& text : {std::string("2"), request.ChunkText(1), request.ChunkText(2),
+                                        CBase64::EncodeText(package.data() + from, static_cast<std::uint32_t>(to - from))})
+            answer.GetChunks().AddText(text.c_str());
+        server.SendFrame(session, answer);
+        return true;
+    });
+    ServerScript script;
+    script.withheldTypes = {MSG_LOGIN};
+    harness.server.SetScript(script);
+    CUpdateOffer served;
+    ASSERT_TRUE(served.Load(serverFiles.Join("Kuvo-44.cab"), 44, 0, TestUpdateKeyFile()));
+    std::vector<std::string> fields = served.LoginFields(43);
+    fields.back() = "2000000000";  // The chunk count.
+    std::thread loginAnswer([this, fields] {
+        if (!CGameServer::WaitUntil([&] { return !FramesOfType(harness.server, MSG_LOGIN).empty(); }, kWaitMs)) return;
+        NetMessage reply(MSG_LOGIN, 2);
+        reply.GetChunks().AddText("1");
+        reply.GetChunks().AddText(ScrambledLogin("GUEST_1").c_str());
+        for (const std::string& field : fields)
+            reply.GetChunks().AddText(field.c_str());
+        harness.server.SendFrame(FramesOfType(harness.server, MSG_LOGIN).front().session, reply);
+    });
+
+    // Yes to the offer; the box that follows is cancelled once it says what became of the download,
+    // or once it has asked for more chunks than the build has (a download that would not end).
+    std::u16string downloadBox;
+    bool offered = false;
+    std::function<void()> answer = [&] {
+        auto* login = dynamic_cast<CLoginScreen*>(GetApp()->GetCurrentScreenObject());
+        auto* box = login != nullptr ? dynamic_cast<CMessageBox*>(login->GetOverlay()) : nullptr;
+        if (box != nullptr && box->GetType() == MSGBOX_YESNO) {
+            offered = true;
+            box->EndModal(IDYES);
+        } else if (offered && box != nullptr && box->GetType() == MSGBOX_CANCEL_LONG &&
+            (box->Text() != u"Downloading . . ." || FramesOfType(harness.server, MSG_UPDATE).size() > 10)) {
+            downloadBox = box->Text();
+            box->EndModal(IDCANCEL);
+            return;
+        }
+        RunLater(20, answer);
+    };
+    RunLater(20, answer);
+    ShowLoginScreen(&fixture.App());
+    GetApp()->GetCurrentScreen<CLoginScreen>()->LoginAsGuest();
+    loginAnswer.join();
+
+    EXPECT_EQ(downloadBox, u"Unable to download update. Please try again later.");
+    EXPECT_TRUE(FramesOfType(harness.server, MSG_UPDATE).empty());
+    EXPECT_FALSE(std::filesystem::exists(Device("/Temp/Kuvo-44.cab.part")));
+    EXPECT_NE(dynamic_cast<CLoginScreen*>(GetApp()->GetCurrentScreenObject()), nullptr);  // Ready to try again.
 }
 
 TEST_F(LoginUpdate, AnInstallerThatCannotStartLeadsToTheLobby)

@@ -306,3 +306,29 @@ TEST_F(UpdateDownloader, ServerFileNamesStayInTheDownloadFolder)
 }
 
 }  // namespace
+
+TEST(UpdateOffer, ChunksMustMakeUpTheAnnouncedSize)
+{
+    struct Case {
+        std::int32_t fileSize;
+        std::int32_t chunkCount;
+        bool fillable;
+    };
+    const Case cases[] = {
+        {7000, 5, true},           // The loopback server's 1,536-byte chunks.
+        {7000, 7000, true},        // A byte a chunk.
+        {7000, 7001, false},       // A chunk would bring nothing.
+        {7000, 2000000000, false},
+        {10000, 2, true},          // Two chunks of the most a chunk brings.
+        {10001, 2, false},         // More than two chunks can bring.
+        {7000, 0, false},
+        {7000, -3, false},
+        {0, 0, false},
+        {-1, 1, false},
+        {2147483647, 2147483647, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fileSize) + " bytes in " + std::to_string(c.chunkCount) + " chunks");
+        EXPECT_EQ(IsFillableUpdateOffer(c.fileSize, c.chunkCount), c.fillable);
+    }
+}
