@@ -315,7 +315,7 @@ void CBilliardGame::WaitSinceStamp(DWORD ms)
     // the rest of the desktop; the pause and what the player sees during it are the same.
     for (;;) {
         const DWORD elapsed = m_host.TickCount() - m_state.tickStamp;
-        if (elapsed >= ms) {
+        if (elapsed >= ms || m_host.IsEnding()) {
             return;
         }
         m_host.SleepMs(ms - elapsed);

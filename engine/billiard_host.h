@@ -37,6 +37,8 @@ public:
     // Blocks the calling thread for about `ms` milliseconds of the clock TickCount reads, handling
     // no messages meanwhile.
     virtual void SleepMs(DWORD ms) = 0;
+    // Whether the program is about to end: pauses shown to the player end at once.
+    virtual bool IsEnding() { return false; }
 
     // --- Table screen output.
     virtual void SetStatus(std::int32_t line1, std::int32_t line2) = 0;  // String ids.

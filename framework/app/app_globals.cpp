@@ -1,11 +1,13 @@
 #include "framework/app/app_globals.h"
 
 #include "framework/app/framework_messages.h"
+#include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/messages.h"
 #include "platform/handle.h"
 #include "platform/registry.h"
 #include "platform/telephony.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,6 +80,30 @@ void RemoveQueuedMessages(HWND window, UINT first, UINT last)
 }
 
 void CloseAllScreens() { SendAppMessage(KTM_CLOSE, 0, 0); }
+
+bool IsCloseRequestWaiting()
+{
+    const HWND window = GetAppWindow();
+    if (window == nullptr) return false;
+    if (!IsWindow(window)) return true;
+    // Looking also turns the desktop's pending events into messages, its close button among them;
+    // a posted quit is found whatever the filter, and means the end too.
+    MSG message;
+    return PeekMessageW(&message, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != FALSE;
+}
+
+bool SleepUnlessClosing(DWORD ms)
+{
+    // A request arrives as a posted message, which no sleep notices: the sleep goes in short steps.
+    constexpr DWORD kStepMs = 10;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (IsCloseRequestWaiting()) return false;
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= ms) return true;
+        Sleep(std::min(kStepMs, ms - spent));
+    }
+}
 
 void GetMemoryStatus(DWORD status[7])
 {

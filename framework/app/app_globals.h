@@ -34,6 +34,13 @@ void FlushInputMessages();
 void RemoveQueuedMessages(HWND window, UINT first, UINT last);
 // Sends KTM_CLOSE to the main window.
 void CloseAllScreens();
+// Whether a close request (the instance channel's close, a signal, the window's close button: each
+// a WM_CLOSE posted to the main window) waits, or the program's end is already under way. The
+// user-interface thread's long runs that take no messages (a shot's replay and its pauses) end
+// early for it, so the program ends at once.
+bool IsCloseRequestWaiting();
+// Sleeps for ms unless a close request waits or comes meanwhile; false when one cut it short.
+bool SleepUnlessClosing(DWORD ms);
 
 // The platform's memory status in its order: load, total physical, available physical, total page
 // file, available page file, total virtual, available virtual.

@@ -23,12 +23,15 @@ constexpr std::int32_t kEffectCueStrike = 3;
 // and a desktop would otherwise show the whole shot in a blink.
 constexpr DWORD kReplayFrameMs = 15;
 
-void PaceReplayFrame(DWORD& lastFrame)
+// Waits for the next frame's turn; false when a close request waits, which ends the replay: the
+// program's end does not wait for the rest of the shot to be shown.
+bool PaceReplayFrame(DWORD& lastFrame)
 {
     const DWORD now = GetTickCount();
     const DWORD spent = now - lastFrame;
-    if (spent < kReplayFrameMs) Sleep(kReplayFrameMs - spent);
+    const bool paced = spent >= kReplayFrameMs ? !IsCloseRequestWaiting() : SleepUnlessClosing(kReplayFrameMs - spent);
     lastFrame = GetTickCount();
+    return paced;
 }
 
 }  // namespace
@@ -119,8 +122,7 @@ void CGameBoardScreen::RunShot()
                     m_pGame->PlaySoundEvent(id);
         };
         DWORD lastFrame = GetTickCount();
-        for (int k = 0; k < count; k += 3) {
-            PaceReplayFrame(lastFrame);
+        for (int k = 0; k < count && PaceReplayFrame(lastFrame); k += 3) {
             if (IsSoundOn()) {
                 if (k == 0) {
                     playEvents(0);
@@ -190,10 +192,12 @@ void CGameBoardScreen::PlayCueStrokeAnimation(CKtCanvas* canvas, int power)
         DrawStick(canvas, false);
         DrawAnimation(canvas);
         canvas->EndPaint(nullptr);
-        Sleep(50);
+        return SleepUnlessClosing(50);
     };
-    for (int n = 0; n < power; n += 10) stroke(n / 10);
-    for (int n = power; n >= 0; n -= 10) stroke(n / 10);
+    // A close request ends the stroke too.
+    bool shown = true;
+    for (int n = 0; n < power && shown; n += 10) shown = stroke(n / 10);
+    for (int n = power; n >= 0 && shown; n -= 10) shown = stroke(n / 10);
     m_bBoardDrawEnabled = true;
     cue.x = restX;
     cue.y = restY;

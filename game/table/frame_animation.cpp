@@ -75,7 +75,7 @@ bool CFrameAnimation::PlayBlocking()
         }
     }
     m_current = FrameCount() - 1;
-    Sleep(m_repeat < 2 ? 300 : 100);
+    SleepUnlessClosing(m_repeat < 2 ? 300 : 100);
     return true;
 }
 
@@ -127,7 +127,7 @@ void CFrameAnimation::OnTimer()
         if (canvas != nullptr && CanShow()) DrawFrameAt(canvas, m_current, Frame(m_current)->GetWidth(), Frame(m_current)->GetHeight());
     } else if (m_mode == MODE_ONCE) {
         ++m_current;
-        if (m_current == kTickerRestFrame) Sleep(1000);
+        if (m_current == kTickerRestFrame) SleepUnlessClosing(1000);
         if (m_current >= FrameCount()) {
             Stop();
             if (m_onFinished) m_onFinished();

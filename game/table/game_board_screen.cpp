@@ -256,7 +256,9 @@ std::int32_t CGameBoardScreen::OwnSeat() const { return m_shell.OwnSeat(); }
 std::u16string CGameBoardScreen::DisplayName() const { return m_shell.DisplayName(); }
 DWORD CGameBoardScreen::TickCount() { return GetTickCount(); }
 
-void CGameBoardScreen::SleepMs(DWORD ms) { Sleep(ms); }
+void CGameBoardScreen::SleepMs(DWORD ms) { SleepUnlessClosing(ms); }
+
+bool CGameBoardScreen::IsEnding() { return IsCloseRequestWaiting(); }
 
 void CGameBoardScreen::CountPocketed(EPlayerSide side)
 {

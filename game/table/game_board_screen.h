@@ -235,6 +235,7 @@ public:
     std::u16string DisplayName() const override;
     DWORD TickCount() override;
     void SleepMs(DWORD ms) override;
+    bool IsEnding() override;
     void SetStatus(std::int32_t line1, std::int32_t line2) override { SetStatus(line1, line2, false); }
     void CountPocketed(EPlayerSide side) override;
     void SetPowerLevel(std::int32_t level) override;

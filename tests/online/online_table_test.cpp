@@ -407,6 +407,47 @@ TEST_F(OnlineTableAtSeat2, TheOpponentsShotArrivesAfterATapCutsTheChatTickerShor
     }
 }
 
+// The close request comes while this device shows seat 1's hard break. The rest of the shot is not
+// shown: the game ends within half a second, where it used to wait until the whole shot had been
+// replayed.
+class OnlineTableClosing : public OnlineTableAtSeat2 {
+protected:
+    // Posts the close request as the instance channel does once the shot's picture `present` (the
+    // cue's stroke shows 14, then come the replay's) has been shown.
+    void CloseAfterPictureOfTheShot(int present)
+    {
+        OtherSendsStateAndReady(NearTheEnd());
+        ASSERT_TRUE(Pump([&] { return m_board->IsStateKnown() && m_board->OpponentReady() == 1; }));
+        CGameLink* link = App().m_pNetLink;
+        ASSERT_NE(link, nullptr);
+        CHeadlessHarness& harness = m_online.fixture.Harness();
+        std::uint64_t closedAt = 0;
+        int presents = 0;
+        harness.Backend().SetPresentObserver([&] {
+            if (closedAt != 0 || !link->IsHolding() || ++presents < present) return;
+            closedAt = harness.NowMs();
+            PostMessageW(App().GetWindow(), WM_CLOSE, 0, 0);
+        });
+        // Along the table, clear of the 8: a long shot that ends nothing.
+        SendPacket(*m_other, 2, Shot(159.0f, 100.0f, 7.5f, 0.4f));
+        const bool ended = PumpWithTime([&] { return harness.QuitReceived(); });
+        harness.Backend().SetPresentObserver(nullptr);
+        ASSERT_TRUE(ended);
+        ASSERT_NE(closedAt, 0u);
+        EXPECT_LT(harness.NowMs() - closedAt, 500u) << "the game ended " << harness.NowMs() - closedAt << " ms after the request";
+    }
+};
+
+TEST_F(OnlineTableClosing, ACloseRequestDuringTheCuesStrokeEndsTheGameAtOnce)
+{
+    CloseAfterPictureOfTheShot(3);
+}
+
+TEST_F(OnlineTableClosing, ACloseRequestDuringTheReplayEndsTheGameAtOnce)
+{
+    CloseAfterPictureOfTheShot(30);
+}
+
 // The game's own table (seat 1) with the Play Bot button; the server answers the bot request as a
 // test tells it.
 class OnlineTableErrors : public ::testing::Test {
