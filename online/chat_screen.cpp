@@ -458,7 +458,9 @@ LRESULT CChatScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
 void CChatScreen::EndOnlinePlay(EChatError end)
 {
     CGameApp* game = GetGameApp();
-    if (game == nullptr) return;
+    // An error that comes while the box of an earlier one is up has nothing left to end (and the box
+    // it would replace is still running).
+    if (game == nullptr || m_pBox != nullptr) return;
     // The game is over as at the table screen: no shot runs, GO starts none after a Resume.
     if (auto* board = dynamic_cast<CGameBoardScreen*>(m_pTable)) board->EndOnlineGame();
     if (game->m_pNetLink != nullptr) game->m_pNetLink->SetOnline(false);

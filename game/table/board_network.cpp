@@ -333,6 +333,8 @@ void CGameBoardScreen::AbandonTable(UINT text, bool dropTable)
 
 void CGameBoardScreen::EndOnlineGame()
 {
+    // A watcher's second check, refused too, has nothing left to end.
+    m_bTableCheckPending = false;
     g_match.gamePhase = kPhaseOver;
     KillAppTimer(kShotTimerId);
     StopTurnTimer();
