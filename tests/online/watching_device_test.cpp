@@ -4,6 +4,7 @@
 // for their pictures and shows what they answer, the group each seat chooses lands on that seat's
 // player, and a free seat's sit-down button asks the server for the seat.
 #include "engine/ball_kind.h"
+#include "framework/skins/skin_data.h"
 #include "engine/game_packet.h"
 #include "engine/match_state.h"
 #include "engine/players/player.h"
@@ -186,6 +187,15 @@ TEST(WatchingDevice, AsksBothSeatsForTheirAvatarsAndShowsTheirAnswers)
     EXPECT_EQ(store->GetOnlineLarge(1)->GetWidth(), 68);
     EXPECT_EQ(AvatarShown(*board, CGameBoardScreen::ID_LEFT_AVATAR), store->GetSmall(7));
     EXPECT_EQ(AvatarShown(*board, CGameBoardScreen::ID_RIGHT_AVATAR), store->GetOnlineSmall(1));
+
+    // Tess leaves and Sam asks for the server's bot: its seat shows the bot, not Tess's picture.
+    SendRequest(*table.At(ETablePlace::Seat2).client, MSG_TABLE_COMMAND, {"1"});
+    ASSERT_TRUE(table.PumpUntil([&] { return board->FindLayer(CGameBoardScreen::ID_SIT_RIGHT)->IsVisible(); }));
+    SendRequest(*table.At(ETablePlace::Seat1).client, MSG_TABLE_COMMAND, {"3", "1"});
+    const CSurface* robot = game.m_pSkinMain->GetBitmap("wndbotOnline");
+    ASSERT_TRUE(table.PumpUntil([&] { return AvatarShown(*board, CGameBoardScreen::ID_RIGHT_AVATAR) == robot; }));
+    EXPECT_FALSE(board->FindLayer(CGameBoardScreen::ID_SIT_RIGHT)->IsVisible());
+    EXPECT_EQ(board->SeatLabels().second, u"Bot");
 }
 
 TEST(WatchingDevice, AGroupChoiceFromEachSeatLandsOnThatSeatsPlayer)
