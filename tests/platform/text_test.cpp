@@ -266,6 +266,7 @@ TEST(SystemText, BreaksWordsAtBlanksAndKeepsLongWordsWhole)
     HDC dc = GetDC(nullptr);
     SelectObject(dc, font);
     const int wordWidth = Extent(dc, u"pocket").cx;
+    const int bothWidth = Extent(dc, u"pocket pocket").cx;
     struct Case {
         const char16_t* text;
         UINT format;
@@ -274,6 +275,8 @@ TEST(SystemText, BreaksWordsAtBlanksAndKeepsLongWordsWhole)
     };
     const Case cases[] = {
         {u"pocket pocket", DT_WORDBREAK, wordWidth + 4, 2},
+        {u"pocket pocket", DT_WORDBREAK, bothWidth, 1},  // Exactly as wide as the area: it fits.
+        {u"pocket pocket", DT_WORDBREAK, bothWidth - 1, 2},
         {u"pocket pocket", 0, wordWidth + 4, 1},
         {u"pocket\npocket", 0, 500, 2},
         {u"pocket\r\npocket", DT_WORDBREAK, 500, 2},

@@ -132,6 +132,52 @@ TEST_F(PhysicsStep, AGlancingImpactSplitsTheVelocityAtTheLineOfCentres)
     }
 }
 
+TEST_F(PhysicsStep, AMovingObjectBallKeepsItsSpeedAcrossTheLineOfCentres)
+{
+    // The cue ball rolls along x at 4 px a step into an object ball 8 along and 6 across
+    // (n = (0.8, 0.6), across it t = (-0.6, 0.8)), which is itself rolling. Each ball keeps its
+    // speed along t; along n the speeds u (cue) and w (object) become, with equal masses and
+    // restitution e = 0.97, (u + w)/2 - e(u - w)/2 and (u + w)/2 + e(u - w)/2. The cue ball's own
+    // speeds are 3.2 along n and -2.4 along t.
+    struct Case {
+        const char* name;
+        float objectVx, objectVy;  // The object ball's velocity before the impact.
+        float cueVx, cueVy;        // Expected after it.
+        float objectAfterVx, objectAfterVy;
+    };
+    const Case cases[] = {
+        // (-1.5, 2) is 2.5 along t and nothing along n: along n the cue ball keeps 0.048, the
+        // object ball gets 3.152; the object ball goes on with its 2.5 along t.
+        {"object ball rolling across the line", -1.5f, 2.0f,  //
+         1.44f + 0.048f * 0.8f, -1.92f + 0.048f * 0.6f,       //
+         -1.5f + 3.152f * 0.8f, 2.0f + 3.152f * 0.6f},
+        // (-2, 1) is -1 along n and 2 along t: along n the cue ball leaves with
+        // 1.1 - 0.97 * 2.1 = -0.937, the object ball with 1.1 + 0.97 * 2.1 = 3.137.
+        {"object ball rolling towards the cue ball and across", -2.0f, 1.0f,  //
+         1.44f - 0.937f * 0.8f, -1.92f - 0.937f * 0.6f,                      //
+         -1.2f + 3.137f * 0.8f, 1.6f + 3.137f * 0.6f},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Start(kGameEightBall);
+        ClearTable();
+        Place(0, 100.0f, 80.0f);
+        Place(3, 108.0f, 86.0f);
+        Roll(0, 4.0f);
+        Roll(3, row.objectVx, row.objectVy);
+        game->CollideBalls(0);
+        const CBall& cue = Ball(0);
+        const CBall& object = Ball(3);
+        EXPECT_NEAR(cue.vx, row.cueVx, 1e-4f);
+        EXPECT_NEAR(cue.vy, row.cueVy, 1e-4f);
+        EXPECT_NEAR(object.vx, row.objectAfterVx, 1e-4f);
+        EXPECT_NEAR(object.vy, row.objectAfterVy, 1e-4f);
+        // Equal masses: the momentum is kept along both axes.
+        EXPECT_NEAR(cue.vx + object.vx, 4.0f + row.objectVx, 1e-4f);
+        EXPECT_NEAR(cue.vy + object.vy, row.objectVy, 1e-4f);
+    }
+}
+
 TEST_F(PhysicsStep, PocketCapturesBelowThirteenPixels)
 {
     struct Case {
