@@ -60,6 +60,7 @@ struct SDeviceLog {
     std::mutex mutex;
     std::condition_variable changed;
     int opensStarted = 0;
+    std::vector<std::chrono::steady_clock::time_point> openStarts;  // When each open began.
     int failuresLeft = 0;  // Opens that fail before one succeeds.
     bool holdOpens = false;  // Opens wait until the test lets them go.
     std::vector<std::shared_ptr<IAudioPull>> pulls;  // One per device opened, in order.
@@ -107,6 +108,7 @@ public:
     {
         std::unique_lock lock(m_log.mutex);
         ++m_log.opensStarted;
+        m_log.openStarts.push_back(std::chrono::steady_clock::now());
         m_log.changed.notify_all();
         m_log.changed.wait(lock, [this] { return !m_log.holdOpens; });
         if (m_log.failuresLeft > 0) {
@@ -133,7 +135,7 @@ protected:
         if (withDevice) opener = std::make_shared<CScriptedOpener>(m_log);
         m_output = std::make_unique<CAudioOutput>(
             opener, [this](std::int16_t* out, int frames) { return m_voices.Mix(out, frames); },
-            CAudioOutput::STimings{5ms, 20ms, m_closeWhenQuiet});
+            CAudioOutput::STimings{m_firstRetry, m_longestRetry, m_closeWhenQuiet});
     }
     void TearDown() override
     {
@@ -163,6 +165,8 @@ protected:
         return m_log.WaitFor([&] { return m_log.pulls.size() >= count; });
     }
 
+    std::chrono::milliseconds m_firstRetry = 5ms;
+    std::chrono::milliseconds m_longestRetry = 20ms;
     std::chrono::milliseconds m_closeWhenQuiet = 1h;
     SFakeVoices m_voices;
     SDeviceLog m_log;
@@ -282,6 +286,31 @@ TEST_F(AudioOutputTest, ALostDeviceGivesWayToSilenceUntilOneOpensAgain)
     PullFrom(1);
     std::lock_guard lock(m_voices.mutex);
     EXPECT_EQ(m_voices.mixed, before + kPeriod);
+}
+
+TEST_F(AudioOutputTest, ADeviceThatKeepsFailingIsTriedAfterTwiceTheWaitEachTimeUpToTheLongest)
+{
+    m_firstRetry = 40ms;
+    m_longestRetry = 160ms;
+    m_log.failuresLeft = 7;
+    Start();
+    Write(20 * CAudioOutput::kSampleRate);  // The output tries again only while there is sound to play.
+    ASSERT_TRUE(DeviceOpened(1));
+    std::vector<std::chrono::steady_clock::time_point> starts;
+    {
+        std::lock_guard lock(m_log.mutex);
+        starts = m_log.openStarts;
+    }
+    ASSERT_EQ(starts.size(), 8u);
+    const std::chrono::milliseconds waits[] = {40ms, 80ms, 160ms, 160ms, 160ms, 160ms, 160ms};
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "try " << i + 1);
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(starts[i] - starts[i - 1]);
+        EXPECT_GE(gap, waits[i - 1]);
+        // Never much longer than the longest wait (a second more for a busy machine); waits that
+        // went on doubling would reach 2.5 s by now.
+        EXPECT_LT(gap, m_longestRetry + 1s);
+    }
 }
 
 TEST_F(AudioOutputTest, AnOpenThatHangsBlocksNeitherTheCallerNorTheEnd)
