@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "tests/platform/support/device_root_env.h"
 #include "tests/platform/support/read_only_folder.h"
+#include "tests/platform/support/read_only_mount.h"
 
 #include <gtest/gtest.h>
 
@@ -339,22 +340,9 @@ TEST(Registry, TheNextStartRemovesWhatKilledWritersLeft)
 
 TEST(Registry, AReadOnlyRegistryIsReadAndOnlyChangesToItFail)
 {
-    for (const bool withLockFile : {true, false}) {
-        SCOPED_TRACE(withLockFile ? "with its lock file" : "without a lock file");
-        CDeviceRootEnv env;
-        // Left by another process: this one opens the registry of this root for the first time below.
-        ASSERT_EQ(InChild([] {
-                      HKEY key = CreateKey(HKEY_LOCAL_MACHINE, kGameKey);
-                      Set(key, u"Options", REG_BINARY, Filled(10, 1));
-                      RegCloseKey(key);
-                  }),
-                  0);
-        if (!withLockFile) std::filesystem::remove(DeviceSystemFolder() + "/registry.lock");
-        const std::string file = DeviceSystemFolder() + "/registry";
-        const auto before = std::filesystem::last_write_time(file);
-        CReadOnlyFolder readOnly(env.Root());
-        ASSERT_TRUE(readOnly.Held());
-
+    // Reads what is there, refuses every change and writes nothing; run where the root is
+    // read-only, on this thread or in a child process.
+    auto readsAndRefuses = [] {
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
         EXPECT_EQ(Get(key, u"Options"), std::make_pair(REG_BINARY, Filled(10, 1)));
@@ -369,6 +357,35 @@ TEST(Registry, AReadOnlyRegistryIsReadAndOnlyChangesToItFail)
         EXPECT_EQ(Get(key, u"Options"), std::make_pair(REG_BINARY, Filled(10, 1)));
         EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Other", 0, KEY_READ, &created), ERROR_FILE_NOT_FOUND);
         RegCloseKey(key);
-        EXPECT_EQ(std::filesystem::last_write_time(file), before);
+    };
+    // Media mounted read-only refuse a write with EROFS; a root of another user refuses it with
+    // EACCES.
+    enum class EReadOnly { Permissions, FileSystem };
+    for (const EReadOnly how : {EReadOnly::Permissions, EReadOnly::FileSystem}) {
+        for (const bool withLockFile : {true, false}) {
+            SCOPED_TRACE(how == EReadOnly::Permissions ? "no write permission" : "a read-only file system");
+            SCOPED_TRACE(withLockFile ? "with its lock file" : "without a lock file");
+            CDeviceRootEnv env;
+            // Left by another process: this one opens the registry of this root for the first time below.
+            ASSERT_EQ(InChild([] {
+                          HKEY key = CreateKey(HKEY_LOCAL_MACHINE, kGameKey);
+                          Set(key, u"Options", REG_BINARY, Filled(10, 1));
+                          RegCloseKey(key);
+                      }),
+                      0);
+            if (!withLockFile) std::filesystem::remove(DeviceSystemFolder() + "/registry.lock");
+            const std::string file = DeviceSystemFolder() + "/registry";
+            const auto before = std::filesystem::last_write_time(file);
+            if (how == EReadOnly::Permissions) {
+                CReadOnlyFolder readOnly(env.Root());
+                ASSERT_TRUE(readOnly.Held());
+                readsAndRefuses();
+            } else {
+                const EReadOnlyMountRun run = InReadOnlyMount(env.Root(), readsAndRefuses);
+                if (run == EReadOnlyMountRun::Unavailable) GTEST_SKIP() << "no read-only mount can be made here";
+                EXPECT_EQ(run, EReadOnlyMountRun::Passed) << "the child's failures are above";
+            }
+            EXPECT_EQ(std::filesystem::last_write_time(file), before);
+        }
     }
 }
