@@ -488,6 +488,22 @@ TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALogin
         ASSERT_EQ(newcomer.ReadFrames(1).size(), 1u);
         EXPECT_EQ(Chunks(newcomer.ReadFrames(1)[0])[1], "1");
         const ServerCounters counters = server.Counters();
+        // The holder that made room was closed as the newcomer came: once one is seen closed, it
+        // must be that one, and the others stay.
+        auto closedNow = [&](std::size_t i) { return holders[i]->IsClosed(5); };
+        ASSERT_TRUE(CGameServer::WaitUntil(
+            [&] {
+                for (std::size_t i = 0; i < holders.size(); ++i)
+                    if (closedNow(i)) return true;
+                return false;
+            },
+            kWaitMs));
+        std::vector<bool> closed;
+        for (std::size_t i = 0; i < holders.size(); ++i) {
+            closed.push_back(closedNow(i));
+            EXPECT_EQ(closed.back(), static_cast<int>(i) == row.goes) << "holder " << i;
+        }
+        if (!closed[static_cast<std::size_t>(row.goes)]) continue;
         CRawPeer& gone = *holders[static_cast<std::size_t>(row.goes)];
         if (row.holders[static_cast<std::size_t>(row.goes)] == EHolder::Guest) {
             // A guest is told it lost its connection, which ends its client instead of bringing
@@ -499,7 +515,6 @@ TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALogin
         } else {
             EXPECT_EQ(counters.displacedAtCap, 1u);
         }
-        EXPECT_TRUE(gone.IsClosed());
         EXPECT_EQ(counters.refusedConnections, 0u);
         EXPECT_EQ(server.Sessions().size(), 4u);
     }

@@ -94,9 +94,9 @@ bool CRawPeer::Drain(std::size_t count, int timeoutMs)
     return count == 0;
 }
 
-bool CRawPeer::IsClosed()
+bool CRawPeer::IsClosed(int timeoutMs)
 {
-    ReadFrames(m_frames.size() + 1, kWaitMs);
+    ReadFrames(m_frames.size() + 1, timeoutMs);
     return m_closed;
 }
 

@@ -32,7 +32,8 @@ public:
     std::vector<std::string> ReadFrames(std::size_t count, int timeoutMs = kWaitMs);
     // Reads and forgets count bytes; false when they did not come in time.
     bool Drain(std::size_t count, int timeoutMs = kWaitMs);
-    bool IsClosed();
+    // Whether the server has closed the connection, waiting up to timeoutMs for it to do so.
+    bool IsClosed(int timeoutMs = kWaitMs);
     const std::string& Raw() const { return m_raw; }
     int Fd() const { return m_socket.Fd(); }
 
