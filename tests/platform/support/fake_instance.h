@@ -6,6 +6,7 @@
 #include "platform/instance_channel.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <sys/wait.h>
@@ -56,18 +57,27 @@ public:
     // Whether it holds the lock and listens.
     bool Started() const { return m_started; }
     bool IsRunning() const { return !m_reaped && waitpid(m_pid, nullptr, WNOHANG) == 0; }
-    // Waits for it to end; its exit status, or -1 when it was killed.
-    int Wait()
+    // Waits for it to end; its exit status, -1 when it was killed, kStillRunning when it has not
+    // ended within the limit (it is killed when the object goes).
+    static constexpr int kStillRunning = -2;
+    int Wait(std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
+        if (m_reaped || m_pid <= 0) return -1;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        if (m_reaped || waitpid(m_pid, &status, 0) != m_pid) return -1;
+        pid_t ended = 0;
+        while ((ended = waitpid(m_pid, &status, WNOHANG)) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) return kStillRunning;
+            usleep(1000);
+        }
+        if (ended != m_pid) return -1;
         m_reaped = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void Kill()
     {
         if (!m_reaped) kill(m_pid, SIGKILL);
-        Wait();
+        Wait(std::chrono::seconds(60));
     }
 
 private:

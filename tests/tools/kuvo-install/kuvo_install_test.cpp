@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,8 @@ protected:
         std::ofstream(m_device.Root() + "/Temp/" + name, std::ios::binary) << bytes;
     }
 
+    // The installer's exit status; -1 when it did not end by itself within 30 s (longer than any
+    // close time-out the tests give the setup hooks), and it is killed.
     int Run(std::vector<std::string> arguments)
     {
         const std::string program = BinaryFolder() + "/kuvo-install";
@@ -77,8 +81,17 @@ protected:
         argv.push_back(nullptr);
         pid_t child = -1;
         if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int status = 0;
-        waitpid(child, &status, 0);
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+                ADD_FAILURE() << "kuvo-install did not end within 30 s";
+                return -1;
+            }
+            usleep(1000);
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Installed(const std::string& name) const { return ReadHost(m_device.Root() + "/Program Files/Kuvo/" + name); }
@@ -111,7 +124,8 @@ TEST_F(KuvoInstallTest, InstallsUpdatesAndRemovesAroundTheHooks)
         ASSERT_TRUE(game.Started());
         setenv("KUVO_SETUP_CLOSE_TIMEOUT_MS", "20000", 1);  // It ends at once; a slow machine must not matter.
         EXPECT_EQ(Run({"\\Temp\\Kuvo_45.cab"}), 0);
-        EXPECT_EQ(game.Wait(), 0);
+        // The installer went on only once the game had let its instance go, so it ends at once.
+        EXPECT_EQ(game.Wait(), 0) << "the game was not asked to close";
         EXPECT_EQ(Installed("installed"), "Kuvo_45.cab");
     }
     EXPECT_EQ(Run({"--uninstall"}), 0);
