@@ -12,7 +12,9 @@
 #include "game/table/power_bar.h"
 #include "game/table/table_shell.h"
 #include "framework/controls/check_box.h"
+#include "game/app/message_box.h"
 #include "tests/game/support/game_fixture.h"
+#include "tests/game/support/run_deadline.h"
 #include "tests/game/support/table_fixture.h"
 
 #include <gtest/gtest.h>
@@ -97,20 +99,27 @@ TEST(StandaloneGameFromMenu, PlaysWholeGamesChosenInOptionsAndCountsThemForTheLe
         EXPECT_EQ(board->Game()->Params().gameType, c.nineBall ? kGameNineBall : kGameEightBall);
         app.m_bAimHint = 1;  // The hint aims every shot after the break at a ball that may be hit.
 
-        // Any group choice: stripes; at the game's end: No, no other game.
-        AnswerTableBoxesWith(app, [](int) { return g_match.gamePhase == kPhaseOver ? 7 : 6; });
+        // Any group choice: stripes; at the game's end: No, no other game; a box that only tells
+        // (a foul warning): OK.
+        AnswerTableBoxesWith(app, [board](int) {
+            const auto* box = dynamic_cast<const CMessageBox*>(board->GetOverlay());
+            if (box != nullptr && (box->GetType() == MSGBOX_OK || box->GetType() == MSGBOX_OK_LONG)) return IDOK;
+            return g_match.gamePhase == kPhaseOver ? IDNO : IDYES;
+        });
         harness.Tap(CPowerBar::kLeft + 80, 220);
+        // A game takes about two minutes of game time, and a second of real time.
+        const CRunDeadline deadline(std::chrono::minutes(10), std::chrono::seconds(60));
         int shots = 0;
-        while (app.GetCurrentScreenObject() != app.m_pMainMenu && shots < 400) {
+        while (app.GetCurrentScreenObject() != app.m_pMainMenu && shots < 400 && !deadline.Passed()) {
             const bool ready = harness.RunUntil(
                 [&] {
-                    return app.GetCurrentScreenObject() == app.m_pMainMenu ||
+                    return deadline.Passed() || app.GetCurrentScreenObject() == app.m_pMainMenu ||
                         (board->Game()->AllBallsAtRest() && !app.AppTimers().contains(CGameBoardScreen::kShotTimerId) &&
                          g_match.player1 && g_match.player1->myTurn && g_match.gamePhase != kPhaseOver);
                 },
                 600000);
             ASSERT_TRUE(ready) << harness.LastFailure();
-            if (app.GetCurrentScreenObject() == app.m_pMainMenu) break;
+            if (deadline.Passed() || app.GetCurrentScreenObject() == app.m_pMainMenu) break;
             const CBall& cue = g_match.balls[0];
             if (!cue.onTable) harness.Tap(60, 60);  // After a scratch the press places the cue ball.
             if (!board->CueStick().IsVisible()) harness.Tap(static_cast<int>(cue.x), static_cast<int>(cue.y));
@@ -119,6 +128,7 @@ TEST(StandaloneGameFromMenu, PlaysWholeGamesChosenInOptionsAndCountsThemForTheLe
             ++shots;
         }
         StopAnsweringTableBoxes(app);
+        ASSERT_FALSE(deadline.Passed()) << deadline.Why() << " (" << shots << " shots)";
         ASSERT_EQ(app.GetCurrentScreenObject(), app.m_pMainMenu) << shots << " shots";
         EXPECT_GT(shots, 0);
 

@@ -10,6 +10,7 @@
 #include "game/table/game_board_screen.h"
 #include "game/table/game_toolbar.h"
 #include "game/table/power_bar.h"
+#include "tests/game/support/run_deadline.h"
 #include "tests/game/support/table_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,12 @@ constexpr int kShootY = 221;
 bool ShotTimerArmed(CTableFixture& fixture) { return fixture.App().AppTimers().contains(1); }
 
 // Runs until the local player may shoot again, or the game has gone back to the main menu.
-bool RunUntilLocalTurn(CTableFixture& fixture)
+bool RunUntilLocalTurn(CTableFixture& fixture, const CRunDeadline& deadline)
 {
     return fixture.Harness().RunUntil(
         [&] {
             CGameBoardScreen* board = fixture.Board();
-            return fixture.Shell().mainMenuShown > 0 ||
+            return deadline.Passed() || fixture.Shell().mainMenuShown > 0 ||
                 (board->Game()->AllBallsAtRest() && !ShotTimerArmed(fixture) && g_match.player1 && g_match.player1->myTurn);
         },
         600000);
@@ -141,10 +142,12 @@ TEST(TableScreen, PlaysWholeGamesAgainstTheComputerAndGoesBackToTheMainMenu)
         // Any group choice: stripes; the play-again panel: first Yes, then No.
         fixture.AnswerBoxesWith([&](int) { return ++rounds == 1 ? 6 : 7; });
         fixture.Harness().Tap(CPowerBar::kLeft + 80, 220);
+        // Two games take about three minutes of game time, and a second of real time.
+        const CRunDeadline deadline(std::chrono::minutes(20), std::chrono::seconds(60));
         int shots = 0;
-        while (fixture.Shell().mainMenuShown == 0 && shots < 400) {
-            ASSERT_TRUE(RunUntilLocalTurn(fixture)) << fixture.Harness().LastFailure();
-            if (fixture.Shell().mainMenuShown > 0) break;
+        while (fixture.Shell().mainMenuShown == 0 && shots < 400 && !deadline.Passed()) {
+            ASSERT_TRUE(RunUntilLocalTurn(fixture, deadline)) << fixture.Harness().LastFailure();
+            if (deadline.Passed() || fixture.Shell().mainMenuShown > 0) break;
             ASSERT_EQ(board.Game()->Frames().capacity(), 0u) << "no recording is kept between shots";
             const CBall& cue = g_match.balls[0];
             if (!cue.onTable) fixture.Harness().Tap(60, 60);  // A scratch: the press places the cue ball.
@@ -156,6 +159,7 @@ TEST(TableScreen, PlaysWholeGamesAgainstTheComputerAndGoesBackToTheMainMenu)
             fixture.Harness().Tap(kShootX, kShootY);
             ++shots;
         }
+        ASSERT_FALSE(deadline.Passed()) << deadline.Why() << " (" << shots << " shots)";
         EXPECT_EQ(fixture.Shell().mainMenuShown, 1);
         ASSERT_EQ(fixture.Shell().games.size(), 2u);
         EXPECT_EQ(fixture.Shell().games[0].level, 1);
