@@ -104,9 +104,10 @@ class SdlDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (m_server.Display().empty()) {
+        if (!m_server.Installed()) {
             GTEST_SKIP() << "no Xvfb";
         }
+        ASSERT_FALSE(m_server.Display().empty()) << m_server.Problem();
         SetDeviceProfileForTesting(FindDeviceProfile("landscape"));
         setenv("DISPLAY", m_server.Display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
@@ -233,7 +234,7 @@ TEST_F(SdlDisplay, OnlyTheChangedRectanglesAreShown)
 TEST_F(SdlDisplay, ADisplayThatCannotShowThePictureIsRefused)
 {
     CPrivateXServer sixteenBits("640x480x16");
-    ASSERT_FALSE(sixteenBits.Display().empty());
+    ASSERT_FALSE(sixteenBits.Display().empty()) << sixteenBits.Problem();
     const struct {
         const char* name;
         std::string display;  // Empty: unset.

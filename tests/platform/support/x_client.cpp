@@ -1,12 +1,36 @@
 #include "tests/platform/support/x_client.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <dlfcn.h>
-
 #include <chrono>
 #include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+// Xlibint.h's macros, which would break the standard library's min and max.
+#undef min
+#undef max
+
+namespace {
+
+// A look at a window that is going away or not shown yet fails; it must not end the test. Such
+// errors are let pass on the test's own connection only, through Xlib's per-connection hook for
+// extensions: its error handler is the process's, which the game's backend sets for its own
+// connections (a test thread setting it as well raced the backend's, and let an error of the
+// game's go to Xlib's default handler, which ends the process).
+int LetPass(Display*, xError*, XExtCodes*, int* result)
+{
+    *result = 0;  // What the failed request answers.
+    return 1;     // Handled: no error handler is called.
+}
+
+void LetErrorsPass(Display* display)
+{
+    if (XExtCodes* codes = XAddExtension(display)) XESetError(display, codes->extension, LetPass);
+}
+
+}  // namespace
 
 CXClient::CXClient(const std::string& display)
 {
@@ -15,9 +39,10 @@ CXClient::CXClient(const std::string& display)
         m_display = XOpenDisplay(display.c_str());
         if (!m_display) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (m_display) m_root = DefaultRootWindow(m_display);
-    // A look at a window that is going away or not shown yet fails; it must not end the test.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    if (m_display) {
+        m_root = DefaultRootWindow(m_display);
+        LetErrorsPass(m_display);
+    }
     m_xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
     if (m_xtest) {
         m_fakeKey = reinterpret_cast<FakeEvent>(dlsym(m_xtest, "XTestFakeKeyEvent"));
