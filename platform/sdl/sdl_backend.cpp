@@ -22,8 +22,8 @@
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-// The handler SDL installed, which ends the process on any error it does not expect.
-XErrorHandler g_sdlErrorHandler = nullptr;
+// The handler found before SDL's video started (Xlib's own, which ends the process).
+XErrorHandler g_previousErrorHandler = nullptr;
 // The core protocol's SendEvent request (Xproto.h's names clash with the platform's types).
 constexpr unsigned char kSendEventRequest = 25;
 
@@ -33,7 +33,17 @@ constexpr unsigned char kSendEventRequest = 25;
 int PassOnAllButRefusedWakeUps(Display* display, XErrorEvent* error)
 {
     if (error->error_code == BadWindow && error->request_code == kSendEventRequest) return 0;
-    return g_sdlErrorHandler != nullptr ? g_sdlErrorHandler(display, error) : 0;
+    return g_previousErrorHandler != nullptr ? g_previousErrorHandler(display, error) : 0;
+}
+
+// Set before SDL's video starts, so that it lies under SDL's own handler: SDL's passes on what it
+// does not expect to the handler it found, and puts that one back when its video ends. The
+// connection of SDL's last wake-up reads the refusal only as SDL closes it after that, when a
+// handler set after SDL's start would be gone and the refusal would end the game at its exit.
+void LetRefusedWakeUpsPass()
+{
+    const XErrorHandler found = XSetErrorHandler(PassOnAllButRefusedWakeUps);
+    if (found != PassOnAllButRefusedWakeUps) g_previousErrorHandler = found;
 }
 #endif
 
@@ -250,8 +260,7 @@ private:
     void RepaintWindow() override { SDL_UpdateWindowSurface(m_window); }
 
     // An X server that closes the connection: Xlib reports it once, and would end the process
-    // unless told otherwise. The game ends through its own close instead. A wake-up refused for a
-    // window just destroyed is let pass rather than taken for a fatal error.
+    // unless told otherwise. The game ends through its own close instead.
     void WatchXConnection()
     {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -259,7 +268,6 @@ private:
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11) {
             XSetIOErrorHandler([](Display*) { return 0; });
-            if (g_sdlErrorHandler == nullptr) g_sdlErrorHandler = XSetErrorHandler(PassOnAllButRefusedWakeUps);
             XSetIOErrorExitHandler(
                 info.info.x11.display, [](Display*, void* backend) { static_cast<CSdlBackend*>(backend)->m_displayLost = true; },
                 this);
@@ -305,6 +313,11 @@ std::unique_ptr<IBackend> CreateSdlBackend(std::string* problem)
         return nullptr;
     }
     SetHints();
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        LetRefusedWakeUpsPass();
+    }
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *problem = std::string("the display cannot be opened: ") + SDL_GetError();
         return nullptr;

@@ -378,8 +378,10 @@ TEST_F(SdlDisplay, AnXServerThatGoesAwayClosesTheGameOnce)
 
 // SDL wakes a waiting loop with an event sent over a second connection to one of its windows; when
 // the game has just destroyed that window (a message box answered), the server refuses the send.
-// That must not end the game, as Xlib's default answer to an error would. (In a process of its
-// own, where no test client has set Xlib's error handler.)
+// That must not end the game, as Xlib's default answer to an error would, neither while it runs
+// nor as it closes: the connection of the last wake-up reads its refusal only when SDL closes it,
+// once SDL has put back the error handler it found. (In a process of its own: the backend sets
+// the handler once per process.)
 TEST_F(SdlDisplay, AWakeUpSentToAWindowJustDestroyedDoesNotEndTheGame)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -388,14 +390,17 @@ TEST_F(SdlDisplay, AWakeUpSentToAWindowJustDestroyedDoesNotEndTheGame)
             OpenGame();
             constexpr unsigned long kNoSuchWindow = 0x7FFFFFF;
             SendClientMessageOnANewConnection(m_server.Display(), kNoSuchWindow);
+            CPendingClientMessage lastWakeUp(m_server.Display(), kNoSuchWindow);
             Pump();
             std::fprintf(stderr, "still running\n");
-            // The server's end of the death test's pipe must close for the test to see the end.
             InstallBackend(nullptr);
+            lastWakeUp.Close();
+            std::fprintf(stderr, "and closed\n");
+            // The server's end of the death test's pipe must close for the test to see the end.
             m_server.Stop();
             std::_Exit(0);
         },
-        ::testing::ExitedWithCode(0), "still running");
+        ::testing::ExitedWithCode(0), "still running\nand closed");
 }
 
 // Text typed on a German keyboard reaches the focused window as the characters the layout types:

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,9 +17,9 @@ namespace {
 
 // A look at a window that is going away or not shown yet fails; it must not end the test. Such
 // errors are let pass on the test's own connection only, through Xlib's per-connection hook for
-// extensions: its error handler is the process's, which the game's backend sets for its own
-// connections (a test thread setting it as well raced the backend's, and let an error of the
-// game's go to Xlib's default handler, which ends the process).
+// extensions: Xlib's error handler is the process's, where the game's backend keeps its own, and
+// a test that changed it (from a thread of its own, as the backend sets it) would test another
+// program than the game.
 int LetPass(Display*, xError*, XExtCodes*, int* result)
 {
     *result = 0;  // What the failed request answers.
@@ -227,15 +228,37 @@ CXClient::XWindow CXClient::Find(XWindow parent, const std::string& title)
     return found;
 }
 
-void SendClientMessageOnANewConnection(const std::string& display, unsigned long window)
+namespace {
+
+Display* SendClientMessage(const std::string& display, unsigned long window)
 {
     Display* connection = XOpenDisplay(display.c_str());
-    if (!connection) return;
+    if (!connection) return nullptr;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.format = 8;
     XSendEvent(connection, window, False, NoEventMask, &event);
-    XSync(connection, False);
-    XCloseDisplay(connection);
+    XFlush(connection);
+    return connection;
+}
+
+}  // namespace
+
+void SendClientMessageOnANewConnection(const std::string& display, unsigned long window)
+{
+    if (Display* connection = SendClientMessage(display, window)) {
+        XSync(connection, False);
+        XCloseDisplay(connection);
+    }
+}
+
+CPendingClientMessage::CPendingClientMessage(const std::string& display, unsigned long window)
+    : m_connection(SendClientMessage(display, window))
+{
+}
+
+void CPendingClientMessage::Close()
+{
+    if (m_connection) XCloseDisplay(std::exchange(m_connection, nullptr));
 }

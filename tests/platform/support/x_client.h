@@ -90,3 +90,19 @@ private:
 // answer, leaving the process's X error handlers as they are: as SDL wakes a waiting loop.
 void SendClientMessageOnANewConnection(const std::string& display, unsigned long window);
 
+// The same message, its answer left unread until Close: as SDL's wake-up connection holds the
+// refusal of its last wake-up until it closes with the game's display.
+class CPendingClientMessage {
+public:
+    CPendingClientMessage(const std::string& display, unsigned long window);
+    ~CPendingClientMessage() { Close(); }
+    CPendingClientMessage(const CPendingClientMessage&) = delete;
+    CPendingClientMessage& operator=(const CPendingClientMessage&) = delete;
+
+    // Closes the connection, reading the server's answer first.
+    void Close();
+
+private:
+    _XDisplay* m_connection = nullptr;
+};
+
