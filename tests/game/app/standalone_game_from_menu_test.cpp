@@ -107,8 +107,9 @@ TEST(StandaloneGameFromMenu, PlaysWholeGamesChosenInOptionsAndCountsThemForTheLe
             return g_match.gamePhase == kPhaseOver ? IDNO : IDYES;
         });
         harness.Tap(CPowerBar::kLeft + 80, 220);
-        // A game takes about two minutes of game time, and a second of real time.
-        const CRunDeadline deadline(std::chrono::minutes(10), std::chrono::seconds(60));
+        // A game takes about two minutes of game time, and a second of real time (ten under the
+        // sanitizers).
+        const CRunDeadline deadline(std::chrono::minutes(10), std::chrono::seconds(120));
         int shots = 0;
         while (app.GetCurrentScreenObject() != app.m_pMainMenu && shots < 400 && !deadline.Passed()) {
             const bool ready = harness.RunUntil(

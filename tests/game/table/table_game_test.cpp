@@ -143,7 +143,7 @@ TEST(TableScreen, PlaysWholeGamesAgainstTheComputerAndGoesBackToTheMainMenu)
         fixture.AnswerBoxesWith([&](int) { return ++rounds == 1 ? 6 : 7; });
         fixture.Harness().Tap(CPowerBar::kLeft + 80, 220);
         // Two games take about three minutes of game time, and a second of real time.
-        const CRunDeadline deadline(std::chrono::minutes(20), std::chrono::seconds(60));
+        const CRunDeadline deadline(std::chrono::minutes(20), std::chrono::seconds(120));
         int shots = 0;
         while (fixture.Shell().mainMenuShown == 0 && shots < 400 && !deadline.Passed()) {
             ASSERT_TRUE(RunUntilLocalTurn(fixture, deadline)) << fixture.Harness().LastFailure();
