@@ -86,11 +86,6 @@ std::optional<CLoginQueue::Clock::time_point> CLoginQueue::NextExpiry() const
     return m_waiting.front().since + m_limits.longestWait;
 }
 
-void CLoginQueue::RecordAddressFailure(const std::string& address, Clock::time_point now)
-{
-    AddFailure(m_addressFailures, address, now);
-}
-
 void CLoginQueue::Record(const std::string& address, const std::string& name, bool accepted, Clock::time_point now)
 {
     if (accepted) {

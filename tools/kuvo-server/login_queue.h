@@ -17,7 +17,7 @@
 // Failures are forgotten over time (half of them every half-minute), and the record keeps a
 // bounded number of names and addresses. A name with no account never waits here (its answer
 // costs no check); the queue only tells whether it would have had a place, and how many checks
-// would have gone before it.
+// would have gone before it, and records its wrong password like any other.
 #pragma once
 
 #include <chrono>
@@ -60,9 +60,6 @@ public:
     std::optional<Clock::time_point> NextExpiry() const;
     // A finished check's verdict, which the record of its name and address keeps.
     void Record(const std::string& address, const std::string& name, bool accepted, Clock::time_point now);
-    // A wrong password for a name with no account: a failure of its address alone, as such names
-    // never wait and their record would only crowd out the names that do.
-    void RecordAddressFailure(const std::string& address, Clock::time_point now);
     // Names, addresses and pairs of them the record holds.
     std::size_t Remembered() const { return m_nameFailures.size() + m_addressFailures.size() + m_loggedInFrom.size(); }
 

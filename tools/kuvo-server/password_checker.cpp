@@ -60,7 +60,7 @@ bool CPasswordChecker::Submit(const std::string& address, std::string name, std:
             std::lock_guard lock(m_mutex);
             const auto now = Clock::now();
             if (!m_queue.WouldPlace(address, name, now)) return false;
-            m_unchecked.emplace(AnswerTime(address, name, now), Unchecked{address, std::move(verdict)});
+            m_unchecked.emplace(AnswerTime(address, name, now), Unchecked{address, std::move(name), std::move(verdict)});
         }
         m_uncheckedWake.notify_one();
         return true;
@@ -154,7 +154,7 @@ void CPasswordChecker::AnswerUnchecked()
             continue;
         }
         Unchecked due = std::move(m_unchecked.extract(m_unchecked.begin()).mapped());
-        m_queue.RecordAddressFailure(due.address, now);
+        m_queue.Record(due.address, due.name, false, now);
         lock.unlock();
         due.verdict(EVerdict::Refused);
         lock.lock();

@@ -5,8 +5,9 @@
 // A name with no account costs no check: made-up names, however many, never take a checker or a
 // place in the queue from a registered player. Its wrong password is answered as late as a check
 // of its own would have been (the time a check takes now, after the checks the queue would have
-// run first), and it is told to try later where such a check would have been, so that neither the
-// answer nor its time tells which names exist.
+// run first), it is told to try later where such a check would have been, and its wrong password
+// counts against its name and address as a check's would, so that neither the answer, nor its time,
+// nor how the queue treats the name later tells which names exist.
 #pragma once
 
 #include "tools/kuvo-server/account_book.h"
@@ -49,6 +50,7 @@ private:
     };
     struct Unchecked {
         std::string address;
+        std::string name;
         Verdict verdict;
     };
 
