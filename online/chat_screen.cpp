@@ -34,6 +34,7 @@
 #include "platform/messages.h"
 #include "platform/resources.h"
 #include "transport/model/net_error.h"
+#include "transport/model/net_information.h"
 #include "transport/protocol/message_types.h"
 
 namespace {
@@ -508,7 +509,12 @@ LRESULT CChatScreen::OnNetError(CKtNetLink*, NetError* error)
 
 LRESULT CChatScreen::OnNetReply(CKtNetLink* link, NetInformation* information)
 {
-    return m_pTable != nullptr ? m_pTable->OnNetReply(link, information) : 0;
+    // Only the table's check after a login again goes on to the table screen; every other answer is
+    // left as the chat always left it.
+    if (m_pTable == nullptr || information == nullptr) return 0;
+    const bool loggedInAgain = information->GetCode() == NetInformation::kLoggedInAgain;
+    if (!loggedInAgain && !CGameBoardScreen::IsTableCheck(information->GetData())) return 0;
+    return m_pTable->OnNetReply(link, information);
 }
 
 LRESULT CChatScreen::OnSend(void* target, CKtApp*, CKtControl*, int)

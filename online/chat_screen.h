@@ -52,7 +52,7 @@ public:
     LRESULT OnActivate(CKtApp* app) override;
     LRESULT OnNetPackage(CKtNetLink* link, NetMessage* message) override;
     LRESULT OnNetError(CKtNetLink* link, NetError* error) override;
-    // The table screen's answers (a seat granted, the table checked after a login again) are its own.
+    // The table screen's check after a login again is its own: the chat hands it on.
     LRESULT OnNetReply(CKtNetLink* link, NetInformation* information) override;
 
     void SetLayout(bool keyboardShown);
