@@ -4,13 +4,13 @@
 // first id, asks it for the table's state when no opponent is named, keeps every further watcher
 // once, and shows each seat as taken or free, named, with the bot's own picture.
 #include "framework/controls/button.h"
-#include "framework/controls/picture.h"
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
 #include "game/app/game_app.h"
 #include "game/table/game_board_screen.h"
 #include "online/join_screen.h"
 #include "online/join_table_row.h"
+#include "tests/game/support/table_view.h"
 #include "tests/online/support/literal_server.h"
 #include "tests/online/support/online_game.h"
 #include "transport/protocol/message_types.h"
@@ -24,12 +24,6 @@ namespace {
 
 using Chunks = CLiteralServer::Chunks;
 using Labels = std::pair<std::u16string, std::u16string>;
-
-const CSurface* AvatarShown(CGameBoardScreen& board, int id)
-{
-    const auto* picture = dynamic_cast<const CKtPicture*>(board.FindChild(id));
-    return picture != nullptr && picture->IsVisible() ? picture->Image() : nullptr;
-}
 
 bool SitDownShown(CGameBoardScreen& board, int layer)
 {

@@ -5,7 +5,6 @@
 #include "engine/game_packet.h"
 #include "engine/match_state.h"
 #include "engine/players/player.h"
-#include "framework/app/app_globals.h"
 #include "game/app/game_app.h"
 #include "game/app/message_box.h"
 #include "game/menu/main_menu_screen.h"
@@ -19,6 +18,7 @@
 #include "tests/framework/support/later_actions.h"
 #include "tests/game/support/game_fixture.h"
 #include "tests/online/support/online_game.h"
+#include "tests/online/support/seat_messages.h"
 #include "tests/transport/support/client_harness.h"
 #include "transport/protocol/message_types.h"
 
@@ -41,18 +41,8 @@ std::vector<CPackageLog::Entry> MessagesOf(const CPackageLog& log, std::int32_t 
     return found;
 }
 
-// The game packets a bare client received, oldest first.
-std::vector<GamePacket> PacketsOf(const CPackageLog& log)
-{
-    std::vector<GamePacket> packets;
-    for (const CPackageLog::Entry& entry : MessagesOf(log, MSG_SEAT_DATA)) {
-        std::vector<std::uint8_t> bytes(entry.lastChunkBytes.begin(), entry.lastChunkBytes.end());
-        if (!bytes.empty()) bytes.pop_back();  // The transport's trailing zero.
-        GamePacket packet;
-        if (ReadGamePacket(bytes, packet) == EGamePacketError::None) packets.push_back(packet);
-    }
-    return packets;
-}
+// The turn time the bare devices send with their packets.
+constexpr std::int32_t kSenderTurnTimeSec = 12;
 
 // A table near its end, as seat 1 tells it: seat 1 (solids) has the turn; the cue ball, the 8 in
 // front of the top middle pocket, one solid and one stripe lie on the table; the rest on the rail.
@@ -94,32 +84,8 @@ GamePacket NearTheEnd()
     state.senderHasTurn = true;
     state.senderTarget = kKindSolid;
     state.otherTarget = kKindStripe;
-    state.senderTurnTimeSec = 12;
+    state.senderTurnTimeSec = kSenderTurnTimeSec;
     return state;
-}
-
-GamePacket Shot(float x, float y, float vx, float vy)
-{
-    GamePacket shot;
-    shot.shot = true;
-    shot.cueBallX = x;
-    shot.cueBallY = y;
-    shot.cueVelocityX = vx;
-    shot.cueVelocityY = vy;
-    shot.senderTurnTimeSec = 12;
-    return shot;
-}
-
-// Taps a button of the modal box over the table screen, as a player would.
-void TapBoxButton(CKtScreen* box, int buttonId)
-{
-    CKtControl* button = box->FindChild(buttonId);
-    ASSERT_NE(button, nullptr);
-    POINT at{};
-    button->GetScreenPos(&at);
-    const LPARAM point = MAKELPARAM(at.x + button->GetWidth() / 2, at.y + button->GetHeight() / 2);
-    PostMessageW(GetAppWindow(), WM_LBUTTONDOWN, 1, point);
-    PostMessageW(GetAppWindow(), WM_LBUTTONUP, 0, point);
 }
 
 // The game at a table of another device: that device (seat 1) opened an 8-ball table without
@@ -247,7 +213,7 @@ TEST_F(OnlineTableAtSeat2, AWholeGameWithAWatcherEndsInTheLobby)
         answered = true;
         return true;
     });
-    SendPacket(*m_other, 2, Shot(159.0f, 100.0f, 0.0f, -4.0f));
+    SendPacket(*m_other, 2, Shot(159.0f, 100.0f, 0.0f, -4.0f, kSenderTurnTimeSec));
     ASSERT_TRUE(PumpWithTime([&] { return answered && App().GetCurrentScreenObject() == App().m_pJoinScreen; }));
     EXPECT_EQ(m_board->PlayerPopup()->m_onlineWins, 1);
     EXPECT_EQ(m_board->PlayerPopup()->m_onlineLosses, 0);
@@ -299,7 +265,7 @@ TEST_F(OnlineTableAtSeat2, TheOpponentsTimeOutGivesThePlayerTheTurnAndOnlyThatTu
     placed.cueBallY = 60.0f;
     placed.stickTipX = 108.0f;
     placed.stickTipY = 60.0f;
-    SendPacket(*m_other, 2, Shot(cueBefore.x, cueBefore.y, 3.0f, 0.0f));
+    SendPacket(*m_other, 2, Shot(cueBefore.x, cueBefore.y, 3.0f, 0.0f, kSenderTurnTimeSec));
     SendPacket(*m_other, 2, placed);
     SendPacket(*m_other, 2, timeOut);
     SendRequest(*m_other, MSG_TO_SEAT, {"2", std::to_string(kSeatChat), "my turn?"});
@@ -339,7 +305,7 @@ TEST_F(OnlineTableAtSeat2, AWatchersGamePacketsAreDroppedAndItsChatCarriesItsNam
     // relays all of it under the watcher's id; only the line reaches the table.
     GamePacket timeOut;
     timeOut.timeOut = true;
-    SendPacket(*m_watcher, 2, Shot(159.0f, 100.0f, 0.0f, -4.0f));
+    SendPacket(*m_watcher, 2, Shot(159.0f, 100.0f, 0.0f, -4.0f, kSenderTurnTimeSec));
     SendPacket(*m_watcher, 2, timeOut);
     SendRequest(*m_watcher, MSG_TO_SEAT, {"2", std::to_string(kSeatChat), "I resign, you win"});
     ASSERT_TRUE(Pump([&] { return m_board->TickerLine() == u"Guest3> I resign, you win"; }));
@@ -386,7 +352,7 @@ TEST_F(OnlineTableAtSeat2, TheOpponentsShotArrivesAfterATapCutsTheChatTickerShor
         SendRequest(*m_other, MSG_TO_SEAT, {"2", std::to_string(kSeatChat), "nice one"});
         ASSERT_TRUE(Pump([&] { return m_board->Animation() != nullptr && m_board->Animation()->m_running; }));
         ASSERT_TRUE(link->IsHolding());
-        SendPacket(*m_other, 2, Shot(159.0f, 100.0f, 2.0f, 0.0f));
+        SendPacket(*m_other, 2, Shot(159.0f, 100.0f, 2.0f, 0.0f, kSenderTurnTimeSec));
         ASSERT_TRUE(Pump([&] { return link->QueuedCount() > 0; }));
         EXPECT_FALSE(shotStarted());
 
@@ -429,7 +395,7 @@ protected:
             PostMessageW(App().GetWindow(), WM_CLOSE, 0, 0);
         });
         // Along the table, clear of the 8: a long shot that ends nothing.
-        SendPacket(*m_other, 2, Shot(159.0f, 100.0f, 7.5f, 0.4f));
+        SendPacket(*m_other, 2, Shot(159.0f, 100.0f, 7.5f, 0.4f, kSenderTurnTimeSec));
         const bool ended = PumpWithTime([&] { return harness.QuitReceived(); });
         harness.Backend().SetPresentObserver(nullptr);
         ASSERT_TRUE(ended);
@@ -634,7 +600,7 @@ TEST(OnlineTableWatcher, AWatcherLearnsTheTurnFromSeat1AndSeesTheGameEnd)
     EXPECT_EQ(board->PlayerPopup()->m_onlineWins, 1);
 
     // Seat 1 sinks the 8 too early: the watcher is told that seat 2 won, and nothing else.
-    SendPacket(*seat1, 0, Shot(159.0f, 100.0f, 0.0f, -4.0f));
+    SendPacket(*seat1, 0, Shot(159.0f, 100.0f, 0.0f, -4.0f, kSenderTurnTimeSec));
     ASSERT_TRUE(PumpWithTimeUntil(online.fixture, [&] {
         return g_match.gamePhase == kPhaseOver && !online.App().AppTimers().contains(CGameBoardScreen::kShotTimerId);
     }));

@@ -10,7 +10,6 @@
 #include "engine/game_packet.h"
 #include "engine/match_state.h"
 #include "engine/players/player.h"
-#include "framework/app/app_globals.h"
 #include "game/app/game_app.h"
 #include "game/net/game_link.h"
 #include "game/stats/info_wnd.h"
@@ -19,7 +18,9 @@
 #include "online/join_screen.h"
 #include "tests/game/support/game_fixture.h"
 #include "tests/game/support/group_choice_table.h"
+#include "tests/game/support/table_view.h"
 #include "tests/online/support/online_game.h"
+#include "tests/online/support/seat_messages.h"
 #include "tests/online/support/table_of_three.h"
 #include "transport/protocol/message_types.h"
 
@@ -33,70 +34,15 @@
 
 namespace {
 
-// The game packets a bare device received, oldest first.
-std::vector<GamePacket> PacketsOf(const CPackageLog& log)
-{
-    std::vector<GamePacket> packets;
-    for (const CPackageLog::Entry& entry : log.Entries()) {
-        if (entry.kind != NetPackage::kMessage || entry.code != MSG_SEAT_DATA) continue;
-        std::vector<std::uint8_t> bytes(entry.lastChunkBytes.begin(), entry.lastChunkBytes.end());
-        if (!bytes.empty()) bytes.pop_back();  // The transport's trailing zero.
-        GamePacket packet;
-        // A 9-ball table's packets carry ten balls.
-        if (ReadGamePacket(bytes, packet, 10) == EGamePacketError::None) packets.push_back(packet);
-    }
-    return packets;
-}
-
 bool Received(const CPackageLog& log, const std::function<bool(const GamePacket&)>& which)
 {
-    const std::vector<GamePacket> packets = PacketsOf(log);
+    // A 9-ball table's packets carry ten balls.
+    const std::vector<GamePacket> packets = PacketsOf(log, 10);
     return std::any_of(packets.begin(), packets.end(), which);
 }
 
-// Everything a table state or a group choice could change on the game's table.
-struct TableView {
-    std::vector<std::pair<float, float>> balls;
-    std::vector<bool> onTable;
-    std::int32_t railEnd = 0;
-    std::int32_t phase = 0;
-    bool player1Turn = false;
-    bool player2Turn = false;
-    std::int32_t target1 = 0;
-    std::int32_t target2 = 0;
-    std::int32_t fouls1 = 0;
-    std::int32_t fouls2 = 0;
-    bool groupsDecided = false;
-    bool onEightBall = false;
-    std::u16string status1;
-    std::u16string status2;
-    std::int32_t opponentTurnTime = 0;
-    bool operator==(const TableView&) const = default;
-};
-
-TableView ViewOf(const CGameBoardScreen& board)
-{
-    TableView view;
-    for (int i = 0; i < g_match.ballCount; ++i) {
-        const CBall& ball = g_match.balls[static_cast<std::size_t>(i)];
-        view.balls.emplace_back(ball.x, ball.y);
-        view.onTable.push_back(ball.onTable);
-    }
-    view.railEnd = g_match.railEnd;
-    view.phase = g_match.gamePhase;
-    view.player1Turn = g_match.player1->myTurn;
-    view.player2Turn = g_match.player2->myTurn;
-    view.target1 = g_match.player1->target;
-    view.target2 = g_match.player2->target;
-    view.fouls1 = g_match.player1->consecutiveFouls;
-    view.fouls2 = g_match.player2->consecutiveFouls;
-    view.groupsDecided = g_match.groupsDecided;
-    view.onEightBall = g_match.onEightBall;
-    view.status1 = board.StatusLine1();
-    view.status2 = board.StatusLine2();
-    view.opponentTurnTime = board.PlayerPopup()->m_opponentTurnTime;
-    return view;
-}
+// The turn time the other seat sends with its packets.
+constexpr std::int32_t kSenderTurnTimeSec = 41;
 
 constexpr std::int32_t kScatteredRail = kRailEmptyEnd - 5 * 12;
 
@@ -128,40 +74,8 @@ GamePacket ScatteredTable(int ballCount, float shift)
     state.otherTarget = kKindStripe;
     state.senderFouls = ballCount == 10 ? 1 : 0;
     state.otherFouls = ballCount == 10 ? 2 : 0;
-    state.senderTurnTimeSec = 41;
+    state.senderTurnTimeSec = kSenderTurnTimeSec;
     return state;
-}
-
-GamePacket Shot(float x, float y, float vx, float vy)
-{
-    GamePacket shot;
-    shot.shot = true;
-    shot.cueBallX = x;
-    shot.cueBallY = y;
-    shot.cueVelocityX = vx;
-    shot.cueVelocityY = vy;
-    shot.senderTurnTimeSec = 41;
-    return shot;
-}
-
-GamePacket GroupChoice(std::int32_t group)
-{
-    GamePacket packet;
-    packet.group = true;
-    packet.chosenGroup = group;
-    return packet;
-}
-
-// Taps a button of the modal box over the table screen, as a player would.
-void TapBoxButton(CKtScreen* box, int buttonId)
-{
-    CKtControl* button = box->FindChild(buttonId);
-    ASSERT_NE(button, nullptr);
-    POINT at{};
-    button->GetScreenPos(&at);
-    const LPARAM point = MAKELPARAM(at.x + button->GetWidth() / 2, at.y + button->GetHeight() / 2);
-    PostMessageW(GetAppWindow(), WM_LBUTTONDOWN, 1, point);
-    PostMessageW(GetAppWindow(), WM_LBUTTONUP, 0, point);
 }
 
 // The game and a bare device at one table of the loopback server without a turn limit. With the
@@ -298,25 +212,25 @@ TEST(OtherSeatsTableState, IsPlayedOnlyWhereTheGameAwaitsOne)
             told.senderHasTurn = false;  // The game's player to shoot.
             ASSERT_TRUE(table.TellTable(told));
         }
-        const TableView before = ViewOf(board);
+        const CTableView before = ViewOfTable(board);
         const std::size_t readyBefore = table.ReadyAnswers();
 
         // The other seat claims the turn on a table of its own.
         const GamePacket claimed = ScatteredTable(BallCount(row.game), 3.0f);
         table.Send(claimed);
         ASSERT_TRUE(table.Talk("my table"));
-        const TableView after = ViewOf(board);
+        const CTableView after = ViewOfTable(board);
         if (!row.taken) {
             EXPECT_EQ(after, before);
             if (after != before) continue;  // The game would play the claimed turn to its end.
             // Nor is the other seat's next shot played, as it would on the turn it claimed.
             const CBall cue = g_match.balls[0];
-            table.Send(Shot(claimed.balls[0].x, claimed.balls[0].y, 0.0f, -4.0f));
+            table.Send(Shot(claimed.balls[0].x, claimed.balls[0].y, 0.0f, -4.0f, kSenderTurnTimeSec));
             ASSERT_TRUE(table.Talk("my shot"));
             EXPECT_FALSE(table.ShotRuns());
             EXPECT_EQ(g_match.balls[0].x, cue.x);
             EXPECT_EQ(g_match.balls[0].y, cue.y);
-            EXPECT_EQ(ViewOf(board), before);
+            EXPECT_EQ(ViewOfTable(board), before);
             continue;
         }
         // The joining game takes the table it is told, with the other seat to shoot.
@@ -377,7 +291,7 @@ TEST(OtherSeatsTableState, Seat1HandsTheNextGameOverToSeat2AtTheGameEnd)
         answered = true;
         return true;
     });
-    table.Send(Shot(159.0f, 100.0f, 0.0f, -4.0f));
+    table.Send(Shot(159.0f, 100.0f, 0.0f, -4.0f, kSenderTurnTimeSec));
     ASSERT_TRUE(table.PumpWithTime([&] { return answered; }));
     EXPECT_EQ(phaseUnderPanel, kPhaseBeforeFirstShot);
     EXPECT_EQ(statusUnderPanel, u"New game started.");
@@ -487,9 +401,9 @@ TEST(OtherSeatsTableState, AWatcherTakesEveryStateOfEitherSeatAndOnceSeatedOnlyT
     table.SendPacket(ETablePlace::Seat1, told, 2);
     ASSERT_TRUE(table.PumpUntil([&] { return g_match.balls[0].x == told.balls[0].x; }));
     EXPECT_TRUE(g_match.player2->myTurn);  // Seat 1's player, to the seated game.
-    const TableView seated = ViewOf(*board);
+    const CTableView seated = ViewOfTable(*board);
     table.SendPacket(ETablePlace::Seat1, ScatteredTable(16, 16.0f), 2);
     table.SendChat(ETablePlace::Seat1, "again");
     ASSERT_TRUE(table.PumpUntil([&] { return board->TickerLine().ends_with(u"> again"); }));
-    EXPECT_EQ(ViewOf(*board), seated);
+    EXPECT_EQ(ViewOfTable(*board), seated);
 }

@@ -6,7 +6,6 @@
 #include "engine/ball_kind.h"
 #include "engine/game_packet.h"
 #include "engine/match_state.h"
-#include "framework/controls/picture.h"
 #include "framework/skins/skin_data.h"
 #include "framework/widgets/layer.h"
 #include "game/app/game_app.h"
@@ -14,7 +13,9 @@
 #include "game/table/game_board_screen.h"
 #include "game/table/power_bar.h"
 #include "online/join_screen.h"
+#include "tests/game/support/table_view.h"
 #include "tests/online/support/online_game.h"
+#include "tests/online/support/seat_messages.h"
 #include "tests/online/support/table_of_three.h"
 #include "transport/protocol/message_types.h"
 
@@ -25,28 +26,6 @@
 
 namespace {
 
-std::vector<std::pair<std::string, GamePacket>> PacketsOf(const CPackageLog& log)
-{
-    std::vector<std::pair<std::string, GamePacket>> packets;
-    for (const CPackageLog::Entry& entry : log.Entries()) {
-        if (entry.kind != NetPackage::kMessage || entry.code != MSG_SEAT_DATA || entry.chunks.empty()) continue;
-        std::vector<std::uint8_t> bytes(entry.lastChunkBytes.begin(), entry.lastChunkBytes.end());
-        if (!bytes.empty()) bytes.pop_back();  // The transport's trailing zero.
-        GamePacket packet;
-        if (ReadGamePacket(bytes, packet) == EGamePacketError::None) packets.emplace_back(entry.chunks[0], packet);
-    }
-    return packets;
-}
-
-int StateAskedBy(const CPackageLog& log)
-{
-    for (const CPackageLog::Entry& entry : log.Entries())
-        if (entry.kind == NetPackage::kMessage && entry.code == MSG_TO_SEAT && entry.chunks.size() >= 2 &&
-            entry.chunks[1] == std::to_string(kSeatStateRequest))
-            return std::stoi(entry.chunks[0]);
-    return 0;
-}
-
 // The opening rack as the watcher holds it, with the cue ball in front of the top middle pocket:
 // the player to shoot scratches with a short push up the table.
 GamePacket RackWithCueBallAtThePocket()
@@ -54,10 +33,7 @@ GamePacket RackWithCueBallAtThePocket()
     GamePacket state;
     state.fullState = true;
     state.phase = kPhaseInPlay;
-    for (std::size_t i = 0; i < state.balls.size() && i < g_match.balls.size(); ++i) {
-        state.balls[i] = {g_match.balls[i].x, g_match.balls[i].y};
-        state.onTable[i] = g_match.balls[i].onTable;
-    }
+    CopyBallsOfTheGame(state);
     state.balls[0] = {159.0f, 40.0f};
     state.senderHasTurn = true;
     return state;
@@ -69,12 +45,6 @@ std::vector<std::pair<float, float>> Places()
     for (const CBall& ball : g_match.balls)
         places.emplace_back(ball.x, ball.y);
     return places;
-}
-
-const CSurface* AvatarShown(CGameBoardScreen& board, int id)
-{
-    const auto* picture = dynamic_cast<const CKtPicture*>(board.FindChild(id));
-    return picture != nullptr && picture->IsVisible() ? picture->Image() : nullptr;
 }
 
 }  // namespace
@@ -133,10 +103,7 @@ TEST(WatchedBotGame, AWatcherReplaysBothSidesNeverHandsTheBotItsTurnAndCanLeaveB
     SendRequest(*sam, MSG_TO_SEAT, {"2", "0", "1"});
     GamePacket turn;
     turn.botTurn = true;
-    for (std::size_t i = 0; i < turn.balls.size() && i < g_match.balls.size(); ++i) {
-        turn.balls[i] = {g_match.balls[i].x, g_match.balls[i].y};
-        turn.onTable[i] = g_match.balls[i].onTable;
-    }
+    CopyBallsOfTheGame(turn);
     SendPacket(*sam, 2, turn);
     ASSERT_TRUE(PumpWithTimeUntil(online.fixture, [&] { return Places() != before; }));
     ASSERT_TRUE(PumpWithTimeUntil(online.fixture, [&] {
@@ -170,7 +137,7 @@ TEST(WatchedBotGame, ThePlayerSendsItsShotToTheWatchersAndOnlyItsTurnToTheBot)
     ASSERT_EQ(board->OnShoot(), 1);
     ASSERT_TRUE(g_match.player1->shooter);
     ASSERT_TRUE(table.PumpUntil([&] {
-        for (const auto& [sender, packet] : PacketsOf(walt.log))
+        for (const auto& [sender, packet] : PacketsWithSendersOf(walt.log))
             if (sender == "1" && packet.Event() == EGamePacketEvent::Shot) return true;
         return false;
     }));

@@ -8,27 +8,20 @@
 #include "engine/game_packet.h"
 #include "engine/match_state.h"
 #include "engine/players/player.h"
-#include "framework/controls/picture.h"
 #include "framework/render/surface.h"
 #include "game/app/game_app.h"
 #include "game/avatars/avatar_store.h"
 #include "game/net/game_link.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
+#include "tests/game/support/table_view.h"
+#include "tests/online/support/seat_messages.h"
 #include "tests/online/support/table_of_three.h"
 #include "transport/protocol/message_types.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-GamePacket GroupChoice(std::int32_t group)
-{
-    GamePacket packet;
-    packet.group = true;
-    packet.chosenGroup = group;
-    return packet;
-}
 
 bool SeatRequested(const CGameServer& server, const std::string& seat)
 {
@@ -47,17 +40,6 @@ bool AvatarRequested(const CPackageLog& log)
     return false;
 }
 
-// Whom the device's request for the table's state reached from, as the seat's device received it:
-// the watcher's id, or 0 before it came.
-int StateAskedBy(const CPackageLog& log)
-{
-    for (const CPackageLog::Entry& entry : log.Entries())
-        if (entry.kind == NetPackage::kMessage && entry.code == MSG_TO_SEAT && entry.chunks.size() >= 2 &&
-            entry.chunks[1] == std::to_string(kSeatStateRequest))
-            return std::stoi(entry.chunks[0]);
-    return 0;
-}
-
 // How the seat's device heard of the watcher: the name its joining gave, or empty.
 std::string WatcherJoinedAs(const CPackageLog& log)
 {
@@ -73,21 +55,12 @@ GamePacket StateWithFigures(std::int32_t wins, std::int32_t losses, std::int32_t
     GamePacket state;
     state.fullState = true;
     state.phase = kPhaseInPlay;
-    for (std::size_t i = 0; i < state.balls.size() && i < g_match.balls.size(); ++i) {
-        state.balls[i] = {g_match.balls[i].x, g_match.balls[i].y};
-        state.onTable[i] = g_match.balls[i].onTable;
-    }
+    CopyBallsOfTheGame(state);
     state.senderHasTurn = true;
     state.senderTurnTimeSec = turnTime;
     state.onlineWins = wins;
     state.onlineLosses = losses;
     return state;
-}
-
-const CSurface* AvatarShown(CGameBoardScreen& board, int id)
-{
-    const auto* picture = dynamic_cast<const CKtPicture*>(board.FindChild(id));
-    return picture != nullptr && picture->IsVisible() ? picture->Image() : nullptr;
 }
 
 // Every way a device comes to watch a table whose seats are both taken.

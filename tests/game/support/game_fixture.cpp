@@ -1,6 +1,9 @@
 #include "tests/game/support/game_fixture.h"
 
+#include "framework/app/app_globals.h"
 #include "framework/app/framework_messages.h"
+#include "framework/screens/screen.h"
+#include "framework/widgets/control.h"
 #include "game/app/message_box.h"
 #include "game/menu/splash_screen.h"
 #include "game/sound/device_sound.h"
@@ -9,6 +12,8 @@
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "tests/framework/support/later_actions.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
@@ -62,6 +67,17 @@ CMessageBox* ShownMessageBox(CGameApp& game)
     for (CKtObject* screen = game.GetCurrentScreenObject(); screen != nullptr; screen = screen->GetOverlayObject())
         if (auto* box = dynamic_cast<CMessageBox*>(screen)) return box;
     return nullptr;
+}
+
+void TapBoxButton(CKtScreen* box, int buttonId)
+{
+    CKtControl* button = box->FindChild(buttonId);
+    ASSERT_NE(button, nullptr);
+    POINT at{};
+    button->GetScreenPos(&at);
+    const LPARAM point = MAKELPARAM(at.x + button->GetWidth() / 2, at.y + button->GetHeight() / 2);
+    PostMessageW(GetAppWindow(), WM_LBUTTONDOWN, 1, point);
+    PostMessageW(GetAppWindow(), WM_LBUTTONUP, 0, point);
 }
 
 void TapAt(CHeadlessHarness& harness, const POINT& position, int width, int height)

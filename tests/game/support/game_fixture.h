@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class CKtScreen;
 class CMessageBox;
 
 // An effect output that records what it is asked to play; voice states are set by the test.
@@ -117,6 +118,9 @@ void RunLater(std::uint64_t afterMs, std::function<void()> action);
 void PollLater(std::function<bool()> step);
 // The game's message box over its current screen (following the overlays), or null.
 CMessageBox* ShownMessageBox(CGameApp& game);
+// Taps a button of the modal box over the current screen as a player would: the press and the
+// release at its middle go to the main window, so they reach the box from whatever loop runs then.
+void TapBoxButton(CKtScreen* box, int buttonId);
 // Taps the middle of a widget given by its screen position and size.
 void TapAt(CHeadlessHarness& harness, const POINT& position, int width, int height);
 

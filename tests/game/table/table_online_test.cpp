@@ -19,6 +19,7 @@
 #include "game/table/table_link.h"
 #include "tests/game/support/group_choice_table.h"
 #include "tests/game/support/table_fixture.h"
+#include "tests/game/support/table_view.h"
 #include "transport/model/net_error.h"
 #include "transport/model/net_information.h"
 #include "transport/model/net_message.h"
@@ -1162,48 +1163,6 @@ TEST_F(OnlineTable, SomeoneSittingDownEndsTheTablesMessageBox)
 
 namespace {
 
-// What a table state or a group choice may change on a table.
-struct TableView {
-    std::vector<std::pair<float, float>> balls;
-    std::vector<bool> onTable;
-    std::int32_t railEnd = 0;
-    std::int32_t phase = 0;
-    bool player1Turn = false;
-    bool player2Turn = false;
-    std::int32_t target1 = 0;
-    std::int32_t target2 = 0;
-    std::int32_t fouls1 = 0;
-    std::int32_t fouls2 = 0;
-    bool groupsDecided = false;
-    bool onEightBall = false;
-    std::u16string status1;
-    std::u16string status2;
-    bool operator==(const TableView&) const = default;
-};
-
-TableView ViewOfTable(const CGameBoardScreen& board)
-{
-    TableView view;
-    for (int i = 0; i < g_match.ballCount; ++i) {
-        const CBall& ball = g_match.balls[static_cast<std::size_t>(i)];
-        view.balls.emplace_back(ball.x, ball.y);
-        view.onTable.push_back(ball.onTable);
-    }
-    view.railEnd = g_match.railEnd;
-    view.phase = g_match.gamePhase;
-    view.player1Turn = g_match.player1->myTurn;
-    view.player2Turn = g_match.player2->myTurn;
-    view.target1 = g_match.player1->target;
-    view.target2 = g_match.player2->target;
-    view.fouls1 = g_match.player1->consecutiveFouls;
-    view.fouls2 = g_match.player2->consecutiveFouls;
-    view.groupsDecided = g_match.groupsDecided;
-    view.onEightBall = g_match.onEightBall;
-    view.status1 = board.StatusLine1();
-    view.status2 = board.StatusLine2();
-    return view;
-}
-
 // The opponent's table with the opponent to shoot: three balls on the rail, solids and stripes
 // decided, the 8 to be called.
 GamePacket OpponentsTable()
@@ -1260,9 +1219,9 @@ TEST_F(OnlineTable, TheOpponentsTableStateIsTakenOnlyWhereThisDeviceAwaitsOne)
         row.before();
         m_link.numbers.clear();
         m_board->PlayerPopup()->m_opponentTurnTime = 3;
-        const TableView before = ViewOfTable(*m_board);
+        const CTableView before = ViewOfTable(*m_board);
         Deliver(GamePacketBytes(OpponentsTable()));
-        const TableView after = ViewOfTable(*m_board);
+        const CTableView after = ViewOfTable(*m_board);
         EXPECT_EQ(after != before, row.taken);
         EXPECT_EQ(after.railEnd == 225 && after.player2Turn && after.target1 == kKindStripe, row.taken);
         // Nothing of a dropped state is kept, not even the opponent's turn time.

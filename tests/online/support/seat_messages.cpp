@@ -1,0 +1,64 @@
+#include "tests/online/support/seat_messages.h"
+
+#include "engine/match_state.h"
+#include "transport/protocol/message_codes.h"
+#include "transport/protocol/message_types.h"
+
+#include <cstddef>
+
+std::vector<std::pair<std::string, GamePacket>> PacketsWithSendersOf(const CPackageLog& log, int ballCount)
+{
+    std::vector<std::pair<std::string, GamePacket>> packets;
+    for (const CPackageLog::Entry& entry : log.Entries()) {
+        if (entry.kind != NetPackage::kMessage || entry.code != MSG_SEAT_DATA || entry.chunks.empty()) continue;
+        std::vector<std::uint8_t> bytes(entry.lastChunkBytes.begin(), entry.lastChunkBytes.end());
+        if (!bytes.empty()) bytes.pop_back();  // The transport's trailing zero.
+        GamePacket packet;
+        if (ReadGamePacket(bytes, packet, ballCount) == EGamePacketError::None) packets.emplace_back(entry.chunks[0], packet);
+    }
+    return packets;
+}
+
+std::vector<GamePacket> PacketsOf(const CPackageLog& log, int ballCount)
+{
+    std::vector<GamePacket> packets;
+    for (const auto& [sender, packet] : PacketsWithSendersOf(log, ballCount)) packets.push_back(packet);
+    return packets;
+}
+
+int StateAskedBy(const CPackageLog& log)
+{
+    for (const CPackageLog::Entry& entry : log.Entries())
+        if (entry.kind == NetPackage::kMessage && entry.code == MSG_TO_SEAT && entry.chunks.size() >= 2 &&
+            entry.chunks[1] == std::to_string(kSeatStateRequest))
+            return std::stoi(entry.chunks[0]);
+    return 0;
+}
+
+void CopyBallsOfTheGame(GamePacket& packet)
+{
+    for (std::size_t i = 0; i < packet.balls.size() && i < g_match.balls.size(); ++i) {
+        packet.balls[i] = {g_match.balls[i].x, g_match.balls[i].y};
+        packet.onTable[i] = g_match.balls[i].onTable;
+    }
+}
+
+GamePacket Shot(float x, float y, float vx, float vy, std::int32_t senderTurnTimeSec)
+{
+    GamePacket shot;
+    shot.shot = true;
+    shot.cueBallX = x;
+    shot.cueBallY = y;
+    shot.cueVelocityX = vx;
+    shot.cueVelocityY = vy;
+    shot.senderTurnTimeSec = senderTurnTimeSec;
+    return shot;
+}
+
+GamePacket GroupChoice(std::int32_t group)
+{
+    GamePacket packet;
+    packet.group = true;
+    packet.chosenGroup = group;
+    return packet;
+}
