@@ -357,10 +357,8 @@ TEST(ErrorPaths, RetryAfterALostConnectionShowsTheTablesAsTheServerHasThemNow)
     const std::vector<int> gameSessions = server.Sessions();
     // Meanwhile another device opened a table.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = scene.online.harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, scene.online.harness.params));
-    SendRequest(*other, MSG_CREATE_TABLE, {"9,60"});
-    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+    std::unique_ptr<CNetClient> other = scene.online.OtherDeviceOpensTable(otherLog, 9, 60);
+    ASSERT_NE(other, nullptr);
 
     for (const int session : gameSessions)
         SendReply(server, session, ErrorAnswer(2));

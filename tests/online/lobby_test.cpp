@@ -40,16 +40,6 @@ CKtScreen* RecordStart(CGameApp*, ITableLink* link, const OnlineTableStart& star
     return nullptr;
 }
 
-// Another device logs in as a guest and opens a 9-ball table with a 60-second timer.
-void OtherOpensATable(COnlineGame& online, CNetClient& other, CPackageLog& otherLog)
-{
-    ASSERT_TRUE(LogInAsGuest(other, otherLog, online.harness.params));
-    NetMessage create(MSG_CREATE_TABLE, 2);
-    create.GetChunks().AddText("9,60");
-    other.Send(&create);
-    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
-}
-
 }  // namespace
 
 TEST(Lobby, FilterQueriesFromTheFlags)
@@ -156,8 +146,8 @@ TEST(Lobby, AGuestLogsInSeesTheTablesAndJoinsOne)
 
     // Somebody already waits at a 9-ball table.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
-    ASSERT_NO_FATAL_FAILURE(OtherOpensATable(online, *other, otherLog));
+    std::unique_ptr<CNetClient> other = online.OtherDeviceOpensTable(otherLog, 9, 60);
+    ASSERT_NE(other, nullptr);
 
     ShowLoginScreen(&game);
     auto* login = GetApp()->GetCurrentScreen<CLoginScreen>();
@@ -200,8 +190,8 @@ TEST(Lobby, AGuestCreatesATableAndTheServersBotSitsDown)
 
     // Another player's table keeps the list from being empty.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
-    ASSERT_NO_FATAL_FAILURE(OtherOpensATable(online, *other, otherLog));
+    std::unique_ptr<CNetClient> other = online.OtherDeviceOpensTable(otherLog, 9, 60);
+    ASSERT_NE(other, nullptr);
 
     auto* lobby = online.EnterLobbyAsGuest();
     ASSERT_NE(lobby, nullptr);
@@ -284,8 +274,8 @@ TEST(Lobby, PlayNowSeatsThePlayerAtAWaitingTableAndEndsTheLobby)
     CGameApp& game = online.App();
 
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
-    ASSERT_NO_FATAL_FAILURE(OtherOpensATable(online, *other, otherLog));
+    std::unique_ptr<CNetClient> other = online.OtherDeviceOpensTable(otherLog, 9, 60);
+    ASSERT_NE(other, nullptr);
 
     auto* lobby = online.EnterLobbyAsGuest();
     ASSERT_NE(lobby, nullptr);

@@ -95,10 +95,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_online.Start());
-        m_other = m_online.harness.MakeClient(m_otherLog);
-        ASSERT_TRUE(LogInAsGuest(*m_other, m_otherLog, m_online.harness.params));
-        SendRequest(*m_other, MSG_CREATE_TABLE, {"8,0"});
-        ASSERT_TRUE(m_otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+        m_other = m_online.OtherDeviceOpensTable(m_otherLog, 8, 0);
+        ASSERT_NE(m_other, nullptr);
         CJoinScreen* lobby = m_online.EnterLobbyAsGuest();
         ASSERT_NE(lobby, nullptr);
         ASSERT_EQ(lobby->PlayNow(), 1);
@@ -558,10 +556,8 @@ TEST(OnlineTableWatcher, AWatcherLearnsTheTurnFromSeat1AndSeesTheGameEnd)
     COnlineGame online;
     ASSERT_TRUE(online.Start());
     CPackageLog seat1Log;
-    std::unique_ptr<CNetClient> seat1 = online.harness.MakeClient(seat1Log);
-    ASSERT_TRUE(LogInAsGuest(*seat1, seat1Log, online.harness.params));
-    SendRequest(*seat1, MSG_CREATE_TABLE, {"8,0"});
-    ASSERT_TRUE(seat1Log.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+    std::unique_ptr<CNetClient> seat1 = online.OtherDeviceOpensTable(seat1Log, 8, 0);
+    ASSERT_NE(seat1, nullptr);
     CPackageLog seat2Log;
     std::unique_ptr<CNetClient> seat2 = online.harness.MakeClient(seat2Log);
     ASSERT_TRUE(LogInAsGuest(*seat2, seat2Log, online.harness.params));

@@ -103,16 +103,8 @@ public:
             EXPECT_TRUE(ready) << "the game never heard that the joiner plays";
             return ready;
         }
-        other = online.harness.MakeClient(log);
-        if (!LogInAsGuest(*other, log, online.harness.params)) {
-            ADD_FAILURE() << "the bare device's login";
-            return false;
-        }
-        SendRequest(*other, MSG_CREATE_TABLE, {std::to_string(m_game) + ",0"});
-        if (!log.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1)) {
-            ADD_FAILURE() << "the bare device's table";
-            return false;
-        }
+        other = online.OtherDeviceOpensTable(log, m_game, 0);
+        if (other == nullptr) return false;
         CJoinScreen* lobby = online.EnterLobbyAsGuest();
         if (lobby == nullptr || lobby->PlayNow() != 1) {
             ADD_FAILURE() << "the game's Play Now";

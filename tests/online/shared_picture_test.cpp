@@ -91,37 +91,45 @@ void FlipSharingInOptions(CGameBoardScreen& board)
     EXPECT_TRUE(flipped) << "the options screen did not come up";
 }
 
+// The server serves one club-coloured picture, and the game, started, has downloaded it and made
+// it its shared avatar.
+class SharedPicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteHostFile(m_pictures.Join("club.bmp"), MakeBmp24(68, 50, [](int, int) { return PictureColour {200, 40, 30}; }));
+        GameServerOptions options;
+        options.pictureFolder = m_pictures.Path();
+        ASSERT_TRUE(m_online.RestartServer(options));
+        ASSERT_TRUE(m_online.Start());
+        ASSERT_NO_FATAL_FAILURE(ShareFirstServerPicture(m_online));
+    }
+
+    COnlineGame m_online;
+    CTempDir m_pictures;  // The server's picture folder.
+};
+
 }  // namespace
 
-TEST(SharedPicture, NotSharedTheTableHearsOnlyTheDefaultAvatarAndThePictureStaysChosen)
+TEST_F(SharedPicture, NotSharedTheTableHearsOnlyTheDefaultAvatarAndThePictureStaysChosen)
 {
-    COnlineGame online;
-    CTempDir pictures;
-    WriteHostFile(pictures.Join("club.bmp"), MakeBmp24(68, 50, [](int, int) { return PictureColour {200, 40, 30}; }));
-    GameServerOptions options;
-    options.pictureFolder = pictures.Path();
-    ASSERT_TRUE(online.RestartServer(options));
-    ASSERT_TRUE(online.Start());
-    CGameApp& game = online.App();
-    ASSERT_NO_FATAL_FAILURE(ShareFirstServerPicture(online));
+    CGameApp& game = m_online.App();
     const int own = game.m_Settings.GetAvatarIndex();
     ASSERT_GE(own, kBuiltInAvatarCount);
     game.m_Settings.SetSharePicture(0);
 
     // Sitting down beside another device: the game announces its avatar to the table.
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.harness.MakeClient(otherLog);
-    ASSERT_TRUE(LogInAsGuest(*other, otherLog, online.harness.params));
-    SendRequest(*other, MSG_CREATE_TABLE, {"8,30"});
-    ASSERT_TRUE(otherLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
-    CJoinScreen* lobby = online.EnterLobbyAsGuest();
+    std::unique_ptr<CNetClient> other = m_online.OtherDeviceOpensTable(otherLog, 8, 30);
+    ASSERT_NE(other, nullptr);
+    CJoinScreen* lobby = m_online.EnterLobbyAsGuest();
     ASSERT_NE(lobby, nullptr);
     ASSERT_EQ(lobby->Tables().size(), 1u);
     ASSERT_EQ(lobby->JoinFromRow(lobby->Row(0), ROW_SEAT2), 1);
     auto* board = dynamic_cast<CGameBoardScreen*>(game.m_pBoard);
     ASSERT_NE(board, nullptr);
     auto heardCount = [&](std::size_t count) {
-        return PumpUntil(online.fixture, [&] { return AvatarAnnouncements(otherLog).size() >= count; });
+        return PumpUntil(m_online.fixture, [&] { return AvatarAnnouncements(otherLog).size() >= count; });
     };
     ASSERT_TRUE(heardCount(1));
     EXPECT_EQ(AvatarAnnouncements(otherLog), std::vector<std::string>{"0"});
@@ -146,32 +154,24 @@ TEST(SharedPicture, NotSharedTheTableHearsOnlyTheDefaultAvatarAndThePictureStays
     EXPECT_EQ(AvatarAnnouncements(otherLog),
               (std::vector<std::string>{"0", "0", "picture", "0", "0"}));
 
-    online.Close(other.get());
+    m_online.Close(other.get());
 }
 
-TEST(SharedPicture, ADownloadedPictureReachesTheOtherSeatAndShowsOnItsPlaceAndInThePopup)
+TEST_F(SharedPicture, ADownloadedPictureReachesTheOtherSeatAndShowsOnItsPlaceAndInThePopup)
 {
-    COnlineGame online;
-    CTempDir pictures;
-    WriteHostFile(pictures.Join("club.bmp"), MakeBmp24(68, 50, [](int, int) { return PictureColour {200, 40, 30}; }));
-    GameServerOptions options;
-    options.pictureFolder = pictures.Path();
-    ASSERT_TRUE(online.RestartServer(options));
-    ASSERT_TRUE(online.Start());
-    CGameApp& game = online.App();
-    ASSERT_NO_FATAL_FAILURE(ShareFirstServerPicture(online));
+    CGameApp& game = m_online.App();
 
-    CGameBoardScreen* board = online.OpenOwnTable();
+    CGameBoardScreen* board = m_online.OpenOwnTable();
     ASSERT_NE(board, nullptr);
     CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.SeatOtherDeviceAt(*board, otherLog);
+    std::unique_ptr<CNetClient> other = m_online.SeatOtherDeviceAt(*board, otherLog);
     ASSERT_NE(other, nullptr);
 
     // The other seat asks for the game's avatar: the whole picture comes (the transport may pad
     // it with up to two zeros, and ends it with one).
     SendRequest(*other, MSG_TO_SEAT, {"1", std::to_string(kSeatAvatarRequest)});
     std::string picture;
-    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return !(picture = ReceivedPicture(otherLog)).empty(); }));
+    ASSERT_TRUE(PumpUntil(m_online.fixture, [&] { return !(picture = ReceivedPicture(otherLog)).empty(); }));
     ASSERT_GE(picture.size(), kPicturePacketBytes);
     ASSERT_LE(picture.size(), kPicturePacketBytes + 3);
 
@@ -185,7 +185,7 @@ TEST(SharedPicture, ADownloadedPictureReachesTheOtherSeatAndShowsOnItsPlaceAndIn
     CAvatarStore* store = game.m_pAvatarStore;
     const auto* right = dynamic_cast<const CKtPicture*>(board->FindChild(CGameBoardScreen::ID_RIGHT_AVATAR));
     ASSERT_NE(right, nullptr);
-    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return store->GetOnlineSmall(1) != nullptr && right->Image() == store->GetOnlineSmall(1); }));
+    ASSERT_TRUE(PumpUntil(m_online.fixture, [&] { return store->GetOnlineSmall(1) != nullptr && right->Image() == store->GetOnlineSmall(1); }));
     EXPECT_TRUE(right->IsVisible());
     EXPECT_EQ(game.m_nSeatAvatar[1], 14);  // The chat screen shows it too.
     EXPECT_EQ(board->BackBuffer()->GetSurface()->GetPixel(290, 205), kClubColour);
@@ -194,12 +194,12 @@ TEST(SharedPicture, ADownloadedPictureReachesTheOtherSeatAndShowsOnItsPlaceAndIn
     EXPECT_EQ(small->GetPixel(CAvatarStore::kSmallWidth - 1, CAvatarStore::kSmallHeight - 1), kClubColour);
 
     // A tap on the opponent's place: the popup shows the large picture.
-    online.fixture.Harness().Tap(294, 209);
+    m_online.fixture.Harness().Tap(294, 209);
     CInfoWnd* popup = board->PlayerPopup();
     ASSERT_TRUE(popup->IsVisible());
     ASSERT_NE(store->GetOnlineLarge(1), nullptr);
     EXPECT_EQ(popup->ShownPicture(), store->GetOnlineLarge(1));
     EXPECT_EQ(store->GetOnlineLarge(1)->GetPixel(30, 20), kClubColour);
 
-    online.Close(other.get());
+    m_online.Close(other.get());
 }

@@ -56,10 +56,8 @@ TEST(WatchedBotGame, AWatcherReplaysBothSidesNeverHandsTheBotItsTurnAndCanLeaveB
     CGameApp& game = online.App();
     // Sam opens a table and asks for the bot, which sits in seat 2.
     CPackageLog samLog;
-    std::unique_ptr<CNetClient> sam = online.harness.MakeClient(samLog);
-    ASSERT_TRUE(LogInAsGuest(*sam, samLog, online.harness.params));
-    SendRequest(*sam, MSG_CREATE_TABLE, {"8,0"});
-    ASSERT_TRUE(samLog.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1));
+    std::unique_ptr<CNetClient> sam = online.OtherDeviceOpensTable(samLog, 8, 0);
+    ASSERT_NE(sam, nullptr);
     SendRequest(*sam, MSG_TABLE_COMMAND, {"3", "1"});
     ASSERT_TRUE(samLog.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));  // The bot sat down.
 

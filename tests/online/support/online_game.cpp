@@ -161,6 +161,19 @@ CGameBoardScreen* COnlineGame::OpenOwnTable(int game, int timer)
     return board;
 }
 
+std::unique_ptr<CNetClient> COnlineGame::OtherDeviceOpensTable(CPackageLog& log, int game, int timer)
+{
+    std::unique_ptr<CNetClient> other = harness.MakeClient(log);
+    const bool loggedIn = LogInAsGuest(*other, log, harness.params);
+    EXPECT_TRUE(loggedIn) << "the other device's login";
+    if (!loggedIn) return nullptr;
+    SendRequest(*other, MSG_CREATE_TABLE, {std::to_string(game) + "," + std::to_string(timer)});
+    const bool created = log.WaitForCount(NetPackage::kMessage, MSG_CREATE_TABLE, 1);
+    EXPECT_TRUE(created) << "the other device's table";
+    if (!created) return nullptr;
+    return other;
+}
+
 std::unique_ptr<CNetClient> COnlineGame::SeatOtherDevice(CPackageLog& log)
 {
     std::unique_ptr<CNetClient> other = harness.MakeClient(log);

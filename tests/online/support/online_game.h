@@ -69,6 +69,9 @@ public:
     // 9) and turn limit (30, 60 or 0 seconds); the player's table screen, or null (with the failed
     // step reported) when one of the steps failed.
     CGameBoardScreen* OpenOwnTable(int game = 8, int timer = 30);
+    // Another device logs in as a guest and opens a table of the game (8 or 9) and turn limit (30,
+    // 60 or 0 seconds); its client, or null (with the failed step reported).
+    std::unique_ptr<CNetClient> OtherDeviceOpensTable(CPackageLog& log, int game = 8, int timer = 30);
     // Another device logs in as a guest and asks for seat 2 at the first table; its client, or
     // null (with the failure reported) when its login was not answered.
     std::unique_ptr<CNetClient> SeatOtherDevice(CPackageLog& log);
