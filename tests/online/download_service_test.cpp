@@ -20,15 +20,6 @@ namespace {
 
 using Chunks = std::vector<std::string>;
 
-// Restarts the harness's server with the downloads configured.
-void RestartServer(CClientHarness& harness, const GameServerOptions& options)
-{
-    harness.server.Stop();
-    ASSERT_TRUE(harness.server.Start(options));
-    harness.settings.serverPort = harness.server.Port();
-    harness.settings.tunnelPort = harness.server.TunnelPort();
-}
-
 // The game's link to the harness's server, logged in as a guest.
 struct CLoggedInLink {
     CLinkWindow window;
@@ -83,7 +74,7 @@ TEST(DownloadService, UpdateOfferedAtLoginArrivesChunkByChunkAndChecksOut)
     options.minimumBuild = 40;
     options.updateKeyFile = TestUpdateKeyFile();  // Offered as a package signed with the test key.
     options.announceUpdateDigest = true;
-    RestartServer(harness, options);
+    ASSERT_TRUE(harness.RestartServer(options));
     setenv("KUVO_UPDATE_KEY", TestUpdatePublicKeyHex().c_str(), 1);
 
     CLoggedInLink device(harness);
@@ -138,7 +129,7 @@ TEST(DownloadService, PicturesAreListedAndFetchedFromTheServerFolder)
     CClientHarness harness;
     GameServerOptions options;
     options.pictureFolder = pictures.Path();
-    RestartServer(harness, options);
+    ASSERT_TRUE(harness.RestartServer(options));
 
     CLoggedInLink device(harness);
     CLinkWindow& window = device.window;

@@ -100,7 +100,7 @@ protected:
         options.updateKeyFile = keyFile;
         options.announceUpdateDigest = announceDigest;
         options.recordTraffic = true;
-        ASSERT_TRUE(RestartServer(harness, options));
+        ASSERT_TRUE(harness.RestartServer(options));
         harness.server.SetRequestHandler(nullptr);
         if (damage) {
             const std::vector<std::uint8_t> package = MakeUpdatePackage(Build44(), TestUpdateSigningKey());

@@ -33,7 +33,7 @@ bool ServePictures(CClientHarness& harness, const CTempDir& pictures)
 {
     GameServerOptions options;
     options.pictureFolder = pictures.Path();
-    return RestartServer(harness, options);
+    return harness.RestartServer(options);
 }
 
 }  // namespace

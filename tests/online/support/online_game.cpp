@@ -31,15 +31,6 @@ INetClient* HarnessClient()
     return client;
 }
 
-bool RestartServer(CClientHarness& harness, const GameServerOptions& options)
-{
-    harness.server.Stop();
-    if (!harness.server.Start(options)) return false;
-    harness.settings.serverPort = harness.server.Port();
-    harness.settings.tunnelPort = harness.server.TunnelPort();
-    return true;
-}
-
 void AnswerNoTableBox(CGameApp& game)
 {
     RunLater(50, [&game] {
@@ -123,7 +114,7 @@ bool COnlineGame::RestartServer(const GameServerOptions& options,
     harness.server.Stop();
     for (const auto& [name, password] : accounts)
         harness.server.Accounts().Add(name, CAccountBook::HashPassword(password, CAccountBook::EHashCost::Minimal));
-    if (!::RestartServer(harness, options)) return false;
+    if (!harness.RestartServer(options)) return false;
     HarnessClientSettings() = harness.settings;
     return true;
 }

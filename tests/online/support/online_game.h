@@ -23,9 +23,6 @@ NetClientSettings& HarnessClientSettings();
 // A client pointed at the test's server: the login screen's client factory in these tests.
 INetClient* HarnessClient();
 
-// Starts the harness's server again with the options and points the harness's settings at it.
-bool RestartServer(CClientHarness& harness, const GameServerOptions& options);
-
 // Answers the empty lobby's "No game table" box with OK as soon as it shows.
 void AnswerNoTableBox(CGameApp& game);
 

@@ -113,12 +113,10 @@ TEST(NetClient, GuestLoginKeepsTheAssignedIdentityForAutomaticLogins)
 TEST(NetClient, RegisteredLoginIsCheckedAgainstTheAccountBook)
 {
     CClientHarness harness;
+    // The account is added while the server is stopped.
     harness.server.Stop();
     harness.server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal));
-    GameServerOptions options;
-    ASSERT_TRUE(harness.server.Start(options));
-    harness.settings.serverPort = harness.server.Port();
-    harness.settings.tunnelPort = harness.server.TunnelPort();
+    ASSERT_TRUE(harness.RestartServer(GameServerOptions{}));
 
     struct Row {
         const char* password;
@@ -401,13 +399,10 @@ TEST(NetClient, ServerErrorFrameEndsTheClient)
 TEST(NetClient, AGuestLetGoAtTheCapStaysGoneAndOneBeyondItsAddresssShareIsToldToTryLater)
 {
     CClientHarness harness;
-    harness.server.Stop();
     GameServerOptions options;
     options.recordTraffic = true;
     options.limits.maxConnections = 1;  // One guest from an address, too.
-    ASSERT_TRUE(harness.server.Start(options));
-    harness.settings.serverPort = harness.server.Port();
-    harness.settings.tunnelPort = harness.server.TunnelPort();
+    ASSERT_TRUE(harness.RestartServer(options));
 
     CPackageLog firstLog;
     auto first = harness.MakeClient(firstLog);
@@ -427,12 +422,9 @@ TEST(NetClient, AGuestLetGoAtTheCapStaysGoneAndOneBeyondItsAddresssShareIsToldTo
 
     // With room for more connections but a share of one guest for the address, a second guest is
     // told to try later while the first stays.
-    harness.server.Stop();
     options.limits.maxConnections = 100;
     options.limits.guestsPerAddress = 1;
-    ASSERT_TRUE(harness.server.Start(options));
-    harness.settings.serverPort = harness.server.Port();
-    harness.settings.tunnelPort = harness.server.TunnelPort();
+    ASSERT_TRUE(harness.RestartServer(options));
     CPackageLog stayingLog;
     auto staying = harness.MakeClient(stayingLog);
     ASSERT_TRUE(LogInAsGuest(*staying, stayingLog, harness.params));

@@ -98,6 +98,15 @@ CClientHarness::~CClientHarness()
     server.Stop();
 }
 
+bool CClientHarness::RestartServer(const GameServerOptions& options)
+{
+    server.Stop();
+    if (!server.Start(options)) return false;
+    settings.serverPort = server.Port();
+    settings.tunnelPort = server.TunnelPort();
+    return true;
+}
+
 std::unique_ptr<CNetClient> CClientHarness::MakeClient(CPackageLog& log) const
 {
     auto client = std::make_unique<CNetClient>();

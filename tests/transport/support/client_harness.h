@@ -93,6 +93,9 @@ public:
     // the loopback address unless told otherwise).
     std::unique_ptr<CNetClient> MakeClient(CPackageLog& log) const;
     static NetClientParams Params(int reconnectLimit = 5);
+    // Starts the server again with the options and points the settings at it; false when it did not
+    // start.
+    bool RestartServer(const GameServerOptions& options);
 
     CGameServer server;
     NetClientSettings settings;
