@@ -50,12 +50,9 @@ TEST(GameServer, GuestsSitDownUnderNamesThatTellThemApart)
     ASSERT_TRUE(server.Start({}));
     CRawPeer first(server.Port());
     CRawPeer second(server.Port());
-    Login(first, "", "");
-    ASSERT_EQ(first.ReadFrames(1).size(), 1u);
-    Login(second, "", "");
-    ASSERT_EQ(second.ReadFrames(1).size(), 1u);
-    first.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
-    ASSERT_EQ(first.ReadFrames(2).size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(LogInAsGuest(first));
+    ASSERT_NO_FATAL_FAILURE(LogInAsGuest(second));
+    ASSERT_NO_FATAL_FAILURE(OpenTable(first));
     second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
     const auto joined = second.ReadFrames(2);
     ASSERT_EQ(joined.size(), 2u);
@@ -72,12 +69,9 @@ TEST(GameServer, AClientThatReadsJoinRepliesToTheLetterIsRefusedATakenSeatAndWat
     CRawPeer first(server.Port());
     CRawPeer second(server.Port());
     CRawPeer third(server.Port());
-    for (CRawPeer* peer : {&first, &second, &third}) {
-        Login(*peer, "", "");
-        ASSERT_EQ(peer->ReadFrames(1).size(), 1u);
-    }
-    first.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
-    ASSERT_EQ(first.ReadFrames(2).size(), 2u);
+    for (CRawPeer* peer : {&first, &second, &third})
+        ASSERT_NO_FATAL_FAILURE(LogInAsGuest(*peer));
+    ASSERT_NO_FATAL_FAILURE(OpenTable(first));
     second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
     ASSERT_EQ(second.ReadFrames(2).size(), 2u);
     ASSERT_EQ(first.ReadFrames(3).size(), 3u);
@@ -166,8 +160,7 @@ TEST(GameServer, AnswersKeepAlivesAndAcknowledgesRequestsInEveryMode)
 
     CRawPeer tunnel(server.TunnelPort());
     tunnel.Write("CONNECT 127.0.0.1:800 HTTP/1.1\r\n\r\n");
-    Login(tunnel, "", "");
-    ASSERT_EQ(tunnel.ReadFrames(1).size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(LogInAsGuest(tunnel));
     EXPECT_TRUE(tunnel.Raw().starts_with("HTTP/1.1 200 ")) << tunnel.Raw();
 
     CRawPeer post(server.Port());
@@ -197,8 +190,7 @@ TEST(GameServer, ScriptRefusesModesAndDisconnectNoticeEndsTheSession)
     EXPECT_TRUE(tunnel.Raw().starts_with("HTTP/1.1 403")) << tunnel.Raw();
 
     CRawPeer direct(server.Port());
-    Login(direct, "", "");
-    ASSERT_EQ(direct.ReadFrames(1).size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(LogInAsGuest(direct));
     direct.WriteFrame(MSG_SERVER_ERROR, {"0"});
     EXPECT_TRUE(direct.IsClosed());
     EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.LoggedInCount() == 0; }, kWaitMs));

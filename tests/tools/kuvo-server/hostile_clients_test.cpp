@@ -36,19 +36,6 @@ const std::string kKeepAliveAnswer = "<g44>12<p>Keep-Alive</p></g44>";
 
 using Clock = std::chrono::steady_clock;
 
-void LogInAsGuest(CRawPeer& peer)
-{
-    Login(peer, "", "");
-    ASSERT_EQ(peer.ReadFrames(1).size(), 1u);
-}
-
-// A peer that has had only its login reply opens a table of its own.
-void OpenTable(CRawPeer& peer)
-{
-    peer.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
-    ASSERT_EQ(peer.ReadFrames(2).size(), 2u);
-}
-
 // Two peers that have had only their login replies: the first opens table 1, the second takes its
 // seat 2, and the first hears that someone joined.
 void SeatAtOneTable(CRawPeer& first, CRawPeer& second)

@@ -114,3 +114,15 @@ void Login(CRawPeer& peer, const std::string& user, const std::string& password)
 {
     peer.WriteFrame(MSG_LOGIN, {ScrambledLogin(user), ScrambledLogin(password), "", "8", "1", "PPC"});
 }
+
+void LogInAsGuest(CRawPeer& peer)
+{
+    Login(peer, "", "");
+    ASSERT_EQ(peer.ReadFrames(1).size(), 1u);
+}
+
+void OpenTable(CRawPeer& peer)
+{
+    peer.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
+    ASSERT_EQ(peer.ReadFrames(2).size(), 2u);
+}

@@ -49,3 +49,8 @@ private:
 // The type first, then the chunks of one frame.
 std::vector<std::string> Chunks(const std::string& frame);
 void Login(CRawPeer& peer, const std::string& user, const std::string& password);
+// Logs in as a guest and reads the reply.
+void LogInAsGuest(CRawPeer& peer);
+// A peer that has had only its login reply opens an 8-ball table with a 30-second timer and reads
+// the reply.
+void OpenTable(CRawPeer& peer);
