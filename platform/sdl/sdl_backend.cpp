@@ -9,6 +9,9 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -269,10 +272,25 @@ private:
         if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11) {
             XSetIOErrorHandler([](Display*) { return 0; });
             XSetIOErrorExitHandler(
-                info.info.x11.display, [](Display*, void* backend) { static_cast<CSdlBackend*>(backend)->m_displayLost = true; },
+                info.info.x11.display,
+                [](Display* display, void* backend) { static_cast<CSdlBackend*>(backend)->ConnectionLost(ConnectionNumber(display)); },
                 this);
         }
 #endif
+    }
+
+    // Xlib reads a broken connection no more, but SDL may be waiting on its descriptor, which reads
+    // as ended at once: SDL takes that for a wake-up with nothing to read and looks again until its
+    // time-out, on a processor all along. The descriptor becomes one that never reads, so the wait
+    // sleeps out its time instead; nothing speaks to the display after it anyway.
+    void ConnectionLost(int connection)
+    {
+        m_displayLost = true;
+        const int silent = eventfd(0, EFD_CLOEXEC);
+        if (silent >= 0) {
+            dup3(silent, connection, O_CLOEXEC);
+            close(silent);
+        }
     }
 
     // A desktop that went away ends the game through its own close, once.

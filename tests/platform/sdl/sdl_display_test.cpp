@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +43,14 @@ bool IsBlockedInAWait(pid_t thread)
     for (const long wait : {long{SYS_poll}, long{SYS_ppoll}, long{SYS_select}, long{SYS_pselect6}})
         if (number == wait) return true;
     return false;
+}
+
+// The processor time the calling thread has used.
+std::chrono::nanoseconds ThreadCpuTime()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 // A frame whose every pixel differs from its neighbours.
@@ -343,7 +352,19 @@ TEST_F(SdlDisplay, AnXServerThatGoesAwayClosesTheGameOnce)
             if (observer.WaitForWindow("Kuvo", [&] { Pump(); }) == 0) return "the window was not shown";
         }
         g_input.clear();
-        m_server.Stop();
+        // The server goes while the game sleeps in SDL's wait, which must go on sleeping rather
+        // than read the ended connection over and over on a processor until its time-out.
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(100ms);
+            m_server.Stop();
+        });
+        const auto waitStart = std::chrono::steady_clock::now();
+        const std::chrono::nanoseconds cpuStart = ThreadCpuTime();
+        Backend().WaitForEvents(1500);
+        const std::chrono::nanoseconds cpu = ThreadCpuTime() - cpuStart;
+        const auto waited = std::chrono::steady_clock::now() - waitStart;
+        stopper.join();
+        if (cpu * 4 > waited) return "the wait spun on a processor once the server had gone";
         const bool closed = CXClient::WaitUntil([&] { return !Recorded({WM_CLOSE}).empty(); }, [&] {
             Backend().WaitForEvents(20);
             m_harness.RunUntilIdle();
