@@ -148,7 +148,10 @@ void CGameServer::Stop()
     m_held.clear();
     m_room.reset();
     m_network.reset();
+    // What the sessions counted goes with them: a server started again would otherwise hold the
+    // last run's guests against their addresses.
     m_loggedIn = 0;
+    m_guestsByAddress.clear();
     std::lock_guard lock(m_mutex);
     m_sessionIds.clear();
 }

@@ -44,6 +44,26 @@ TEST(GameServer, GuestsGetAnIdentityAndCanOfferItBackWhenNobodyHoldsIt)
     EXPECT_EQ(UnscrambledLogin(Chunks(again.ReadFrames(1)[0])[2]), "GUEST_1");
 }
 
+TEST(GameServer, AServerStartedAgainHoldsNoneOfItsLastRunsGuestsAgainstTheirAddress)
+{
+    GameServerOptions options;
+    options.limits.guestsPerAddress = 1;
+    CGameServer server;
+    ASSERT_TRUE(server.Start(options));
+    // A guest still online when the server stops: its place must not outlive the run.
+    CRawPeer before(server.Port());
+    LogInAsGuest(before);
+    server.Stop();
+    ASSERT_TRUE(server.Start(options));
+    CRawPeer after(server.Port());
+    Login(after, "", "");
+    const auto frames = after.ReadFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    const auto reply = Chunks(frames[0]);
+    EXPECT_EQ(reply[0], std::to_string(MSG_LOGIN)) << frames[0];
+    EXPECT_EQ(server.Counters().refusedGuests, 0u);
+}
+
 TEST(GameServer, GuestsSitDownUnderNamesThatTellThemApart)
 {
     CGameServer server;
