@@ -79,8 +79,7 @@ void CGameBoardScreen::ShowWatchedSeat(std::int32_t seat, bool taken)
 void CGameBoardScreen::ShowWatchedPicture(std::int32_t seat, std::int32_t avatar)
 {
     if (seat != 1 && seat != 2) return;
-    if (seat == 1) SetAvatars(avatar, -1);
-    if (seat == 2) SetAvatars(-1, avatar);
+    SetAvatars(seat == 1 ? avatar : -1, seat == 2 ? avatar : -1);
     m_shell.SetSeatAvatar(seat, avatar);
     DrawAvatarsOnBackBuffer();
 }
@@ -435,14 +434,12 @@ void CGameBoardScreen::OnAvatarPicture(std::int32_t sender, std::span<const std:
     delete store->GetOnlineSmall(slot);
     store->SetOnlineSmall(small, slot);
     if (OwnSeat() == -1) {
-        if (sender == 1) SetAvatars(13, -1);
-        if (sender == 2) SetAvatars(-1, 14);
-        m_shell.SetSeatAvatar(sender, sender + 12);
+        ShowWatchedPicture(sender, sender + 12);
     } else {
         SetAvatars(-1, sender + 12);
         m_shell.SetSeatAvatar(2, sender + 12);
+        DrawAvatarsOnBackBuffer();
     }
-    DrawAvatarsOnBackBuffer();
     if (GetOverlay() == nullptr) Redraw();
 }
 
@@ -477,14 +474,12 @@ void CGameBoardScreen::OnReadyNumber(std::int32_t number)
 void CGameBoardScreen::OnAvatarNumber(std::int32_t seat, std::int32_t number)
 {
     if (OwnSeat() == -1) {
-        if (seat == 1) SetAvatars(number, -1);
-        if (seat == 2) SetAvatars(-1, number);
-        if (seat == 1 || seat == 2) m_shell.SetSeatAvatar(seat, number);
+        ShowWatchedPicture(seat, number);
     } else {
         SetAvatars(m_shell.OwnAvatarIndex(), number);
         m_shell.SetSeatAvatar(2, number);
+        DrawAvatarsOnBackBuffer();
     }
-    DrawAvatarsOnBackBuffer();
     Redraw();
 }
 
