@@ -93,7 +93,7 @@ LRESULT CGameBoardScreen::OnMessage(CKtApp* app, UINT message, WPARAM wParam, LP
 LRESULT CGameBoardScreen::OnActivate(CKtApp*)
 {
     if (!IsOnline()) {
-        SetAvatars(m_shell.OwnAvatarIndex(), 100);
+        SetAvatars(m_shell.OwnAvatarIndex(), kComputerAvatar);
     } else if (!m_bOpponentSeated) {
         const std::int32_t left = OwnSeat() == -1 ? 0 : m_shell.OwnAvatarIndex();
         SetAvatars(left, 0);
@@ -416,7 +416,7 @@ int CGameBoardScreen::OnToolbarCommand(int code)
         if (IsOnline() && m_pGame->m_turnTimerRunning) m_pTurnTimer->Pause(false);
         RunDeferredRules();
         if (!IsOnline()) {
-            SetAvatars(m_shell.OwnAvatarIndex(), 100);
+            SetAvatars(m_shell.OwnAvatarIndex(), kComputerAvatar);
         } else if (OwnSeat() > 0) {
             // A picture chosen in the options is the one the chat screen shows from now on.
             SetAvatars(m_shell.OwnAvatarIndex(), -1);

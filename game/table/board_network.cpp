@@ -533,7 +533,7 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
         ++m_nSeatedPlayers;
         const bool bot = IsServerBotName(name);
         if (bot) {
-            SetAvatars(m_shell.OwnAvatarIndex(), 101);
+            SetAvatars(m_shell.OwnAvatarIndex(), kServerBotAvatar);
         } else if (AllBallsAtRest()) {
             SendTableState(OwnSeat() == 1 ? 2 : 1);
         }
