@@ -171,16 +171,15 @@ CSurface* CInfoWnd::PlayerPicture() const
         CSurface* online = index >= 13 ? m_avatars->GetOnlineLarge(index - 13) : nullptr;
         return online != nullptr ? online : m_avatars->GetLarge(index);
     };
-    const bool botInSeat1 = !m_opponentView && m_facts.ownSeat == -1 && m_avatarIndex == kServerBotPicture;
-    if (!m_opponentView && !botInSeat1)
-        return m_facts.ownSeat == -1 ? avatarOrSlot(m_avatarIndex) : m_avatars->GetLarge(m_avatarIndex);
-    // A watcher may see the server's bot in seat 1.
-    if (botInSeat1 || m_opponentPicture == kServerBotPicture) return m_mainSkin != nullptr ? m_mainSkin->GetBitmap("wndbotOnlineBig") : nullptr;
-    if (m_opponentPicture == kComputerPicture) {
+    if (!m_opponentView && m_facts.ownSeat != -1) return m_avatars->GetLarge(m_avatarIndex);
+    // A watcher's own view is seat 1's player, who may be the server's bot.
+    const int picture = m_opponentView ? m_opponentPicture : m_avatarIndex;
+    if (picture == kServerBotPicture) return m_mainSkin != nullptr ? m_mainSkin->GetBitmap("wndbotOnlineBig") : nullptr;
+    if (m_opponentView && picture == kComputerPicture) {
         if (m_mainSkin == nullptr) return nullptr;
         return m_mainSkin->GetBitmap(m_facts.aiLevel == 1 ? "wndbotAdvancedBig" : "wndbotSimpleBig");
     }
-    return avatarOrSlot(m_opponentPicture);
+    return avatarOrSlot(picture);
 }
 
 std::u16string CInfoWnd::LabelText(int id) const
