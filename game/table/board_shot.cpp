@@ -29,7 +29,7 @@ bool PaceReplayFrame(DWORD& lastFrame)
 {
     const DWORD now = GetTickCount();
     const DWORD spent = now - lastFrame;
-    const bool paced = spent >= kReplayFrameMs ? !IsCloseRequestWaiting() : SleepUnlessClosing(kReplayFrameMs - spent);
+    const bool paced = SleepUnlessClosing(spent >= kReplayFrameMs ? 0 : kReplayFrameMs - spent);
     lastFrame = GetTickCount();
     return paced;
 }
