@@ -100,7 +100,7 @@ bool IsAcceptablePictureSize(long long width, long long height)
 
 int ReductionToFit(long long width, long long height, int fitSide)
 {
-    if (fitSide <= 0) return 1;
+    if (fitSide <= 0 || width > kMaxReducibleSide || height > kMaxReducibleSide) return 1;
     for (int reduction = 1; reduction < kMaxReduction; reduction *= 2)
         if ((width + reduction - 1) / reduction <= fitSide || (height + reduction - 1) / reduction <= fitSide)
             return reduction;
@@ -111,9 +111,7 @@ std::optional<DecodedPicture> DecodeBmp(std::span<const std::uint8_t> file, int 
 {
     Header header;
     if (!ReadHeader(file, &header) || header.width <= 0 || header.height <= 0) return std::nullopt;
-    const int reduction = fitSide > 0 && header.width <= kMaxReducibleSide && header.height <= kMaxReducibleSide
-        ? ReductionToFit(header.width, header.height, fitSide)
-        : 1;
+    const int reduction = ReductionToFit(header.width, header.height, fitSide);
     const long long outWidth = (header.width + reduction - 1) / reduction;
     const long long outHeight = (header.height + reduction - 1) / reduction;
     if (!IsAcceptablePictureSize(outWidth, outHeight)) return std::nullopt;

@@ -30,7 +30,7 @@ bool IsAcceptablePictureSize(long long width, long long height);
 
 // The reduction (1, 2, 4 or 8) a picture of this size is decoded at so that it is no larger than
 // fitSide in at least one direction, sides rounded up; 8 when even that is not enough, and 1 for a
-// fitSide of 0 (the picture as stored).
+// fitSide of 0 or a side over kMaxReducibleSide (the picture as stored).
 int ReductionToFit(long long width, long long height, int fitSide);
 
 // A BMP file (file header and an information header of 12, 40, 52, 56, 108 or 124 bytes; 1, 4, 8,

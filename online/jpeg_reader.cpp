@@ -41,10 +41,8 @@ bool Decode(std::span<const std::uint8_t> file, int fitSide, DecodedPicture* pic
         return false;
     }
     info.out_color_space = JCS_RGB;
-    if (fitSide > 0 && info.image_width <= kMaxReducibleSide && info.image_height <= kMaxReducibleSide) {
-        info.scale_num = 1;
-        info.scale_denom = static_cast<unsigned>(ReductionToFit(info.image_width, info.image_height, fitSide));
-    }
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(ReductionToFit(info.image_width, info.image_height, fitSide));
     jpeg_calc_output_dimensions(&info);
     if (!IsAcceptablePictureSize(info.output_width, info.output_height)) {
         jpeg_destroy_decompress(&info);
