@@ -465,7 +465,6 @@ void CChatScreen::EndOnlinePlay(EChatError end)
     // The game is over as at the table screen: no shot runs, GO starts none after a Resume.
     if (auto* board = dynamic_cast<CGameBoardScreen*>(m_pTable)) board->EndOnlineGame();
     if (game->m_pNetLink != nullptr) game->m_pNetLink->SetOnline(false);
-    delete m_pBox;
     m_pBox = new CMessageBox(28, MSGBOX_OK_LONG, this);
     WCHAR text[256] = {};
     LoadStringW(GetAppInstance(), kStringDisconnected, text, 256);
