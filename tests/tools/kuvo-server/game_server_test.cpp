@@ -91,10 +91,7 @@ TEST(GameServer, AClientThatReadsJoinRepliesToTheLetterIsRefusedATakenSeatAndWat
     CRawPeer third(server.Port());
     for (CRawPeer* peer : {&first, &second, &third})
         ASSERT_NO_FATAL_FAILURE(LogInAsGuest(*peer));
-    ASSERT_NO_FATAL_FAILURE(OpenTable(first));
-    second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
-    ASSERT_EQ(second.ReadFrames(2).size(), 2u);
-    ASSERT_EQ(first.ReadFrames(3).size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(SeatAtOneTable(first, second));
 
     // A seat that is taken is answered as taken, and nothing else happens.
     third.WriteFrame(MSG_JOIN_TABLE, {"table,1", "1"});

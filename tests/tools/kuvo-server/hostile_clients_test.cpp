@@ -36,16 +36,6 @@ const std::string kKeepAliveAnswer = "<g44>12<p>Keep-Alive</p></g44>";
 
 using Clock = std::chrono::steady_clock;
 
-// Two peers that have had only their login replies: the first opens table 1, the second takes its
-// seat 2, and the first hears that someone joined.
-void SeatAtOneTable(CRawPeer& first, CRawPeer& second)
-{
-    ASSERT_NO_FATAL_FAILURE(OpenTable(first));
-    second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
-    ASSERT_EQ(second.ReadFrames(2).size(), 2u);
-    ASSERT_EQ(first.ReadFrames(3).size(), 3u);
-}
-
 bool StartWithLimits(CGameServer& server, const ServerLimits& limits)
 {
     GameServerOptions options;

@@ -126,3 +126,11 @@ void OpenTable(CRawPeer& peer)
     peer.WriteFrame(MSG_CREATE_TABLE, {"8,30"});
     ASSERT_EQ(peer.ReadFrames(2).size(), 2u);
 }
+
+void SeatAtOneTable(CRawPeer& first, CRawPeer& second)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTable(first));
+    second.WriteFrame(MSG_JOIN_TABLE, {"table,1", "2"});
+    ASSERT_EQ(second.ReadFrames(2).size(), 2u);
+    ASSERT_EQ(first.ReadFrames(3).size(), 3u);
+}

@@ -54,3 +54,6 @@ void LogInAsGuest(CRawPeer& peer);
 // A peer that has had only its login reply opens an 8-ball table with a 30-second timer and reads
 // the reply.
 void OpenTable(CRawPeer& peer);
+// Two peers that have had only their login replies: the first opens table 1, the second takes its
+// seat 2, and the first hears that someone joined.
+void SeatAtOneTable(CRawPeer& first, CRawPeer& second);
