@@ -16,6 +16,7 @@
 #include "tests/game/support/game_fixture.h"
 #include "tests/online/support/link_fixture.h"
 #include "tests/online/support/online_game.h"
+#include "tests/online/support/seat_messages.h"
 #include "tests/transport/support/client_harness.h"
 #include "transport/protocol/message_types.h"
 
@@ -255,12 +256,7 @@ TEST(Lobby, AnotherDeviceJoinsTheCreatedTableAndTheirShotIsStruck)
     // struck there.
     PostAppMessage(WM_TURN_TIMEOUT, 0, 0);
     ASSERT_TRUE(PumpUntil(online.fixture, [&] { return g_match.player2 != nullptr && g_match.player2->myTurn; }));
-    GamePacket shot;
-    shot.shot = true;
-    shot.cueBallX = 150.0f;
-    shot.cueBallY = 90.0f;
-    shot.cueVelocityX = 3.0f;
-    SendPacket(*other, 1, shot);
+    SendPacket(*other, 1, Shot(150.0f, 90.0f, 3.0f, 0.0f, 0));
     ASSERT_TRUE(PumpUntil(online.fixture, [&] { return g_match.player2 != nullptr && g_match.player2->shooter; }));
     EXPECT_EQ(g_match.gamePhase, kPhaseInPlay);
 

@@ -576,18 +576,12 @@ TEST(OnlineTableWatcher, AWatcherLearnsTheTurnFromSeat1AndSeesTheGameEnd)
 
     // The watcher asked seat 1 for the table; seat 1 answers with the turn at seat 1 and its
     // popup's figures.
-    bool asked = false;
-    ASSERT_TRUE(PumpUntil(online.fixture, [&] {
-        for (const CPackageLog::Entry& entry : MessagesOf(seat1Log, MSG_TO_SEAT))
-            asked |= entry.chunks.size() >= 2 && entry.chunks[1] == std::to_string(kSeatStateRequest);
-        return asked;
-    }));
-    const std::string watcherId = MessagesOf(seat1Log, MSG_TO_SEAT).back().chunks[0];
+    ASSERT_TRUE(PumpUntil(online.fixture, [&] { return StateAskedBy(seat1Log) != 0; }));
     GamePacket state = NearTheEnd();
     state.senderTurnTimeSec = 7;
     state.otherTurnTimeSec = 9;
     state.onlineWins = 1;
-    SendPacket(*seat1, std::stoi(watcherId), state);
+    SendPacket(*seat1, StateAskedBy(seat1Log), state);
     ASSERT_TRUE(PumpUntil(online.fixture, [&] { return board->IsStateKnown(); }));
     EXPECT_TRUE(g_match.player1->myTurn);
     EXPECT_FALSE(g_match.player2->myTurn);

@@ -81,12 +81,7 @@ TEST(WatchedBotGame, AWatcherReplaysBothSidesNeverHandsTheBotItsTurnAndCanLeaveB
     // and the menu opens.
     SendPacket(*sam, watcherId, RackWithCueBallAtThePocket());
     ASSERT_TRUE(PumpWithTimeUntil(online.fixture, [&] { return board->IsStateKnown(); }));
-    GamePacket shot;
-    shot.shot = true;
-    shot.cueBallX = 159.0f;
-    shot.cueBallY = 40.0f;
-    shot.cueVelocityY = -2.0f;
-    SendPacket(*sam, watcherId, shot);
+    SendPacket(*sam, watcherId, Shot(159.0f, 40.0f, 0.0f, -2.0f, 0));
     ASSERT_TRUE(PumpWithTimeUntil(online.fixture, [&] {
         return g_match.player2->myTurn && board->Game()->AllBallsAtRest() &&
                !game.AppTimers().contains(CGameBoardScreen::kShotTimerId);
