@@ -343,9 +343,8 @@ double CLoad::LobbyLastArrivalMs()
 
 bool CLoad::SendJunk(std::size_t bytes)
 {
-    const std::string prefix = "<g44>6<p>2</p><p>1</p><p>";
-    const std::string suffix = "</p></g44>";
-    const std::string junk = prefix + std::string(bytes - std::min(bytes, prefix.size() + suffix.size()), 'j') + suffix;
+    const std::size_t frame = Frame(MSG_TO_SEAT, {"2", "1", ""}).size();
+    const std::string junk = Frame(MSG_TO_SEAT, {"2", "1", std::string(bytes - std::min(bytes, frame), 'j')});
     const std::string keepAlive = Frame(MSG_KEEP_ALIVE, {"Keep-Alive"});
     m_keepAlives = 0;
     for (Client& client : m_clients)
