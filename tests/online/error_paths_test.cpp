@@ -66,10 +66,7 @@ Reply JoinEvent(const char* subCode) { return {MSG_JOIN_TABLE, {subCode}}; }
 
 void SendReply(CGameServer& server, int session, const Reply& reply)
 {
-    NetMessage message(reply.type, 2);
-    for (const std::string& chunk : reply.chunks)
-        message.GetChunks().AddText(chunk.c_str());
-    server.SendFrame(session, message);
+    server.SendFrame(session, *TextMessage(reply.type, reply.chunks));
 }
 
 // The topmost modal box over the current screen, if any.

@@ -1,21 +1,8 @@
 #include "tests/online/support/literal_server.h"
 
 #include "game/net/game_link.h"
+#include "tests/online/support/online_game.h"
 #include "transport/protocol/message_types.h"
-
-#include <memory>
-
-namespace {
-
-std::unique_ptr<NetMessage> MakeMessage(const CLiteralServer::Sent& sent)
-{
-    auto message = std::make_unique<NetMessage>(sent.type, 2);
-    for (const std::string& chunk : sent.chunks)
-        message->GetChunks().AddText(chunk.c_str());
-    return message;
-}
-
-}  // namespace
 
 CLiteralServer::CLiteralServer(CGameServer& server) : m_server(server)
 {
@@ -49,12 +36,12 @@ bool CLiteralServer::Handle(CGameServer& server, int session, const NetMessage& 
     m_fromGame.push_back(sent);
     if (type == MSG_JOIN_TABLE || type == MSG_PLAY_NOW) {
         m_gameSession = session;
-        server.SendFrame(session, *MakeMessage({MSG_JOIN_TABLE, m_reply}));
+        server.SendFrame(session, *TextMessage(MSG_JOIN_TABLE, m_reply));
         for (const Sent& event : m_after)
-            server.SendFrame(session, *MakeMessage(event));
+            server.SendFrame(session, *TextMessage(event.type, event.chunks));
         return true;
     }
-    server.SendFrame(session, *MakeMessage({MSG_STATUS, {"1"}}));
+    server.SendFrame(session, *TextMessage(MSG_STATUS, {"1"}));
     return true;
 }
 
@@ -65,7 +52,7 @@ void CLiteralServer::Send(const Sent& message)
         std::lock_guard lock(m_mutex);
         session = m_gameSession;
     }
-    m_server.SendFrame(session, *MakeMessage(message));
+    m_server.SendFrame(session, *TextMessage(message.type, message.chunks));
 }
 
 std::vector<CLiteralServer::Sent> CLiteralServer::FromGame() const

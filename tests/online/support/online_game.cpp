@@ -61,20 +61,22 @@ bool PumpWithTimeUntil(CGameFixture& fixture, const std::function<bool()>& done)
     });
 }
 
+std::unique_ptr<NetMessage> TextMessage(std::int32_t type, const std::vector<std::string>& chunks)
+{
+    auto message = std::make_unique<NetMessage>(type, 2);
+    for (const std::string& chunk : chunks)
+        message->GetChunks().AddText(chunk.c_str());
+    return message;
+}
+
 void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<std::string> chunks)
 {
-    NetMessage message(type, 2);
-    for (const std::string& chunk : chunks)
-        message.GetChunks().AddText(chunk.c_str());
-    client.Send(&message);
+    client.Send(TextMessage(type, chunks).get());
 }
 
 std::unique_ptr<NetMessage> ChatLineFrom(const std::string& sender, const std::string& text)
 {
-    auto line = std::make_unique<NetMessage>(MSG_TO_SEAT, 2);
-    for (const std::string& chunk : {sender, std::to_string(kSeatChat), text})
-        line->GetChunks().AddText(chunk.c_str());
-    return line;
+    return TextMessage(MSG_TO_SEAT, {sender, std::to_string(kSeatChat), text});
 }
 
 void SendPacket(CNetClient& client, int seat, const GamePacket& packet)

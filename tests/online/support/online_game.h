@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CGameBoardScreen;
 class CJoinScreen;
@@ -35,6 +36,8 @@ bool PumpUntil(CGameFixture& fixture, const std::function<bool()>& done);
 // condition.
 bool PumpWithTimeUntil(CGameFixture& fixture, const std::function<bool()>& done);
 
+// A message of the type with these text chunks, as a device or the server sends it.
+std::unique_ptr<NetMessage> TextMessage(std::int32_t type, const std::vector<std::string>& chunks);
 // Sends a request of the type with these text chunks from the client.
 void SendRequest(CNetClient& client, std::int32_t type, std::initializer_list<std::string> chunks);
 // A chat line to the table as the server hands it on from the sender (a seat, or a watcher's id
