@@ -7,14 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -145,23 +142,13 @@ TEST(SdlAudioDevice, AMachineWithoutACardGetsNoAlsaComplaints)
     std::ofstream(config) << "# no cards\n";
     CScopedEnv driver("SDL_AUDIODRIVER", "alsa");
     CScopedEnv alsaConfig("ALSA_CONFIG_PATH", config);
-    const std::string captured = folder.Join("stderr.txt");
-    std::fflush(stderr);
-    const int savedStderr = dup(2);
-    const int capture = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(capture, 0);
-    dup2(capture, 2);
-    close(capture);
+    testing::internal::CaptureStderr();
     std::string error;
     CSdlAudioOpener opener("", CAudioOutput::kSampleRate, CAudioOutput::kPeriodFrames);
     const bool opened = opener.Open(std::make_shared<CCountingPull>(), error) != nullptr;
-    std::fflush(stderr);
-    dup2(savedStderr, 2);
-    close(savedStderr);
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(opened);
     EXPECT_FALSE(error.empty());
-    std::ifstream in(captured);
-    const std::string printed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(printed, "");
 }
 
