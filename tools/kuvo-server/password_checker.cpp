@@ -82,12 +82,6 @@ bool CPasswordChecker::Submit(const std::string& address, std::string name, std:
     return true;
 }
 
-double CPasswordChecker::CheckSeconds() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_checkSeconds;
-}
-
 CPasswordChecker::Clock::time_point CPasswordChecker::AnswerTime(const std::string& address, const std::string& name,
                                                                  Clock::time_point now) const
 {

@@ -36,8 +36,6 @@ public:
     // Queues a check; false (and no verdict ever) when the queue has no place for it: the login
     // is to be told to try later at once.
     bool Submit(const std::string& address, std::string name, std::string password, Verdict verdict);
-    // How long a check takes now: the recent checks' average, first that of one check at start.
-    double CheckSeconds() const;
 
 private:
     using Clock = CLoginQueue::Clock;
@@ -66,7 +64,7 @@ private:
 
     const CAccountBook& m_accounts;
     const int m_workerCount;
-    mutable std::mutex m_mutex;  // Guards everything below.
+    std::mutex m_mutex;  // Guards everything below.
     std::condition_variable m_wake;
     std::condition_variable m_uncheckedWake;
     CLoginQueue m_queue;
@@ -74,7 +72,7 @@ private:
     std::multimap<Clock::time_point, Unchecked> m_unchecked;  // By answer time.
     CLoginQueue::Ticket m_nextTicket = 1;
     int m_running = 0;  // Checks under way.
-    double m_checkSeconds = 0;
+    double m_checkSeconds = 0;  // How long a check takes now: the recent checks' average, first one check's at start.
     bool m_stop = false;
     std::vector<std::thread> m_workers;
     std::thread m_uncheckedAnswerer;
