@@ -30,12 +30,25 @@ XErrorHandler g_previousErrorHandler = nullptr;
 // The core protocol's SendEvent request (Xproto.h's names clash with the platform's types).
 constexpr unsigned char kSendEventRequest = 25;
 
+// The game's own window, and what to tell when another program destroys it.
+std::atomic<unsigned long> g_gameWindow{0};
+std::atomic<bool>* g_gameWindowGone = nullptr;
+std::atomic<bool> g_gameWindowDestroyed{false};
+
 // SDL wakes a waiting loop by sending an event to one of its windows over a second connection.
 // A window destroyed at that moment (a message box just answered) makes the server refuse the
 // send; the loop it was to wake is awake already, so the refusal is no error of the game's.
+// The game's window destroyed by another program is the desktop taking it away: the game ends
+// through its own close, as when the X server goes, instead of in Xlib's exit from the middle
+// of a call.
 int PassOnAllButRefusedWakeUps(Display* display, XErrorEvent* error)
 {
     if (error->error_code == BadWindow && error->request_code == kSendEventRequest) return 0;
+    if (error->error_code == BadWindow && g_gameWindowGone != nullptr && error->resourceid == g_gameWindow) {
+        g_gameWindowDestroyed = true;
+        *g_gameWindowGone = true;
+        return 0;
+    }
     return g_previousErrorHandler != nullptr ? g_previousErrorHandler(display, error) : 0;
 }
 
@@ -49,6 +62,15 @@ void LetRefusedWakeUpsPass()
     if (found != PassOnAllButRefusedWakeUps) g_previousErrorHandler = found;
 }
 #endif
+
+// What took the desktop's part of the game away, for the line on stderr.
+const char* LostDisplayReason()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (g_gameWindowDestroyed) return "another program destroyed the game's window";
+#endif
+    return "the X display closed the connection";
+}
 
 bool IsSet(const char* name)
 {
@@ -74,6 +96,9 @@ class CSdlBackend : public IBackend, private ISdlEventHost {
 public:
     ~CSdlBackend() override
     {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        g_gameWindowGone = nullptr;
+#endif
         // A desktop that went away is spoken to no more: taking the window down would wait for an
         // answer forever. The process is ending anyway.
         if (m_displayLost) {
@@ -270,6 +295,8 @@ private:
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            g_gameWindow = info.info.x11.window;
+            g_gameWindowGone = &m_displayLost;
             XSetIOErrorHandler([](Display*) { return 0; });
             XSetIOErrorExitHandler(
                 info.info.x11.display,
@@ -298,7 +325,7 @@ private:
     {
         if (m_displayLost && !m_lossNoticed) {
             m_lossNoticed = true;
-            LogLine("the X display closed the connection");
+            LogLine("%s", LostDisplayReason());
             m_translator->DisplayGone();
         }
     }

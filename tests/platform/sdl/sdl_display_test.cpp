@@ -397,6 +397,41 @@ TEST_F(SdlDisplay, AnXServerThatGoesAwayClosesTheGameOnce)
         ::testing::ExitedWithCode(0), "closed once");
 }
 
+// Another program that destroys the game's window outright (rather than asking it to close) takes
+// the desktop's part away: the game ends through its own close, once, instead of in Xlib's exit
+// from the middle of a call, whose clean-up could crash. (In a process of its own: Xlib's answer
+// to an error ends the process.)
+TEST_F(SdlDisplay, AWindowDestroyedByAnotherProgramClosesTheGameOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [&]() -> std::string {
+        OpenGame();
+        CXClient killer(m_server.Display());
+        const CXClient::XWindow game = killer.WaitForWindow("Kuvo", [&] { Pump(); });
+        if (game == 0) return "the window was not shown";
+        g_input.clear();
+        killer.DestroyWindow(game);
+        const bool closed = CXClient::WaitUntil([&] { return !Recorded({WM_CLOSE}).empty(); }, [&] {
+            Backend().WaitForEvents(20);
+            m_harness.RunUntilIdle();
+        });
+        if (!closed) return "no close request";
+        Backend().WaitForEvents(20);
+        Pump();
+        if (Recorded({WM_CLOSE}).size() != 1) return "more than one close request";
+        InstallBackend(nullptr);
+        return "";
+    };
+    EXPECT_EXIT(
+        {
+            const std::string problem = run();
+            std::fprintf(stderr, "%s\n", problem.empty() ? "closed once" : problem.c_str());
+            m_server.Stop();
+            std::_Exit(problem.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "closed once");
+}
+
 // SDL wakes a waiting loop with an event sent over a second connection to one of its windows; when
 // the game has just destroyed that window (a message box answered), the server refuses the send.
 // That must not end the game, as Xlib's default answer to an error would, neither while it runs

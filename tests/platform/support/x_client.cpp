@@ -142,6 +142,12 @@ void CXClient::LosePicture(XWindow window)
     XSync(m_display, False);
 }
 
+void CXClient::DestroyWindow(XWindow window)
+{
+    XDestroyWindow(m_display, window);
+    XSync(m_display, False);
+}
+
 void CXClient::Key(int keycode, bool press)
 {
     m_fakeKey(m_display, static_cast<unsigned>(keycode), press ? True : False, 0);

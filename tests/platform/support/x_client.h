@@ -50,6 +50,8 @@ public:
     std::vector<std::uint32_t> Pixels(XWindow window, int width, int height);
     // Makes the desktop's copy of the window's picture lost, as another window covering it would.
     void LosePicture(XWindow window);
+    // Destroys a window of another client outright, as a task killer does, without asking it.
+    void DestroyWindow(XWindow window);
 
     // A key pressed or let go by its keycode, as the keyboard sends it.
     void Key(int keycode, bool press);
