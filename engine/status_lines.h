@@ -19,6 +19,3 @@ inline constexpr std::int32_t kStatusConnectionLost = 48;
 inline constexpr std::int32_t kStatusWaitForAgreement = 50;
 inline constexpr std::int32_t kStatusPressSitDown = 51;
 inline constexpr std::int32_t kStatusBallInHandCallPocket = 54;
-// Line 2 on the local turn on the 8, naming the pocket called for it: this id plus the pocket's id
-// (0 top left, 1 top middle, 2 top right, 3 bottom middle, 4 bottom right, 5 bottom left).
-inline constexpr std::int32_t kStatusPocketCalledFirst = 60;

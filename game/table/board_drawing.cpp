@@ -42,8 +42,6 @@ constexpr const char* kNineBallIcons[9] = {"wndNineBallYellow", "wndNineBallBlue
     "wndNineBallPurple", "wndNineBallOrange", "wndNineBallGreen", "wndNineBallDark_red", "wndNineBallBlack",
     "wndNineBallYellow_stripped"};
 
-bool IsPocketId(std::int32_t id) { return id >= 0 && static_cast<std::size_t>(id) < g_match.pockets.size(); }
-
 std::u16string LoadStatusText(std::int32_t id)
 {
     WCHAR buffer[CGameBoardScreen::kStatusLength] = {};
@@ -61,9 +59,9 @@ void CGameBoardScreen::SetStatus(std::int32_t id1, std::int32_t id2, bool sticky
     std::int32_t line1 = id1;
     std::int32_t line2 = id2;
     const CMatchState& state = g_match;
-    const bool callsForTheEight = state.player1 != nullptr && state.player1->target == kTargetEight &&
-        state.player1->myTurn && (id1 == kStatusYourTurnBallInHand || id1 == kStatusYourTurn);
-    if (callsForTheEight && !IsPocketId(state.calledPocket)) {
+    // On the 8 the player's own turn asks for a call even while the arrow marks a pocket (the last
+    // one called, or the game's first): a tap calls another, a shot without one plays for the mark.
+    if (state.player1 != nullptr && state.player1->target == kTargetEight && state.player1->myTurn) {
         if (id1 == kStatusYourTurnBallInHand) line1 = kStatusBallInHandCallPocket;
         if (id1 == kStatusYourTurn) line1 = kStatusCallPocket;
     }
@@ -79,10 +77,6 @@ void CGameBoardScreen::SetStatus(std::int32_t id1, std::int32_t id2, bool sticky
     } else if (!online && id2 == kStatusWaiting) {
         line2 = kStatusBlank;
     }
-    // A pocket is always marked on the 8 (the last one called, or the game's first), and a shot
-    // without a tap plays for it: line 1 keeps the turn's own text and line 2 names that pocket,
-    // rather than asking for a call the arrow already shows.
-    m_bStatusNamesCalledPocket = callsForTheEight && IsPocketId(state.calledPocket) && line2 == kStatusBlank;
     m_szStatus1 = LoadStatusText(line1);
     m_szStatus2 = LoadStatusText(line2);
 
@@ -95,13 +89,6 @@ void CGameBoardScreen::SetStatus(std::int32_t id1, std::int32_t id2, bool sticky
     }
 }
 
-std::u16string CGameBoardScreen::StatusLine2() const
-{
-    if (!m_bStatusNamesCalledPocket) return m_szStatus2;
-    const std::int32_t pocket = g_match.calledPocket;
-    return IsPocketId(pocket) ? LoadStatusText(kStatusPocketCalledFirst + pocket) : m_szStatus2;
-}
-
 void CGameBoardScreen::DrawStatus(CKtCanvas* canvas)
 {
     if (canvas == nullptr || !IsShown() || m_bChatOpen) return;
@@ -109,8 +96,7 @@ void CGameBoardScreen::DrawStatus(CKtCanvas* canvas)
     m_pStatusLabel->SetText(m_szStatus1.c_str());
     m_pStatusLabel->SetTextRect(40, 158, 100, 11);
     m_pStatusLabel->Draw(canvas);
-    const std::u16string line2 = StatusLine2();
-    m_pStatusLabel->SetText(line2.c_str());
+    m_pStatusLabel->SetText(m_szStatus2.c_str());
     m_pStatusLabel->SetTextRect(183, 158, 100, 11);
     m_pStatusLabel->Draw(canvas);
 }

@@ -264,9 +264,7 @@ public:
 
     // --- State, for the widgets and tests.
     const std::u16string& StatusLine1() const { return m_szStatus1; }
-    // Line 2 as drawn: on the 8 it names the pocket called now (a tap, the aim hint or the opponent may
-    // have changed it since the line was set).
-    std::u16string StatusLine2() const;
+    const std::u16string& StatusLine2() const { return m_szStatus2; }
     bool IsDragging() const { return m_bDragging != 0; }
     bool IsToolbarShown() const;
     bool IsPopupShown() const;
@@ -427,7 +425,6 @@ private:
     bool m_bStatusSticky = false;
     std::u16string m_szStatus1;
     std::u16string m_szStatus2;
-    bool m_bStatusNamesCalledPocket = false;  // Line 2 names the pocket called for the 8.
     CTurnTimer* m_pTurnTimer = nullptr;
     std::unique_ptr<CKtStripFont> m_pFont;
     CPowerBar* m_pPowerBar = nullptr;

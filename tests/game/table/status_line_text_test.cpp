@@ -34,8 +34,6 @@ TEST(StatusLineText, EveryStatusLineFitsItsBoxWithItsLettersApart)
         kStatusYourTurnBallInHand, kStatusTimeOut, kStatusFoul, kStatusScratch, kStatusCallPocket,
         kStatusYourTurn, kStatusWaiting, kStatusGameOver, kStatusWaitingToJoin, kStatusNewGame,
         kStatusConnectionLost, kStatusWaitForAgreement, kStatusPressSitDown, kStatusBallInHandCallPocket,
-        kStatusPocketCalledFirst, kStatusPocketCalledFirst + 1, kStatusPocketCalledFirst + 2,
-        kStatusPocketCalledFirst + 3, kStatusPocketCalledFirst + 4, kStatusPocketCalledFirst + 5,
     };
     CTableFixture fixture;
     CGameBoardScreen& board = fixture.StartGame();

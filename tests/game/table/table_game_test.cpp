@@ -171,66 +171,110 @@ TEST(TableScreen, PlaysWholeGamesAgainstTheComputerAndGoesBackToTheMainMenu)
 
 namespace {
 
-TEST(TableScreen, StatusLinesFollowTheEightAndTheComputerNeverWaits)
+TEST(TableScreen, OnTheEightTheOwnTurnAsksForAPocketWhetherOrNotOneIsMarked)
 {
     CTableFixture fixture;
     CGameBoardScreen& board = fixture.StartGame();
-    constexpr std::int32_t kNoPocket = 200;
+    constexpr std::int32_t kMarked = 1;  // The top middle pocket, where a game's call starts.
+    constexpr std::int32_t kUnmarked = 200;
     struct Case {
-        std::int32_t target;
+        bool onEight;
         std::int32_t calledPocket;
-        std::int32_t id1, id2;
+        bool ballInHand;
+        bool ownTurn;
         const char16_t* line1;
-        const char16_t* line2;
     };
     const Case cases[] = {
-        // On the 8 a pocket is marked: the turn's own line, and the marked pocket named.
-        {4, 1, 36, 44, u"Your turn. Ball in hand.", u"Top middle pocket called."},
-        {4, 5, 41, 44, u"Your turn.", u"Bottom left pocket called."},
-        {4, 0, 41, 42, u"Your turn.", u"Top left pocket called."},
-        // With no pocket marked the line asks for one.
-        {4, kNoPocket, 36, 44, u"Ball in hand. Call a pocket.", u"  "},
-        {4, kNoPocket, 41, 44, u"Please call a pocket.", u"  "},
-        {4, 3, 38, 42, u"Foul.", u"  "},
-        {0, 2, 36, 44, u"Your turn. Ball in hand.", u"  "},
-        {0, 2, 41, 42, u"Your turn.", u"  "},  // No "waiting" text against the computer.
-        {0, 2, 38, 42, u"Foul.", u"  "},
+        {true, kMarked, true, true, u"Ball in hand. Call a pocket."},
+        {true, kUnmarked, true, true, u"Ball in hand. Call a pocket."},
+        {true, kMarked, false, true, u"Please call a pocket."},
+        {true, kUnmarked, false, true, u"Please call a pocket."},
+        // Told while the other player still has the turn (its foul, before the turn passes): the
+        // line is the turn's own.
+        {true, kMarked, true, false, u"Your turn. Ball in hand."},
+        {true, kUnmarked, true, false, u"Your turn. Ball in hand."},
+        {true, kMarked, false, false, u"Your turn."},
+        {true, kUnmarked, false, false, u"Your turn."},
+        {false, kMarked, true, true, u"Your turn. Ball in hand."},
+        {false, kUnmarked, true, true, u"Your turn. Ball in hand."},
+        {false, kMarked, false, true, u"Your turn."},
+        {false, kUnmarked, false, true, u"Your turn."},
+        {false, kMarked, true, false, u"Your turn. Ball in hand."},
+        {false, kUnmarked, true, false, u"Your turn. Ball in hand."},
+        {false, kMarked, false, false, u"Your turn."},
+        {false, kUnmarked, false, false, u"Your turn."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.id1 << " target " << c.target << " pocket " << c.calledPocket);
-        g_match.player1->target = c.target;
+        SCOPED_TRACE(testing::Message() << "on the 8 " << c.onEight << ", pocket " << c.calledPocket << ", ball in hand "
+                                        << c.ballInHand << ", own turn " << c.ownTurn);
+        g_match.player1->target = c.onEight ? 4 : 0;
+        g_match.player1->myTurn = c.ownTurn;
+        g_match.player2->myTurn = !c.ownTurn;
         g_match.calledPocket = c.calledPocket;
-        board.SetStatus(c.id1, c.id2, false);
+        board.SetStatus(c.ballInHand ? 36 : 41, 44, false);
         EXPECT_EQ(board.StatusLine1(), c.line1);
-        EXPECT_EQ(board.StatusLine2(), c.line2);
+        EXPECT_EQ(board.StatusLine2(), u"  ");
+    }
+    // Other lines are never replaced, and against the computer nobody is waited for.
+    g_match.player1->target = 4;
+    g_match.player1->myTurn = true;
+    g_match.calledPocket = kMarked;
+    for (const std::int32_t id1 : {38, 39, 37}) {
+        board.SetStatus(id1, 42, false);
+        EXPECT_NE(board.StatusLine1(), u"Please call a pocket.") << id1;
+        EXPECT_NE(board.StatusLine1(), u"Ball in hand. Call a pocket.") << id1;
+        EXPECT_EQ(board.StatusLine2(), u"  ") << id1;
     }
 }
 
-TEST(TableScreen, TappingAPocketOnTheEightNamesItInTheStatusLine)
+TEST(TableScreen, WhenTheComputerScratchesAPlayerOnTheEightIsAskedToCallAPocketAndATapMovesTheArrow)
 {
     CTableFixture fixture;
     CGameBoardScreen& board = fixture.StartGame();
-    g_match.gamePhase = 1;
-    g_match.onEightBall = true;
-    g_match.player1->target = 4;
-    g_match.calledPocket = 1;
-    board.SetStatus(41, 44, false);
-    board.Draw(fixture.Canvas());
-    EXPECT_EQ(board.StatusLine1(), u"Your turn.");
-    EXPECT_EQ(board.StatusLine2(), u"Top middle pocket called.");
+    // Groups decided, the player's all down: the player is on the 8, the game's call stands at
+    // the top middle pocket, and the computer shoots and loses the cue ball.
+    CMatchState& state = g_match;
+    state.gamePhase = 1;
+    state.groupsDecided = true;
+    state.onEightBall = true;
+    state.player1->target = 4;
+    state.player2->target = 1;
+    for (CBall& ball : state.balls)
+        if (ball.kind == 0) ball.onTable = false;
+    ASSERT_EQ(state.calledPocket, 1);
+    state.player1->myTurn = false;
+    state.player2->myTurn = true;
+    // As a shot starts.
+    state.ballInHand = false;
+    state.cueBallPlaced = false;
+    // The cue ball dropped, as the pocket takes it.
+    state.balls[0].onTable = false;
+    state.scratch = true;
+    state.legalFirstContact = false;
+    board.Game()->EndOfShot();
+    ASSERT_TRUE(state.player1->myTurn);
+    EXPECT_TRUE(state.ballInHand);
+    EXPECT_EQ(board.StatusLine1(), u"Ball in hand. Call a pocket.");
+    EXPECT_EQ(board.StatusLine2(), u"  ");
 
-    const CPocket& bottomRight = g_match.pockets[4];
+    // Drawn: ink over the back buffer's background in line 1's box, and the arrow at the call.
+    board.Draw(fixture.Canvas());
+    auto inkIn = [&](int left, int top, int right, int bottom) {
+        int inked = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                const COLORREF c = board.BackBuffer()->GetSurface()->GetPixel(x, y);
+                inked += fixture.Pixel(x, y) != (((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+            }
+        return inked;
+    };
+    EXPECT_GT(inkIn(40, 158, 140, 168), 20);
+
+    // A tap on a pocket calls it; the line keeps asking until the shot.
+    const CPocket& bottomRight = state.pockets[4];
     fixture.Harness().Tap(static_cast<int>(bottomRight.x), static_cast<int>(bottomRight.y));
-    ASSERT_EQ(g_match.calledPocket, 4);
-    EXPECT_EQ(board.StatusLine2(), u"Bottom right pocket called.");
-    // The second line is drawn: ink over the back buffer's background in its box.
-    int inked = 0;
-    for (int y = 158; y <= 168; ++y)
-        for (int x = 183; x <= 283; ++x) {
-            const COLORREF c = board.BackBuffer()->GetSurface()->GetPixel(x, y);
-            inked += fixture.Pixel(x, y) != (((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
-        }
-    EXPECT_GT(inked, 20);
+    EXPECT_EQ(state.calledPocket, 4);
+    EXPECT_EQ(board.StatusLine1(), u"Ball in hand. Call a pocket.");
 }
 
 TEST(TableScreen, AScratchPutsTheCueBallWhereThePenPresses)
