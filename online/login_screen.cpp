@@ -27,7 +27,7 @@
 #include "platform/text.h"
 #include "transport/client/net_client.h"
 #include "transport/model/net_error.h"
-#include "transport/protocol/login_scrambler.h"
+#include "transport/protocol/login_text_rule.h"
 #include "transport/protocol/message_types.h"
 
 #include <cstdio>
@@ -57,11 +57,6 @@ constexpr UINT kDeleteTimer = 0x6C6F;
 // Told when the server could not be given the typed credentials as they are: the protocol's
 // scrambled form of a few texts would end the frame early.
 constexpr char16_t kUnsendableUserName[] = u"This user name cannot be used to play online. Please check it and try again.";
-// Told when a typed credential holds a character the login cannot carry (it keeps 7 bits of each).
-constexpr char16_t kUserNameCharacters[] =
-    u"A user name may use only letters A-Z without accents, digits, spaces and English punctuation.";
-constexpr char16_t kPasswordCharacters[] =
-    u"A password may use only letters A-Z without accents, digits, spaces and English punctuation.";
 // Told when a downloaded update fails its checks; it is not installed, and the next offer fetches
 // it again.
 constexpr char16_t kUpdateDamaged[] =
@@ -74,22 +69,22 @@ CLoginScreen* Screen(void* target) { return static_cast<CLoginScreen*>(target); 
 
 // Why a typed credential cannot be sent. Its characters are looked at before the conversion to
 // single-byte text, which turns those the code page lacks into a sendable '?'.
-ELoginTextProblem TypedLoginProblem(std::u16string_view text)
+ELoginTextProblem TypedLoginProblem(const CLoginTextRule& rule, std::u16string_view text)
 {
     for (const char16_t unit : text)
-        if (!IsLoginCharacter(unit)) return ELoginTextProblem::Character;
-    return LoginTextProblem(WideToCodePage(text));
+        if (!rule.MayHold(unit)) return ELoginTextProblem::Character;
+    return rule.Problem(WideToCodePage(text));
 }
 
-// What the player is told of a credential's problem, or null when there is none.
-const char16_t* Refusal(ELoginTextProblem problem, const char16_t* characters, const char16_t* frame)
+// What the player is told of a typed credential's problem, or an empty text when there is none.
+std::u16string Refusal(const CLoginTextRule& rule, std::u16string_view text, const char16_t* unsendable)
 {
-    switch (problem) {
-    case ELoginTextProblem::Character: return characters;
-    case ELoginTextProblem::Frame: return frame;
+    switch (TypedLoginProblem(rule, text)) {
+    case ELoginTextProblem::Character: return std::u16string(rule.Told().begin(), rule.Told().end());
+    case ELoginTextProblem::Frame: return unsendable;
     case ELoginTextProblem::None: break;
     }
-    return nullptr;
+    return {};
 }
 
 INetClient* NewTransportClient() { return new CNetClient(); }
@@ -444,10 +439,10 @@ void CLoginScreen::DeleteBox()
 
 bool CLoginScreen::CanSend(std::u16string_view name, std::u16string_view password)
 {
-    const char16_t* refusal = Refusal(TypedLoginProblem(name), kUserNameCharacters, kUnsendableUserName);
-    if (refusal == nullptr) refusal = Refusal(TypedLoginProblem(password), kPasswordCharacters, kUnsendablePassword);
-    if (refusal == nullptr) return true;
-    ShowMessageBox(this, MSGBOX_OK_LONG, refusal);
+    std::u16string refusal = Refusal(CLoginTextRule::UserName(), name, kUnsendableUserName);
+    if (refusal.empty()) refusal = Refusal(CLoginTextRule::Password(), password, kUnsendablePassword);
+    if (refusal.empty()) return true;
+    ShowMessageBox(this, MSGBOX_OK_LONG, refusal.c_str());
     Redraw();
     return false;
 }

@@ -1,7 +1,7 @@
 // Credentials typed into the real login screen: those the wire can carry log in, a "<" in their
 // scrambled form included; a name or password with a character the login cannot carry (outside
-// printable 7-bit text), or whose scrambled form would end the frame early, is refused before
-// anything is sent, and the player is told why.
+// printable 7-bit text, or a blank in a name), or whose scrambled form would end the frame early,
+// is refused before anything is sent, and the player is told why.
 #include "game/app/game_app.h"
 #include "game/app/message_box.h"
 #include "framework/app/app_globals.h"
@@ -29,7 +29,7 @@ void TypeInto(CGameFixture& fixture, CKtEdit* box, const std::u16string& text)
 }
 
 const std::u16string kNameCharacters =
-    u"A user name may use only letters A-Z without accents, digits, spaces and English punctuation.";
+    u"A user name may use only letters A-Z without accents, digits and English punctuation, and no spaces.";
 const std::u16string kPasswordCharacters =
     u"A password may use only letters A-Z without accents, digits, spaces and English punctuation.";
 const std::u16string kUnsendablePassword =
@@ -68,6 +68,9 @@ TEST(LoginPasswords, SendableOnesLogInAndTheOthersAreRefusedPlainly)
         {u"alice", u"Az9;-m:", "alice", "Az9;-m:", {}},  // The "</p>" of the next row, shifted: harmless here.
         {u"alice", u"abcdez", "alice", "abcdez", kUnsendablePassword},  // The "z" becomes a zero, which would cut the chunk.
         {u"alice", u";-m:", "alice", ";-m:", kUnsendablePassword},      // Scrambled "</p>": the chunk would end there.
+        // A blank: a password may hold one, a name may not (no account has one).
+        {u"alice", u"correct horse", "alice", "correct horse", {}},
+        {u"al ice", u"secret", "alice", "secret", kNameCharacters},
         // Registered with letters the login's 7 bits cannot carry: the server would see other ones.
         {u"bob.m\u00fcller@x", u"secret", "bob.m\xc3\xbcller@x", "secret", kNameCharacters},
         {u"bob", u"p\u00e4ssw\u00f6rd", "bob", "p\xc3\xa4ssw\xc3\xb6rd", kPasswordCharacters},

@@ -1,6 +1,6 @@
 #include "tools/kuvo-server/account_book.h"
 
-#include "transport/protocol/login_scrambler.h"
+#include "transport/protocol/login_text_rule.h"
 
 #include <sodium.h>
 
@@ -120,19 +120,20 @@ std::string CAccountBook::LineProblem(const std::string& line, std::string* name
     std::string second;
     std::string more;
     if (!(fields >> second) || fields >> more) return "not a name and a hash separated by a blank";
-    if (std::string problem = LoginTextRefusal("name " + first, first); !problem.empty()) return problem;
+    if (std::string problem = LoginTextRefusal(CLoginTextRule::UserName(), "name " + first, first); !problem.empty())
+        return problem;
     if (std::string problem = HashProblem(second); !problem.empty()) return problem;
     *name = first;
     *hash = second;
     return {};
 }
 
-std::string CAccountBook::LoginTextRefusal(const std::string& what, const std::string& text)
+std::string CAccountBook::LoginTextRefusal(const CLoginTextRule& rule, const std::string& what, const std::string& text)
 {
     // No device can log in with such a name or password: the game refuses to send it.
-    switch (LoginTextProblem(text)) {
+    switch (rule.Problem(text)) {
     case ELoginTextProblem::Character:
-        return "the " + what + " holds a character other than printable 7-bit text (space to ~), which no login can carry";
+        return "the " + what + " holds a character other than " + rule.Characters() + ", which no login can carry";
     case ELoginTextProblem::Frame:
         return "the " + what + " cannot travel in a login: its scrambled form would end the login frame early";
     case ELoginTextProblem::None: break;

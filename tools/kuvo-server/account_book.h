@@ -1,8 +1,10 @@
 // Registered accounts of the loopback server, read from a text file: one account per line, the
-// name (printable 7-bit text, as a login carries) and the password's hash separated by a blank;
+// name (printable 7-bit text without blanks, as a login name holds) and the password's hash separated by a blank;
 // "#" starts a comment. Passwords are stored
 // only as libsodium password hashes (Argon2id strings), never in clear.
 #pragma once
+
+#include "transport/protocol/login_text_rule.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,9 +32,9 @@ public:
 
     // The hash line for a password, or an empty text when hashing fails.
     static std::string HashPassword(const std::string& password, EHashCost cost = EHashCost::Interactive);
-    // Why no device could log in with the text as a name or password (what names it in the
-    // answer: "name bob"), or an empty text. Names and passwords hold printable 7-bit text only.
-    static std::string LoginTextRefusal(const std::string& what, const std::string& text);
+    // Why no device could log in with the text as a name or password, by that one's rule (what
+    // names it in the answer: "name bob"), or an empty text.
+    static std::string LoginTextRefusal(const CLoginTextRule& rule, const std::string& what, const std::string& text);
     // Why a hash line cannot be used (not an Argon2id line, or a cost outside the bounds below), or
     // an empty text.
     static std::string HashProblem(const std::string& hash);

@@ -8,6 +8,7 @@
 //                                    (refused, with the reason, when no login could carry it)
 #include "platform/update_package.h"
 #include "tools/kuvo-server/game_server.h"
+#include "transport/protocol/login_text_rule.h"
 
 #include <malloc.h>
 #include <pthread.h>
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
         if (argument == "--hash-password") {
             std::string password;
             std::getline(std::cin, password);
-            if (const std::string refusal = CAccountBook::LoginTextRefusal("password", password); !refusal.empty()) {
+            if (const std::string refusal = CAccountBook::LoginTextRefusal(CLoginTextRule::Password(), "password", password); !refusal.empty()) {
                 std::fprintf(stderr, "kuvo-server: %s; no hash is printed\n", refusal.c_str());
                 return 1;
             }

@@ -12,16 +12,15 @@ void UnscrambleLogin(char* text, std::size_t length);
 std::string ScrambledLogin(std::string text);
 std::string UnscrambledLogin(std::string text);
 
-// The characters a login name or password may hold: printable 7-bit text, space to '~'. The
-// scrambling keeps 7 bits of every byte, so any other byte (a UTF-8 or code-page letter) reaches
-// the server as another character, and control characters are no text a player types or an
-// accounts file holds. The game, the server's accounts file and its password hashing all refuse
-// the same texts.
+// The characters a login can carry: printable 7-bit text, space to '~'. The scrambling keeps 7 bits
+// of every byte, so any other byte (a UTF-8 or code-page letter) reaches the server as another
+// character, and control characters are no text a player types or an accounts file holds. What a
+// name and a password may hold is decided from this by CLoginTextRule.
 constexpr bool IsLoginCharacter(char32_t character) { return character >= 0x20 && character <= 0x7E; }
 
 enum class ELoginTextProblem {
     None,
-    Character,  // A character outside IsLoginCharacter.
+    Character,  // A character the text may not hold (outside IsLoginCharacter, or a blank in a name).
     Frame,      // The scrambled form would cut the chunk or end the frame early.
 };
 // Why text cannot travel as a login name or password, or None. The scrambled form of some
