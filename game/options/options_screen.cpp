@@ -296,11 +296,13 @@ void COptionsScreen::OnMyPictureBox()
 {
     PlayClickSound();
     m_sharePicture = m_sharePicture ? 0 : 1;
-    // Unticked, the chosen picture stays chosen: what the table is told is decided where the avatar
-    // is announced, so the choice is there again when sharing is switched back on.
-    CGameApp* game = GetGameApp();
-    if (game != nullptr && static_cast<CKtCheckBox*>(FindChild(ID_SHARE_PICTURE))->IsChecked())
-        game->m_Settings.SetAvatarIndex(m_carousel->GetSelected());
+    // The switch is stored at once: the table may ask for the avatar while the screen is open, and
+    // the link answers from the settings. Unticked, the chosen picture stays chosen (the link tells
+    // the table of the first built-in avatar instead), so ticking again brings it back.
+    if (CGameApp* game = GetGameApp()) {
+        game->m_Settings.SetSharePicture(m_sharePicture);
+        if (m_sharePicture != 0) game->m_Settings.SetAvatarIndex(m_carousel->GetSelected());
+    }
     Redraw();
 }
 

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 constexpr COLORREF kClubColour = RGB(200, 40, 30);
@@ -69,20 +71,31 @@ std::vector<std::string> AvatarAnnouncements(const CPackageLog& log)
     return heard;
 }
 
+// The own Options screen over the table, or null.
+COptionsScreen* ShownOptions()
+{
+    for (CKtObject* screen = GetApp()->GetCurrentScreenObject(); screen != nullptr; screen = screen->GetOverlayObject())
+        if (auto* options = dynamic_cast<COptionsScreen*>(screen)) return options;
+    return nullptr;
+}
+
+// Presses the share-picture box as a click does.
+void PressShareBox(COptionsScreen& options)
+{
+    auto* box = static_cast<CKtCheckBox*>(options.FindChild(COptionsScreen::ID_SHARE_PICTURE));
+    box->SetChecked(!box->IsChecked());
+    options.OnMyPictureBox();
+}
+
 // Opens Options from the table's menu, presses the share-picture box as a click does and leaves
 // with Back.
 void FlipSharingInOptions(CGameBoardScreen& board)
 {
     bool flipped = false;
     PollLater([&flipped] {
-        COptionsScreen* options = nullptr;
-        for (CKtObject* screen = GetApp()->GetCurrentScreenObject(); screen != nullptr && options == nullptr;
-             screen = screen->GetOverlayObject())
-            options = dynamic_cast<COptionsScreen*>(screen);
+        COptionsScreen* options = ShownOptions();
         if (options == nullptr) return false;
-        auto* box = static_cast<CKtCheckBox*>(options->FindChild(COptionsScreen::ID_SHARE_PICTURE));
-        box->SetChecked(!box->IsChecked());
-        options->OnMyPictureBox();
+        PressShareBox(*options);
         options->OnBack();
         flipped = true;
         return true;
@@ -200,6 +213,52 @@ TEST_F(SharedPicture, ADownloadedPictureReachesTheOtherSeatAndShowsOnItsPlaceAnd
     ASSERT_NE(store->GetOnlineLarge(1), nullptr);
     EXPECT_EQ(popup->ShownPicture(), store->GetOnlineLarge(1));
     EXPECT_EQ(store->GetOnlineLarge(1)->GetPixel(30, 20), kClubColour);
+
+    m_online.Close(other.get());
+}
+
+TEST_F(SharedPicture, UntickedWhileOptionsAreOpenTheOtherSeatIsAnsweredWithTheDefaultAndTickedAgainWithThePicture)
+{
+    CGameApp& game = m_online.App();
+    const int own = game.m_Settings.GetAvatarIndex();
+    CGameBoardScreen* board = m_online.OpenOwnTable();
+    ASSERT_NE(board, nullptr);
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = m_online.SeatOtherDeviceAt(*board, otherLog);
+    ASSERT_NE(other, nullptr);
+    auto askForAvatar = [&other] { SendRequest(*other, MSG_TO_SEAT, {"1", std::to_string(kSeatAvatarRequest)}); };
+    askForAvatar();
+    ASSERT_TRUE(PumpUntil(m_online.fixture, [&] {
+        const std::vector<std::string> heard = AvatarAnnouncements(otherLog);
+        return !heard.empty() && heard.back() == "picture";
+    }));
+    const std::size_t before = AvatarAnnouncements(otherLog).size();
+
+    // Options stay open while the other seat asks twice: once after the box is unticked, once
+    // after it is ticked again.
+    std::vector<std::string> answers;
+    int asked = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    PollLater([&] {
+        COptionsScreen* options = ShownOptions();
+        if (options == nullptr) return false;
+        const std::vector<std::string> heard = AvatarAnnouncements(otherLog);
+        if (heard.size() > before + answers.size()) answers.push_back(heard.back());
+        if (answers.size() == 2 || std::chrono::steady_clock::now() >= deadline) {
+            options->OnBack();
+            return true;
+        }
+        if (asked == static_cast<int>(answers.size())) {
+            PressShareBox(*options);
+            askForAvatar();
+            ++asked;
+        }
+        return false;
+    });
+    board->OnToolbarCommand(CGameToolBar::CMD_OPTIONS);
+    EXPECT_EQ(answers, (std::vector<std::string>{"0", "picture"}));
+    EXPECT_EQ(game.m_Settings.GetSharePicture(), 1);
+    EXPECT_EQ(game.m_Settings.GetAvatarIndex(), own);
 
     m_online.Close(other.get());
 }
