@@ -309,13 +309,7 @@ void CGameBoardScreen::OnTurnTimeout()
 {
     if (OwnSeat() == -1 || m_pGame == nullptr) return;
     CMatchState& state = g_match;
-    if (LocalTurn()) {
-        SetStatus(kStatusTimeOut, kStatusWaiting, false);
-    } else {
-        SetStatus(kStatusYourTurnBallInHand, kStatusBlank, false);
-    }
-    state.player1->myTurn = !state.player1->myTurn;
-    state.player2->myTurn = !state.player2->myTurn;
+    PassTimedOutTurn();
     if (IsOnline()) {
         GamePacket packet;
         packet.timeOut = true;
@@ -328,6 +322,21 @@ void CGameBoardScreen::OnTurnTimeout()
     }
     StopTurnTimer();
     Redraw();
+}
+
+void CGameBoardScreen::PassTimedOutTurn()
+{
+    // The turn passes before the line is set, as the line is the new turn's: on the 8 it asks for
+    // the pocket.
+    const bool ownTurnRanOut = LocalTurn();
+    CMatchState& state = g_match;
+    state.player1->myTurn = !state.player1->myTurn;
+    state.player2->myTurn = !state.player2->myTurn;
+    if (ownTurnRanOut) {
+        SetStatus(kStatusTimeOut, kStatusWaiting, false);
+    } else {
+        SetStatus(kStatusYourTurnBallInHand, kStatusBlank, false);
+    }
 }
 
 // Menu button and toolbar ------------------------------------------------------------------------

@@ -730,13 +730,7 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
             OpponentOf(timedOut).myTurn = true;
         }
         if (watcher || state.gamePhase == kPhaseOver) break;
-        if (OpponentTurnNow()) {
-            SetStatus(kStatusYourTurnBallInHand, kStatusBlank, false);
-        } else {
-            SetStatus(kStatusTimeOut, kStatusWaiting, false);
-        }
-        state.player1->myTurn = !state.player1->myTurn;
-        state.player2->myTurn = !state.player2->myTurn;
+        PassTimedOutTurn();
         if (LocalTurn() && m_bOpponentSeated && m_pGame->Params().turnTimeLimit != 0) {
             RestartTurnTimer();
             if (!shown) m_pTurnTimer->Pause(true);

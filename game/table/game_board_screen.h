@@ -304,6 +304,8 @@ private:
     LRESULT OnPenMove(int x, int y);
     LRESULT OnPenUp(int x, int y);
     void OnTurnTimeout();
+    // A turn that ran out, here or on the other device: the turn passes and the status lines say so.
+    void PassTimedOutTurn();
     const CBall* BallAtPoint(int x, int y) const;
     RECT HandArea(bool press) const;
     bool LocalTurn() const;

@@ -776,6 +776,14 @@ TEST_F(OnlineTable, OnlyTheSeatWhoseTurnItIsShootsPlacesTheCueBallCallsAPocketOr
     EXPECT_TRUE(g_match.player1->myTurn);
     EXPECT_TRUE(g_match.ballInHand);
     EXPECT_EQ(m_board->StatusLine1(), u"Your turn. Ball in hand.");
+
+    // A player on the 8 given the turn so is asked for the pocket, as after any foul.
+    g_match.player1->target = 4;
+    g_match.player1->myTurn = false;
+    g_match.player2->myTurn = true;
+    Deliver(GamePacketBytes(timeOut), 2);
+    EXPECT_TRUE(g_match.player1->myTurn);
+    EXPECT_EQ(m_board->StatusLine1(), u"Ball in hand. Call a pocket.");
 }
 
 TEST_F(OnlineTable, OnlyTheOtherSeatPlaysAndOnlyTheTablesPeopleTalk)
