@@ -140,6 +140,22 @@ void FindInk(CGlyph& glyph)
     glyph.inkBottom = last < 0 ? 0 : glyph.top - bottom;
 }
 
+// Whether the glyph's ink reads the same mirrored left to right (an "o", a "v", an "H").
+bool IsMirrorSymmetric(const CGlyph& glyph)
+{
+    if (!glyph.Inked())
+        return true;
+    const int first = glyph.inkLeft - glyph.left;
+    const int last = glyph.inkRight - glyph.left;
+    for (int row = 0; row < glyph.rows; ++row) {
+        const BYTE* line = glyph.coverage.data() + static_cast<std::ptrdiff_t>(row) * glyph.width;
+        for (int left = first, right = last; left < right; ++left, --right)
+            if (line[left] != line[right])
+                return false;
+    }
+    return true;
+}
+
 // One face at one size. Faces are made from font files held in memory once per process.
 class CSizedFace {
 public:
@@ -214,27 +230,44 @@ public:
 
     CGlyph Render(char32_t character) const
     {
-        CGlyph glyph = RenderFrom(m_face, character);
+        CGlyph glyph = RenderFrom(m_face, character, EHinting::Font);
         // A narrowed face's glyph that fills its advance edge to edge is drawn from the face one
         // pixel per em narrower, when that draws it just as tall: the column the glyph must keep
         // clear of the next one then costs the line nothing. (Glyphs that would come out shorter
-        // there, capitals and the "t" among them, keep their own picture.)
+        // there, capitals and the "t" among them, keep their own picture.) The face's own hints
+        // are written for as many pixels per em across as down, and squeezed further they may
+        // draw a round letter lopsided (the "o" of Arial 10 at width 4 came out with the straight
+        // stem of the "a" beside it): a letter that reads the same mirrored then takes FreeType's
+        // auto-hinter's narrower picture, which fits both sides of a bowl to the pixels alike,
+        // where that stays symmetric and as tall, and otherwise keeps its own.
         if (m_narrower != nullptr && glyph.Inked() && glyph.inkRight >= glyph.advance - 1) {
-            CGlyph narrower = RenderFrom(m_narrower, character);
-            if (narrower.Inked() && narrower.inkTop == glyph.inkTop && narrower.inkBottom == glyph.inkBottom)
+            const auto asTall = [&glyph](const CGlyph& other) {
+                return other.Inked() && other.inkTop == glyph.inkTop && other.inkBottom == glyph.inkBottom;
+            };
+            CGlyph narrower = RenderFrom(m_narrower, character, EHinting::Font);
+            if (asTall(narrower) && IsMirrorSymmetric(glyph) && !IsMirrorSymmetric(narrower)) {
+                narrower = RenderFrom(m_narrower, character, EHinting::Auto);
+                if (!IsMirrorSymmetric(narrower))
+                    return glyph;
+            }
+            if (asTall(narrower))
                 glyph = std::move(narrower);
         }
         return glyph;
     }
 
 private:
-    CGlyph RenderFrom(FT_Face face, char32_t character) const
+    // Whose hints fit the outline to the pixels: the font's own instructions or FreeType's
+    // auto-hinter.
+    enum class EHinting { Font, Auto };
+
+    CGlyph RenderFrom(FT_Face face, char32_t character, EHinting hinting) const
     {
         CGlyph glyph;
         if (face == nullptr)
             return glyph;
         const FT_UInt index = FT_Get_Char_Index(face, character);
-        if (!LoadOutline(face, index))
+        if (!LoadOutline(face, index, hinting))
             return glyph;
         // The face's own hinted advance at this size: the hinter fits the outline and its advance
         // together, so each glyph sits at the spacing the face was hinted for.
@@ -247,7 +280,8 @@ private:
         // the pixel centres and vanish from the monochrome picture; it is drawn from its grey
         // coverage instead, so no character the text holds is lost.
         FindInk(glyph);
-        if (marked && !glyph.Inked() && LoadOutline(face, index) && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+        if (marked && !glyph.Inked() && LoadOutline(face, index, hinting)
+            && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
             ReadBitmap(face, glyph);
             FindInk(glyph);
         }
@@ -255,9 +289,10 @@ private:
     }
 
     // Loads the glyph's hinted outline into the face's slot, bold faces made a little heavier.
-    bool LoadOutline(FT_Face face, FT_UInt index) const
+    bool LoadOutline(FT_Face face, FT_UInt index, EHinting hinting) const
     {
-        if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0)
+        const FT_Int32 flags = FT_LOAD_TARGET_MONO | (hinting == EHinting::Auto ? FT_LOAD_FORCE_AUTOHINT : 0);
+        if (FT_Load_Glyph(face, index, flags) != 0)
             return false;
         FT_GlyphSlot slot = face->glyph;
         // At small sizes the face's hints draw bold stems one pixel wide, like the regular ones;

@@ -6,9 +6,10 @@
 // glyph, except that a glyph moves right where its ink would meet the ink before it (two glyphs
 // always keep a clear column between them, two words three) and a blank counts from the last ink
 // of its word; a narrowed font draws a letter that fills its advance from the face a pixel per em
-// narrower where that keeps its height. Strings so stay close to the width Arial's metrics give,
-// and a string measures exactly as it draws. There is no kerning. Font files are mapped from disk
-// once each, never copied.
+// narrower where that keeps its height (and a letter that reads the same mirrored, such as the "o",
+// its symmetry: from FreeType's auto-hinter where the face's own hints lose it). Strings so stay
+// close to the width Arial's metrics give, and a string measures exactly as it draws. There is no
+// kerning. Font files are mapped from disk once each, never copied.
 #pragma once
 
 #include "platform/base/types.h"

@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -488,3 +491,100 @@ TEST(SystemText, FontsDoNotCopyTheirFilesOntoTheHeap)
         DeleteObject(font);
 }
 
+
+namespace {
+
+// A character drawn alone, as rows of '#' (ink) and '.' from the top of its cell to the bottom,
+// cut to the columns it inks: two characters whose pictures are equal look the same wherever they
+// stand.
+using CGlyphPicture = std::vector<std::string>;
+
+CGlyphPicture PictureOf(HFONT font, char16_t character, int cellHeight)
+{
+    const int width = 4 * cellHeight;
+    CTextTarget target(width, cellHeight, font);
+    RECT area{cellHeight, 0, width, cellHeight};
+    const char16_t text[] = {character, 0};
+    DrawTextW(target.Dc(), text, 1, &area, DT_SINGLELINE | DT_NOPREFIX);
+    const RECT ink = target.InkBox();
+    CGlyphPicture picture(static_cast<std::size_t>(cellHeight));
+    for (int y = 0; y < cellHeight; ++y)
+        for (int x = ink.left; x <= ink.right; ++x)
+            picture[static_cast<std::size_t>(y)].push_back(target.Pixel(x, y) == kInk ? '#' : '.');
+    return picture;
+}
+
+// The rows that hold ink, and whether a row is inked across the character's whole width.
+int FirstInkedRow(const CGlyphPicture& picture)
+{
+    for (std::size_t row = 0; row < picture.size(); ++row)
+        if (picture[row].find('#') != std::string::npos) return static_cast<int>(row);
+    return -1;
+}
+int LastInkedRow(const CGlyphPicture& picture)
+{
+    for (std::size_t row = picture.size(); row-- > 0;)
+        if (picture[row].find('#') != std::string::npos) return static_cast<int>(row);
+    return -1;
+}
+
+std::string Shown(const CGlyphPicture& picture)
+{
+    std::string shown;
+    for (int row = std::max(0, FirstInkedRow(picture)); row <= LastInkedRow(picture); ++row)
+        shown += "\n  " + picture[static_cast<std::size_t>(row)];
+    return shown;
+}
+
+}  // namespace
+
+// The status lines under the table are set in Arial 10 squeezed to an average width of 4 pixels,
+// letters three pixels wide. Every lowercase letter and digit there must look unlike every other
+// one, and the letters a reader takes for each other when a stroke goes astray keep what tells them
+// apart: the "o" is round on both sides (a straight side makes it read as the "a" beside it:
+// "Waiting far app. ta jain"), the "e" has its bar and the "c" none, and the "h" rises above the
+// "n".
+TEST(SystemText, EveryLetterOfTheStatusLinesIsToldFromTheOthers)
+{
+    constexpr LONG kCell = 10;
+    HFONT font = MakeFont(u"Arial", kCell, 4);
+    std::map<char16_t, CGlyphPicture> pictures;
+    for (const char16_t c : std::u16string(u"abcdefghijklmnopqrstuvwxyz0123456789"))
+        pictures[c] = PictureOf(font, c, kCell);
+    DeleteObject(font);
+    for (auto first = pictures.begin(); first != pictures.end(); ++first)
+        for (auto second = std::next(first); second != pictures.end(); ++second)
+            EXPECT_NE(first->second, second->second) << "'" << static_cast<char>(first->first) << "' and '"
+                                                     << static_cast<char>(second->first) << "' look alike:"
+                                                     << Shown(first->second);
+
+    auto mirrored = [](CGlyphPicture picture) {
+        for (std::string& row : picture)
+            std::reverse(row.begin(), row.end());
+        return picture;
+    };
+    // A bar: a row between the top and the bottom of the letter inked across its whole width.
+    auto barred = [](const CGlyphPicture& picture) {
+        for (int row = FirstInkedRow(picture) + 1; row < LastInkedRow(picture); ++row)
+            if (picture[static_cast<std::size_t>(row)].find('.') == std::string::npos) return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        bool holds;
+    };
+    const CGlyphPicture& o = pictures[u'o'];
+    const CGlyphPicture& a = pictures[u'a'];
+    const CGlyphPicture& e = pictures[u'e'];
+    const CGlyphPicture& c = pictures[u'c'];
+    const Case cases[] = {
+        {"the 'o' is round on both sides", mirrored(o) == o},
+        {"the 'a' is not: its stem is on the right", mirrored(a) != a},
+        {"the 'e' has its bar", barred(e)},
+        {"the 'c' has none", !barred(c)},
+        {"the 'h' rises above the 'n'", FirstInkedRow(pictures[u'h']) < FirstInkedRow(pictures[u'n'])},
+        {"the 'n' stands on the baseline as the 'h' does", LastInkedRow(pictures[u'h']) == LastInkedRow(pictures[u'n'])},
+    };
+    for (const Case& row : cases)
+        EXPECT_TRUE(row.holds) << row.what << "; o, a, e, c:" << Shown(o) << Shown(a) << Shown(e) << Shown(c);
+}
