@@ -14,7 +14,6 @@
 namespace {
 
 constexpr COLORREF kNoBackground = 0xFFFFFF;
-constexpr COLORREF kNoKey = 0xFFFFFFFF;
 
 int Red(COLORREF colour) { return colour & 0xFF; }
 int Green(COLORREF colour) { return (colour >> 8) & 0xFF; }

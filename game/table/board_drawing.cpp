@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr std::int32_t kTargetOpen = 2;
 constexpr std::int32_t kTargetEight = 4;
 
 constexpr const char* kNineBallIcons[9] = {"wndNineBallYellow", "wndNineBallBlue", "wndNineBallRed",

@@ -136,7 +136,7 @@ TEST(ReadmeKeys, EveryScreenTakesTheKeysReadmeGivesItAndNoOthers)
     for (const auto& [screen, button, back] :
          {std::tuple{"Options", int{CMainMenuScreen::ID_OPTIONS}, 10}, std::tuple{"Help", int{CMainMenuScreen::ID_HELP}, 0}}) {
         bool checked = false;
-        RunLater(50, [&, screen = std::string(screen), back] {
+        RunLater(50, [&, screen = std::string(screen), back = back] {
             auto* shown = dynamic_cast<CKtScreen*>(menu->GetOverlay());
             ASSERT_NE(shown, nullptr) << screen;
             keys.Check(screen);

@@ -50,7 +50,8 @@ TEST(NetChunkList, LinksStayConsistentThroughInsertAppendAndRemove)
 
     list.AppendList(list);  // Appending a list to itself copies each chunk once.
     EXPECT_EQ(list.GetCount(), 4u);
-    list = list;
+    const NetChunkList& itself = list;  // Named apart, as a self-assignment through another name comes.
+    list = itself;
     EXPECT_EQ(list.GetCount(), 4u);
     list.RemoveAll();
     EXPECT_EQ(list.GetHead(), nullptr);
