@@ -74,6 +74,9 @@ inline constexpr WPARAM VK_F3 = 0x72;    // talk
 inline constexpr WPARAM VK_F4 = 0x73;    // end
 inline constexpr WPARAM VK_F6 = 0x75;    // volume up
 inline constexpr WPARAM VK_F7 = 0x76;    // volume down
+// Keys of the device's keyboard: a letter's key is its capital, a digit's its digit.
+inline constexpr WPARAM VK_SPACE = 0x20;
+inline constexpr WPARAM VK_NOCODE = 0xFF;  // a key with no code of its own (Shift, a punctuation key)
 
 constexpr LPARAM MAKELPARAM(int low, int high) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(low), static_cast<WORD>(high))); }
 constexpr int GET_X_LPARAM(LPARAM lParam) { return static_cast<SHORT>(LOWORD(static_cast<std::uintptr_t>(lParam))); }

@@ -41,8 +41,20 @@ unsigned SdlKeyToDeviceKey(SDL_Keycode key)
     return 0;
 }
 
+unsigned SdlKeyToKeyboardKey(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return static_cast<unsigned>(key - SDLK_a + 'A');
+    }
+    if ((key >= SDLK_0 && key <= SDLK_9) || key == SDLK_SPACE || key == SDLK_BACKSPACE) {
+        return static_cast<unsigned>(key);
+    }
+    return static_cast<unsigned>(VK_NOCODE);
+}
+
 void CSdlKeyboard::Hold(SDL_Scancode key, unsigned deviceKey)
 {
+    m_untold[static_cast<std::size_t>(key)] = 0;
     unsigned& held = m_held[static_cast<std::size_t>(key)];
     if (held != 0 && held != deviceKey) {
         PostKeyMessage(WM_KEYUP, held);
@@ -70,11 +82,14 @@ void CSdlKeyboard::KeyDown(const SDL_KeyboardEvent& key)
     // What the key stands for is known once its text arrives (or none does).
     m_typing = code;
     m_typingModifiers = key.keysym.mod;
+    m_typingKey = SdlKeyToKeyboardKey(key.keysym.sym);
     if (key.keysym.sym == SDLK_BACKSPACE) {
-        Hold(code, 0);
+        Hold(code, m_typingKey);
         if ((key.keysym.mod & kShortcutModifiers) == 0) {
             PostCharMessage(8);
         }
+    } else if (m_held[static_cast<std::size_t>(code)] == 0) {
+        m_untold[static_cast<std::size_t>(code)] = m_typingKey;
     }
 }
 
@@ -87,6 +102,11 @@ void CSdlKeyboard::KeyUp(const SDL_KeyboardEvent& key)
     unsigned& held = m_held[static_cast<std::size_t>(code)];
     if (held != 0) {
         PostKeyMessage(WM_KEYUP, std::exchange(held, 0u));
+    }
+    // A key that typed nothing was pressed all the same.
+    if (const unsigned untold = std::exchange(m_untold[static_cast<std::size_t>(code)], 0u)) {
+        PostKeyMessage(WM_KEYDOWN, untold);
+        PostKeyMessage(WM_KEYUP, untold);
     }
     if (m_typing == code) {
         m_typing = SDL_SCANCODE_UNKNOWN;
@@ -110,7 +130,7 @@ void CSdlKeyboard::Text(const char* utf8)
             }
             continue;
         }
-        Hold(m_typing, volumeKey);
+        Hold(m_typing, volumeKey != 0 ? volumeKey : m_typingKey);
         if (volumeKey == 0 && typeable && (m_typingModifiers & kShortcutModifiers) == 0) {
             // The desktop keyboard's characters are the device keyboard's.
             PostCharMessage(character);

@@ -3,8 +3,13 @@
 // Home = home, F3/F4 = talk/end). Everything else arrives as text from SDL's text input, which
 // applies the desktop's layouts, AltGr, dead keys, compose and input methods; of that text, '+' and
 // '-' are the volume keys and every other character that the device's fonts can show is typed on the
-// device's keyboard (others are dropped, as the device's own keyboard has no key for them). A key's
-// release ends the device key its press started, whatever the modifiers by then.
+// device's keyboard (others are dropped, as the device's own keyboard has no key for them). Every
+// other key is a key of the device's keyboard, pressed and released as the device reports one: a
+// key that types is pressed as its text arrives, just before the character, and one that types
+// nothing (Shift, a dead key, Tab) is pressed and released as it is let go, since only then is it
+// known that no text came of it. Such a key carries its letter's or digit's code, or none of its
+// own, never a device key's. A key's release ends the device key its press started, whatever the
+// modifiers by then.
 #pragma once
 
 #include <SDL.h>
@@ -23,12 +28,19 @@ private:
     // Makes `deviceKey` (0: none) the one the key's press stands for, ending the one it stood for.
     void Hold(SDL_Scancode key, unsigned deviceKey);
 
-    // The device key each key's last press or repeat stood for (0 when it typed or did nothing).
+    // The device key each key's last press or repeat stood for (0 when nothing is told of it yet).
     std::array<unsigned, SDL_NUM_SCANCODES> m_held{};
-    // The key whose press the next text comes from, and the modifiers of that press.
+    // The keyboard key's code each key pressed and not yet told stands for (0: none pressed).
+    std::array<unsigned, SDL_NUM_SCANCODES> m_untold{};
+    // The key whose press the next text comes from, the modifiers of that press and the key's code
+    // on the device's keyboard.
     SDL_Scancode m_typing = SDL_SCANCODE_UNKNOWN;
     Uint16 m_typingModifiers = 0;
+    unsigned m_typingKey = 0;
 };
 
 // The device key of a key that types nothing, by its SDL key code; 0 for every other key.
 unsigned SdlKeyToDeviceKey(SDL_Keycode key);
+// The code of a key of the device's keyboard, by its SDL key code: a letter's capital, a digit,
+// the space bar's, backspace's, or VK_NOCODE.
+unsigned SdlKeyToKeyboardKey(SDL_Keycode key);

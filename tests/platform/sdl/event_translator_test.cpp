@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "platform/sdl/sdl_event_translator.h"
 #include "platform/window.h"
+#include "tests/platform/support/device_key_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,16 @@ CKeyMessages KeyAndCharMessages()
     return messages;
 }
 
+// The device keys and characters, without the presses of the keyboard's own keys.
+CKeyMessages DeviceKeyAndCharMessages()
+{
+    CKeyMessages messages = KeyAndCharMessages();
+    std::erase_if(messages, [](const std::pair<UINT, WPARAM>& message) {
+        return message.first != WM_CHAR && !IsDeviceKey(message.second);
+    });
+    return messages;
+}
+
 // Events of the desktop's keyboard and the key and character messages they must give.
 struct CKeyCase {
     const char* name;
@@ -259,7 +270,7 @@ protected:
         m_harness.RunUntilIdle();
     }
 
-    // Each case on the landscape device, from no message.
+    // Each case on the landscape device, from no message: the device keys and characters it gives.
     void ExpectKeyMessages(const std::vector<CKeyCase>& cases)
     {
         ASSERT_NO_FATAL_FAILURE(Open("landscape"));
@@ -267,7 +278,7 @@ protected:
             SCOPED_TRACE(row.name);
             g_input.clear();
             Feed(row.events);
-            EXPECT_EQ(KeyAndCharMessages(), row.expected);
+            EXPECT_EQ(DeviceKeyAndCharMessages(), row.expected);
         }
     }
 
@@ -323,9 +334,11 @@ TEST_F(SdlInput, EachControlAPlayerIsToldAboutIsTheDeviceKeyForItsPurpose)
     }
 }
 
-// The screens act on no other key: every other key of a US keyboard in either shift state ('=' and
-// '_' among them) is no device key, so typing in a text box never works one.
-TEST_F(SdlInput, NoOtherKeyIsADeviceKey)
+// Every other key of a US keyboard, in either shift state ('=' and '_' among them), is a key of the
+// device's keyboard and never a device key the screens act on, so typing in a text box never works
+// one: it is pressed and released once, with the character it types in between (a key that types
+// nothing is pressed as it is let go), under a code no device key has.
+TEST_F(SdlInput, EveryOtherKeyIsPressedAsAKeyOfTheKeyboardNeverAsADeviceKey)
 {
     ASSERT_NO_FATAL_FAILURE(Open("landscape"));
     for (const CUsKey& key : UsKeyboard()) {
@@ -339,15 +352,21 @@ TEST_F(SdlInput, NoOtherKeyIsADeviceKey)
             SCOPED_TRACE(testing::Message() << SDL_GetScancodeName(key.code) << (shifted ? " shifted" : ""));
             g_input.clear();
             Feed(Stroke(key.code, key.sym, modifiers, text));
-            const std::vector<UINT> messages = Messages();
-            EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
-                                    [](UINT message) { return message == WM_KEYDOWN || message == WM_KEYUP; }),
-                      0);
+            const CKeyMessages messages = KeyAndCharMessages();
+            ASSERT_EQ(messages.size(), text != nullptr ? 3u : 2u);
+            const WPARAM code = messages.front().second;
+            EXPECT_FALSE(IsDeviceKey(code)) << code;
+            EXPECT_EQ(messages.front(), std::make_pair(WM_KEYDOWN, code));
+            EXPECT_EQ(messages.back(), std::make_pair(WM_KEYUP, code));
+            if (text != nullptr) {
+                EXPECT_EQ(messages[1], std::make_pair(WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(text[0]))));
+            }
         }
     }
 }
 
-// A sentence typed on a US keyboard arrives as its characters and nothing else.
+// A sentence typed on a US keyboard arrives as its characters, each key pressed and let go around
+// its character, and no device key.
 TEST_F(SdlInput, TypingASentenceWorksNoDeviceKey)
 {
     ASSERT_NO_FATAL_FAILURE(Open("landscape"));
@@ -362,8 +381,12 @@ TEST_F(SdlInput, TypingASentenceWorksNoDeviceKey)
         const bool shifted = !(key->text && typed == key->text);
         Feed(Stroke(key->code, key->sym, shifted ? kShift : 0, typed.c_str()));
     }
-    EXPECT_EQ(Messages(), std::vector<UINT>(sentence.size(), WM_CHAR));
+    std::vector<UINT> strokes;
+    for (std::size_t i = 0; i < sentence.size(); ++i)
+        strokes.insert(strokes.end(), {WM_KEYDOWN, WM_CHAR, WM_KEYUP});
+    EXPECT_EQ(Messages(), strokes);
     EXPECT_EQ(TypedText(), std::u16string(sentence.begin(), sentence.end()));
+    EXPECT_EQ(DeviceKeyAndCharMessages().size(), sentence.size());
 }
 
 // Text from SDL's text input arrives as the device keyboard's characters, whatever layout, dead key

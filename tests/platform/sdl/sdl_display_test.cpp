@@ -9,6 +9,7 @@
 #include "platform/message_box_picture.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
+#include "tests/platform/support/device_key_codes.h"
 #include "tests/platform/support/private_x_server.h"
 #include "tests/platform/support/x_client.h"
 
@@ -461,8 +462,9 @@ TEST_F(SdlDisplay, AWakeUpSentToAWindowJustDestroyedDoesNotEndTheGame)
 
 // Text typed on a German keyboard reaches the focused window as the characters the layout types:
 // AltGr+Q is '@', the dead acute then E is 'é', the key beside P is 'ü', and the keypad's digits
-// with NumLock on are digits; none of them is a device key. (The German keys are given in the
-// server's core keyboard table, AltGr as its mode switch: Xvfb keeps its first XKB layout.)
+// with NumLock on are digits; each key is pressed and released as a key of the device's keyboard,
+// none of them as a device key. (The German keys are given in the server's core keyboard table,
+// AltGr as its mode switch: Xvfb keeps its first XKB layout.)
 TEST_F(SdlDisplay, AGermanKeyboardTypesItsCharacters)
 {
     CXClient person(m_server.Display());
@@ -498,7 +500,13 @@ TEST_F(SdlDisplay, AGermanKeyboardTypesItsCharacters)
         return typed.size() >= expected.size();
     }, [&] { Pump(); });
     EXPECT_EQ(typed, expected);
-    EXPECT_EQ(Recorded({WM_KEYDOWN, WM_KEYUP}), std::vector<UINT>{});
+    int held = 0;
+    for (const MSG& message : g_input) {
+        if (message.message != WM_KEYDOWN && message.message != WM_KEYUP) continue;
+        EXPECT_FALSE(IsDeviceKey(message.wParam)) << message.wParam;
+        held += message.message == WM_KEYDOWN ? 1 : -1;
+    }
+    EXPECT_EQ(held, 0);
 }
 
 // Under a window manager (openbox), a window the player minimises stays down, and the game stays
