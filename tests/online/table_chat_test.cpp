@@ -5,6 +5,10 @@
 #include "framework/app/app_globals.h"
 #include "game/app/game_app.h"
 #include "framework/edit/rich_edit.h"
+#include "framework/canvas/canvas.h"
+#include "framework/render/surface.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/input.h"
 #include "game/chat/chat_history.h"
 #include "game/net/game_link.h"
 #include "game/stats/info_wnd.h"
@@ -44,6 +48,25 @@ private:
 public:
     std::unique_ptr<CChatScreen> chat;
 };
+
+// How many pixels of the presented screen differ from the screen drawn afresh (at the display's
+// 16 bits; the headless device shows the game's screen turned onto its upright display).
+int ShownScreenDiffersFromDrawn(CHeadlessHarness& harness, CKtScreen& screen)
+{
+    CKtCanvas drawn(320, 240);
+    screen.Draw(&drawn);
+    const std::vector<std::uint16_t> frame = harness.FrameBuffer();
+    const int width = harness.Backend().FrameWidth();
+    const bool upright = width == 240;
+    int differing = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const std::uint16_t pixel = frame[static_cast<std::size_t>(upright ? (319 - x) * width + y : y * width + x)];
+            const COLORREF shown = RGB((pixel >> 8) & 0xF8, (pixel >> 3) & 0xFC, (pixel & 0x1F) << 3);
+            differing += shown != (drawn.GetSurface()->GetPixel(x, y) & 0xF8FCF8) ? 1 : 0;
+        }
+    return differing;
+}
 
 }  // namespace
 
@@ -159,5 +182,51 @@ TEST(TableChat, TwoGuestsKnowEachOtherByTheNamesTheServerGaveThem)
     for (const CPackageLog::Entry& entry : otherLog.Entries())
         named = named || (entry.code == MSG_JOIN_TABLE && entry.chunks.size() > 1 && entry.chunks[1] == "1,Guest1");
     EXPECT_TRUE(named);
+    online.Close(other.get());
+}
+
+// The own line as a player sees it right after Send: each line typed on the desktop keyboard and
+// sent is the list's last line whole, the table's history keeps it whole, and the screen the player
+// sees is the chat screen as drawn (no part of the new line left unshown).
+TEST(TableChat, TheOwnLineShowsWholeRightAfterSend)
+{
+    COnlineGame online;
+    ASSERT_TRUE(online.Start());
+    CGameApp& game = online.App();
+    CGameBoardScreen* board = online.OpenOwnTable();
+    ASSERT_NE(board, nullptr);
+    CPackageLog otherLog;
+    std::unique_ptr<CNetClient> other = online.SeatOtherDeviceAt(*board, otherLog);
+    ASSERT_NE(other, nullptr);
+    CHeadlessHarness& harness = online.fixture.Harness();
+    auto centreOf = [&harness](const CKtControl& control) {
+        POINT at {};
+        control.GetScreenPos(&at);
+        harness.Tap(at.x + control.GetWidth() / 2, at.y + control.GetHeight() / 2);
+    };
+    bool checked = false;
+    RunLater(20, [&] {
+        auto* chat = dynamic_cast<CChatScreen*>(game.m_pChatScreen);
+        ASSERT_NE(chat, nullptr);
+        CKtControl* send = chat->FindChild(CChatScreen::ID_SEND);
+        ASSERT_NE(send, nullptr);
+        for (const std::string typed : {"good bre", "klmnopqrst", "watch this shot now"}) {
+            SCOPED_TRACE(typed);
+            const std::u16string text(typed.begin(), typed.end());
+            centreOf(*chat->Input());
+            for (const char c : typed)
+                PostCharMessage(static_cast<char16_t>(c));
+            harness.RunUntilIdle();
+            centreOf(*send);
+            harness.RunUntilIdle();
+            EXPECT_EQ(chat->VisibleLines().back(), u"Guest1 >" + text);
+            EXPECT_EQ(LastEntry(game)->text, text);
+            EXPECT_EQ(ShownScreenDiffersFromDrawn(harness, *chat), 0);
+        }
+        checked = true;
+        chat->EndModal(1);
+    });
+    board->OnToolbarCommand(11);
+    EXPECT_TRUE(checked);
     online.Close(other.get());
 }
