@@ -74,6 +74,13 @@ void CSdlKeyboard::KeyDown(const SDL_KeyboardEvent& key)
     if (code <= SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) {
         return;
     }
+    // A key held while another is pressed (Shift for '+', AltGr for '@') was a modifier of that
+    // one, not a key pressed of its own.
+    for (std::size_t other = 0; other < m_untold.size(); ++other) {
+        if (other != static_cast<std::size_t>(code)) {
+            m_untold[other] = 0;
+        }
+    }
     if (const unsigned deviceKey = SdlKeyToDeviceKey(key.keysym.sym)) {
         m_typing = SDL_SCANCODE_UNKNOWN;
         Hold(code, deviceKey);

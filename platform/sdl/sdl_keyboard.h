@@ -7,9 +7,10 @@
 // other key is a key of the device's keyboard, pressed and released as the device reports one: a
 // key that types is pressed as its text arrives, just before the character, and one that types
 // nothing (Shift, a dead key, Tab) is pressed and released as it is let go, since only then is it
-// known that no text came of it. Such a key carries its letter's or digit's code, or none of its
-// own, never a device key's. A key's release ends the device key its press started, whatever the
-// modifiers by then.
+// known that no text came of it, unless another key was pressed while it was held (it was that
+// key's modifier: Shift for '+' leaves the volume key the only press). Such a key carries its
+// letter's or digit's code, or none of its own, never a device key's. A key's release ends the
+// device key its press started, whatever the modifiers by then.
 #pragma once
 
 #include <SDL.h>

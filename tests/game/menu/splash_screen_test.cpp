@@ -28,6 +28,14 @@ std::vector<CStrokeEvent> Stroke(SDL_Scancode code, SDL_Keycode sym, Uint16 modi
     return events;
 }
 
+// The strokes made while another key is held down.
+std::vector<CStrokeEvent> Held(SDL_Scancode code, SDL_Keycode sym, std::vector<CStrokeEvent> strokes)
+{
+    strokes.insert(strokes.begin(), {CStrokeEvent::Down, code, sym});
+    strokes.push_back({CStrokeEvent::Up, code, sym});
+    return strokes;
+}
+
 void Feed(CSdlKeyboard& keyboard, const std::vector<CStrokeEvent>& events)
 {
     for (const CStrokeEvent& event : events) {
@@ -66,6 +74,9 @@ TEST(Splash, AnyKeyButTheVolumeKeysSkipsIt)
         {"Enter", Stroke(SDL_SCANCODE_RETURN, SDLK_RETURN), true},
         {"Right", Stroke(SDL_SCANCODE_RIGHT, SDLK_RIGHT), true},
         {"'+'", Stroke(SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LSHIFT, "+"), false},
+        {"'+' with the Shift key held for it", Held(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, Stroke(SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_LSHIFT, "+")),
+         false},
+        {"'@' with AltGr held for it", Held(SDL_SCANCODE_RALT, SDLK_RALT, Stroke(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, "@")), true},
         {"'-'", Stroke(SDL_SCANCODE_MINUS, SDLK_MINUS, 0, "-"), false},
         {"the keypad's +", Stroke(SDL_SCANCODE_KP_PLUS, SDLK_KP_PLUS, 0, "+"), false},
         {"the keypad's -", Stroke(SDL_SCANCODE_KP_MINUS, SDLK_KP_MINUS, 0, "-"), false},

@@ -365,6 +365,34 @@ TEST_F(SdlInput, EveryOtherKeyIsPressedAsAKeyOfTheKeyboardNeverAsADeviceKey)
     }
 }
 
+// A key held only while another is pressed was that key's modifier and is no press of its own:
+// Shift held for '+' leaves the volume key the only key, AltGr held for '@' the key that typed it;
+// Shift pressed and let go alone is a press.
+TEST_F(SdlInput, AModifierHeldForAnotherKeyIsNoPressOfItsOwn)
+{
+    const SDL_Scancode shift = SDL_SCANCODE_LSHIFT;
+    const SDL_Scancode altGr = SDL_SCANCODE_RALT;
+    ASSERT_NO_FATAL_FAILURE(Open("landscape"));
+    const std::vector<CKeyCase> cases = {
+        {"Shift held for '+'",
+         {Key(SDL_KEYDOWN, shift, SDLK_LSHIFT), Key(SDL_KEYDOWN, SDL_SCANCODE_EQUALS, SDLK_EQUALS, kShift), Text("+"),
+          Key(SDL_KEYUP, SDL_SCANCODE_EQUALS, SDLK_EQUALS, kShift), Key(SDL_KEYUP, shift, SDLK_LSHIFT)},
+         {{WM_KEYDOWN, KEY_VOLUME_UP}, {WM_KEYUP, KEY_VOLUME_UP}}},
+        {"AltGr held for '@'",
+         {Key(SDL_KEYDOWN, altGr, SDLK_RALT), Key(SDL_KEYDOWN, SDL_SCANCODE_Q, SDLK_q, KMOD_RALT), Text("@"),
+          Key(SDL_KEYUP, SDL_SCANCODE_Q, SDLK_q, KMOD_RALT), Key(SDL_KEYUP, altGr, SDLK_RALT)},
+         {{WM_KEYDOWN, 'Q'}, {WM_CHAR, u'@'}, {WM_KEYUP, 'Q'}}},
+        {"Shift alone", {Key(SDL_KEYDOWN, shift, SDLK_LSHIFT), Key(SDL_KEYDOWN, shift, SDLK_LSHIFT, kShift, 1), Key(SDL_KEYUP, shift, SDLK_LSHIFT)},
+         {{WM_KEYDOWN, VK_NOCODE}, {WM_KEYUP, VK_NOCODE}}},
+    };
+    for (const CKeyCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        g_input.clear();
+        Feed(row.events);
+        EXPECT_EQ(KeyAndCharMessages(), row.expected);
+    }
+}
+
 // A sentence typed on a US keyboard arrives as its characters, each key pressed and let go around
 // its character, and no device key.
 TEST_F(SdlInput, TypingASentenceWorksNoDeviceKey)
