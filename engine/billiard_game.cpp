@@ -6,6 +6,7 @@
 #include "engine/physics/physics_constants.h"
 #include "engine/players/computer_player.h"
 #include "engine/players/network_player.h"
+#include "engine/rack.h"
 #include "engine/shot_geometry.h"
 #include "engine/status_lines.h"
 #include "engine/vector_math.h"
@@ -13,25 +14,6 @@
 #include <cmath>
 
 namespace {
-
-struct CRackPlace {
-    float x;
-    float y;
-    std::int32_t kind;
-    std::int32_t colour;
-};
-
-constexpr CRackPlace kEightBallRack[16] = {
-    {85, 82, kKindCue, 0},     {229, 82, kKindStripe, 7}, {241, 88, kKindStripe, 4}, {241, 76, kKindSolid, 2},
-    {253, 94, kKindSolid, 7},  {253, 82, kKindEight, 1},  {253, 70, kKindStripe, 6}, {265, 64, kKindStripe, 5},
-    {265, 76, kKindSolid, 3},  {265, 88, kKindSolid, 8},  {265, 100, kKindStripe, 2}, {277, 58, kKindStripe, 8},
-    {277, 70, kKindSolid, 6},  {277, 82, kKindStripe, 3}, {277, 94, kKindSolid, 5},  {277, 106, kKindSolid, 4},
-};
-
-constexpr CRackPlace kNineBallRack[10] = {
-    {85, 82, kKindCue, 0}, {229, 82, 5, 2},  {241, 88, 6, 3},  {241, 76, 7, 4}, {253, 94, 8, 5},
-    {277, 82, 9, 6},       {253, 70, 10, 7}, {265, 76, 11, 8}, {265, 88, 12, 1}, {253, 82, kKindNine, 2},
-};
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
@@ -196,8 +178,9 @@ void CBilliardGame::PlaceBall(int index, float x, float y, std::int32_t kind, st
 void CBilliardGame::Rack8Ball()
 {
     RackBalls(0.3f);
+    const std::span<const CRackPlace> places = RackPlaces(kGameEightBall);
     for (int i = 0; i < m_state.ballCount; ++i) {
-        const CRackPlace& place = kEightBallRack[i];
+        const CRackPlace& place = places[static_cast<std::size_t>(i)];
         PlaceBall(i, place.x, place.y, place.kind, place.colour);
     }
     m_state.ballInHand = true;
@@ -212,8 +195,9 @@ void CBilliardGame::Rack8Ball()
 void CBilliardGame::Rack9Ball()
 {
     RackBalls(3.0f);
+    const std::span<const CRackPlace> places = RackPlaces(kGameNineBall);
     for (int i = 0; i < m_state.ballCount; ++i) {
-        const CRackPlace& place = kNineBallRack[i];
+        const CRackPlace& place = places[static_cast<std::size_t>(i)];
         PlaceBall(i, place.x, place.y, place.kind, place.colour);
     }
     m_state.ballInHand = true;

@@ -126,9 +126,9 @@ std::optional<ReceivedChatLine> CGameBoardScreen::ReadChatLine(const NetMessage&
     line.seat = static_cast<std::int32_t>(message.ChunkNumber(0));
     // The speaker is the player of the sender's seat, or a watcher of this table by the name its
     // joining told (none for a watcher that was here before this device came).
-    if (IsPlayingSeat(line.seat)) {
+    if (m_seats.IsPlayingSeat(line.seat)) {
         line.name = SenderSide(line.seat).GetName();
-    } else if (IsKnownWatcher(line.seat)) {
+    } else if (m_seats.IsKnownWatcher(line.seat)) {
         const auto named = m_watcherNames.find(line.seat);
         if (named != m_watcherNames.end()) line.name = named->second;
     } else {

@@ -65,7 +65,7 @@ void CGameBoardScreen::SetStatus(std::int32_t id1, std::int32_t id2, bool sticky
         if (id1 == kStatusYourTurn) line1 = kStatusCallPocket;
     }
     const bool online = m_pGame != nullptr ? IsOnline() : false;
-    if (online && !m_bOpponentSeated) {
+    if (online && !IsOpponentSeated()) {
         if (OwnSeat() == -1) {
             line1 = kStatusBlank;
             line2 = kStatusPressSitDown;
@@ -79,7 +79,7 @@ void CGameBoardScreen::SetStatus(std::int32_t id1, std::int32_t id2, bool sticky
     m_szStatus1 = LoadStatusText(line1);
     m_szStatus2 = LoadStatusText(line2);
 
-    if ((id1 == kStatusYourTurnBallInHand || id1 == kStatusYourTurn) && !m_bTurnClock && (!online || m_bOpponentSeated)) {
+    if ((id1 == kStatusYourTurnBallInHand || id1 == kStatusYourTurn) && !m_bTurnClock && (!online || IsOpponentSeated())) {
         m_nTurnClockStart = SecondOfDay();
         m_bTurnClock = true;
     } else if (id1 == kStatusTimeOut && m_bTurnClock) {
@@ -123,7 +123,7 @@ int CGameBoardScreen::Draw(CKtCanvas* canvas)
     UpdateShotButtons(canvas);
     DrawStatus(canvas);
     DrawTurnTimerIfRunning(canvas);
-    if (!online || m_bStateKnown) DrawBallsOn(canvas);
+    if (!online || IsStateKnown()) DrawBallsOn(canvas);
     DrawOverlay(canvas);
 
     const CBall& cue = state.balls[0];
@@ -145,7 +145,7 @@ int CGameBoardScreen::Draw(CKtCanvas* canvas)
             m_cueStick.SetVisible(false);
         }
     } else if (state.gamePhase != kPhaseOver) {
-        if (!cue.onTable || m_bStateKnown) {
+        if (!cue.onTable || IsStateKnown()) {
             PlaceTurnShift(angle);
             m_cueStick.SetVisible(true);
             DrawStick(canvas, false);
@@ -205,7 +205,7 @@ void CGameBoardScreen::UpdateShotButtons(CKtCanvas* canvas)
     int shoot = -1;
     const bool powered = m_pPowerBar->Level() >= 4;
     if (IsOnline()) {
-        if (OwnSeat() == -1 || !m_bOpponentSeated || m_nOpponentReady != kReadyPlayOn || state.gamePhase == kPhaseOver) {
+        if (OwnSeat() == -1 || !IsOpponentSeated() || m_nOpponentReady != kReadyPlayOn || state.gamePhase == kPhaseOver) {
             arrows = shoot = 0;
         } else if (LocalTurn() && (state.gamePhase == kPhaseBeforeFirstShot || AllBallsAtRest())) {
             arrows = 1;
@@ -233,7 +233,7 @@ void CGameBoardScreen::UpdateShotButtons(CKtCanvas* canvas)
 int CGameBoardScreen::SetPower(CKtCanvas* canvas, std::int32_t level)
 {
     if (m_bDragging || OpponentTurnNow() || m_cueStick.IsStylusAiming() || level <= 0) return 0;
-    if (IsOnline() && !m_bOpponentSeated) return 0;
+    if (IsOnline() && !IsOpponentSeated()) return 0;
     m_pPowerBar->SetLevel(level);
     if (canvas == nullptr) return 1;
     canvas->BeginPaint(nullptr, nullptr);
@@ -259,7 +259,7 @@ void CGameBoardScreen::DrawPowerFill(CKtCanvas* canvas, std::int32_t level)
 int CGameBoardScreen::DrawEnglish(CKtCanvas* canvas, int x, int y)
 {
     if (canvas == nullptr || m_bDragging || m_cueStick.IsStylusAiming() || OpponentTurnNow()) return 0;
-    if (IsOnline() && !m_bOpponentSeated) return 0;
+    if (IsOnline() && !IsOpponentSeated()) return 0;
     if (m_pGame == nullptr || g_match.balls.empty()) return 0;
     canvas->BeginPaint(nullptr, nullptr);
     const RECT pen = CEnglishCtrl::PenRect();
@@ -569,6 +569,6 @@ bool CGameBoardScreen::LocalTurn() const { return g_match.player1 != nullptr && 
 
 bool CGameBoardScreen::OpponentTurnNow() const { return g_match.player2 != nullptr && g_match.player2->myTurn; }
 
-bool CGameBoardScreen::NoOpponent() const { return IsOnline() && !m_bOpponentSeated; }
+bool CGameBoardScreen::NoOpponent() const { return IsOnline() && !IsOpponentSeated(); }
 
 bool CGameBoardScreen::IsToolbarShown() const { return m_pToolbar != nullptr && m_pToolbar->IsVisible(); }

@@ -51,9 +51,11 @@ void CGameBoardScreen::RunGameEnd(bool won)
     // The game is over, so nothing waits for a turn: the table's messages (a watcher's request,
     // the opponent's answer or leaving) are taken while the sequence and its panel run.
     LetHeldPackagesGo();
-    ForgetAwaitedPackets();
-    // Seat 1 hands the next game over to seat 2 once its player plays on.
-    if (IsOnline() && OwnSeat() == 2) m_bStateAwaited = true;
+    if (IsOnline()) {
+        // A watcher's own side is seat 1's player.
+        const std::int32_t localSeat = m_seats.IsWatching() ? 1 : m_seats.OwnSeat();
+        m_seats.OnGameEnded(won ? localSeat : (localSeat == 1 ? 2 : 1));
+    }
     SetStatus(kStatusGameOver, kStatusBlank, true);
     m_nPocketedOpponent = 0;
     m_nPocketedLocal = 0;
@@ -140,11 +142,9 @@ void CGameBoardScreen::RunGameEnd(bool won)
         state.cueBallPlaced = true;
     }
     if (IsOnline()) {
-        // The watchers get the new rack before anything is played on it; against the bot the
-        // player sends it from either seat. Only watchers: the opponent racks its own.
-        if ((OwnSeat() == 1 || againstBot) && m_nWatchers > 0 && m_bOpponentSeated)
-            for (std::int32_t id : m_WatcherIds)
-                if (id < 0) SendTableState(id);
+        // The watchers get the new rack before anything is played on it. Only watchers: the
+        // opponent racks its own.
+        for (const std::int32_t id : m_seats.OnPlayedOn()) SendTableState(id);
         if (!won && againstBot) {
             state.balls[0].atRest = false;
             SendBotTurnPacket();

@@ -94,7 +94,7 @@ LRESULT CGameBoardScreen::OnActivate(CKtApp*)
 {
     if (!IsOnline()) {
         SetAvatars(m_shell.OwnAvatarIndex(), kComputerAvatar);
-    } else if (!m_bOpponentSeated) {
+    } else if (!IsOpponentSeated()) {
         const std::int32_t left = OwnSeat() == -1 ? 0 : m_shell.OwnAvatarIndex();
         SetAvatars(left, 0);
         m_shell.SetSeatAvatar(1, left);
@@ -295,7 +295,7 @@ LRESULT CGameBoardScreen::OnPenUp(int x, int y)
                 SendTurnEvent(m_nSendSeat, packet);
             }
         }
-        if (m_bOpponentSeated && IsOnline() && Inside(kAimReportArea, x, y)) {
+        if (IsOpponentSeated() && IsOnline() && Inside(kAimReportArea, x, y)) {
             GamePacket packet;
             packet.aim = true;
             packet.aimAngleRad = m_cueStick.Angle();
@@ -385,11 +385,9 @@ void CGameBoardScreen::Wait(DWORD ms)
 
 void CGameBoardScreen::RunDeferredRules()
 {
-    if (m_pGame != nullptr && AllBallsAtRest() && !m_bRulesDone) {
-        m_pGame->EndOfShot();
-        m_bRulesDone = 1;
-    }
-    TakeHeldGroupChoice();
+    if (m_pGame == nullptr || !AllBallsAtRest() || !m_seats.RulesWait()) return;
+    m_pGame->EndOfShot();
+    TakeHeldPackets();
 }
 
 int CGameBoardScreen::OnMenuButton()
@@ -399,7 +397,7 @@ int CGameBoardScreen::OnMenuButton()
     if (AllBallsAtRest() || g_match.gamePhase == kPhaseOver) {
         const bool open = !IsToolbarShown();
         if (IsOnline()) {
-            const bool disabled = (OwnSeat() > 0 && !m_bOpponentSeated) || !m_shell.IsChatOn() || OpponentIsBot();
+            const bool disabled = (OwnSeat() > 0 && !IsOpponentSeated()) || !m_shell.IsChatOn() || OpponentIsBot();
             m_pToolbar->EnableChat(disabled);
         }
         m_pToolbar->SetVisible(open);
@@ -506,9 +504,8 @@ int CGameBoardScreen::OnSitDown(int seat)
 {
     StopAnimation();
     if (m_pLink != nullptr) m_pLink->RequestSeat(seat);
-    m_nRequestedSeat = seat;
+    m_seats.OnSeatRequested(seat);
     m_shell.SetSeatAvatar(1, m_shell.OwnAvatarIndex());
-    m_nWatchers = std::max(0, m_nWatchers - 1);
     return 1;
 }
 
@@ -541,7 +538,7 @@ int CGameBoardScreen::OnAvatarTap(bool right)
 {
     if (m_bDragging || m_cueStick.IsStylusAiming() || IsPopupShown()) return 0;
     StopAnimation();
-    if (IsOnline() && OwnSeat() > 0 && !m_bOpponentSeated) return 0;
+    if (IsOnline() && OwnSeat() > 0 && !IsOpponentSeated()) return 0;
     ResetMenuButton();
     HideToolbar();
     PlaySound(kEffectClick);

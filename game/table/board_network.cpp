@@ -97,33 +97,10 @@ void CGameBoardScreen::NameWatchedSeat(std::int32_t seat, const std::u16string& 
     }
 }
 
-bool CGameBoardScreen::IsPlayingSeat(std::int32_t sender) const
-{
-    switch (OwnSeat()) {
-    case 1: return sender == 2;
-    case 2: return sender == 1;
-    case -1: return sender == 1 || sender == 2;
-    default: return false;
-    }
-}
-
-bool CGameBoardScreen::IsKnownWatcher(std::int32_t sender) const
-{
-    return sender < 0 && std::find(m_WatcherIds.begin(), m_WatcherIds.end(), sender) != m_WatcherIds.end();
-}
-
-void CGameBoardScreen::AddWatcherId(std::int32_t id)
-{
-    if (id < 0 && !IsKnownWatcher(id)) m_WatcherIds.push_back(id);
-}
-
 bool CGameBoardScreen::ForgetWatcher(std::int32_t id)
 {
-    const auto found = std::find(m_WatcherIds.begin(), m_WatcherIds.end(), id);
-    if (found == m_WatcherIds.end()) return false;
-    m_WatcherIds.erase(found);
+    if (!m_seats.OnWatcherLeft(id)) return false;
     m_watcherNames.erase(id);
-    m_nWatchers = std::max(0, m_nWatchers - 1);
     ShowChatLine(u"Watcher left table.");
     return true;
 }
@@ -144,7 +121,7 @@ void CGameBoardScreen::SendTurnEvent(std::int32_t seat, const GamePacket& packet
         SendPacket(seat, packet);
         return;
     }
-    for (const std::int32_t id : m_WatcherIds)
+    for (const std::int32_t id : m_seats.WatcherIds())
         if (id < 0) SendPacket(id, packet);
 }
 
@@ -240,17 +217,17 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
         const auto sender = static_cast<std::int32_t>(message->ChunkNumber(0));
         switch (message->ChunkNumber(1)) {
         case kSeatReady:
-            if (IsPlayingSeat(sender)) OnReadyNumber(static_cast<std::int32_t>(message->ChunkNumber(2)));
+            if (m_seats.IsPlayingSeat(sender)) OnReadyNumber(static_cast<std::int32_t>(message->ChunkNumber(2)));
             return 1;
         case kSeatAvatarNumber:
-            if (IsPlayingSeat(sender)) OnAvatarNumber(sender, static_cast<std::int32_t>(message->ChunkNumber(2)));
+            if (m_seats.IsPlayingSeat(sender)) OnAvatarNumber(sender, static_cast<std::int32_t>(message->ChunkNumber(2)));
             return 1;
         case kSeatAvatarRequest:
             if (m_pLink != nullptr) m_pLink->SendMyAvatar(0);
             return 1;
         case kSeatStateRequest:
             SendTableState(sender);
-            AddWatcherId(sender);
+            m_seats.OnStateAsked(sender);
             return 1;
         case kSeatChat:
             if (const std::optional<ReceivedChatLine> line = ReadChatLine(*message)) OnChatLine(*line);
@@ -263,16 +240,18 @@ LRESULT CGameBoardScreen::OnNetPackage(CKtNetLink* link, NetMessage* message)
     case MSG_SEAT_DATA: {
         // The payload is raw bytes (a game packet holds zero bytes), without the transport's trailing zero.
         const std::span<const std::uint8_t> bytes = SeatDataPayload(*message);
-        // Only the device at the other seat (a watcher: at either seat) plays or shows its picture here.
-        if (bytes.empty() || !IsPlayingSeat(static_cast<std::int32_t>(message->ChunkNumber(0)))) return 1;
+        const auto sender = static_cast<std::int32_t>(message->ChunkNumber(0));
+        // Only the device at the other seat (a watcher: at either seat) plays or shows its picture
+        // here, and a watcher this device asked for the table's state answers.
+        if (bytes.empty() || !m_seats.MaySendSeatData(sender)) return 1;
         // Avatar pictures go to the avatar store; everything else must be a whole, valid packet.
         if (IsAvatarPicturePayload(bytes)) {
-            OnAvatarPicture(static_cast<std::int32_t>(message->ChunkNumber(0)), bytes);
+            if (m_seats.IsPlayingSeat(sender)) OnAvatarPicture(sender, bytes);
             return 1;
         }
         GamePacket packet;
         if (ReadGamePacket(bytes, packet, std::max(0, g_match.ballCount)) != EGamePacketError::None) return 1;
-        OnGamePacket(packet, static_cast<std::int32_t>(message->ChunkNumber(0)));
+        OnGamePacket(packet, sender);
         return 1;
     }
     default:
@@ -333,7 +312,7 @@ void CGameBoardScreen::AbandonTable(UINT text, bool dropTable)
 void CGameBoardScreen::EndOnlineGame()
 {
     // A watcher's second check, refused too, has nothing left to end.
-    m_bTableCheckPending = false;
+    m_seats.OnTableCheckAnswered();
     g_match.gamePhase = kPhaseOver;
     KillAppTimer(kShotTimerId);
     StopTurnTimer();
@@ -351,7 +330,7 @@ LRESULT CGameBoardScreen::OnNetReply(CKtNetLink*, NetInformation* information)
     // Otherwise only the server's acceptance of a seat request and of the table check are used.
     if (information->GetCode() != NetInformation::kRequestAccepted) return 1;
     const NetMessage* request = information->GetData();
-    if (IsTableCheck(request)) m_bTableCheckPending = false;
+    if (IsTableCheck(request)) m_seats.OnTableCheckAnswered();
     if (request == nullptr || request->GetType() != MSG_TABLE_COMMAND || request->ChunkNumber(0) != kTableSeat) return 1;
     OnSeatGranted();
     return 1;
@@ -368,18 +347,18 @@ void CGameBoardScreen::CheckTableAfterLogin()
     if (m_bAbandoned || m_pLink == nullptr) return;
     // A picture sent while the connection was down is lost anyway: asking for it again costs the
     // other seat nothing it would not do when a player joins.
-    m_bTableCheckPending = true;
+    m_seats.OnLoggedInAgain();
     m_pLink->RequestAvatar();
 }
 
 bool CGameBoardScreen::IsRefusedTableCheck(const NetError& error) const
 {
-    return m_bTableCheckPending && error.GetCode() == NetError::kRequestRefused && IsTableCheck(error.GetData());
+    return m_seats.IsTableCheckPending() && error.GetCode() == NetError::kRequestRefused && IsTableCheck(error.GetData());
 }
 
 void CGameBoardScreen::OnSeatGranted()
 {
-    const std::int32_t seat = m_nRequestedSeat == 2 ? 2 : 1;
+    const std::int32_t seat = m_seats.OnSeatGranted();
     m_shell.SetOwnSeat(seat);
     if (m_pLink != nullptr) {
         m_pLink->RequestAvatar();
@@ -398,15 +377,9 @@ void CGameBoardScreen::OnSeatGranted()
     const int ownLayer = seat == 1 ? ID_SIT_LEFT : ID_SIT_RIGHT;
     const int otherLayer = seat == 1 ? ID_SIT_RIGHT : ID_SIT_LEFT;
     if (CKtLayer* own = FindLayer(static_cast<UINT>(ownLayer))) own->SetVisible(false);
-    CKtLayer* other = FindLayer(static_cast<UINT>(otherLayer));
-    ForgetAwaitedPackets();
-    if (other != nullptr && !other->IsVisible()) {
-        m_bOpponentSeated = 1;  // The other seat is taken.
-        // That player's device tells this one the table as soon as it hears of the new player.
-        m_bStateAwaited = true;
-    } else if (other != nullptr) {
+    // A free other seat shows no sit-down button to a seated player.
+    if (CKtLayer* other = FindLayer(static_cast<UINT>(otherLayer)); other != nullptr && other->IsVisible())
         other->SetVisible(false);
-    }
     ++m_nSeatedPlayers;
     SetAvatars(m_shell.OwnAvatarIndex(), -1);
     UpdateFreeSeat();
@@ -459,7 +432,7 @@ void CGameBoardScreen::OnReadyNumber(std::int32_t number)
     Redraw();
     if (OwnSeat() <= 0) return;
     m_nOpponentReady = number;
-    if (number != kReadyNotPlaying && g_match.gamePhase != kPhaseOver && LocalTurn() && m_bOpponentSeated &&
+    if (number != kReadyNotPlaying && g_match.gamePhase != kPhaseOver && LocalTurn() && IsOpponentSeated() &&
         m_pGame->Params().turnTimeLimit != 0) {
         RestartTurnTimer();
         if (IsShown() && GetOverlay() == nullptr) {
@@ -491,7 +464,7 @@ void CGameBoardScreen::UpdateFreeSeat()
 {
     if (!IsOnline()) return;
     const bool seated = OwnSeat() > 0;
-    const bool playBot = seated && !m_bOpponentSeated;
+    const bool playBot = seated && !IsOpponentSeated();
     if (CKtLayer* layer = FindLayer(ID_PLAY_BOT)) layer->SetVisible(playBot);
     if (CKtControl* bot = FindChild(ID_PLAY_BOT)) {
         // A bot request still waiting for its answer keeps the button disabled.
@@ -516,22 +489,18 @@ void CGameBoardScreen::OnPlayerJoined(std::int32_t seat, std::u16string name)
     if (HoldsGuestIdentity(name)) KillAppTimer(kBotRequestTimerId);
     name = FixedPlayerName(std::move(name));
     if (seat < 0) {
-        ++m_nWatchers;
-        // Kept so that the watcher's chat is taken and its leaving told, whichever seat it asked.
-        AddWatcherId(seat);
+        m_seats.OnWatcherJoined(seat);
         m_watcherNames[seat] = name;
         ShowChatLine(name + u" joined as watcher");
         return;
     }
+    const bool bot = IsServerBotName(name);
+    m_seats.OnPlayerSeated(seat, bot);
     if (OwnSeat() > 0) {
-        // The newcomer learns the table from this device, not the other way round.
-        ForgetAwaitedPackets();
         PlayJoinAnimation(true);
         if (g_match.player2 != nullptr) g_match.player2->SetName(name);
         m_szOpponentName = name;
-        m_bOpponentSeated = 1;
         ++m_nSeatedPlayers;
-        const bool bot = IsServerBotName(name);
         if (bot) {
             SetAvatars(m_shell.OwnAvatarIndex(), kServerBotAvatar);
         } else if (AllBallsAtRest()) {
@@ -577,11 +546,8 @@ void CGameBoardScreen::OnPlayerLeft(std::int32_t seat)
     if (IsServerBotName(name)) name = u"Bot";
     m_szStatus1 = ShortPlayerName(name, 7) + u" left the table.";
     StopTurnTimer();
-    m_bOpponentSeated = 0;
-    if (OwnSeat() > 0) {
-        ForgetAwaitedPackets();
-        SetAvatars(m_shell.OwnAvatarIndex(), 0);
-    }
+    m_seats.OnPlayerLeft(seat);
+    if (OwnSeat() > 0) SetAvatars(m_shell.OwnAvatarIndex(), 0);
     // The chat screen no longer shows the departed player's picture for the seat.
     m_shell.SetSeatAvatar(OwnSeat() > 0 ? 2 : seat, 0);
     m_nOpponentReady = kReadyNotPlaying;
@@ -618,9 +584,8 @@ void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId
     } else {
         if (g_match.player2 != nullptr) g_match.player2->SetName(name);
         m_szOpponentName = name;
-        ForgetAwaitedPackets();  // The new player learns the table from this device.
     }
-    m_bOpponentSeated = 1;
+    m_seats.OnPlayerSeated(seat, IsServerBotName(name));
     UpdateFreeSeat();
     SendTableState(seat);
     if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, kReadyPlayOn);
@@ -632,25 +597,21 @@ void CGameBoardScreen::OnWatcherSeated(std::int32_t seat, std::int32_t watcherId
 void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sender)
 {
     if (m_pGame == nullptr || g_match.player1 == nullptr || g_match.player2 == nullptr) return;
+    // Who may send what, and when, is the seat protocol's to say; a packet it holds for the rules
+    // of the shot that runs comes back once they have run.
+    if (m_seats.Judge(packet, sender) != ESeatVerdict::Take) return;
     CMatchState& state = g_match;
     CBall& cue = state.balls[0];
     const bool watcher = OwnSeat() == -1;
     const bool shown = IsShown() && GetOverlay() == nullptr;
     const EGamePacketEvent event = packet.Event();
-    // A shot, a placed cue ball, a called pocket and a time-out belong to a turn: only the seat
-    // whose turn it is here may send them, so a stray or hostile packet from the other seat cannot
-    // move the cue ball, change the pocket the 8 must drop in, or take the turn.
-    if (IsTurnEvent(event) && !SenderSide(sender).myTurn) return;
-    // A table state or a group choice would rewrite the table, the turn or the groups: a seated
-    // device takes them from the other seat only where the game asks that seat for one. A
-    // watcher takes them from both seats, which is how it learns the table.
-    if (!watcher && !TakesOtherSeatsState(packet, sender)) return;
-    if (event == EGamePacketEvent::Shot || event == EGamePacketEvent::TurnTime || event == EGamePacketEvent::TimeOut ||
-        event == EGamePacketEvent::FullState)
-        TakePopupFigures(packet, sender, event == EGamePacketEvent::FullState);
+    // A watcher asked for the table tells nothing of a player's own figures.
+    const bool figures = event == EGamePacketEvent::Shot || event == EGamePacketEvent::TurnTime ||
+                         event == EGamePacketEvent::TimeOut || event == EGamePacketEvent::FullState;
+    if (figures && m_seats.IsPlayingSeat(sender)) TakePopupFigures(packet, sender, event == EGamePacketEvent::FullState);
     switch (event) {
     case EGamePacketEvent::Shot: {
-        ForgetAwaitedPackets();
+        m_seats.OnShotStarted(sender);
         if (state.gamePhase == kPhaseBeforeFirstShot) state.gamePhase = kPhaseInPlay;
         const bool localShooter = watcher && sender == 1;
         state.player1->shooter = localShooter;
@@ -731,7 +692,7 @@ void CGameBoardScreen::OnGamePacket(const GamePacket& packet, std::int32_t sende
         }
         if (watcher || state.gamePhase == kPhaseOver) break;
         PassTimedOutTurn();
-        if (LocalTurn() && m_bOpponentSeated && m_pGame->Params().turnTimeLimit != 0) {
+        if (LocalTurn() && IsOpponentSeated() && m_pGame->Params().turnTimeLimit != 0) {
             RestartTurnTimer();
             if (!shown) m_pTurnTimer->Pause(true);
         }
@@ -764,56 +725,35 @@ void CGameBoardScreen::TakePopupFigures(const GamePacket& packet, std::int32_t s
     popup->m_onlineLosses = fromSeat1 ? packet.onlineLosses : packet.onlineWins;
 }
 
-bool CGameBoardScreen::IsTurnEvent(EGamePacketEvent event)
-{
-    return event == EGamePacketEvent::Shot || event == EGamePacketEvent::CuePlaced || event == EGamePacketEvent::Pocket ||
-           event == EGamePacketEvent::TimeOut;
-}
-
-bool CGameBoardScreen::TakesOtherSeatsState(const GamePacket& packet, std::int32_t sender)
-{
-    switch (packet.Event()) {
-    case EGamePacketEvent::FullState:
-        if (!m_bStateAwaited) return false;
-        m_bStateAwaited = false;
-        return true;
-    case EGamePacketEvent::Group:
-        if (m_bGroupChoiceAwaited) {
-            m_bGroupChoiceAwaited = false;
-            return true;
-        }
-        // The other seat's shot ended under a screen that covers this table, so its rules have
-        // not told yet whether the groups are that player's to choose: the choice waits for them.
-        if (!m_bRulesDone && !g_match.groupsDecided && g_match.player2->shooter) m_heldGroupChoice.emplace(packet, sender);
-        return false;
-    default:
-        return true;
-    }
-}
-
-void CGameBoardScreen::ForgetAwaitedPackets()
-{
-    m_bStateAwaited = false;
-    m_bGroupChoiceAwaited = false;
-    m_heldGroupChoice.reset();
-}
-
 void CGameBoardScreen::AwaitGroupChoice()
 {
-    if (OwnSeat() > 0) m_bGroupChoiceAwaited = true;
+    if (IsOnline()) m_seats.OnGroupChoiceDue();
 }
 
-void CGameBoardScreen::TakeHeldGroupChoice()
+void CGameBoardScreen::TakeHeldPackets()
 {
-    if (!m_heldGroupChoice || !m_bRulesDone) return;
-    const auto [packet, sender] = *m_heldGroupChoice;
-    m_heldGroupChoice.reset();
-    OnGamePacket(packet, sender);
+    for (const auto& [packet, sender] : m_seats.OnRulesDone()) OnGamePacket(packet, sender);
+}
+
+CPlayer& CGameBoardScreen::PlayerOfSeat(std::int32_t seat) const
+{
+    const bool first = m_seats.IsWatching() ? seat == 1 : seat == m_seats.OwnSeat();
+    return first ? *g_match.player1 : *g_match.player2;
 }
 
 CPlayer& CGameBoardScreen::SenderSide(std::int32_t sender) const
 {
-    return OwnSeat() == -1 && sender == 1 ? *g_match.player1 : *g_match.player2;
+    return PlayerOfSeat(CSeatProtocol::SpokenSeat(sender));
+}
+
+std::int32_t CGameBoardScreen::TurnSeat() const
+{
+    const CMatchState& state = g_match;
+    if (state.player1 == nullptr || state.player2 == nullptr) return 0;
+    const std::int32_t first = m_seats.IsWatching() ? 1 : m_seats.OwnSeat();
+    if (state.player1->myTurn) return first;
+    if (state.player2->myTurn) return first == 1 ? 2 : 1;
+    return 0;
 }
 
 CPlayer& CGameBoardScreen::OpponentOf(const CPlayer& player)
@@ -858,7 +798,7 @@ void CGameBoardScreen::OnFullState(const GamePacket& packet, std::int32_t sender
         otherSide.target = packet.otherTarget;
     }
     if (!watcher) {
-        if (LocalTurn() && m_bOpponentSeated && m_pGame->Params().turnTimeLimit != 0) {
+        if (LocalTurn() && IsOpponentSeated() && m_pGame->Params().turnTimeLimit != 0) {
             RestartTurnTimer();
             if (!shown) m_pTurnTimer->Pause(true);
         }
@@ -867,7 +807,6 @@ void CGameBoardScreen::OnFullState(const GamePacket& packet, std::int32_t sender
     if (!shown) return;
     m_cueStick.SetVisible(true);
     RedrawAimingPicture(nullptr);
-    m_bStateKnown = 1;
     if (!watcher) {
         if (m_pLink != nullptr) m_pLink->SendGameNumber(OwnSeat() == 1 ? 2 : 1, kReadyPlayOn);
         ShowOpeningTurnStatus();

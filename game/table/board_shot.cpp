@@ -62,7 +62,7 @@ int CGameBoardScreen::OnShoot()
         m_bTurnClock = false;
     }
     if (state.gamePhase == kPhaseBeforeFirstShot) state.gamePhase = kPhaseInPlay;
-    ForgetAwaitedPackets();
+    m_seats.OnShotStarted(m_seats.OwnSeat());
     const float v = ShotSpeed(power, m_pEnglish->SpinX(), m_pEnglish->SpinY());
     const float angle = m_cueStick.Angle();
     (void)m_pGame->StrikeCueBall(std::cos(angle) * v, std::sin(angle) * v);
@@ -147,14 +147,12 @@ void CGameBoardScreen::RunShot()
         m_pGame->ReleaseFrames();
     }
     m_pEnglish->ClearSpin();
+    m_seats.OnShotEnded(GetOverlay() != nullptr);
     if (GetOverlay() == nullptr) {
         // The packages wait for the rules too: the other device may already play the turn they
         // pass (place its ball in hand, shoot) while a box of the rules is up here, and its packets
         // must meet this device on that turn, not on the shot's.
         m_pGame->EndOfShot();
-        m_bRulesDone = 1;
-    } else {
-        m_bRulesDone = 0;
     }
     LetHeldPackagesGo();
     if (m_pGame != nullptr) m_pGame->ReleaseFrames();

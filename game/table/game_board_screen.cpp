@@ -60,7 +60,8 @@ constexpr COLORREF kNameSeparator = 0x00FC00;
 }  // namespace
 
 CGameBoardScreen::CGameBoardScreen(ITableShell& shell, enGameMode mode, const CGameParams& params, CKtObject* parent)
-    : CAppScreen(1, 0, 0, 320, 240, parent), m_shell(shell), m_mode(mode)
+    : CAppScreen(1, 0, 0, 320, 240, parent), m_shell(shell), m_mode(mode),
+      m_seats(mode == kModeOnline ? shell.OwnSeat() : 0, params.gameType, [this] { return TurnSeat(); })
 {
     s_board = this;
     CKtSkinData* skin = shell.MainSkin();
@@ -127,7 +128,6 @@ CGameBoardScreen::CGameBoardScreen(ITableShell& shell, enGameMode mode, const CG
     // A game against the computer is played from no seat: whatever seat the last online table
     // left behind (a watcher's above all, who neither shoots nor reads the status lines) is gone.
     if (!online) m_shell.SetOwnSeat(0);
-    m_nWatchers = shell.OwnSeat() == -1 ? 1 : 0;
     SetStatus(online ? kStatusBlank : kStatusYourTurnBallInHand, kStatusBlank, false);
 
     // The match: its set-up already reports to this screen (status, ball pictures, the stick).

@@ -12,6 +12,7 @@
 #include "engine/game_packet.h"
 #include "framework/screens/screen.h"
 #include "game/app/app_screen.h"
+#include "game/table/seat_protocol.h"
 #include "framework/widgets/control.h"
 
 #include <array>
@@ -200,19 +201,20 @@ public:
     void OnAvatarPicture(std::int32_t sender, std::span<const std::uint8_t> payload);
     // The lobby's start of an online table (after the screen is shown).
     void ApplyOnlineStart(const OnlineTableStart& start);
+    // What the seat protocol learns of the table from the lobby's start.
+    static CSeatProtocol::Arrival ArrivalOf(const OnlineTableStart& start);
     std::int32_t SeatedPlayers() const { return m_nSeatedPlayers; }
-    std::int32_t Watchers() const { return m_nWatchers; }
-    const std::list<std::int32_t>& WatcherIds() const { return m_WatcherIds; }
-    bool IsOpponentSeated() const { return m_bOpponentSeated != 0; }
-    void SetOpponentSeated(bool seated) { m_bOpponentSeated = seated ? 1 : 0; }
-    bool IsStateKnown() const { return m_bStateKnown != 0; }
-    // A seated device takes a table state or a group choice from the other seat only when it is
-    // due: the state once this device has sat down beside that player (and, at seat 2, once a game
-    // has ended: seat 1 hands the next one over), the choice once that player's shot left the
-    // groups to it.
-    bool AwaitsTableState() const { return m_bStateAwaited; }
-    bool AwaitsGroupChoice() const { return m_bGroupChoiceAwaited; }
-    void SetStateKnown(bool known) { m_bStateKnown = known ? 1 : 0; }
+    // Who may tell this table what, and when: the table asks it about every packet and tells it
+    // what happens.
+    const CSeatProtocol& Seats() const { return m_seats; }
+    std::int32_t Watchers() const { return m_seats.Watchers(); }
+    const std::list<std::int32_t>& WatcherIds() const { return m_seats.WatcherIds(); }
+    bool IsOpponentSeated() const { return m_seats.IsOpponentSeated(); }
+    void SetOpponentSeated(bool seated) { m_seats.SetOpponentSeated(seated); }
+    bool IsStateKnown() const { return m_seats.IsStateKnown(); }
+    bool AwaitsTableState() const { return m_seats.AwaitsTableState(); }
+    bool AwaitsGroupChoice() const { return m_seats.AwaitsGroupChoice(); }
+    void SetStateKnown(bool known) { m_seats.SetStateKnown(known); }
 
     // --- Game end.
     void RunGameEnd(bool won);
@@ -274,7 +276,7 @@ public:
     // Brings the player popup's facts up to date for the own player (0) or the opponent (1),
     // without showing it: the chat screen shows it over itself.
     void PreparePlayerPopup(int opponentMode);
-    bool RulesDone() const { return m_bRulesDone != 0; }
+    bool RulesDone() const { return !m_seats.RulesWait(); }
     CPowerBar* PowerBar() const { return m_pPowerBar; }
     CGameToolBar* Toolbar() const { return m_pToolbar; }
     CEnglishCtrl* SpinPad() const { return m_pEnglish; }
@@ -348,11 +350,6 @@ private:
     void ReleaseTickerHold();
     bool AnimationMayShow() const;
     bool OpponentIsBot() const;
-    // Game packets, pictures, ready and avatar numbers come only from the other seat (to a watcher:
-    // from either seat); chat also from the table's watchers. Anything else is dropped.
-    bool IsPlayingSeat(std::int32_t sender) const;
-    bool IsKnownWatcher(std::int32_t sender) const;
-    void AddWatcherId(std::int32_t id);
     // Someone sat down: a message box the table shows (the bot service, the leave question) ends
     // with 0, as if nothing was chosen.
     void EndShownBox();
@@ -378,21 +375,16 @@ private:
     void SendTurnEvent(std::int32_t seat, const GamePacket& packet);
     GamePacket TablePacket() const;
     void OnFullState(const GamePacket& packet, std::int32_t sender, bool watcher, bool shown);
-    // The player a received packet's sender is on this device: the opponent (player 2), or to a
-    // watcher the player of the sender's seat.
+    // The player of a seat on this device: a seated device is player 1 and the other seat player
+    // 2; a watcher sees seat 1 as player 1.
+    CPlayer& PlayerOfSeat(std::int32_t seat) const;
+    // The player whose side a received packet tells (a watcher's state tells seat 1's).
     CPlayer& SenderSide(std::int32_t sender) const;
     static CPlayer& OpponentOf(const CPlayer& player);
-    // The events only the seat whose turn it is may send: a shot, a placed cue ball, a called
-    // pocket, a time-out.
-    static bool IsTurnEvent(EGamePacketEvent event);
-    // Whether a seated device takes a table state or group choice from the other seat now; each
-    // is taken once. A choice that comes while the rules of the shot it follows still wait for a
-    // covering screen is kept until they have run.
-    bool TakesOtherSeatsState(const GamePacket& packet, std::int32_t sender);
-    // A shot starts, a game ends or the other player leaves: nothing is due any longer.
-    void ForgetAwaitedPackets();
-    // The group choice kept while the rules waited, once they have run.
-    void TakeHeldGroupChoice();
+    // The seat whose turn it is now (0 while the match has no players).
+    std::int32_t TurnSeat() const;
+    // The shot that ran has been judged by the rules: what the table held for them is judged again.
+    void TakeHeldPackets();
     // The connection is gone: the game ends, the box tells why, the link is closed and deleted and
     // the main menu shows; with dropTable the table screen and match are deleted afterwards.
     void AbandonTable(UINT text, bool dropTable);
@@ -416,6 +408,7 @@ private:
 
     ITableShell& m_shell;
     enGameMode m_mode = kModeComputer;
+    CSeatProtocol m_seats;
     CCueStick m_cueStick;
     std::unique_ptr<CBallArtCache> m_pArt;
     std::unique_ptr<CBilliardGame> m_pGame;
@@ -436,29 +429,19 @@ private:
     int m_bDragging = 0;
     float m_freeSpotX = 0.0f;  // The last spot of a drag where the cue ball lay on no object ball.
     float m_freeSpotY = 0.0f;
-    int m_bOpponentSeated = 0;
     std::int32_t m_nOpponentReady = -1;
     int m_bChatOpen = 0;
     CFrameAnimation* m_pAnimation = nullptr;
     bool m_bTickerHolds = false;  // The chat ticker holds the link's packages.
     std::u16string m_szTickerLine;
     bool m_bAbandoned = false;    // The connection was lost: the link's messages are no longer taken.
-    bool m_bTableCheckPending = false;  // The check after a login again waits for its answer.
     std::int32_t m_nSendSeat = 0;
-    std::int32_t m_nRequestedSeat = 0;
     std::int32_t m_nLastWinner = -1;
     std::int32_t m_nSeatedPlayers = 0;
-    std::int32_t m_nWatchers = 0;
-    std::list<std::int32_t> m_WatcherIds;
     std::map<std::int32_t, std::u16string> m_watcherNames;  // Of the watchers whose joining was told.
     std::u16string m_szSeat1Name;
     std::u16string m_szOpponentName;
     std::int32_t m_nTableNumber = 0;
-    int m_bStateKnown = 0;
-    bool m_bStateAwaited = false;
-    bool m_bGroupChoiceAwaited = false;
-    std::optional<std::pair<GamePacket, std::int32_t>> m_heldGroupChoice;  // With its sender.
-    int m_bRulesDone = 1;
     bool m_bBoardDrawEnabled = true;
     CGameToolBar* m_pToolbar = nullptr;
     CKtLabel* m_pStatusLabel = nullptr;

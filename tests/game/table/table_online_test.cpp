@@ -17,6 +17,7 @@
 #include "game/table/game_toolbar.h"
 #include "game/table/power_bar.h"
 #include "game/table/table_link.h"
+#include "online/online_table_seam.h"
 #include "tests/game/support/group_choice_table.h"
 #include "tests/game/support/table_fixture.h"
 #include "tests/game/support/table_view.h"
@@ -567,8 +568,13 @@ TEST_F(OnlineTable, EverySeatsAvatarNumberIsKeptForTheChatScreen)
     EXPECT_EQ(shell.seatAvatars[0], 6);
 
     // A watcher sitting down takes its own picture to the seat.
-    shell.seatAvatars[0] = -5;
     shell.m_seat = -1;
+    m_board = &m_fixture.StartOnlineGame();
+    m_board->SetLink(&m_link);
+    m_board->OnPlayerJoined(1, u"Ann");
+    m_board->OnPlayerJoined(2, u"Opponent");
+    DeliverSeatTexts({"2", "2", "9"});
+    shell.seatAvatars[0] = -5;
     m_board->OnSitDown(2);
     EXPECT_EQ(shell.seatAvatars[0], 6);
     // A watcher keeps each seat's number apart.
@@ -895,6 +901,19 @@ protected:
         m_board->OnPlayerJoined(2, u"Bob");
     }
 
+    // The watcher came to the table asking a seat (or a watcher's id) for its state.
+    void AskTableOf(int id)
+    {
+        OnlineTableStart start;
+        start.ownSeat = -1;
+        start.seatsTaken[0] = start.seatsTaken[1] = true;
+        start.seatNames[0] = u"Ann";
+        start.seatNames[1] = u"Bob";
+        start.stateFrom = id;
+        start.announce = false;
+        m_board->ApplyOnlineStart(start);
+    }
+
     void Deliver(const GamePacket& packet, int sender)
     {
         NetMessage message(MSG_SEAT_DATA, 2);
@@ -955,6 +974,7 @@ TEST_F(WatchedTable, ATableStateFromEitherSeatGivesEachSeatItsOwnTurnGroupAndFou
         state.senderHasTurn = true;
         state.senderTarget = kKindSolid;
         state.otherTarget = kKindStripe;
+        AskTableOf(row.sender);
         Deliver(state, row.sender);
         EXPECT_EQ(g_match.player1->myTurn, row.seat1Turn);
         EXPECT_EQ(g_match.player2->myTurn, !row.seat1Turn);
@@ -988,6 +1008,7 @@ TEST_F(WatchedTable, TheWatchersPopupTakesEachSeatsFiguresFromItsPackets)
     state.otherTurnTimeSec = 22;
     state.onlineWins = 3;
     state.onlineLosses = 4;
+    AskTableOf(2);
     Deliver(state, 2);
     EXPECT_EQ(popup.m_watcherTurnTime, 22);   // Seat 1 ("the player" to a watcher).
     EXPECT_EQ(popup.m_opponentTurnTime, 11);  // Seat 2.
@@ -1338,8 +1359,9 @@ TEST(OnlineTableGameEnd, Seat1HandsTheNextGameOverToSeat2AndNeverTheOtherWay)
         board.SetLink(&link);
         board.OnPlayerJoined(row.seat == 1 ? 2 : 1, u"Opponent");
         board.SetStateKnown(true);
+        // The new rack, with the winner (this device's player) to break.
         GamePacket handOver = FullStateOfThisTable(kPhaseBeforeFirstShot);
-        handOver.senderHasTurn = true;
+        handOver.senderHasTurn = false;
         std::int32_t phaseUnderPanel = -1;
         std::u16string statusUnderPanel;
         fixture.AnswerBoxesWith([&](int) {
