@@ -1,9 +1,10 @@
 // What the other seat may tell a seated game beyond its own turn, at a table of the loopback
 // server: a bare device in the other seat sends table states and group choices out of place (on
-// the game's break, after the table was told, before any shot, after the groups were chosen), and
-// the game plays none of it; the table state a joining player is told, seat 1's hand-over after a
-// game, the choice of the player whose shot left the groups open to it, and a watcher's states
-// still count.
+// the game's break, after the table was told, before any shot, after the groups were chosen, after
+// a game), and the game plays none of it; the table state a joining player is told, the new rack
+// seat 1 may hand over after a game, the choice of the player whose shot left the groups open to
+// it, and the state a watcher asked for still count. A watcher takes no state it did not ask for
+// and follows the shots really played.
 #include "engine/ball_kind.h"
 #include "engine/billiard_game.h"
 #include "engine/physics/physics_constants.h"
@@ -245,26 +246,28 @@ TEST(OtherSeatsTableState, IsPlayedOnlyWhereTheGameAwaitsOne)
     }
 }
 
-TEST(OtherSeatsTableState, Seat1HandsTheNextGameOverToSeat2AtTheGameEnd)
+// Seat 1 to shoot with the 8 in front of the top middle pocket and its group still up: its shot
+// from (159, 100) straight up sinks the 8 too early, and seat 2 wins.
+GamePacket EightBeforeItsTime()
 {
-    CTwoSeats table(2, 8);
-    ASSERT_TRUE(table.Open());
-    CGameBoardScreen& board = *table.board;
-    // Seat 1 to shoot with the 8 in front of the top middle pocket and its group still up.
     GamePacket told = ScatteredTable(16, 0.0f);
     told.balls[0] = {159.0f, 100.0f};
     told.balls[5] = {159.0f, 40.0f};
     told.onTable[5] = true;
     for (std::size_t i = 7; i < 16; ++i) told.balls[i] = {40.0f + 25.0f * static_cast<float>(i - 7), 150.0f};
-    ASSERT_TRUE(table.TellTable(told));
+    return told;
+}
+
+TEST(OtherSeatsTableState, Seat1HandsTheNextGameOverToSeat2AtTheGameEnd)
+{
+    CTwoSeats table(2, 8);
+    ASSERT_TRUE(table.Open());
+    CGameBoardScreen& board = *table.board;
+    ASSERT_TRUE(table.TellTable(EightBeforeItsTime()));
 
     // Seat 1 sinks the 8: the game won. Under the play-again panel seat 1's device, whose player
-    // played on, tells the new game; the player then answers No.
-    GamePacket newGame = ScatteredTable(16, 5.0f);
-    newGame.phase = kPhaseBeforeFirstShot;
-    newGame.groupsDecided = false;
-    newGame.senderTarget = kKindOpenTable;
-    newGame.otherTarget = kKindOpenTable;
+    // played on, tells the new game it racked, with the winner to break; the player then answers No.
+    const GamePacket newGame = NewRack(8, false);
     bool handedOver = false;
     bool answered = false;
     std::int32_t phaseUnderPanel = -1;
@@ -288,6 +291,52 @@ TEST(OtherSeatsTableState, Seat1HandsTheNextGameOverToSeat2AtTheGameEnd)
     EXPECT_EQ(phaseUnderPanel, kPhaseBeforeFirstShot);
     EXPECT_EQ(statusUnderPanel, u"New game started.");
     EXPECT_EQ(board.PlayerPopup()->m_onlineWins, 1);
+}
+
+TEST(OtherSeatsTableState, AfterAGameSeat1RewritesNothingOfSeat2sNewGameButTheRackItMade)
+{
+    CTwoSeats table(2, 8);
+    ASSERT_TRUE(table.Open());
+    CGameBoardScreen& board = *table.board;
+    ASSERT_TRUE(table.TellTable(EightBeforeItsTime()));
+
+    // Seat 1 sinks the 8 too early: the game won. The player plays on, and so does seat 1's.
+    bool answered = false;
+    PollLater([&] {
+        CKtScreen* panel = board.GetOverlay();
+        if (panel == nullptr || !panel->IsModal()) return false;
+        TapBoxButton(panel, 6);  // Yes.
+        answered = true;
+        return true;
+    });
+    table.Send(Shot(159.0f, 100.0f, 0.0f, -4.0f, kSenderTurnTimeSec));
+    ASSERT_TRUE(table.PumpWithTime([&] { return answered && board.GetOverlay() == nullptr && !table.ShotRuns(); }));
+    SendRequest(*table.other, MSG_TO_SEAT, {"2", std::to_string(kSeatGameText), "1"});
+    ASSERT_TRUE(table.Pump([&] { return board.StatusLine1() == u"Your turn. Ball in hand."; }));
+    ASSERT_TRUE(g_match.player1->myTurn);
+    // The ready numbers of the table it was told and of playing on have come.
+    ASSERT_TRUE(table.Pump([&] { return table.ReadyAnswers() == 2; }));
+    const CTableView newGame = ViewOfTable(board);
+
+    // Seat 1's device claims a table of its own with seat 1 to play, then plays its shot.
+    const GamePacket claimed = ScatteredTable(16, 5.0f);
+    table.Send(claimed);
+    ASSERT_TRUE(table.Talk("my table"));
+    EXPECT_EQ(ViewOfTable(board), newGame);
+    table.Send(Shot(claimed.balls[0].x, claimed.balls[0].y, 0.0f, -4.0f, kSenderTurnTimeSec));
+    ASSERT_TRUE(table.Talk("my shot"));
+    EXPECT_FALSE(table.ShotRuns());
+    EXPECT_EQ(ViewOfTable(board), newGame);
+
+    // The new rack seat 1's device made, with the winner to break, is taken once and answered.
+    GamePacket rack = NewRack(8, false);
+    rack.senderTurnTimeSec = kSenderTurnTimeSec;
+    table.Send(rack);
+    ASSERT_TRUE(table.Pump([&] { return table.ReadyAnswers() == 3; }));
+    EXPECT_EQ(ViewOfTable(board), newGame);
+    table.Send(rack);
+    ASSERT_TRUE(table.Talk("my rack again"));
+    EXPECT_EQ(table.ReadyAnswers(), 3u);
 }
 
 TEST(OtherSeatsGroupChoice, IsPlayedOnlyFromThePlayerWhoseShotLeftTheChoiceToIt)
@@ -354,29 +403,24 @@ TEST(OtherSeatsGroupChoice, IsPlayedOnlyFromThePlayerWhoseShotLeftTheChoiceToIt)
     }
 }
 
-TEST(OtherSeatsTableState, AWatcherTakesEveryStateOfEitherSeatAndOnceSeatedOnlyTheOneItIsTold)
+TEST(OtherSeatsTableState, AWatcherTakesTheStateItAskedOnceAndOnceSeatedOnlyTheOneItIsTold)
 {
     CTableOfThree table(ETablePlace::Watcher, ETablePlace::Seat2);
     CGameBoardScreen* board = table.Open();
     ASSERT_NE(board, nullptr);
     CTableOfThree::BareDevice& sam = table.At(ETablePlace::Seat1);
 
-    // Watching, the game takes every table state seat 1 sends it.
-    const auto watcherId = [&] {
-        for (const CPackageLog::Entry& entry : sam.log.Entries())
-            if (entry.kind == NetPackage::kMessage && entry.code == MSG_TO_SEAT && entry.chunks.size() >= 2 &&
-                entry.chunks[1] == std::to_string(kSeatStateRequest))
-                return std::stoi(entry.chunks[0]);
-        return 0;
-    };
-    ASSERT_TRUE(table.PumpUntil([&] { return watcherId() < 0; }));
-    for (const float shift : {0.0f, 4.0f, 8.0f}) {
-        SCOPED_TRACE(shift);
-        const GamePacket state = ScatteredTable(16, shift);
-        table.SendPacket(ETablePlace::Seat1, state, watcherId());
-        ASSERT_TRUE(table.PumpUntil([&] { return g_match.balls[0].x == state.balls[0].x; }));
-        EXPECT_TRUE(g_match.player1->myTurn);  // Seat 1's player, to a watcher.
-    }
+    // Watching, the game takes the table state it asked seat 1 for, and no other.
+    ASSERT_TRUE(table.PumpUntil([&] { return StateAskedBy(sam.log) < 0; }));
+    const GamePacket answer = ScatteredTable(16, 0.0f);
+    table.SendPacket(ETablePlace::Seat1, answer, StateAskedBy(sam.log));
+    ASSERT_TRUE(table.PumpUntil([&] { return g_match.balls[0].x == answer.balls[0].x; }));
+    EXPECT_TRUE(g_match.player1->myTurn);  // Seat 1's player, to a watcher.
+    const CTableView watched = ViewOfTable(*board);
+    table.SendPacket(ETablePlace::Seat1, ScatteredTable(16, 4.0f), StateAskedBy(sam.log));
+    table.SendChat(ETablePlace::Seat1, "again");
+    ASSERT_TRUE(table.PumpUntil([&] { return board->TickerLine().ends_with(u"> again"); }));
+    EXPECT_EQ(ViewOfTable(*board), watched);
 
     // It sits down at seat 2: seat 1's device, told so, tells it the table, which it takes; a
     // second state is dropped.
@@ -398,4 +442,40 @@ TEST(OtherSeatsTableState, AWatcherTakesEveryStateOfEitherSeatAndOnceSeatedOnlyT
     table.SendChat(ETablePlace::Seat1, "again");
     ASSERT_TRUE(table.PumpUntil([&] { return board->TickerLine().ends_with(u"> again"); }));
     EXPECT_EQ(ViewOfTable(*board), seated);
+}
+
+TEST(OtherSeatsTableState, AWatcherFollowsTheShotsReallyPlayedWhateverTheSeatWithoutTheTurnTellsIt)
+{
+    CTableOfThree table(ETablePlace::Watcher);
+    CGameBoardScreen* board = table.Open();
+    ASSERT_NE(board, nullptr);
+    CTableOfThree::BareDevice& sam = table.At(ETablePlace::Seat1);
+    ASSERT_TRUE(table.PumpUntil([&] { return StateAskedBy(sam.log) < 0; }));
+    table.SendPacket(ETablePlace::Seat1, EightBeforeItsTime(), StateAskedBy(sam.log));
+    ASSERT_TRUE(table.PumpUntil([&] { return board->IsStateKnown(); }));
+    ASSERT_TRUE(g_match.player1->myTurn);
+    const CTableView known = ViewOfTable(*board);
+
+    // Seat 2, without the turn, tells the table a game of its own with itself to play.
+    table.SendPacket(ETablePlace::Seat2, ScatteredTable(16, 3.0f));
+    table.SendChat(ETablePlace::Seat2, "my table");
+    ASSERT_TRUE(table.PumpUntil([&] { return board->TickerLine().ends_with(u"> my table"); }));
+    EXPECT_EQ(ViewOfTable(*board), known);
+
+    // Seat 1's real shot is played here: the 8 drops before its time, and seat 2 wins.
+    table.SendPacket(ETablePlace::Seat1, Shot(159.0f, 100.0f, 0.0f, -4.0f, kSenderTurnTimeSec));
+    ASSERT_TRUE(table.PumpUntil([&] {
+        return g_match.gamePhase == kPhaseOver &&
+               !table.online.App().AppTimers().contains(CGameBoardScreen::kShotTimerId);
+    }));
+    EXPECT_FALSE(g_match.balls[5].onTable);
+    EXPECT_TRUE(board->StatusLine1().ends_with(u" won the game"));
+
+    // Seat 2 tells a rack of its own; the new rack seat 1 made, seat 2 to break, is taken.
+    table.SendPacket(ETablePlace::Seat2, NewRack(8, true));
+    table.SendPacket(ETablePlace::Seat1, NewRack(8, false));
+    ASSERT_TRUE(table.PumpUntil([&] { return g_match.gamePhase == kPhaseBeforeFirstShot; }));
+    EXPECT_TRUE(g_match.player2->myTurn);
+    EXPECT_FALSE(g_match.player1->myTurn);
+    EXPECT_EQ(board->StatusLine1(), u"New game started.");
 }

@@ -1,8 +1,9 @@
 // A watcher's device at a table of the loopback server, with both seats taken by bare clients (or
 // one left free): it comes in every way the server lets it watch (asking to watch, Play Now with no
 // seat free, a seat taken meanwhile) and knows both players and their figures; it asks both seats
-// for their pictures and shows what they answer, the group each seat chooses lands on that seat's
-// player, and a free seat's sit-down button asks the server for the seat.
+// for their pictures and shows what they answer, the group each seat chooses after its shot left
+// the choice to it lands on that seat's player, and a free seat's sit-down button asks the server
+// for the seat.
 #include "engine/ball_kind.h"
 #include "framework/skins/skin_data.h"
 #include "engine/game_packet.h"
@@ -14,6 +15,7 @@
 #include "game/net/game_link.h"
 #include "game/stats/info_wnd.h"
 #include "game/table/game_board_screen.h"
+#include "tests/game/support/group_choice_table.h"
 #include "tests/game/support/table_view.h"
 #include "tests/online/support/seat_messages.h"
 #include "tests/online/support/table_of_three.h"
@@ -173,8 +175,6 @@ TEST(WatchingDevice, AsksBothSeatsForTheirAvatarsAndShowsTheirAnswers)
 
 TEST(WatchingDevice, AGroupChoiceFromEachSeatLandsOnThatSeatsPlayer)
 {
-    CTableOfThree table(ETablePlace::Watcher);
-    ASSERT_NE(table.Open(), nullptr);
     struct Case {
         const char* name;
         ETablePlace sender;
@@ -190,9 +190,22 @@ TEST(WatchingDevice, AGroupChoiceFromEachSeatLandsOnThatSeatsPlayer)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        g_match.groupsDecided = false;
+        CTableOfThree table(ETablePlace::Watcher);
+        CGameBoardScreen* board = table.Open();
+        ASSERT_NE(board, nullptr);
+        // Seat 1 answers the watcher with the table, the sender to shoot; the sender's shot drops a
+        // solid and a stripe on the open table, which leaves the choice to its player.
+        CTableOfThree::BareDevice& sam = table.At(ETablePlace::Seat1);
+        ASSERT_TRUE(table.PumpUntil([&] { return StateAskedBy(sam.log) < 0; }));
+        table.SendPacket(ETablePlace::Seat1, TableBeforeTwoGroupsDrop(row.sender == ETablePlace::Seat1),
+                         StateAskedBy(sam.log));
+        ASSERT_TRUE(table.PumpUntil([&] { return board->IsStateKnown(); }));
+        table.SendPacket(row.sender, ShotDroppingBothGroups());
+        ASSERT_TRUE(table.PumpUntil([&] {
+            return board->AwaitsGroupChoice() && !table.online.App().AppTimers().contains(CGameBoardScreen::kShotTimerId);
+        }));
         table.SendPacket(row.sender, GroupChoice(row.chosen));
-        ASSERT_TRUE(table.PumpUntil([] { return g_match.groupsDecided; }));
+        ASSERT_TRUE(table.PumpUntil([&] { return !board->AwaitsGroupChoice(); }));
         EXPECT_EQ(g_match.player1->target, row.seat1Group);
         EXPECT_EQ(g_match.player2->target, row.seat2Group);
     }

@@ -1,10 +1,14 @@
 #include "tests/online/support/seat_messages.h"
 
+#include "engine/ball_kind.h"
+#include "engine/game_params.h"
 #include "engine/match_state.h"
+#include "engine/rack.h"
 #include "transport/protocol/message_codes.h"
 #include "transport/protocol/message_types.h"
 
 #include <cstddef>
+#include <span>
 
 std::vector<std::pair<std::string, GamePacket>> PacketsWithSendersOf(const CPackageLog& log, int ballCount)
 {
@@ -53,6 +57,20 @@ GamePacket Shot(float x, float y, float vx, float vy, std::int32_t senderTurnTim
     shot.cueVelocityY = vy;
     shot.senderTurnTimeSec = senderTurnTimeSec;
     return shot;
+}
+
+GamePacket NewRack(int game, bool senderBreaks)
+{
+    const std::int32_t type = game == 9 ? kGameNineBall : kGameEightBall;
+    GamePacket rack;
+    rack.fullState = true;
+    rack.phase = kPhaseBeforeFirstShot;
+    const std::span<const CRackPlace> places = RackPlaces(type);
+    for (std::size_t i = 0; i < places.size(); ++i) rack.balls[i] = {places[i].x, places[i].y};
+    rack.senderHasTurn = senderBreaks;
+    rack.senderTarget = RackTarget(type);
+    rack.otherTarget = RackTarget(type);
+    return rack;
 }
 
 GamePacket GroupChoice(std::int32_t group)

@@ -30,3 +30,6 @@ void CopyBallsOfTheGame(GamePacket& packet);
 GamePacket Shot(float x, float y, float vx, float vy, std::int32_t senderTurnTimeSec);
 // The group (solids or stripes) the sender's player chose.
 GamePacket GroupChoice(std::int32_t group);
+// A new game of the type (8 or 9) as the device that racked it tells it after a game: every ball
+// at its place, nothing decided, and the turn with the sender when its player breaks.
+GamePacket NewRack(int game, bool senderBreaks);
