@@ -559,9 +559,8 @@ TEST(OnlineTableWatcher, AWatcherLearnsTheTurnFromSeat1AndSeesTheGameEnd)
     std::unique_ptr<CNetClient> seat1 = online.OtherDeviceOpensTable(seat1Log, 8, 0);
     ASSERT_NE(seat1, nullptr);
     CPackageLog seat2Log;
-    std::unique_ptr<CNetClient> seat2 = online.harness.MakeClient(seat2Log);
-    ASSERT_TRUE(LogInAsGuest(*seat2, seat2Log, online.harness.params));
-    SendRequest(*seat2, MSG_JOIN_TABLE, {"table,1", "2"});
+    std::unique_ptr<CNetClient> seat2 = online.SeatOtherDevice(seat2Log);
+    ASSERT_NE(seat2, nullptr);
     ASSERT_TRUE(seat2Log.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));
 
     CJoinScreen* lobby = online.EnterLobbyAsGuest();

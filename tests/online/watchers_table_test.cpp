@@ -69,9 +69,8 @@ TEST(WatchersTable, APlayerSittingDownIsToldTheTableByTheWatcherAndDrawsItsBalls
     std::unique_ptr<CNetClient> owner = online.OtherDeviceOpensTable(ownerLog, 8, 0);
     ASSERT_NE(owner, nullptr);
     CPackageLog watcherLog;
-    std::unique_ptr<CNetClient> watcher = online.harness.MakeClient(watcherLog);
-    ASSERT_TRUE(LogInAsGuest(*watcher, watcherLog, online.harness.params));
-    SendRequest(*watcher, MSG_JOIN_TABLE, {"table,1", "-1"});
+    std::unique_ptr<CNetClient> watcher = online.SeatOtherDevice(watcherLog, "-1");
+    ASSERT_NE(watcher, nullptr);
     ASSERT_TRUE(watcherLog.WaitForCount(NetPackage::kMessage, MSG_JOIN_TABLE, 1));
     SendRequest(*owner, MSG_TABLE_COMMAND, {"1"});
     ASSERT_TRUE(watcherLog.WaitForCount(NetPackage::kMessage, MSG_TABLE_COMMAND, 1));

@@ -167,13 +167,13 @@ std::unique_ptr<CNetClient> COnlineGame::OtherDeviceOpensTable(CPackageLog& log,
     return other;
 }
 
-std::unique_ptr<CNetClient> COnlineGame::SeatOtherDevice(CPackageLog& log)
+std::unique_ptr<CNetClient> COnlineGame::SeatOtherDevice(CPackageLog& log, const std::string& seat)
 {
     std::unique_ptr<CNetClient> other = harness.MakeClient(log);
     const bool loggedIn = LogInAsGuest(*other, log, harness.params);
     EXPECT_TRUE(loggedIn) << "the other device's login";
     if (!loggedIn) return nullptr;
-    SendRequest(*other, MSG_JOIN_TABLE, {"table,1", "2"});
+    SendRequest(*other, MSG_JOIN_TABLE, {"table,1", seat});
     return other;
 }
 

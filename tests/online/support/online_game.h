@@ -72,9 +72,9 @@ public:
     // Another device logs in as a guest and opens a table of the game (8 or 9) and turn limit (30,
     // 60 or 0 seconds); its client, or null (with the failed step reported).
     std::unique_ptr<CNetClient> OtherDeviceOpensTable(CPackageLog& log, int game = 8, int timer = 30);
-    // Another device logs in as a guest and asks for seat 2 at the first table; its client, or
-    // null (with the failure reported) when its login was not answered.
-    std::unique_ptr<CNetClient> SeatOtherDevice(CPackageLog& log);
+    // Another device logs in as a guest and asks for the seat ("1", "2", or "-1" to watch) at the
+    // first table; its client, or null (with the failure reported) when its login was not answered.
+    std::unique_ptr<CNetClient> SeatOtherDevice(CPackageLog& log, const std::string& seat = "2");
     // The same at the game's own table, until the table shows the other device seated; null (with
     // the failure reported) when it never does.
     std::unique_ptr<CNetClient> SeatOtherDeviceAt(CGameBoardScreen& board, CPackageLog& log);
