@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kMaxHead = 4096;
 constexpr std::string_view kGuestPrefix = "GUEST_";
 constexpr std::size_t kMaxGuestDigits = 9;
-constexpr int kFewestGuestsPerAddress = 32;
+constexpr int kFewestGuestsPerNetwork = 32;
 const std::string kKeepAliveFrame = "<g44>12<p>Keep-Alive</p></g44>";
 
 std::string MakeFrame(std::int32_t type, std::initializer_list<std::string> chunks)
@@ -105,9 +105,12 @@ bool CGameServer::Start(const GameServerOptions& options)
     }
     m_connectionCap = static_cast<int>(std::clamp<long long>(room, 1, options.limits.maxConnections));
     m_descriptorLimit = descriptorLimit;
-    m_guestsPerAddress = options.limits.guestsPerAddress > 0
-                             ? options.limits.guestsPerAddress
-                             : std::min(m_connectionCap, std::max(m_connectionCap / 4, kFewestGuestsPerAddress));
+    const int guestsPerNetwork = options.limits.guestsPerNetwork > 0
+                                     ? options.limits.guestsPerNetwork
+                                     : std::min(m_connectionCap, std::max(m_connectionCap / 4, kFewestGuestsPerNetwork));
+    const int waitingRoom = std::clamp(options.limits.waitingBeyondCap, 0, options.limits.descriptorReserve / 2);
+    m_admission = std::make_unique<CConnectionAdmission>(
+        CConnectionAdmission::Limits{m_connectionCap, waitingRoom, guestsPerNetwork});
     m_network = std::make_unique<ServerNetwork>();
     if (!Listen()) {
         m_network.reset();
@@ -149,9 +152,9 @@ void CGameServer::Stop()
     m_room.reset();
     m_network.reset();
     // What the sessions counted goes with them: a server started again would otherwise hold the
-    // last run's guests against their addresses.
+    // last run's guests against their networks.
     m_loggedIn = 0;
-    m_guestsByAddress.clear();
+    m_admission.reset();
     std::lock_guard lock(m_mutex);
     m_sessionIds.clear();
 }
@@ -438,12 +441,7 @@ void CGameServer::HandleLogin(ServerSession& session, const NetMessage& login)
     const std::string user = UnscrambledLogin(login.ChunkText(0));
     std::string password = UnscrambledLogin(login.ChunkText(1));
     if (user.empty()) {
-        const auto guests = m_guestsByAddress.find(session.address);
-        if (!session.guest && guests != m_guestsByAddress.end() && guests->second >= m_guestsPerAddress) {
-            ++m_counters.refusedGuests;
-            RefuseLogin(session, true);
-            return;
-        }
+        if (!TakePlace(session, m_admission->AdmitGuest(session.id), true)) return;
         const std::string identity = GuestIdentity(session, password);
         FinishLogin(session, identity, GuestName(identity), true);
         return;
@@ -455,18 +453,28 @@ void CGameServer::HandleLogin(ServerSession& session, const NetMessage& login)
             const SessionPtr session = waiting.lock();
             if (!session || session->closing || session->overCap) return;
             session->checking = false;
+            m_admission->Check(session->id, false);
             if (verdict != CPasswordChecker::EVerdict::Accepted) {
                 RefuseLogin(*session, verdict == CPasswordChecker::EVerdict::TryLater);
                 return;
             }
+            // The account's older device goes first: its place is the one this login takes.
+            SignOutElsewhere(*session, user);
+            const auto guestState = [this](int id) {
+                const ServerSession* guest = Find(id);
+                return CConnectionAdmission::GuestState{m_room->IsAtTable(id),
+                                                        guest != nullptr ? guest->lastRead : ServerSession::Clock::now()};
+            };
+            if (!TakePlace(*session, m_admission->AdmitPlayer(session->id, guestState), false)) return;
             FinishLogin(*session, user, user, false);
             HandleFrames(*session);
             ReadNext(*session);
         });
     };
-    if (m_passwords->Submit(session.address, user, std::move(password), std::move(onVerdict)))
+    if (m_passwords->Submit(session.address, user, std::move(password), std::move(onVerdict))) {
         session.checking = true;
-    else
+        m_admission->Check(session.id, true);
+    } else
         RefuseLogin(session, true);
 }
 
@@ -480,23 +488,52 @@ void CGameServer::RefuseLogin(ServerSession& session, bool tryLater)
     CloseAfterFlush(session);
 }
 
+bool CGameServer::TakePlace(ServerSession& session, const CConnectionAdmission::Verdict& verdict, bool guestLogin)
+{
+    using EAnswer = CConnectionAdmission::EAnswer;
+    if (verdict.answer != EAnswer::Admit) {
+        if (verdict.answer == EAnswer::NetworkFull)
+            ++m_counters.refusedGuests;
+        else
+            ++(guestLogin ? m_counters.fullToGuests : m_counters.fullToPlayers);
+        RefuseLogin(session, true);
+        return false;
+    }
+    for (const int id : verdict.leave)
+        if (ServerSession* other = Find(id)) {
+            ++m_counters.displacedAtCap;
+            Drop(*other);
+        }
+    // A guest that makes room is told it lost its connection, which ends its game's connection
+    // instead of bringing it straight back.
+    for (const int id : verdict.displaced)
+        if (ServerSession* guest = Find(id)) {
+            ++m_counters.displacedGuests;
+            Queue(*guest, kConnectionLostFrame);
+            CloseAfterFlush(*guest);
+        }
+    return true;
+}
+
+void CGameServer::SignOutElsewhere(const ServerSession& session, const std::string& identity)
+{
+    if (identity == session.user) return;
+    // Out of the walk over the sessions, since letting it go may close it at once.
+    const auto older = std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& entry) {
+        const SessionPtr& other = entry.second;
+        return other.get() != &session && !other->closing && other->user == identity;
+    });
+    if (older == m_sessions.end()) return;
+    const SessionPtr other = older->second;
+    Queue(*other, MakeFrame(MSG_SERVER_ERROR, {CodeText(NetError::kSignedInElsewhere)}));
+    CloseAfterFlush(*other);
+}
+
 void CGameServer::FinishLogin(ServerSession& session, const std::string& identity, const std::string& name, bool guest)
 {
-    if (identity != session.user) {
-        // The same account signed in again elsewhere: the older device is told and let go (out of
-        // the walk over the sessions, since letting it go may close it at once).
-        const auto older = std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& entry) {
-            const SessionPtr& other = entry.second;
-            return other.get() != &session && !other->closing && other->user == identity;
-        });
-        if (older != m_sessions.end()) {
-            const SessionPtr other = older->second;
-            Queue(*other, MakeFrame(MSG_SERVER_ERROR, {CodeText(NetError::kSignedInElsewhere)}));
-            CloseAfterFlush(*other);
-        }
-    }
     if (!session.IsLoggedIn()) ++m_loggedIn;
-    CountGuest(session, guest);
+    session.guest = guest;
+    m_admission->LogIn(session.id, guest);
     session.user = identity;
     session.name = name;
     NetMessage reply(MSG_LOGIN, 2);
@@ -590,39 +627,10 @@ ServerSession* CGameServer::Find(int id) const
     return found == m_sessions.end() ? nullptr : found->second.get();
 }
 
-void CGameServer::CountGuest(ServerSession& session, bool guest)
-{
-    if (guest == session.guest) return;
-    session.guest = guest;
-    int& count = m_guestsByAddress[session.address];
-    count += guest ? 1 : -1;
-    if (count == 0) m_guestsByAddress.erase(session.address);
-}
-
-bool CGameServer::DisplaceCrowdedGuest()
-{
-    // Guests cost nothing to come back as: the oldest guest of the address that holds the most
-    // makes room, so that guests from a few addresses cannot keep everyone else out. It is told
-    // it lost its connection, which ends its client instead of bringing it straight back.
-    const auto most = std::max_element(m_guestsByAddress.begin(), m_guestsByAddress.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
-    if (most == m_guestsByAddress.end()) return false;
-    // Sessions are numbered in the order they came: the first found is the oldest.
-    const auto oldest = std::find_if(m_sessions.begin(), m_sessions.end(), [&](const auto& entry) {
-        return entry.second->guest && !entry.second->closing && entry.second->address == most->first;
-    });
-    if (oldest == m_sessions.end()) return false;
-    ++m_counters.displacedGuests;
-    const SessionPtr guest = oldest->second;
-    Queue(*guest, kConnectionLostFrame);
-    CloseAfterFlush(*guest);
-    return true;
-}
-
 void CGameServer::Forget(ServerSession& session)
 {
     if (session.IsLoggedIn()) --m_loggedIn;
-    CountGuest(session, false);
+    m_admission->Leave(session.id);
     m_room->Forget(session.id);
     std::erase_if(m_held, [&session](const auto& held) { return held.first == session.id; });
     std::lock_guard lock(m_mutex);

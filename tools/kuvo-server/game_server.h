@@ -9,6 +9,7 @@
 #pragma once
 
 #include "tools/kuvo-server/account_book.h"
+#include "tools/kuvo-server/connection_admission.h"
 #include "tools/kuvo-server/login_queue.h"
 #include "tools/kuvo-server/picture_shelf.h"
 #include "tools/kuvo-server/server_script.h"
@@ -33,20 +34,24 @@ struct ServerSession;
 
 // How much one device may ask of the server before it is slowed down or let go.
 struct ServerLimits {
-    // At the cap a new connection takes the place of the oldest one that has not logged in or,
-    // when every connection has, of the oldest guest of the address with the most guests; when
-    // every connection is a registered player's, it is closed at once. The cap stays below the
-    // process's descriptor limit by the reserve, so that a new connection can still be taken at
-    // the cap.
+    // Connections served at once. At the cap nobody logged in is pushed out by a guest: a guest
+    // login is told to try later when connections that never logged in cannot make room, and only
+    // a registered player's login takes the place of a guest (an idle one, neither seated nor
+    // watching); see CConnectionAdmission. The cap stays below the process's descriptor limit by
+    // the reserve, which also holds the connections waiting beyond the cap for their login.
     int maxConnections = 20000;
     int descriptorReserve = 64;
+    // New connections taken beyond the cap (at most half the reserve) until their login decides;
+    // once these are taken too, the one waiting longest without a login goes for a new one.
+    int waitingBeyondCap = 32;
     // The server does not start when the descriptor limit leaves room for fewer connections than
     // this (and than maxConnections).
     int fewestConnections = 100;
-    // Guests need no password, so one address could otherwise fill the server with them: beyond
-    // this many from one address a guest login is told to try later. 0: a quarter of the cap, but
-    // at least 32 (players behind one router, all of one machine's devices, still fit).
-    int guestsPerAddress = 0;
+    // Guests need no password, so one network could otherwise fill the server with them: beyond
+    // this many from one network (an IPv4 /24, an IPv6 /64) a guest login is told to try later.
+    // 0: a quarter of the cap, but at least 32 (players behind one router, all of one machine's
+    // devices, still fit).
+    int guestsPerNetwork = 0;
     int idleTimeoutMs = 180000;          // Silence (a half-sent frame included) that ends a connection;
                                          // a device sends a keep-alive after a minute of its own silence.
     // A request head (an HTTP CONNECT or POST head) or a frame must be complete this long after
@@ -96,9 +101,11 @@ struct ServerCounters {
     std::uint64_t droppedSlowReaders = 0;  // Outbox over its cap or unread past the write time-out.
     std::uint64_t droppedIdle = 0;
     std::uint64_t droppedUnfinished = 0;  // A request head or frame not complete by its deadline.
-    std::uint64_t displacedAtCap = 0;     // Not logged in, let go for a new connection at the cap.
-    std::uint64_t displacedGuests = 0;    // Guests let go for a new connection at the cap.
-    std::uint64_t refusedGuests = 0;      // Guest logins beyond their address's share.
+    std::uint64_t displacedAtCap = 0;     // Never logged in, let go to make room at the cap.
+    std::uint64_t displacedGuests = 0;    // Idle guests let go for a registered player at the cap.
+    std::uint64_t refusedGuests = 0;      // Guest logins beyond their network's share.
+    std::uint64_t fullToGuests = 0;       // Guest logins told to try later at a full server.
+    std::uint64_t fullToPlayers = 0;      // Registered logins told to try later: no guest could go.
     std::uint64_t refusedRelays = 0;
     std::uint64_t refusedLogins = 0;    // Wrong, or told to try later.
     std::uint64_t loginsToTryLater = 0;  // No place in the password checks' queue, or waited too long.
@@ -155,7 +162,7 @@ private:
     bool Listen();
     void AcceptNext(bool tunnelPort);
     void OnAccepted(bool tunnelPort, const std::error_code& error, const SessionPtr& session);
-    // Makes room for a new connection at the cap; false when no connection may go.
+    // Makes room for a new connection at the door; false when no connection may go.
     bool MakeRoom();
     // Starts or ends the clock of the request head or frame that is not yet complete.
     void NoteUnfinished(ServerSession& session, bool completedOne);
@@ -186,10 +193,11 @@ private:
     void HandleFrame(ServerSession& session, const std::string& frame, bool wrappedInPost);
     void Record(const ServerSession& session, const NetMessage& message, bool wrappedInPost);
     void HandleLogin(ServerSession& session, const NetMessage& login);
+    // Lets go whom the verdict names, or tells the session to try later; true when it takes its place.
+    bool TakePlace(ServerSession& session, const CConnectionAdmission::Verdict& verdict, bool guestLogin);
+    // The same account signed in again: its older device is told and let go.
+    void SignOutElsewhere(const ServerSession& session, const std::string& identity);
     void FinishLogin(ServerSession& session, const std::string& identity, const std::string& name, bool guest);
-    // Lets the oldest guest of the address with the most guests go; false when there is no guest.
-    bool DisplaceCrowdedGuest();
-    void CountGuest(ServerSession& session, bool guest);
     void RefuseLogin(ServerSession& session, bool tryLater);
     void HandleRelay(ServerSession& session, NetMessage& message);
     void Answer(ServerSession& session, const std::string& frame);
@@ -218,8 +226,7 @@ private:
     std::map<int, SessionPtr> m_sessions;
     int m_nextSession = 1;
     int m_nextGuest = 1;
-    int m_guestsPerAddress = 0;
-    std::map<std::string, int> m_guestsByAddress;  // Logged-in guests by address.
+    std::unique_ptr<CConnectionAdmission> m_admission;
     std::vector<std::pair<int, std::string>> m_held;  // Held answers.
     std::unique_ptr<CTableRoom> m_room;
     CUpdateOffer m_updateOffer;                        // Read at Start.

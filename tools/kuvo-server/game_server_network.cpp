@@ -87,7 +87,7 @@ void CGameServer::OnAccepted(bool tunnelPort, const asio::error_code& error, con
         return;
     }
     AcceptNext(tunnelPort);
-    if (static_cast<int>(m_sessions.size()) >= m_connectionCap && !MakeRoom()) {
+    if (!MakeRoom()) {
         ++m_counters.refusedConnections;
         asio::error_code ignored;
         session->socket.close(ignored);
@@ -101,6 +101,7 @@ void CGameServer::OnAccepted(bool tunnelPort, const asio::error_code& error, con
     session->id = m_nextSession++;
     session->onTunnelPort = tunnelPort;
     m_sessions[session->id] = session;
+    m_admission->Arrive(session->id, session->address);
     {
         std::lock_guard lock(m_mutex);
         m_sessionIds.push_back(session->id);
@@ -110,24 +111,17 @@ void CGameServer::OnAccepted(bool tunnelPort, const asio::error_code& error, con
 
 bool CGameServer::MakeRoom()
 {
-    // Connections that hold a descriptor without logging in (a slow head, a silent socket) must not
-    // keep players out: the one that has waited longest goes. Devices whose password is being
-    // checked stay; one that is only waiting for its peer to close, or still sending its last
-    // answer, is let go first.
-    ServerSession* oldest = nullptr;
-    for (const auto& [id, session] : m_sessions) {
-        if (session->draining || session->closing) {
-            oldest = session.get();
-            break;
+    // The door takes connections beyond the cap while their logins are awaited; once those places
+    // are taken too, a closing connection or the one waiting longest without a login goes. Nobody
+    // logged in, and nobody whose password is being checked, goes for a connection.
+    const CConnectionAdmission::Verdict verdict = m_admission->AdmitConnection();
+    if (verdict.answer != CConnectionAdmission::EAnswer::Admit) return false;
+    for (const int id : verdict.leave)
+        if (ServerSession* other = Find(id)) {
+            ++m_counters.displacedAtCap;
+            Drop(*other);
         }
-        if (oldest == nullptr && !session->checking && !session->IsLoggedIn()) oldest = session.get();
-    }
-    if (oldest != nullptr) {
-        ++m_counters.displacedAtCap;
-        Drop(*oldest);
-        return true;
-    }
-    return DisplaceCrowdedGuest();
+    return true;
 }
 
 void CGameServer::ReadNext(ServerSession& session)
@@ -286,6 +280,7 @@ void CGameServer::Close(ServerSession& session)
     asio::error_code ignored;
     session.socket.close(ignored);
     m_sessions.erase(session.id);
+    m_admission->Forget(session.id);
 }
 
 void CGameServer::ScheduleSweep()

@@ -39,6 +39,8 @@ public:
     bool Relay(int session, NetMessage& message);
     // The device went away: it leaves its table.
     void Forget(int session);
+    // The device is seated at a table or watches one.
+    bool IsAtTable(int session) const { return m_places.count(session) != 0; }
 
     // Observation for tests.
     struct SeatView {

@@ -44,10 +44,10 @@ TEST(GameServer, GuestsGetAnIdentityAndCanOfferItBackWhenNobodyHoldsIt)
     EXPECT_EQ(UnscrambledLogin(Chunks(again.ReadFrames(1)[0])[2]), "GUEST_1");
 }
 
-TEST(GameServer, AServerStartedAgainHoldsNoneOfItsLastRunsGuestsAgainstTheirAddress)
+TEST(GameServer, AServerStartedAgainHoldsNoneOfItsLastRunsGuestsAgainstTheirNetwork)
 {
     GameServerOptions options;
-    options.limits.guestsPerAddress = 1;
+    options.limits.guestsPerNetwork = 1;
     CGameServer server;
     ASSERT_TRUE(server.Start(options));
     // A guest still online when the server stops: its place must not outlive the run.

@@ -406,27 +406,43 @@ TEST(HostileClients, UnfinishedHeadsAndFramesGoAtTheirDeadlineWhileNewLoginsAreS
     EXPECT_EQ(steady.ReadFrames(steadyFrames).size(), steadyFrames.load());
 }
 
-TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALoginOrTheOldestGuest)
+TEST(HostileClients, AtTheCapOnlyARegisteredPlayerTakesAGuestsPlaceAndConnectionsWithoutALoginGoFirst)
 {
     // Four connections fill the cap before a newcomer logs in.
-    enum class EHolder { Silent, Head, Guest, Player };
+    enum class EHolder { Silent, Head, Guest, SeatedGuest, Player };
+    enum class EOutcome { In, TryLater, Closed };
     struct Case {
         const char* name;
         bool capFromDescriptors;  // The cap is the descriptor limit less the reserve.
         std::vector<EHolder> holders;
-        int goes;  // The holder that makes room; -1: the newcomer is refused.
+        bool newcomerRegistered;
+        EOutcome outcome;
+        int goes;  // The holder that makes room; -1: none.
+        int waitingBeyondCap = 32;
     };
+    using H = EHolder;
     const Case cases[] = {
-        {"silent connections", false, {EHolder::Silent, EHolder::Silent, EHolder::Silent, EHolder::Silent}, 0},
-        {"guests and unfinished heads", false, {EHolder::Guest, EHolder::Head, EHolder::Guest, EHolder::Head}, 1},
-        {"silent connections at the descriptor limit", true, {EHolder::Silent, EHolder::Silent, EHolder::Silent, EHolder::Silent}, 0},
-        {"registered players and guests", false, {EHolder::Player, EHolder::Guest, EHolder::Player, EHolder::Guest}, 1},
-        {"registered players only", false, {EHolder::Player, EHolder::Player, EHolder::Player, EHolder::Player}, -1},
+        {"silent connections make room for a guest", false, {H::Silent, H::Silent, H::Silent, H::Silent}, false, EOutcome::In, 0},
+        {"the oldest connection without a login goes, not a guest", false, {H::Guest, H::Head, H::Guest, H::Head}, false,
+         EOutcome::In, 1},
+        {"silent connections at the descriptor limit", true, {H::Silent, H::Silent, H::Silent, H::Silent}, false, EOutcome::In, 0},
+        {"a guest never pushes out a guest", false, {H::Player, H::Guest, H::Player, H::Guest}, false, EOutcome::TryLater, -1},
+        {"a player takes the place of the guest idle longest", false, {H::Player, H::Guest, H::Player, H::Guest}, true,
+         EOutcome::In, 1},
+        {"a player never takes a seated guest's place", false, {H::SeatedGuest, H::Guest, H::SeatedGuest, H::Player}, true,
+         EOutcome::In, 1},
+        {"a player is told to try later when every guest sits at a table", false,
+         {H::SeatedGuest, H::SeatedGuest, H::Player, H::Player}, true, EOutcome::TryLater, -1},
+        {"a guest at a server of registered players", false, {H::Player, H::Player, H::Player, H::Player}, false,
+         EOutcome::TryLater, -1},
+        {"no room to wait beyond the cap: closed at once", false, {H::Player, H::Player, H::Player, H::Player}, false,
+         EOutcome::Closed, -1, 0},
     };
     const std::string hash = CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal);
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         ServerLimits limits;
+        limits.waitingBeyondCap = row.waitingBeyondCap;
         if (row.capFromDescriptors) {
             rlimit descriptors{};
             ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &descriptors), 0);
@@ -436,68 +452,70 @@ TEST(HostileClients, AtTheCapANewConnectionTakesThePlaceOfTheOldestWithoutALogin
             limits.maxConnections = 4;
         }
         CGameServer server;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             server.Accounts().Add("player" + std::to_string(i), hash);
         ASSERT_TRUE(StartWithLimits(server, limits));
         std::vector<std::unique_ptr<CRawPeer>> holders;
         for (const EHolder holder : row.holders) {
             holders.push_back(std::make_unique<CRawPeer>(server.Port()));
-            if (holder == EHolder::Guest) LogInAsGuest(*holders.back());
+            if (holder == EHolder::Guest || holder == EHolder::SeatedGuest) LogInAsGuest(*holders.back());
+            if (holder == EHolder::SeatedGuest) {
+                ASSERT_NO_FATAL_FAILURE(OpenTable(*holders.back()));
+            }
             if (holder == EHolder::Player) {
                 Login(*holders.back(), "player" + std::to_string(holders.size() - 1), "s3cret");
                 ASSERT_EQ(holders.back()->ReadFrames(1).size(), 1u);
             }
             if (holder == EHolder::Head) holders.back()->Write("POST /qzsrv HTTP/1.1\r\n");
-            // Taken in this order: the first is the oldest.
+            // Taken in this order: the first is the oldest, and the one idle longest.
             ASSERT_TRUE(CGameServer::WaitUntil([&] { return server.Sessions().size() == holders.size(); }, kWaitMs));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
 
         CRawPeer newcomer(server.Port());
-        Login(newcomer, "", "");
-        if (row.goes < 0) {
+        Login(newcomer, row.newcomerRegistered ? "player4" : "", row.newcomerRegistered ? "s3cret" : "");
+        const std::vector<std::string> answer = newcomer.ReadFrames(1);
+        const ServerCounters counters = server.Counters();
+        if (row.outcome == EOutcome::Closed) {
+            EXPECT_TRUE(answer.empty());
             EXPECT_TRUE(newcomer.IsClosed());
-            EXPECT_TRUE(newcomer.ReadFrames(1).empty());
-            const ServerCounters counters = server.Counters();
             EXPECT_EQ(counters.refusedConnections, 1u);
+        } else if (row.outcome == EOutcome::TryLater) {
+            ASSERT_EQ(answer.size(), 1u);
+            EXPECT_EQ(answer[0], kRefused);
+            EXPECT_TRUE(newcomer.IsClosed());
+            EXPECT_EQ(counters.fullToGuests + counters.fullToPlayers, 1u);
+        } else {
+            ASSERT_EQ(answer.size(), 1u);
+            EXPECT_EQ(Chunks(answer[0])[1], "1");
+        }
+        // The holder that made room was let go as the newcomer logged in, and only that one.
+        for (std::size_t i = 0; i < holders.size(); ++i) {
+            const bool goes = static_cast<int>(i) == row.goes;
+            if (goes) holders[i]->ReadFrames(100);  // Whatever it is told, up to the close.
+            EXPECT_EQ(holders[i]->IsClosed(5), goes) << "holder " << i;
+        }
+        if (row.goes < 0) {
             EXPECT_EQ(counters.displacedAtCap + counters.displacedGuests, 0u);
             continue;
         }
-        ASSERT_EQ(newcomer.ReadFrames(1).size(), 1u);
-        EXPECT_EQ(Chunks(newcomer.ReadFrames(1)[0])[1], "1");
-        const ServerCounters counters = server.Counters();
-        // The holder that made room was closed as the newcomer came: once one is seen closed, it
-        // must be that one, and the others stay.
-        auto closedNow = [&](std::size_t i) { return holders[i]->IsClosed(5); };
-        ASSERT_TRUE(CGameServer::WaitUntil(
-            [&] {
-                for (std::size_t i = 0; i < holders.size(); ++i)
-                    if (closedNow(i)) return true;
-                return false;
-            },
-            kWaitMs));
-        std::vector<bool> closed;
-        for (std::size_t i = 0; i < holders.size(); ++i) {
-            closed.push_back(closedNow(i));
-            EXPECT_EQ(closed.back(), static_cast<int>(i) == row.goes) << "holder " << i;
-        }
-        if (!closed[static_cast<std::size_t>(row.goes)]) continue;
-        CRawPeer& gone = *holders[static_cast<std::size_t>(row.goes)];
-        if (row.holders[static_cast<std::size_t>(row.goes)] == EHolder::Guest) {
+        const EHolder gone = row.holders[static_cast<std::size_t>(row.goes)];
+        if (gone == EHolder::Guest) {
             // A guest is told it lost its connection, which ends its client instead of bringing
             // it straight back.
-            const std::vector<std::string> frames = gone.ReadFrames(2);
-            ASSERT_EQ(frames.size(), 2u);
-            EXPECT_EQ(Chunks(frames[1]), (std::vector<std::string>{std::to_string(MSG_SERVER_ERROR), "2"}));
+            const std::vector<std::string> frames = holders[static_cast<std::size_t>(row.goes)]->ReadFrames(0);
+            ASSERT_FALSE(frames.empty());
+            EXPECT_EQ(Chunks(frames.back()), (std::vector<std::string>{std::to_string(MSG_SERVER_ERROR), "2"}));
             EXPECT_EQ(counters.displacedGuests, 1u);
         } else {
             EXPECT_EQ(counters.displacedAtCap, 1u);
         }
         EXPECT_EQ(counters.refusedConnections, 0u);
-        EXPECT_EQ(server.Sessions().size(), 4u);
+        EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.Sessions().size() == 4u; }, kWaitMs));
     }
 }
 
-TEST(HostileClients, GuestsFromOneAddressAreHeldToAShareOfTheCap)
+TEST(HostileClients, GuestsFromOneNetworkAreHeldToAShareOfTheCap)
 {
     ServerLimits limits;
     limits.maxConnections = 100;  // A quarter of it would be 25: the share is the least one, 32.
@@ -511,10 +529,11 @@ TEST(HostileClients, GuestsFromOneAddressAreHeldToAShareOfTheCap)
         const std::vector<std::string> frames = peers.back()->ReadFrames(1);
         return frames.empty() ? std::vector<std::string>{"(no answer)", "(none)"} : Chunks(frames[0]);
     };
+    // One machine's many addresses in one /24 are one share.
     for (int i = 0; i < 32; ++i)
-        ASSERT_EQ(guestFrom("127.0.0.1")[1], "1") << i;
+        ASSERT_EQ(guestFrom("127.0.0." + std::to_string(i + 1))[1], "1") << i;
     // One more guest from there is told to try later; a registered player from there still comes in.
-    ASSERT_EQ(guestFrom("127.0.0.1"), (std::vector<std::string>{std::to_string(MSG_STATUS), "0"}));
+    ASSERT_EQ(guestFrom("127.0.0.200"), (std::vector<std::string>{std::to_string(MSG_STATUS), "0"}));
     EXPECT_TRUE(peers.back()->IsClosed());
     peers.pop_back();
     peers.push_back(std::make_unique<CRawPeer>(server.Port(), "127.0.0.1"));
@@ -522,21 +541,18 @@ TEST(HostileClients, GuestsFromOneAddressAreHeldToAShareOfTheCap)
     ASSERT_EQ(peers.back()->ReadFrames(1).size(), 1u);
     EXPECT_EQ(server.Counters().refusedGuests, 1u);
 
-    // Other addresses fill the cap with fewer guests each.
-    for (const auto& [address, guests] : {std::pair{"127.0.3.1", 31}, std::pair{"127.0.3.2", 31}, std::pair{"127.0.3.3", 5}})
+    // Other networks fill the cap with fewer guests each.
+    for (const auto& [network, guests] : {std::pair{"127.0.3.", 31}, std::pair{"127.0.4.", 31}, std::pair{"127.0.5.", 5}})
         for (int i = 0; i < guests; ++i)
-            ASSERT_EQ(guestFrom(address)[1], "1") << address << " " << i;
+            ASSERT_EQ(guestFrom(network + std::to_string(i + 1))[1], "1") << network << " " << i;
     ASSERT_EQ(server.Sessions().size(), 100u);
 
-    // A guest from yet another address takes the place of the oldest guest of the one that holds
-    // the most.
-    ASSERT_EQ(guestFrom("127.0.4.1")[1], "1");
-    const std::vector<std::string> frames = peers.front()->ReadFrames(2);
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(Chunks(frames[1]), (std::vector<std::string>{std::to_string(MSG_SERVER_ERROR), "2"}));
-    EXPECT_TRUE(peers.front()->IsClosed());
-    EXPECT_EQ(server.Counters().displacedGuests, 1u);
-    EXPECT_EQ(server.Sessions().size(), 100u);
+    // A guest from yet another network is told to try later, and nobody makes room for it.
+    ASSERT_EQ(guestFrom("127.0.6.1"), (std::vector<std::string>{std::to_string(MSG_STATUS), "0"}));
+    EXPECT_TRUE(peers.back()->IsClosed());
+    EXPECT_EQ(server.Counters().fullToGuests, 1u);
+    EXPECT_EQ(server.Counters().displacedGuests, 0u);
+    EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.Sessions().size() == 100u; }, kWaitMs));
 }
 
 TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
@@ -565,9 +581,9 @@ TEST(HostileClients, LimitsOnConnectionsChatAndUnreadAnswers)
         }
         CRawPeer extra(server.Port());
         Login(extra, "", "");
+        EXPECT_EQ(extra.ReadFrames(1), std::vector<std::string>{kRefused});
         EXPECT_TRUE(extra.IsClosed());
-        EXPECT_TRUE(extra.ReadFrames(1).empty());
-        EXPECT_EQ(server.Counters().refusedConnections, 1u);
+        EXPECT_EQ(server.Counters().fullToGuests, 1u);
     }
     {
         SCOPED_TRACE("chat lines beyond the burst");

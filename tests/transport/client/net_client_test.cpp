@@ -396,23 +396,26 @@ TEST(NetClient, ServerErrorFrameEndsTheClient)
     client->Close(false);
 }
 
-TEST(NetClient, AGuestLetGoAtTheCapStaysGoneAndOneBeyondItsAddresssShareIsToldToTryLater)
+TEST(NetClient, AGuestLetGoAtTheCapStaysGoneAndOneBeyondItsNetworksShareIsToldToTryLater)
 {
     CClientHarness harness;
+    harness.server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal));
     GameServerOptions options;
     options.recordTraffic = true;
-    options.limits.maxConnections = 1;  // One guest from an address, too.
+    options.limits.maxConnections = 1;  // One guest from a network, too.
     ASSERT_TRUE(harness.RestartServer(options));
 
     CPackageLog firstLog;
     auto first = harness.MakeClient(firstLog);
     ASSERT_TRUE(LogInAsGuest(*first, firstLog, harness.params));
 
-    // A second device takes the only place: the first hears that its connection was lost and
+    // A registered player takes the only place: the guest hears that its connection was lost and
     // ends, instead of logging in again and taking the place back.
     CPackageLog secondLog;
     auto second = harness.MakeClient(secondLog);
-    ASSERT_TRUE(LogInAsGuest(*second, secondLog, harness.params));
+    ASSERT_TRUE(second->Open(harness.params));
+    ASSERT_TRUE(second->Login("alice", "s3cret", nullptr, 8, "1", "PPC"));
+    ASSERT_TRUE(secondLog.WaitForCount(kMessage, MSG_LOGIN, 1));
     ASSERT_TRUE(firstLog.WaitForCount(kError, NetError::kConnectionLost, 1));
     EXPECT_EQ(first->GetConnectionState(), CNetClient::CS_CLOSED);
     ASSERT_TRUE(RoundTrip(*second, secondLog));
@@ -420,10 +423,10 @@ TEST(NetClient, AGuestLetGoAtTheCapStaysGoneAndOneBeyondItsAddresssShareIsToldTo
     first->Close(false);
     second->Close(false);
 
-    // With room for more connections but a share of one guest for the address, a second guest is
+    // With room for more connections but a share of one guest for the network, a second guest is
     // told to try later while the first stays.
     options.limits.maxConnections = 100;
-    options.limits.guestsPerAddress = 1;
+    options.limits.guestsPerNetwork = 1;
     ASSERT_TRUE(harness.RestartServer(options));
     CPackageLog stayingLog;
     auto staying = harness.MakeClient(stayingLog);
