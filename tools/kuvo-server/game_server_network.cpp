@@ -106,7 +106,9 @@ void CGameServer::OnAccepted(bool tunnelPort, const asio::error_code& error, con
         std::lock_guard lock(m_mutex);
         m_sessionIds.push_back(session->id);
     }
-    ReadNext(*session);
+    // A login usually comes with the connection: read at once, it is handled before the next
+    // connections at the door could make this one the longest waiting.
+    OnReadable(*session);
 }
 
 bool CGameServer::MakeRoom()

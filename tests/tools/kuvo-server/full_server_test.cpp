@@ -1,0 +1,174 @@
+// A full server under attack: guest logins from as many addresses and networks as an attacker
+// likes, its own registered logins, and connections that never log in, against the honest
+// players the server holds and those who come next.
+#include "tools/kuvo-server/game_server.h"
+
+#include "tests/tools/support/raw_peer.h"
+#include "transport/protocol/message_types.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string kTryLater = "<g44>7<p>0</p></g44>";
+const std::string kKeepAliveAnswer = "<g44>12<p>Keep-Alive</p></g44>";
+const std::string kConnectionLost = "<g44>0<p>2</p></g44>";
+constexpr int kCap = 200;  // The guest share of a network is then 50.
+
+// The attacker's i-th address: the first 500 each in a /24 of its own, the others 50 to a /24.
+std::string AttackerAddress(int i)
+{
+    if (i < 500) return "127." + std::to_string(20 + i / 250) + "." + std::to_string(i % 250) + ".7";
+    return "127.30." + std::to_string(i % 10) + "." + std::to_string(1 + (i - 500) / 10);
+}
+
+// The answer to a login over a new connection from the address: its first chunk, "1" when let in.
+std::string LogInFrom(std::unique_ptr<CRawPeer>& peer, std::uint16_t port, const std::string& address,
+                      const std::string& user = "", const std::string& password = "")
+{
+    peer = std::make_unique<CRawPeer>(port, address);
+    Login(*peer, user, password);
+    const std::vector<std::string> frames = peer->ReadFrames(1);
+    if (frames.empty()) return "(closed without an answer)";
+    return frames[0] == kTryLater ? "try later" : Chunks(frames[0])[1];
+}
+
+// An honest device still holds its connection and was never told it lost it.
+void ExpectStillOnline(CRawPeer& peer, const char* who)
+{
+    peer.WriteFrame(MSG_KEEP_ALIVE, {"Keep-Alive"});
+    std::vector<std::string> frames = peer.ReadFrames(0);
+    for (std::size_t count = frames.size() + 1; frames.empty() || frames.back() != kKeepAliveAnswer; ++count) {
+        frames = peer.ReadFrames(count);
+        if (frames.size() < count) break;
+    }
+    EXPECT_EQ(std::count(frames.begin(), frames.end(), kConnectionLost), 0) << who;
+    ASSERT_FALSE(frames.empty()) << who;
+    EXPECT_EQ(frames.back(), kKeepAliveAnswer) << who << ": no answer to a keep-alive";
+}
+
+}  // namespace
+
+TEST(FullServer, KeepsItsSeatedAndWatchingGuestsThroughAThousandAttackerLoginsAndLetsOnlyPlayersIn)
+{
+    ServerLimits limits;
+    limits.maxConnections = kCap;
+    GameServerOptions options;
+    options.limits = limits;
+    CGameServer server;
+    const std::string hash = CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal);
+    for (const char* name : {"alice", "rival0", "rival1", "rival2", "rival3", "rival4"})
+        server.Accounts().Add(name, hash);
+    ASSERT_TRUE(server.Start(options));
+    const std::uint16_t port = server.Port();
+
+    // A household playing at a table and watched from a third device of theirs, and a guest
+    // alone at a network of its own waiting at its table for an opponent.
+    std::unique_ptr<CRawPeer> first, second, watcher, alone;
+    ASSERT_EQ(LogInFrom(first, port, "127.0.0.1"), "1");
+    ASSERT_EQ(LogInFrom(second, port, "127.0.0.2"), "1");
+    ASSERT_EQ(LogInFrom(watcher, port, "127.0.0.3"), "1");
+    ASSERT_EQ(LogInFrom(alone, port, "127.0.9.1"), "1");
+    ASSERT_NO_FATAL_FAILURE(SeatAtOneTable(*first, *second));
+    watcher->WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
+    ASSERT_GE(watcher->ReadFrames(2).size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(OpenTable(*alone));
+
+    // A thousand guest logins from a thousand addresses fill the server and then knock on it; once
+    // it is full, the attacker's registered accounts log in between them, from its addresses,
+    // again and again.
+    std::vector<std::unique_ptr<CRawPeer>> attackers;
+    int admitted = 0;
+    int toldToTryLater = 0;
+    int playersIn = 0;
+    for (int i = 0; i < 1000; ++i) {
+        attackers.emplace_back();
+        const std::string answer = LogInFrom(attackers.back(), port, AttackerAddress(i));
+        admitted += answer == "1";
+        toldToTryLater += answer == "try later";
+        if (i >= 300 && i % 20 == 19) {
+            attackers.emplace_back();
+            const std::string name = "rival" + std::to_string(i / 20 % 5);
+            const std::string answer = LogInFrom(attackers.back(), port, AttackerAddress(i), name, "s3cret");
+            EXPECT_EQ(answer, "1") << name << " from " << AttackerAddress(i);
+            playersIn += answer == "1";
+        }
+    }
+    EXPECT_EQ(admitted, kCap - 4);
+    EXPECT_EQ(admitted + toldToTryLater, 1000);
+    EXPECT_EQ(playersIn, 35);
+    // Five accounts: each takes an idle attacker guest's place once, and then its own older one.
+    EXPECT_EQ(server.Counters().displacedGuests, 5u);
+    for (const auto& [peer, who] : {std::pair{&first, "seat 1"}, std::pair{&second, "seat 2"}, std::pair{&watcher, "watcher"},
+                                    std::pair{&alone, "alone at its table"}})
+        ExpectStillOnline(**peer, who);
+
+    // A newcomer guest is told to try later; a registered player is let in, in an idle guest's place.
+    std::unique_ptr<CRawPeer> newcomer, alice;
+    EXPECT_EQ(LogInFrom(newcomer, port, "127.0.5.1"), "try later");
+    EXPECT_TRUE(newcomer->IsClosed());
+    EXPECT_EQ(LogInFrom(alice, port, "127.0.5.2", "alice", "s3cret"), "1");
+    EXPECT_EQ(server.Counters().displacedGuests, 6u);
+    ExpectStillOnline(*alice, "alice");
+    for (const auto& [peer, who] : {std::pair{&first, "seat 1"}, std::pair{&second, "seat 2"}, std::pair{&watcher, "watcher"},
+                                    std::pair{&alone, "alone at its table"}})
+        ExpectStillOnline(**peer, who);
+    EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.LoggedInCount() == kCap; }, kWaitMs));
+}
+
+TEST(FullServer, ConnectionsThatNeverLogInDoNotKeepFreshLoginsFromTheirAnswers)
+{
+    ServerLimits limits;
+    limits.maxConnections = kCap;
+    GameServerOptions options;
+    options.limits = limits;
+    CGameServer server;
+    const std::string hash = CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal);
+    for (int i = 0; i < 10; ++i)
+        server.Accounts().Add("player" + std::to_string(i), hash);
+    ASSERT_TRUE(server.Start(options));
+    const std::uint16_t port = server.Port();
+    std::vector<std::unique_ptr<CRawPeer>> guests;
+    for (int i = 0; i < kCap; ++i) {
+        guests.emplace_back();
+        ASSERT_EQ(LogInFrom(guests.back(), port, AttackerAddress(i)), "1") << i;
+    }
+
+    // Silent connections from many addresses as fast as one thread opens them, while fresh
+    // devices log in: each is answered, a player let in and a guest told to try later.
+    struct Opener {
+        std::atomic<bool> stop = false;
+        std::thread thread;
+        ~Opener()
+        {
+            stop = true;
+            if (thread.joinable()) thread.join();
+        }
+    } opener;
+    opener.thread = std::thread([&] {
+        std::vector<std::unique_ptr<CRawPeer>> open(2000);
+        for (std::size_t i = 0; !opener.stop; ++i)
+            open[i % open.size()] = std::make_unique<CRawPeer>(port, AttackerAddress(static_cast<int>(i % 1000)));
+    });
+    // The door is full: each new connection makes the one waiting longest go.
+    ASSERT_TRUE(CGameServer::WaitUntil([&] { return server.Counters().displacedAtCap > 0; }, kWaitMs));
+    std::vector<std::string> answers;
+    for (int i = 0; i < 10; ++i) {
+        std::unique_ptr<CRawPeer> player, guest;
+        answers.push_back(LogInFrom(player, port, "127.0.0.1", "player" + std::to_string(i), "s3cret"));
+        answers.push_back(LogInFrom(guest, port, "127.0.0.2"));
+    }
+    opener.stop = true;
+    opener.thread.join();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(answers[2 * static_cast<std::size_t>(i)], "1") << "player " << i;
+        EXPECT_EQ(answers[2 * static_cast<std::size_t>(i) + 1], "try later") << "guest " << i;
+    }
+}
