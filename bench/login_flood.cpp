@@ -4,7 +4,8 @@
 // addresses, as fast as answers come or at a steady pace), and times the player's right login from
 // 127.0.0.1, first or after having logged in before (and after being told to try later from
 // another address). Then times a wrong password for an unknown name against one for a known name.
-// A program printing figures, not run by CI.
+// A program printing figures, not run by CI; it exits with status 1 when a server did not start, a
+// flood never reached it or a timed login went unanswered.
 //
 //   login_flood [--tries N] [--settle-ms MS]      (defaults: 10 tries, 2000 ms of flood first)
 #include "tests/tools/support/login_flood.h"
@@ -108,10 +109,11 @@ struct Scenario {
     bool refusedElsewhereFirst = false;  // The player first tries from another address, once.
 };
 
-void RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int settleMs)
+// False when the scenario could not be measured.
+bool RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int settleMs)
 {
     CGameServer server;
-    if (!StartServer(server, accounts)) return;
+    if (!StartServer(server, accounts)) return false;
     if (scenario.loggedInBefore) TimeLogin(server.Port(), scenario.player, scenario.password);
     CLoginFlood::Plan plan;
     plan.port = server.Port();
@@ -133,12 +135,15 @@ void RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int
     const auto start = Clock::now();
     std::vector<double> acceptedMs;
     int tryLater = 0;
+    int unanswered = 0;
     for (int i = 0; i < tries; ++i) {
         const Timed timed = TimeLogin(server.Port(), scenario.player, scenario.password);
         if (timed.answer == EAnswer::Accepted)
             acceptedMs.push_back(timed.ms);
         else if (timed.answer == EAnswer::TryLater)
             ++tryLater;
+        else if (timed.answer == EAnswer::None)
+            ++unanswered;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -148,17 +153,28 @@ void RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int
                 static_cast<double>(flood.Answered() - answersBefore) / seconds,
                 static_cast<double>(server.Accounts().HashChecks() - checksBefore) / seconds);
     std::fflush(stdout);
+    if (flood.Answered() == 0 || unanswered > 0) {
+        std::fprintf(stderr, "login_flood: %s: %s\n", scenario.flood,
+                     unanswered > 0 ? "a timed login went unanswered" : "the flood never reached the server");
+        return false;
+    }
+    return true;
 }
 
-void RunNameTiming(const Accounts& accounts, int tries)
+// False when a wrong login went unanswered.
+bool RunNameTiming(const Accounts& accounts, int tries)
 {
     CGameServer server;
-    if (!StartServer(server, accounts)) return;
+    if (!StartServer(server, accounts)) return false;
     std::vector<double> unknown;
     std::vector<double> known;
+    bool answered = true;
     for (int i = 0; i < tries; ++i) {
-        unknown.push_back(TimeLogin(server.Port(), "zed" + std::to_string(i), "guess").ms);
-        known.push_back(TimeLogin(server.Port(), i % 2 == 0 ? "alice" : "bob", "guess").ms);
+        const Timed made = TimeLogin(server.Port(), "zed" + std::to_string(i), "guess");
+        const Timed real = TimeLogin(server.Port(), i % 2 == 0 ? "alice" : "bob", "guess");
+        answered = answered && made.answer == EAnswer::Wrong && real.answer == EAnswer::Wrong;
+        unknown.push_back(made.ms);
+        known.push_back(real.ms);
     }
     const double unknownMedian = Percentile(unknown, 0.5);
     const double knownMedian = Percentile(known, 0.5);
@@ -166,6 +182,8 @@ void RunNameTiming(const Accounts& accounts, int tries)
                 "(%.1f); known / unknown %.2f\n",
                 tries, unknownMedian, Percentile(unknown, 0.9), knownMedian, Percentile(known, 0.9),
                 knownMedian / unknownMedian);
+    if (!answered) std::fprintf(stderr, "login_flood: a wrong password was not answered as wrong\n");
+    return answered;
 }
 
 }  // namespace
@@ -198,8 +216,9 @@ int main(int argc, char** argv)
     };
     std::printf("| flood | player's right login (from 127.0.0.1) | accepted | accepted in, median / slowest | flood "
                 "answers / s | checks / s |\n|---|---|---|---|---|---|\n");
+    bool measured = true;
     for (const Scenario& scenario : scenarios)
-        RunFlood(scenario, accounts, tries, settleMs);
-    RunNameTiming(accounts, std::max(tries, 20));
-    return 0;
+        measured = RunFlood(scenario, accounts, tries, settleMs) && measured;
+    measured = RunNameTiming(accounts, std::max(tries, 20)) && measured;
+    return measured ? 0 : 1;
 }

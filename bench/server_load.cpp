@@ -2,7 +2,8 @@
 // lets each chat twice a second, and prints the server's memory per client, its CPU, wake-ups and
 // preemptions per relayed message, the relay latency, how long a list request of every client at
 // once takes to the last answer, and the server's CPU while everyone is idle. A program printing
-// figures, not run by CI.
+// figures, not run by CI; it exits with status 1 when the server did not start, did not take every
+// client or did not answer what is measured.
 //
 //   server_load [--server PATH] [--seconds S] [N ...]     (default N: 1 100 1000 5000)
 #include "bench/server_figures.h"
@@ -47,10 +48,21 @@ struct Client {
     int seat = 0;
     int table = 0;
     bool loggedIn = false;
+    bool refused = false;  // Told to try later, or closed.
     bool seated = false;
     bool listed = false;
     Clock::time_point nextChat;
 };
+
+constexpr std::uint32_t kClientsPerNetwork = 25;
+
+// 127.2.0.1 onwards, 25 clients to a /24.
+std::uint32_t ClientAddress(std::size_t index)
+{
+    const auto network = static_cast<std::uint32_t>(index / kClientsPerNetwork);
+    return (127u << 24) | ((2u + network / 256) << 16) | ((network % 256) << 8) |
+           static_cast<std::uint32_t>(index % kClientsPerNetwork + 1);
+}
 
 long long NowNs()
 {
@@ -176,11 +188,11 @@ bool CLoad::Connect()
     for (std::size_t i = 0; i < m_clients.size(); ++i) {
         Client& client = m_clients[i];
         client.fd = socket(AF_INET, SOCK_STREAM, 0);
-        // A hundred clients to an address, as households behind their routers: the server holds
-        // the guests of one address to a share of its connections.
+        // Clients come from many networks, as households behind their routers: the server holds
+        // the guests of one network (a /24) to a share of its connections, at least 32.
         sockaddr_in from{};
         from.sin_family = AF_INET;
-        from.sin_addr.s_addr = htonl((127u << 24) | (2u << 16) | static_cast<std::uint32_t>(i / 100 + 1));
+        from.sin_addr.s_addr = htonl(ClientAddress(i));
         if (client.fd < 0 || bind(client.fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
             connect(client.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             std::fprintf(stderr, "server_load: connect %zu: %s\n", i, std::strerror(errno));
@@ -234,7 +246,13 @@ void CLoad::PumpOnce(int timeoutMs)
     for (int e = 0; e < ready; ++e) {
         Client& client = m_clients[events[e].data.u64];
         const ssize_t got = recv(client.fd, block, sizeof block, 0);
-        if (got <= 0) continue;
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            // The server let the client go: nothing more comes, and the run cannot count on it.
+            client.refused = true;
+            epoll_ctl(m_epoll, EPOLL_CTL_DEL, client.fd, nullptr);
+            continue;
+        }
+        if (got < 0) continue;
         client.cache.Append(block, static_cast<std::size_t>(got));
         for (const std::string& frame : client.cache.CutFrames())
             OnFrame(client, frame);
@@ -269,6 +287,9 @@ void CLoad::OnFrame(Client& client, const std::string& frame)
     case MSG_KEEP_ALIVE:
         ++m_keepAlives;
         return;
+    case MSG_STATUS:
+        if (!client.loggedIn && message.ChunkText(0) == "0") client.refused = true;  // Try later.
+        return;
     case MSG_TABLE_LIST:
         client.listed = true;
         ++m_listsAnswered;
@@ -289,8 +310,19 @@ bool CLoad::SetUp()
     const std::string login = Frame(MSG_LOGIN, {"", "", "", "8", "1", "PPC"});
     for (Client& client : m_clients)
         Send(client, login);
-    if (!Pump([&] { return std::all_of(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.loggedIn; }); }, 120000))
+    auto answered = [&] {
+        return std::all_of(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.loggedIn || c.refused; });
+    };
+    if (!Pump(answered, 120000)) {
+        std::fprintf(stderr, "server_load: not every login was answered\n");
         return false;
+    }
+    const auto refused = std::count_if(m_clients.begin(), m_clients.end(), [](const Client& c) { return c.refused; });
+    if (refused > 0) {
+        std::fprintf(stderr, "server_load: %ld of %zu logins were told to try later or closed\n", static_cast<long>(refused),
+                     m_clients.size());
+        return false;
+    }
     // Pairs: the first of each creates a table, the second joins its seat 2.
     for (std::size_t i = 0; i < m_clients.size(); i += 2)
         Send(m_clients[i], Frame(MSG_CREATE_TABLE, {"8,30"}));
@@ -352,20 +384,22 @@ bool CLoad::SendJunk(std::size_t bytes)
     return Pump([&] { return m_keepAlives == m_clients.size(); }, 120000);
 }
 
-void Measure(const std::string& serverPath, int count, double seconds, std::size_t junkBytes)
+// False when the figures could not be measured.
+bool Measure(const std::string& serverPath, int count, double seconds, std::size_t junkBytes)
 {
     const ServerProcess server = StartServer(serverPath, {"--max-connections", std::to_string(count + 100)});
     if (server.port == 0) {
         std::fprintf(stderr, "server_load: cannot start %s\n", serverPath.c_str());
-        return;
+        return false;
     }
+    bool measured = true;
     const long baseKiB = ResidentKiB(server.pid);
     {
         CLoad load(server.port, count);
         if (!load.Connect() || !load.SetUp()) {
             std::fprintf(stderr, "server_load: setting up %d clients failed\n", count);
             StopServer(server);
-            return;
+            return false;
         }
         // Idle: everyone seated, nobody talking.
         const double idleStart = PreciseCpuSeconds(server.pid);
@@ -381,6 +415,10 @@ void Measure(const std::string& serverPath, int count, double seconds, std::size
         const CpuTime chatEnd = ProcessCpu(server.pid);
         const long kiB = ResidentKiB(server.pid);
         const double lobbyMs = load.LobbyLastArrivalMs();
+        if (lobbyMs < 0 || (count > 1 && load.relayed == 0)) {
+            std::fprintf(stderr, "server_load: %s\n", lobbyMs < 0 ? "not every list request was answered" : "no chat line was relayed");
+            measured = false;
+        }
 
         // A line costs the server its reading, the answer to the sender and the relay; the kernel's
         // part (the ticks of /proc/stat split the precise total) is the loopback TCP of both ends.
@@ -400,12 +438,15 @@ void Measure(const std::string& serverPath, int count, double seconds, std::size
             if (load.SendJunk(junkBytes))
                 std::printf("        after %zu bytes from each at once: %.2f KiB per client (server)\n", junkBytes,
                             static_cast<double>(ResidentKiB(server.pid) - baseKiB) / count);
-            else
+            else {
                 std::printf("        after %zu bytes from each at once: not every keep-alive was answered\n", junkBytes);
+                measured = false;
+            }
         }
         std::fflush(stdout);
     }
     StopServer(server);
+    return measured;
 }
 
 }  // namespace
@@ -432,7 +473,8 @@ int main(int argc, char** argv)
     signal(SIGPIPE, SIG_IGN);
     std::printf("clients  RSS KiB/cl  CPU us/line  wakes preempt   relay p50  relay p99  lobby last  lines/s  idle CPU\n");
     std::printf("          (server)  total  user    /line   /line       (ms)       (ms)       (ms)                (%%)\n");
+    bool measured = true;
     for (const int count : counts)
-        Measure(serverPath, count, seconds, junkBytes);
-    return 0;
+        measured = Measure(serverPath, count, seconds, junkBytes) && measured;
+    return measured ? 0 : 1;
 }

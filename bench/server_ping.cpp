@@ -5,7 +5,9 @@
 // 20 ms. Prints, per run, the ping times' median, 99th percentile and maximum, how many took
 // longer than 50 ms, and during the slowest ping how long the server's loop thread ran and how long
 // it was ready to run but waited for a processor (the rest it slept, or the pinging side was late).
-// A program printing figures, not run by CI.
+// A program printing figures, not run by CI; it exits with status 1 when a run could not measure:
+// the server did not start, the pinging device could not log in or lost its connection, or the
+// load it runs under never came about.
 //
 //   server_ping [--server PATH] [--seconds S] [--runs N] [--without-flood] [--without-non-readers]
 //   (default 10 s, 3 runs, with both kinds of load)
@@ -205,12 +207,13 @@ struct Load {
     bool flood = true;
 };
 
-void Measure(const std::string& serverPath, const std::string& accounts, double seconds, int run, Load what)
+// False when the run could not measure.
+bool Measure(const std::string& serverPath, const std::string& accounts, double seconds, int run, Load what)
 {
     const ServerProcess server = StartServer(serverPath, {"--accounts", accounts});
     if (server.port == 0) {
         std::fprintf(stderr, "server_ping: cannot start %s\n", serverPath.c_str());
-        return;
+        return false;
     }
     Reader pinger;
     std::string frame;
@@ -218,7 +221,7 @@ void Measure(const std::string& serverPath, const std::string& accounts, double 
     if (pinger.fd < 0 || !SendAll(pinger.fd, LoginFrame("", "")) || !ReadFrame(pinger, &frame, 5000)) {
         std::fprintf(stderr, "server_ping: the pinging device could not log in\n");
         StopServer(server);
-        return;
+        return false;
     }
 
     std::atomic<bool> stop = false;
@@ -265,6 +268,9 @@ void Measure(const std::string& serverPath, const std::string& accounts, double 
                 Percentile(pingsMs, 0.99), slowestMs, static_cast<long>(over), slowestLoop.runMs, slowestLoop.waitMs,
                 replaced.load(), floods.load(), lost != 0 ? "(ping lost)" : "");
     std::fflush(stdout);
+    const bool loaded = (!what.nonReaders || replaced > 0) && (!what.flood || floods > 0);
+    if (!loaded) std::fprintf(stderr, "server_ping: run %d: the load never came about\n", run);
+    return lost == 0 && loaded && !pingsMs.empty();
 }
 
 }  // namespace
@@ -301,8 +307,9 @@ int main(int argc, char** argv)
     }
     // The loop's figures are for the slowest ping: time on a processor, and ready but waiting for one.
     std::printf("run  pings  p50 ms  p99 ms  max ms  >50ms  loop ran ms  loop waited ms  replaced  floods\n");
+    bool measured = true;
     for (int run = 1; run <= runs; ++run)
-        Measure(serverPath, accounts, seconds, run, what);
+        measured = Measure(serverPath, accounts, seconds, run, what) && measured;
     std::filesystem::remove(accounts);
-    return 0;
+    return measured ? 0 : 1;
 }
