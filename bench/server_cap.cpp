@@ -2,7 +2,7 @@
 // program with a connection cap and an accounts file; a household plays at a table from one
 // address and watches it from a third device, and a guest alone at its own address waits at its
 // table. Then an attacker logs in guests from 1,000 addresses (each in a /24 of its own) and
-// keeps them; then a newcomer guest comes, followed by 20 more attacker logins, and a registered
+// keeps them, every other one sitting down at a table of its own; then a newcomer guest comes, followed by 20 more attacker logins, and a registered
 // player; then, while the attacker opens connections that never log in as fast as it can, ten
 // fresh guests and ten fresh registered players log in. Prints what became of each. A program
 // printing figures, not run by CI; it exits with status 1 when the server did not start or the
@@ -233,6 +233,11 @@ bool Measure(const std::string& serverPath, int cap, int attackers)
         const std::string answer = peer->LoginAnswer();
         in += answer == "in";
         tryLater += answer == "try later";
+        if (answer == "in" && i % 2 == 1) {
+            // Every other attacker guest sits down at a table of its own.
+            peer->Send(Frame(MSG_CREATE_TABLE, {"8,30"}));
+            peer->Read(2, 5000);
+        }
         if (answer == "in") kept.push_back(std::move(peer));
         if (in + tryLater + static_cast<int>(honest.size()) > cap) ++pastCap;
         for (Honest& device : honest)

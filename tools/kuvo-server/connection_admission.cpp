@@ -49,6 +49,7 @@ void CConnectionAdmission::SetStanding(int id, Entry& entry, EStanding standing)
     case EStanding::Waiting: m_waiting.erase(id); break;
     case EStanding::Checking: --m_checking; break;
     case EStanding::Guest:
+        --m_allGuests;
         if (--m_guests[entry.network] == 0) m_guests.erase(entry.network);
         break;
     case EStanding::Leaving: m_leaving.erase(id); break;
@@ -58,7 +59,10 @@ void CConnectionAdmission::SetStanding(int id, Entry& entry, EStanding standing)
     switch (standing) {
     case EStanding::Waiting: m_waiting.insert(id); break;
     case EStanding::Checking: ++m_checking; break;
-    case EStanding::Guest: ++m_guests[entry.network]; break;
+    case EStanding::Guest:
+        ++m_allGuests;
+        ++m_guests[entry.network];
+        break;
     case EStanding::Leaving: m_leaving.insert(id); break;
     case EStanding::Player: break;
     }
@@ -100,7 +104,8 @@ CConnectionAdmission::Verdict CConnectionAdmission::AdmitGuest(int id) const
     if (standing == EStanding::Guest) return verdict;
     if (GuestsIn(found->second.network) >= m_limits.guestsPerNetwork) return {EAnswer::NetworkFull, {}, {}};
     if (standing == EStanding::Player) return verdict;  // It has its place already.
-    if (LeaveForRoom(id, verdict) > 0) return {EAnswer::ServerFull, {}, {}};
+    if (m_allGuests >= m_limits.cap - m_limits.placesForPlayers || LeaveForRoom(id, verdict) > 0)
+        return {EAnswer::ServerFull, {}, {}};
     return verdict;
 }
 

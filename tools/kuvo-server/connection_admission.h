@@ -2,7 +2,9 @@
 // never pushes anyone out: at a full server a new guest is told to try later. Connections that
 // never logged in hold no one's game and make room first, the one waiting longest first. Only a
 // registered player's login may take a guest's place, and then that of a guest neither seated at
-// a table nor watching one: the one idle longest, from the network holding the most guests.
+// a table nor watching one: the one idle longest, from the network holding the most guests. As
+// guests at tables cannot be made to go, a few places are kept from guests altogether, so that a
+// server filled with guests who all sit down still lets registered players in.
 // Guests are shared out by network, not by address (IPv4 by /24, IPv6 by /64), since one machine
 // or one household easily holds a whole range of addresses.
 //
@@ -27,6 +29,7 @@ public:
         // let go the moment another connects, before its login could arrive.
         int waitingRoom = 0;
         int guestsPerNetwork = 0;
+        int placesForPlayers = 0;  // Places no guest takes.
     };
 
     // What the server knows of a guest when one must make room.
@@ -39,7 +42,7 @@ public:
     enum class EAnswer {
         Admit,
         NetworkFull,  // A guest beyond its network's share: told to try later.
-        ServerFull,   // No place it may take: told to try later.
+        ServerFull,   // No place it may take (for a guest, none but the players'): told to try later.
         Refuse,       // A connection with no room even beyond the cap: closed at once.
     };
     struct Verdict {
@@ -91,5 +94,6 @@ private:
     std::set<int> m_waiting;  // Never logged in and not being checked, oldest first.
     std::set<int> m_leaving;
     int m_checking = 0;
+    int m_allGuests = 0;
     std::map<std::string, int> m_guests;  // Logged-in guests by network.
 };

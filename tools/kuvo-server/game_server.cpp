@@ -109,8 +109,10 @@ bool CGameServer::Start(const GameServerOptions& options)
                                      ? options.limits.guestsPerNetwork
                                      : std::min(m_connectionCap, std::max(m_connectionCap / 4, kFewestGuestsPerNetwork));
     const int waitingRoom = std::clamp(options.limits.waitingBeyondCap, 0, options.limits.descriptorReserve / 2);
+    const int placesForPlayers = options.limits.placesForPlayers >= 0 ? std::min(options.limits.placesForPlayers, m_connectionCap)
+                                                                       : m_connectionCap / 16;
     m_admission = std::make_unique<CConnectionAdmission>(
-        CConnectionAdmission::Limits{m_connectionCap, waitingRoom, guestsPerNetwork});
+        CConnectionAdmission::Limits{m_connectionCap, waitingRoom, guestsPerNetwork, placesForPlayers});
     m_network = std::make_unique<ServerNetwork>();
     if (!Listen()) {
         m_network.reset();

@@ -52,6 +52,9 @@ struct ServerLimits {
     // 0: a quarter of the cap, but at least 32 (players behind one router, all of one machine's
     // devices, still fit).
     int guestsPerNetwork = 0;
+    // Places no guest takes, so that registered players still come in when every guest of a full
+    // server sits at a table or watches one (those are never made to go). -1: a sixteenth of the cap.
+    int placesForPlayers = -1;
     int idleTimeoutMs = 180000;          // Silence (a half-sent frame included) that ends a connection;
                                          // a device sends a keep-alive after a minute of its own silence.
     // A request head (an HTTP CONNECT or POST head) or a frame must be complete this long after

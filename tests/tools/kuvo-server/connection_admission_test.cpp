@@ -35,6 +35,7 @@ struct Case {
     std::vector<int> leave = {};
     std::vector<int> displaced = {};
     int guestsPerNetwork = 100;
+    int placesForPlayers = 0;
 };
 
 }  // namespace
@@ -100,10 +101,17 @@ TEST(ConnectionAdmission, WhoMayTakeWhosePlace)
          EAsk::Player, EAnswer::Admit, {}, {3}},
         {"a guest that logs in as a player keeps its place",
          1, {{EKind::Guest}}, EAsk::Player, EAnswer::Admit},
+        {"a guest is told to try later once guests hold every place but the players'",
+         4, {{EKind::Guest, "10.0.0.1"}, {EKind::Guest, "10.0.1.1"}, {EKind::Guest, "10.0.2.1"}, {EKind::Waiting, "10.0.3.1"}},
+         EAsk::Guest, EAnswer::ServerFull, {}, {}, 100, 1},
+        {"a player takes a place no guest may take, while every guest sits at a table",
+         4, {{EKind::Guest, "10.0.0.1", true}, {EKind::Guest, "10.0.1.1", true}, {EKind::Guest, "10.0.2.1", true},
+             {EKind::Waiting, "10.0.3.1"}},
+         EAsk::Player, EAnswer::Admit, {}, {}, 100, 1},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        CConnectionAdmission admission({row.cap, kWaitingRoom, row.guestsPerNetwork});
+        CConnectionAdmission admission({row.cap, kWaitingRoom, row.guestsPerNetwork, row.placesForPlayers});
         std::map<int, CConnectionAdmission::GuestState> states;
         int id = 0;
         for (const Holder& holder : row.holders) {
@@ -125,7 +133,7 @@ TEST(ConnectionAdmission, WhoMayTakeWhosePlace)
 
 TEST(ConnectionAdmission, CountsGuestsByNetworkAsTheyComeAndGo)
 {
-    CConnectionAdmission admission({10, 1, 2});
+    CConnectionAdmission admission({10, 1, 2, 0});
     admission.Arrive(1, "127.0.0.1");
     admission.Arrive(2, "127.0.0.200");
     admission.LogIn(1, true);

@@ -20,7 +20,8 @@ namespace {
 const std::string kTryLater = "<g44>7<p>0</p></g44>";
 const std::string kKeepAliveAnswer = "<g44>12<p>Keep-Alive</p></g44>";
 const std::string kConnectionLost = "<g44>0<p>2</p></g44>";
-constexpr int kCap = 200;  // The guest share of a network is then 50.
+constexpr int kCap = 200;  // The guest share of a network is then 50...
+constexpr int kForPlayers = kCap / 16;  // ...and 12 places are kept from guests.
 
 // The attacker's i-th address: the first 500 each in a /24 of its own, the others 50 to a /24.
 std::string AttackerAddress(int i)
@@ -56,7 +57,7 @@ void ExpectStillOnline(CRawPeer& peer, const char* who)
 
 }  // namespace
 
-TEST(FullServer, KeepsItsSeatedAndWatchingGuestsThroughAThousandAttackerLoginsAndLetsOnlyPlayersIn)
+TEST(FullServer, KeepsItsSeatedAndWatchingGuestsThroughAThousandAttackerLoginsAndStillLetsPlayersIn)
 {
     ServerLimits limits;
     limits.maxConnections = kCap;
@@ -64,7 +65,8 @@ TEST(FullServer, KeepsItsSeatedAndWatchingGuestsThroughAThousandAttackerLoginsAn
     options.limits = limits;
     CGameServer server;
     const std::string hash = CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal);
-    for (const char* name : {"alice", "rival0", "rival1", "rival2", "rival3", "rival4"})
+    for (const char* name : {"alice", "rival0", "rival1", "rival2", "rival3", "rival4", "member0", "member1", "member2",
+                             "member3", "member4", "member5", "member6"})
         server.Accounts().Add(name, hash);
     ASSERT_TRUE(server.Start(options));
     const std::uint16_t port = server.Port();
@@ -81,10 +83,12 @@ TEST(FullServer, KeepsItsSeatedAndWatchingGuestsThroughAThousandAttackerLoginsAn
     ASSERT_GE(watcher->ReadFrames(2).size(), 2u);
     ASSERT_NO_FATAL_FAILURE(OpenTable(*alone));
 
-    // A thousand guest logins from a thousand addresses fill the server and then knock on it; once
-    // it is full, the attacker's registered accounts log in between them, from its addresses,
-    // again and again.
+    // A thousand guest logins from a thousand addresses fill the server and then knock on it; every
+    // other guest that gets in sits down at a table of its own, where it cannot be made to go. Once
+    // the server is full, the attacker's registered accounts log in between them, from its
+    // addresses, again and again.
     std::vector<std::unique_ptr<CRawPeer>> attackers;
+    std::vector<CRawPeer*> seatedAttackers;
     int admitted = 0;
     int toldToTryLater = 0;
     int playersIn = 0;
@@ -93,33 +97,44 @@ TEST(FullServer, KeepsItsSeatedAndWatchingGuestsThroughAThousandAttackerLoginsAn
         const std::string answer = LogInFrom(attackers.back(), port, AttackerAddress(i));
         admitted += answer == "1";
         toldToTryLater += answer == "try later";
+        if (answer == "1" && i % 2 == 1) {
+            ASSERT_NO_FATAL_FAILURE(OpenTable(*attackers.back()));
+            seatedAttackers.push_back(attackers.back().get());
+        }
         if (i >= 300 && i % 20 == 19) {
             attackers.emplace_back();
             const std::string name = "rival" + std::to_string(i / 20 % 5);
-            const std::string answer = LogInFrom(attackers.back(), port, AttackerAddress(i), name, "s3cret");
-            EXPECT_EQ(answer, "1") << name << " from " << AttackerAddress(i);
-            playersIn += answer == "1";
+            const std::string player = LogInFrom(attackers.back(), port, AttackerAddress(i), name, "s3cret");
+            EXPECT_EQ(player, "1") << name << " from " << AttackerAddress(i);
+            playersIn += player == "1";
         }
     }
-    EXPECT_EQ(admitted, kCap - 4);
+    EXPECT_EQ(admitted, kCap - kForPlayers - 4);
     EXPECT_EQ(admitted + toldToTryLater, 1000);
     EXPECT_EQ(playersIn, 35);
-    // Five accounts: each takes an idle attacker guest's place once, and then its own older one.
-    EXPECT_EQ(server.Counters().displacedGuests, 5u);
+    // Five accounts, each in a place kept from guests, then in its own older one's.
+    EXPECT_EQ(server.Counters().displacedGuests, 0u);
     for (const auto& [peer, who] : {std::pair{&first, "seat 1"}, std::pair{&second, "seat 2"}, std::pair{&watcher, "watcher"},
                                     std::pair{&alone, "alone at its table"}})
         ExpectStillOnline(**peer, who);
 
-    // A newcomer guest is told to try later; a registered player is let in, in an idle guest's place.
-    std::unique_ptr<CRawPeer> newcomer, alice;
+    // A newcomer guest is told to try later. Registered players are let in: into the places kept
+    // from guests and, once those are taken, into the place of an idle guest.
+    std::unique_ptr<CRawPeer> newcomer;
     EXPECT_EQ(LogInFrom(newcomer, port, "127.0.5.1"), "try later");
     EXPECT_TRUE(newcomer->IsClosed());
-    EXPECT_EQ(LogInFrom(alice, port, "127.0.5.2", "alice", "s3cret"), "1");
-    EXPECT_EQ(server.Counters().displacedGuests, 6u);
-    ExpectStillOnline(*alice, "alice");
+    std::vector<std::unique_ptr<CRawPeer>> players(kForPlayers - 5 + 1);  // Alice and the members.
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const std::string name = i == 0 ? "alice" : "member" + std::to_string(i - 1);
+        EXPECT_EQ(LogInFrom(players[i], port, "127.0.5." + std::to_string(i + 2), name, "s3cret"), "1") << name;
+        EXPECT_EQ(server.Counters().displacedGuests, i + 1 < players.size() ? 0u : 1u) << name;
+    }
+    ExpectStillOnline(*players.back(), "the last player");
     for (const auto& [peer, who] : {std::pair{&first, "seat 1"}, std::pair{&second, "seat 2"}, std::pair{&watcher, "watcher"},
                                     std::pair{&alone, "alone at its table"}})
         ExpectStillOnline(**peer, who);
+    for (CRawPeer* seated : seatedAttackers)
+        ExpectStillOnline(*seated, "a seated attacker guest");
     EXPECT_TRUE(CGameServer::WaitUntil([&] { return server.LoggedInCount() == kCap; }, kWaitMs));
 }
 
@@ -136,7 +151,7 @@ TEST(FullServer, ConnectionsThatNeverLogInDoNotKeepFreshLoginsFromTheirAnswers)
     ASSERT_TRUE(server.Start(options));
     const std::uint16_t port = server.Port();
     std::vector<std::unique_ptr<CRawPeer>> guests;
-    for (int i = 0; i < kCap; ++i) {
+    for (int i = 0; i < kCap - kForPlayers; ++i) {
         guests.emplace_back();
         ASSERT_EQ(LogInFrom(guests.back(), port, AttackerAddress(i)), "1") << i;
     }

@@ -519,6 +519,7 @@ TEST(HostileClients, GuestsFromOneNetworkAreHeldToAShareOfTheCap)
 {
     ServerLimits limits;
     limits.maxConnections = 100;  // A quarter of it would be 25: the share is the least one, 32.
+    limits.placesForPlayers = 0;
     CGameServer server;
     server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal));
     ASSERT_TRUE(StartWithLimits(server, limits));
