@@ -30,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -138,22 +137,6 @@ std::unique_ptr<CPeer> LogIn(std::uint16_t port, const std::string& source, cons
     return peer;
 }
 
-// An accounts file of alice and player0 to player9, all with one password.
-std::string WriteAccounts(const std::string& serverPath)
-{
-    const std::string path = (std::filesystem::temp_directory_path() / ("server_cap_accounts." + std::to_string(getpid()))).string();
-    FILE* hasher = popen(("printf s3cret | '" + serverPath + "' --hash-password").c_str(), "r");
-    char hash[512] = {};
-    const bool hashed = hasher != nullptr && std::fgets(hash, sizeof hash, hasher) != nullptr;
-    if (hasher != nullptr) pclose(hasher);
-    if (!hashed) return {};
-    std::ofstream file(path);
-    file << "alice " << hash;
-    for (int i = 0; i < kFreshLogins; ++i)
-        file << "player" << i << " " << hash;
-    return path;
-}
-
 struct Honest {
     const char* who;
     std::unique_ptr<CPeer> peer;
@@ -196,7 +179,10 @@ void FreshLogins(std::uint16_t port, int attackers)
 
 bool Measure(const std::string& serverPath, int cap, int attackers)
 {
-    const std::string accounts = WriteAccounts(serverPath);
+    std::vector<std::string> names = {"alice"};
+    for (int i = 0; i < kFreshLogins; ++i)
+        names.push_back("player" + std::to_string(i));
+    const std::string accounts = WriteAccounts(serverPath, names, "s3cret");
     const ServerProcess server =
         accounts.empty() ? ServerProcess{} : StartServer(serverPath, {"--max-connections", std::to_string(cap), "--accounts", accounts});
     if (server.port == 0) {

@@ -189,19 +189,6 @@ LoopTime ReadLoopTime(const std::string& schedstat)
     return {static_cast<double>(run) / 1e6, static_cast<double>(wait) / 1e6};
 }
 
-// An accounts file with "alice", so that every wrong login costs a whole password check.
-std::string WriteAccounts(const std::string& serverPath)
-{
-    const std::string path = (std::filesystem::temp_directory_path() / ("server_ping_accounts." + std::to_string(getpid()))).string();
-    FILE* hasher = popen(("printf s3cret | '" + serverPath + "' --hash-password").c_str(), "r");
-    char hash[512] = {};
-    const bool hashed = hasher != nullptr && std::fgets(hash, sizeof hash, hasher) != nullptr;
-    if (hasher != nullptr) pclose(hasher);
-    if (!hashed) return {};
-    std::ofstream(path) << "alice " << hash;
-    return path;
-}
-
 struct Load {
     bool nonReaders = true;
     bool flood = true;
@@ -300,7 +287,8 @@ int main(int argc, char** argv)
     }
     RaiseDescriptorLimit();
     signal(SIGPIPE, SIG_IGN);
-    const std::string accounts = WriteAccounts(serverPath);
+    // "alice", so that every wrong login costs a whole password check.
+    const std::string accounts = WriteAccounts(serverPath, {"alice"}, "s3cret");
     if (accounts.empty()) {
         std::fprintf(stderr, "server_ping: %s --hash-password failed\n", serverPath.c_str());
         return 1;

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
@@ -53,6 +56,20 @@ std::string DefaultServerPath()
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string path = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
     return path.substr(0, path.rfind('/') + 1) + "kuvo-server";
+}
+
+std::string WriteAccounts(const std::string& serverPath, const std::vector<std::string>& names, const std::string& password)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / ("kuvo_bench_accounts." + std::to_string(getpid()))).string();
+    FILE* hasher = popen(("printf '%s' '" + password + "' | '" + serverPath + "' --hash-password").c_str(), "r");
+    char hash[512] = {};
+    const bool hashed = hasher != nullptr && std::fgets(hash, sizeof hash, hasher) != nullptr;
+    if (hasher != nullptr) pclose(hasher);
+    if (!hashed) return {};
+    std::ofstream file(path);
+    for (const std::string& name : names)
+        file << name << ' ' << hash;
+    return path;
 }
 
 void RaiseDescriptorLimit()

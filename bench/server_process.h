@@ -18,5 +18,8 @@ ServerProcess StartServer(const std::string& path, const std::vector<std::string
 void StopServer(const ServerProcess& server);
 // kuvo-server next to the running program.
 std::string DefaultServerPath();
+// Writes an accounts file in the temporary folder naming each of names with the password's hash,
+// as the server program prints it; its path, or empty when the server could not hash.
+std::string WriteAccounts(const std::string& serverPath, const std::vector<std::string>& names, const std::string& password);
 // Raises this process's descriptor limit to the hard limit; a server started from here inherits it.
 void RaiseDescriptorLimit();

@@ -30,6 +30,17 @@ std::string AttackerAddress(int i)
     return "127.30." + std::to_string(i % 10) + "." + std::to_string(1 + (i - 500) / 10);
 }
 
+// The server at the cap, with the names registered with the password "s3cret".
+bool StartWithAccounts(CGameServer& server, const std::vector<std::string>& names)
+{
+    const std::string hash = CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal);
+    for (const std::string& name : names)
+        server.Accounts().Add(name, hash);
+    GameServerOptions options;
+    options.limits.maxConnections = kCap;
+    return server.Start(options);
+}
+
 // The answer to a login over a new connection from the address: its first chunk, "1" when let in.
 std::string LogInFrom(std::unique_ptr<CRawPeer>& peer, std::uint16_t port, const std::string& address,
                       const std::string& user = "", const std::string& password = "")
@@ -59,16 +70,9 @@ void ExpectStillOnline(CRawPeer& peer, const char* who)
 
 TEST(FullServer, KeepsItsSeatedAndWatchingGuestsThroughAThousandAttackerLoginsAndStillLetsPlayersIn)
 {
-    ServerLimits limits;
-    limits.maxConnections = kCap;
-    GameServerOptions options;
-    options.limits = limits;
     CGameServer server;
-    const std::string hash = CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal);
-    for (const char* name : {"alice", "rival0", "rival1", "rival2", "rival3", "rival4", "member0", "member1", "member2",
-                             "member3", "member4", "member5", "member6"})
-        server.Accounts().Add(name, hash);
-    ASSERT_TRUE(server.Start(options));
+    ASSERT_TRUE(StartWithAccounts(server, {"alice", "rival0", "rival1", "rival2", "rival3", "rival4", "member0", "member1",
+                                           "member2", "member3", "member4", "member5", "member6"}));
     const std::uint16_t port = server.Port();
 
     // A household playing at a table and watched from a third device of theirs, and a guest
@@ -140,15 +144,11 @@ TEST(FullServer, KeepsItsSeatedAndWatchingGuestsThroughAThousandAttackerLoginsAn
 
 TEST(FullServer, ConnectionsThatNeverLogInDoNotKeepFreshLoginsFromTheirAnswers)
 {
-    ServerLimits limits;
-    limits.maxConnections = kCap;
-    GameServerOptions options;
-    options.limits = limits;
     CGameServer server;
-    const std::string hash = CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal);
+    std::vector<std::string> names;
     for (int i = 0; i < 10; ++i)
-        server.Accounts().Add("player" + std::to_string(i), hash);
-    ASSERT_TRUE(server.Start(options));
+        names.push_back("player" + std::to_string(i));
+    ASSERT_TRUE(StartWithAccounts(server, names));
     const std::uint16_t port = server.Port();
     std::vector<std::unique_ptr<CRawPeer>> guests;
     for (int i = 0; i < kCap - kForPlayers; ++i) {
