@@ -55,14 +55,15 @@ std::string LogInFrom(std::unique_ptr<CRawPeer>& peer, std::uint16_t port, const
 // An honest device still holds its connection and was never told it lost it.
 void ExpectStillOnline(CRawPeer& peer, const char* who)
 {
+    const std::size_t before = peer.ReadFrames(0).size();
     peer.WriteFrame(MSG_KEEP_ALIVE, {"Keep-Alive"});
-    std::vector<std::string> frames = peer.ReadFrames(0);
-    for (std::size_t count = frames.size() + 1; frames.empty() || frames.back() != kKeepAliveAnswer; ++count) {
+    std::vector<std::string> frames;
+    for (std::size_t count = before + 1; frames.size() <= before || frames.back() != kKeepAliveAnswer; ++count) {
         frames = peer.ReadFrames(count);
         if (frames.size() < count) break;
     }
     EXPECT_EQ(std::count(frames.begin(), frames.end(), kConnectionLost), 0) << who;
-    ASSERT_FALSE(frames.empty()) << who;
+    ASSERT_GT(frames.size(), before) << who << ": closed";
     EXPECT_EQ(frames.back(), kKeepAliveAnswer) << who << ": no answer to a keep-alive";
 }
 
