@@ -387,7 +387,9 @@ bool CLoad::SendJunk(std::size_t bytes)
 // False when the figures could not be measured.
 bool Measure(const std::string& serverPath, int count, double seconds, std::size_t junkBytes)
 {
-    const ServerProcess server = StartServer(serverPath, {"--max-connections", std::to_string(count + 100)});
+    // The server keeps a sixteenth of its cap from guests: a cap an eighth above the clients holds
+    // them all as guests.
+    const ServerProcess server = StartServer(serverPath, {"--max-connections", std::to_string(count + count / 8 + 100)});
     if (server.port == 0) {
         std::fprintf(stderr, "server_load: cannot start %s\n", serverPath.c_str());
         return false;
