@@ -534,7 +534,6 @@ void CGameServer::SignOutElsewhere(const ServerSession& session, const std::stri
 void CGameServer::FinishLogin(ServerSession& session, const std::string& identity, const std::string& name, bool guest)
 {
     if (!session.IsLoggedIn()) ++m_loggedIn;
-    session.guest = guest;
     m_admission->LogIn(session.id, guest);
     session.user = identity;
     session.name = name;

@@ -58,7 +58,6 @@ struct ServerSession : std::enable_shared_from_this<ServerSession> {
     int unanswered = 0;
     std::string user;  // Account name or guest identity once logged in.
     std::string name;  // What other devices see: the account name, or "Guest" and a number.
-    bool guest = false;  // Logged in as a guest.
     CRateBucket chat;
 
     bool IsLoggedIn() const { return !user.empty(); }
