@@ -124,6 +124,9 @@ bool CGameServer::Start(const GameServerOptions& options)
         },
         [this](int id, const NetMessage& message) {
             if (ServerSession* session = Find(id)) Queue(*session, BuildFrameText(message));
+        },
+        [this](int sender, int receiver, const NetMessage& message, bool fromPlayer) {
+            DeliverRelay(sender, receiver, message, fromPlayer);
         }});
     m_passwords = std::make_unique<CPasswordChecker>(m_accounts, options.limits.passwordWorkers,
                                                      options.limits.passwordQueue);
@@ -416,7 +419,7 @@ void CGameServer::HandleFrame(ServerSession& session, const std::string& frame, 
         return;
     }
     if (type == MSG_TO_SEAT || type == MSG_SEAT_DATA) {
-        HandleRelay(session, message);
+        HandleRelay(session, message, frame.size());
         return;
     }
     if (session.IsLoggedIn() && AnswerDownload(session, message)) return;
@@ -545,17 +548,65 @@ void CGameServer::FinishLogin(ServerSession& session, const std::string& identit
     Answer(session, BuildFrameText(reply));
 }
 
-void CGameServer::HandleRelay(ServerSession& session, NetMessage& message)
+void CGameServer::HandleRelay(ServerSession& session, NetMessage& message, std::size_t frameBytes)
 {
-    // Only a logged-in device at a table speaks, only to its own table, and chats at a human pace.
+    // Only a logged-in device at a table speaks, only to its own table, within its relay budget,
+    // and chats at a human pace. One that goes on past its budget is let go.
     const ServerLimits& limits = m_options.limits;
+    const CRelayBudget::EVerdict verdict =
+        session.IsLoggedIn() ? session.relays.Take(limits.relayBudget, frameBytes) : CRelayBudget::EVerdict::Refuse;
+    if (verdict == CRelayBudget::EVerdict::Cut) {
+        DropLater(session, &ServerCounters::cutRelayFlooders);
+        return;
+    }
+    if (verdict == CRelayBudget::EVerdict::Refuse && session.IsLoggedIn()) ++m_counters.relaysOverBudget;
     const bool chat =
         message.GetType() == MSG_TO_SEAT && message.ChunkCount() > 1 && message.ChunkText(1) == CodeText(kSeatChat);
-    bool relayed = session.IsLoggedIn() &&
-                   (!chat || session.chat.Take(limits.chatLinesPerSecond, limits.chatBurst)) &&
-                   m_room->Relay(session.id, message);
+    const bool relayed = verdict == CRelayBudget::EVerdict::Relay &&
+                         (!chat || session.chat.Take(limits.chatLinesPerSecond, limits.chatBurst)) &&
+                         m_room->Relay(session.id, message);
     if (!relayed) ++m_counters.refusedRelays;
     Answer(session, relayed ? kStatusYesFrame : kStatusNoFrame);
+}
+
+void CGameServer::DeliverRelay(int senderId, int receiverId, const NetMessage& message, bool fromPlayer)
+{
+    ServerSession* sender = Find(senderId);
+    ServerSession* receiver = Find(receiverId);
+    if (sender == nullptr || receiver == nullptr) return;
+    const ServerLimits& limits = m_options.limits;
+    const std::string frame = BuildFrameText(message);
+    const long code = message.GetType() == MSG_TO_SEAT && message.ChunkCount() > 1 ? message.ChunkNumber(1) : -1;
+    if (code == kSeatAvatarRequest || code == kSeatStateRequest) {
+        const auto kind = code == kSeatAvatarRequest ? CAskLimit::EKind::Picture : CAskLimit::EKind::State;
+        switch (receiver->asked.Admit(limits.asks, kind)) {
+        case CAskLimit::EVerdict::Forward:
+            break;
+        case CAskLimit::EVerdict::Owe:
+            receiver->owedPictureAsk = frame;
+            return;
+        case CAskLimit::EVerdict::Drop:
+            return;
+        }
+    }
+    // A receiver is never let go for what another device sent it: a frame it has no room for is
+    // held back from it, and counts against its sender as a refused one.
+    if (!RelayFits(receiver->outbox.size() + receiver->writing.size(), frame.size(), fromPlayer, limits.outboxBytes)) {
+        ++m_counters.relaysHeldBack;
+        if (sender->relays.Refuse(limits.relayBudget) == CRelayBudget::EVerdict::Cut)
+            DropLater(*sender, &ServerCounters::cutRelayFlooders);
+        return;
+    }
+    Queue(*receiver, frame);
+}
+
+void CGameServer::PayOwedAsks()
+{
+    for (const auto& [id, session] : m_sessions) {
+        if (session->closing || session->owedPictureAsk.empty() || !session->asked.PayOwed(m_options.limits.asks))
+            continue;
+        Queue(*session, std::exchange(session->owedPictureAsk, {}));
+    }
 }
 
 std::string CGameServer::GuestIdentity(const ServerSession& session, const std::string& offered)

@@ -9,9 +9,11 @@
 #pragma once
 
 #include "tools/kuvo-server/account_book.h"
+#include "tools/kuvo-server/ask_limit.h"
 #include "tools/kuvo-server/connection_admission.h"
 #include "tools/kuvo-server/login_queue.h"
 #include "tools/kuvo-server/picture_shelf.h"
+#include "tools/kuvo-server/relay_budget.h"
 #include "tools/kuvo-server/server_script.h"
 #include "tools/kuvo-server/table_room.h"
 #include "tools/kuvo-server/update_offer.h"
@@ -66,6 +68,11 @@ struct ServerLimits {
     CLoginQueue::Limits passwordQueue;   // Checks waiting for a worker; see CLoginQueue.
     int chatLinesPerSecond = 5;          // Chat lines beyond this rate are refused...
     int chatBurst = 20;                  // ...once this many have come at once.
+    // Everything a device has relayed to its table (chat, seat messages and seat data), and how
+    // often others may ask it for its picture or the table's state; see CRelayBudget, RelayFits
+    // and CAskLimit.
+    CRelayBudget::Limits relayBudget;
+    CAskLimit::Limits asks;
     int acceptRetryMs = 100;             // Pause in accepting after running out of descriptors.
 };
 
@@ -110,6 +117,9 @@ struct ServerCounters {
     std::uint64_t fullToGuests = 0;       // Guest logins told to try later at a full server.
     std::uint64_t fullToPlayers = 0;      // Registered logins told to try later: no guest could go.
     std::uint64_t refusedRelays = 0;
+    std::uint64_t relaysOverBudget = 0;   // Refused: the sender had spent its relay budget.
+    std::uint64_t relaysHeldBack = 0;     // Not queued for a receiver that had no room for them.
+    std::uint64_t cutRelayFlooders = 0;   // Let go for going on past their relay budget.
     std::uint64_t refusedLogins = 0;    // Wrong, or told to try later.
     std::uint64_t loginsToTryLater = 0;  // No place in the password checks' queue, or waited too long.
     std::size_t heldBytes = 0;          // Bytes the connections hold now: partial frames and outboxes.
@@ -178,9 +188,10 @@ private:
     void Shutdown(ServerSession& session);
     // Closes at once, whatever is still queued.
     void Drop(ServerSession& session);
-    // Drops a device whose outbox passed its cap once the handler at work returns: a send never
-    // changes the sessions or the tables under its caller.
-    void DropOverCap(ServerSession& session);
+    // Drops a device (whose outbox passed its cap, or that flooded its table) once the handler at
+    // work returns, counted in the given counter: a send never changes the sessions or the tables
+    // under its caller.
+    void DropLater(ServerSession& session, std::uint64_t ServerCounters::*counter);
     void Close(ServerSession& session);
     void ScheduleSweep();
     void Sweep();
@@ -202,7 +213,11 @@ private:
     void SignOutElsewhere(const ServerSession& session, const std::string& identity);
     void FinishLogin(ServerSession& session, const std::string& identity, const std::string& name, bool guest);
     void RefuseLogin(ServerSession& session, bool tryLater);
-    void HandleRelay(ServerSession& session, NetMessage& message);
+    void HandleRelay(ServerSession& session, NetMessage& message, std::size_t frameBytes);
+    // Queues a frame relayed from one device of a table to another, if the receiver has room for
+    // it and the kind of request allows.
+    void DeliverRelay(int sender, int receiver, const NetMessage& message, bool fromPlayer);
+    void PayOwedAsks();
     void Answer(ServerSession& session, const std::string& frame);
     void Queue(ServerSession& session, const std::string& text);
     // Picture and update requests of a logged-in session; false when they are not such.

@@ -181,7 +181,7 @@ void CGameServer::QueueRaw(ServerSession& session, const std::string& text)
     if (session.draining || session.overCap) return;
     // A device that lets its answers pile up is let go rather than waited for.
     if (session.outbox.size() + session.writing.size() + text.size() > m_options.limits.outboxBytes) {
-        DropOverCap(session);
+        DropLater(session, &ServerCounters::droppedSlowReaders);
         return;
     }
     if (session.outbox.empty() && !session.writeInFlight) session.lastWriteProgress = Clock::now();
@@ -261,14 +261,15 @@ void CGameServer::Drop(ServerSession& session)
     Close(session);
 }
 
-void CGameServer::DropOverCap(ServerSession& session)
+void CGameServer::DropLater(ServerSession& session, std::uint64_t ServerCounters::*counter)
 {
     // Whoever queued this may be walking a table's members or the list of sessions, or be working
     // on a table that this device's going would close: it goes once that work is done.
+    if (session.overCap) return;
     session.overCap = true;
-    asio::post(m_network->io, [this, self = session.shared_from_this()] {
+    asio::post(m_network->io, [this, counter, self = session.shared_from_this()] {
         if (Find(self->id) != self.get()) return;  // Its peer closed, or a sweep let it go, first.
-        ++m_counters.droppedSlowReaders;
+        ++(m_counters.*counter);
         Drop(*self);
     });
 }
@@ -300,6 +301,7 @@ void CGameServer::ScheduleSweep()
 
 void CGameServer::Sweep()
 {
+    PayOwedAsks();
     const ServerLimits& limits = m_options.limits;
     const auto now = Clock::now();
     std::vector<SessionPtr> idle;

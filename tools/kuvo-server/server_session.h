@@ -3,7 +3,9 @@
 // answers not yet written.
 #pragma once
 
+#include "tools/kuvo-server/ask_limit.h"
 #include "tools/kuvo-server/rate_bucket.h"
+#include "tools/kuvo-server/relay_budget.h"
 #include "tools/kuvo-server/server_script.h"
 #include "transport/protocol/receive_cache.h"
 
@@ -51,14 +53,17 @@ struct ServerSession : std::enable_shared_from_this<ServerSession> {
 
     bool checking = false;  // A password check runs: nothing more is read or handled.
     bool closing = false;   // Said goodbye or was refused: nothing more is handled.
-    bool overCap = false;   // Passed its outbox cap: nothing more is queued or handled, and it is
-                            // let go as soon as the work at hand is done.
+    bool overCap = false;   // Passed its outbox cap or flooded its table: nothing more is queued or
+                            // handled, and it is let go as soon as the work at hand is done.
     bool draining = false;  // Everything is written and the sending side shut: waits for the peer.
     Clock::time_point closingSince;
     int unanswered = 0;
     std::string user;  // Account name or guest identity once logged in.
     std::string name;  // What other devices see: the account name, or "Guest" and a number.
     CRateBucket chat;
+    CRelayBudget relays;
+    CAskLimit asked;           // Others asking this device for its picture or the table's state.
+    std::string owedPictureAsk;  // The picture request passed on once CAskLimit allows.
 
     bool IsLoggedIn() const { return !user.empty(); }
 };

@@ -361,11 +361,20 @@ bool CTableRoom::Relay(int session, NetMessage& message)
             if (message.GetType() == MSG_TO_SEAT) AnswerBotReady(session, *table, seat, message);
             continue;
         }
-        m_output.notify(occupant, message);
+        RelayTo(session, occupant, message, place->seat > 0);
     }
     for (const Watcher& watcher : table->watchers)
-        if (watcher.session != session && (target == 0 || target == watcher.id)) m_output.notify(watcher.session, message);
+        if (watcher.session != session && (target == 0 || target == watcher.id))
+            RelayTo(session, watcher.session, message, place->seat > 0);
     return true;
+}
+
+void CTableRoom::RelayTo(int sender, int receiver, const NetMessage& message, bool fromPlayer)
+{
+    if (m_output.relay)
+        m_output.relay(sender, receiver, message, fromPlayer);
+    else
+        m_output.notify(receiver, message);
 }
 
 void CTableRoom::AnswerBotReady(int session, Table& table, int botSeat, const NetMessage& message)

@@ -23,7 +23,10 @@ public:
         std::function<void(int session, const NetMessage& message)> answer;
         // A message the device did not ask for (events, relayed messages, the bot's shots).
         std::function<void(int session, const NetMessage& message)> notify;
-        // Neither may change the room while it runs (a device that must go leaves after the request
+        // A message relayed from one device to another, and whether its sender sits at a seat;
+        // notify takes its place when empty.
+        std::function<void(int sender, int receiver, const NetMessage& message, bool fromPlayer)> relay;
+        // None may change the room while it runs (a device that must go leaves after the request
         // is handled): the room sends while it walks a table's members, and from inside the table.
     };
 
@@ -93,6 +96,7 @@ private:
     void AnswerStatus(int session, bool accepted);
     void SendJoined(int session, Table& table, int seat);
     void NotifyTable(Table& table, int exceptSession, const NetMessage& message);
+    void RelayTo(int sender, int receiver, const NetMessage& message, bool fromPlayer);
     void FeedBot(Table& table, const NetMessage& piece);
     void AnswerBotReady(int session, Table& table, int botSeat, const NetMessage& message);
     Table* FindTable(int number);

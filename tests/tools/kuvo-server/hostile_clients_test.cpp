@@ -6,9 +6,11 @@
 #include "tests/tools/support/bot_turn.h"
 #include "tests/tools/support/login_flood.h"
 #include "tests/tools/support/raw_peer.h"
+#include "tests/tools/support/seat_flood.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/base64.h"
 #include "transport/protocol/login_scrambler.h"
+#include "transport/protocol/message_codes.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/net_frame.h"
 #include "transport/protocol/piece_store.h"
@@ -651,6 +653,7 @@ TEST(HostileClients, AMemberOverItsCapIsLetGoOnlyOnceTheTableIsDoneWithIt)
 {
     // Seat 1 holds the table and sends one write; the watchers read everything, but the answers of
     // one read pile up before any of them is written, so the small cap is passed within that write.
+    // What the server says itself may pass a member's cap; what another device sends it never does.
     const std::string line(1000, 'x');
     const std::string shortLine(300, 'y');
     const std::string keepAlives = Repeated(kKeepAliveAnswer, 33);
@@ -667,33 +670,33 @@ TEST(HostileClients, AMemberOverItsCapIsLetGoOnlyOnceTheTableIsDoneWithIt)
         // What those that stay hear from the write on, seat 1 first.
         std::function<std::vector<std::vector<std::string>>(const std::vector<int>& watchers)> heard;
     };
+    // Five short lines from seat 1 fill a watcher's outbox to within a notice of its cap (but for
+    // what the server keeps for its own notices, which the lines leave alone).
+    const std::string tinyLine = "y";
+    const std::string fiveLines = Repeated(ChatFrom("", tinyLine), 5);
+    const std::size_t fiveLinesHeard = 5 * ChatHeard(tinyLine).size();
     const Case cases[] = {
-        // The only watcher passes its cap with the line; the notice of its going would fill seat 1's
-        // outbox to the brim, and with seat 1 gone the table would close under the relay.
+        // Seat 1 passes its cap with the answer to its line, while the line, too large for the
+        // watcher's outbox, is held back from it: the watcher stays and holds the table.
         {"a line relayed to the last watcher while seat 1 is full", keepAlives.size(), false, 1,
-         [&](const std::vector<int>&) { return keepAlives + ChatFrom("", line); }, true, {true}, 0,
-         [](const std::vector<int>&) { return std::vector<std::vector<std::string>>{}; }},
-        // The watcher's outbox is full to the byte when seat 1 leaves: the notice passes its cap,
-        // and the table would close under the leaving.
-        {"seat 1 leaves a watcher that is full", 2 * ChatHeard(shortLine).size(), false, 1,
-         [&](const std::vector<int>&) {
-             return ChatFrom("", shortLine) + ChatFrom("", shortLine) + FrameText(MSG_TABLE_COMMAND, {"1"});
-         },
-         false, {true}, 0,
-         [&](const std::vector<int>&) { return std::vector<std::vector<std::string>>{{kAccepted, kAccepted, kAccepted}}; }},
-        // Two lines only for the first watcher fill it; the third, for everyone, passes its cap
-        // while the relay walks the watchers: the others still hear it once each.
-        {"the first of three watchers passes its cap during a relay", 2 * ChatHeard(shortLine).size(), false, 3,
+         [&](const std::vector<int>&) { return keepAlives + ChatFrom("", line); }, true, {false}, 1,
+         [](const std::vector<int>&) { return std::vector<std::vector<std::string>>{{LeftNotice(1)}}; }},
+        // The notice of seat 1's leaving passes the watcher's cap, and the table would close under
+        // the leaving.
+        {"seat 1 leaves a watcher that is full", fiveLinesHeard + LeftNotice(1).size() - 1, false, 1,
+         [&](const std::vector<int>&) { return fiveLines + FrameText(MSG_TABLE_COMMAND, {"1"}); }, false, {true}, 0,
+         [&](const std::vector<int>&) { return std::vector<std::vector<std::string>>{std::vector<std::string>(6, kAccepted)}; }},
+        // The first watcher has room for one line only: the second, and the third for everyone,
+        // are held back from it, and the others hear the third. Nobody goes.
+        {"a line for everyone is held back from the one watcher without room", 2 * ChatHeard(shortLine).size(), false, 3,
          [&](const std::vector<int>& watchers) {
              const std::string first = std::to_string(watchers[0]);
              return ChatFrom(first, shortLine) + ChatFrom(first, shortLine) + ChatFrom("", shortLine);
          },
-         false, {true, false, false}, 1,
-         [&](const std::vector<int>& watchers) {
-             const std::string left = LeftNotice(watchers[0]);
+         false, {false, false, false}, 1,
+         [&](const std::vector<int>&) {
              const std::string heard = ChatHeard(shortLine);
-             return std::vector<std::vector<std::string>>{
-                 {kAccepted, kAccepted, kAccepted, left}, {heard, left}, {heard, left}};
+             return std::vector<std::vector<std::string>>{{kAccepted, kAccepted, kAccepted}, {heard}, {heard}, {heard}};
          }},
         // The bot's agreement to play passes the cap of its only opponent, and the table would
         // close under the relay that asked for it.
@@ -977,4 +980,106 @@ TEST(HostileClients, LoginsBeyondTheQueuesBoundsAreToldToTryLater)
         EXPECT_EQ(server.Accounts().HashChecks() - checksBefore, burst.Wrong());
         EXPECT_LE(burst.Wrong(), 2 + row.mayWait + 4);
     }
+}
+
+namespace {
+
+std::string ChatFromSeat2(const std::string& text)
+{
+    return FrameText(MSG_TO_SEAT, {"2", "1", text});
+}
+
+}  // namespace
+
+TEST(HostileClients, AWatcherFloodingASeatWithSeatDataIsCutAndThePlayersKeepTheirTable)
+{
+    struct Case {
+        const char* name;
+        int flooders;
+        bool seatReads;  // Seat 1 reads what comes while the flood lasts.
+    };
+    const Case cases[] = {
+        {"one flooder, seat 1 reading", 1, true},
+        {"one flooder, seat 1 not reading", 1, false},
+        {"four flooders at once", 4, true},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CGameServer server;
+        ASSERT_TRUE(StartWithLimits(server, ServerLimits{}));
+        CRawPeer seat1(server.Port());
+        CRawPeer seat2(server.Port());
+        LogInAsGuest(seat1);
+        LogInAsGuest(seat2);
+        ASSERT_NO_FATAL_FAILURE(SeatAtOneTable(seat1, seat2));
+
+        CSeatFlood::Plan plan;
+        plan.port = server.Port();
+        plan.watchers = row.flooders;
+        CSeatFlood flood(plan);
+        while (!flood.Done())
+            if (row.seatReads) seat1.Drain(1 << 20, 20);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+        const std::vector<CSeatFlood::Watcher> flooders = flood.Watchers();
+        for (const CSeatFlood::Watcher& flooder : flooders) {
+            EXPECT_TRUE(flooder.joined);
+            EXPECT_TRUE(flooder.closed);
+            EXPECT_GT(flooder.refused, 0u);
+        }
+        EXPECT_EQ(server.Counters().cutRelayFlooders, static_cast<std::uint64_t>(row.flooders));
+        EXPECT_EQ(server.Counters().droppedSlowReaders, 0u);
+        // Both players are still at their table, and seat 1 hears seat 2 once it has read the rest.
+        EXPECT_EQ(server.LoggedInCount(), 2);
+        const std::vector<CTableRoom::TableView> tables = server.Tables();
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_TRUE(tables[0].watcherIds.empty());
+        EXPECT_NE(tables[0].seats[0].session, 0);
+        EXPECT_NE(tables[0].seats[1].session, 0);
+        seat2.WriteFrame(MSG_TO_SEAT, {"1", "1", "still here?"});
+        std::vector<std::string> heard = FramesUntilKeepAlive(seat1);
+        EXPECT_NE(std::find(heard.begin(), heard.end(), ChatFromSeat2("still here?")), heard.end());
+    }
+}
+
+TEST(HostileClients, AWatcherCannotMakeASeatSendItsPictureOrTheStateFasterThanItsPace)
+{
+    // A picture request makes a seat send its picture (up to 64 pieces of 2 KB) to the whole table,
+    // a state request the table's state to the one asking: asked as fast as a flooder can, a seat
+    // would spend its own relay budget. The requests beyond the pace are still answered as taken,
+    // for an honest device ends its table when its table check is refused.
+    ServerLimits limits;
+    limits.asks.picturesPerSecond = 0;  // No refill, however slowly the test runs.
+    limits.asks.statesPerSecond = 0;
+    CGameServer server;
+    ASSERT_TRUE(StartWithLimits(server, limits));
+    CRawPeer seat(server.Port());
+    CRawPeer watcher(server.Port());
+    LogInAsGuest(seat);
+    LogInAsGuest(watcher);
+    ASSERT_NO_FATAL_FAILURE(OpenTable(seat));
+    watcher.WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
+    ASSERT_GE(watcher.ReadFrames(3).size(), 3u);  // The login and join replies, who sits at seat 1.
+    FramesUntilKeepAlive(seat);
+    FramesUntilKeepAlive(watcher);
+
+    constexpr int kAsks = 200;
+    const std::string pictureAsk = FrameText(MSG_TO_SEAT, {"1", std::to_string(kSeatAvatarRequest)});
+    const std::string stateAsk = FrameText(MSG_TO_SEAT, {"1", std::to_string(kSeatStateRequest)});
+    const std::size_t before = watcher.ReadFrames(0).size();
+    ASSERT_TRUE(watcher.Write(Repeated(pictureAsk + stateAsk, kAsks)));
+    const std::vector<std::string> answers = watcher.ReadFrames(before + 2 * kAsks);
+    ASSERT_EQ(answers.size(), before + 2 * kAsks);
+    EXPECT_EQ(std::count(answers.begin() + static_cast<long>(before), answers.end(), kAccepted), 2 * kAsks);
+
+    const std::vector<std::string> heard = FramesUntilKeepAlive(seat);
+    auto asked = [&](int code) {
+        return std::count_if(heard.begin(), heard.end(), [&](const std::string& frame) {
+            const std::vector<std::string> chunks = Chunks(frame);
+            return chunks.size() == 3 && chunks[0] == std::to_string(MSG_TO_SEAT) && chunks[2] == std::to_string(code);
+        });
+    };
+    EXPECT_EQ(asked(kSeatAvatarRequest), static_cast<long>(limits.asks.pictureBurst));
+    EXPECT_EQ(asked(kSeatStateRequest), static_cast<long>(limits.asks.stateBurst));
+    EXPECT_EQ(server.Counters().cutRelayFlooders, 0u);
 }

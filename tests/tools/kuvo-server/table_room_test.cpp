@@ -24,7 +24,8 @@ class CRoomFixture {
 public:
     CRoomFixture()
         : room({[this](int session, const NetMessage& message) { Record(session, true, message); },
-                [this](int session, const NetMessage& message) { Record(session, false, message); }})
+                [this](int session, const NetMessage& message) { Record(session, false, message); },
+                {}})
     {
     }
 
