@@ -562,18 +562,21 @@ void CGameServer::HandleRelay(ServerSession& session, NetMessage& message, std::
     if (verdict == CRelayBudget::EVerdict::Refuse && session.IsLoggedIn()) ++m_counters.relaysOverBudget;
     const bool chat =
         message.GetType() == MSG_TO_SEAT && message.ChunkCount() > 1 && message.ChunkText(1) == CodeText(kSeatChat);
+    m_heldBack = false;
     const bool relayed = verdict == CRelayBudget::EVerdict::Relay &&
                          (!chat || session.chat.Take(limits.chatLinesPerSecond, limits.chatBurst)) &&
                          m_room->Relay(session.id, message);
+    // Held back from one receiver or from many, a frame costs its sender once more: a stalled
+    // watcher (or many) cannot make a player's picture cost it more than twice.
+    if (m_heldBack) session.relays.Charge(limits.relayBudget, frameBytes);
     if (!relayed) ++m_counters.refusedRelays;
     Answer(session, relayed ? kStatusYesFrame : kStatusNoFrame);
 }
 
 void CGameServer::DeliverRelay(int senderId, int receiverId, const NetMessage& message, bool fromPlayer)
 {
-    ServerSession* sender = Find(senderId);
     ServerSession* receiver = Find(receiverId);
-    if (sender == nullptr || receiver == nullptr) return;
+    if (Find(senderId) == nullptr || receiver == nullptr) return;
     const ServerLimits& limits = m_options.limits;
     const std::string frame = BuildFrameText(message);
     const long code = message.GetType() == MSG_TO_SEAT && message.ChunkCount() > 1 ? message.ChunkNumber(1) : -1;
@@ -590,11 +593,10 @@ void CGameServer::DeliverRelay(int senderId, int receiverId, const NetMessage& m
         }
     }
     // A receiver is never let go for what another device sent it: a frame it has no room for is
-    // held back from it, and counts against its sender as a refused one.
+    // held back from it, and charged to its sender.
     if (!RelayFits(receiver->outbox.size() + receiver->writing.size(), frame.size(), fromPlayer, limits.outboxBytes)) {
         ++m_counters.relaysHeldBack;
-        if (sender->relays.Refuse(limits.relayBudget) == CRelayBudget::EVerdict::Cut)
-            DropLater(*sender, &ServerCounters::cutRelayFlooders);
+        m_heldBack = true;
         return;
     }
     Queue(*receiver, frame);

@@ -246,6 +246,7 @@ private:
     int m_nextGuest = 1;
     std::unique_ptr<CConnectionAdmission> m_admission;
     std::vector<std::pair<int, std::string>> m_held;  // Held answers.
+    bool m_heldBack = false;  // The relay at work was held back from a receiver without room.
     std::unique_ptr<CTableRoom> m_room;
     CUpdateOffer m_updateOffer;                        // Read at Start.
     CPictureShelf m_pictures;

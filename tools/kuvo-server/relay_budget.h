@@ -13,14 +13,15 @@ public:
 
     struct Limits {
         // A shared picture of 64 pieces of 2 KB goes out at once, several times when players and
-        // watchers come to the table together, beside the shots, the table states and the chat;
-        // in play a device sends a few frames a second.
+        // watchers come to the table together (each time a second time over when a receiver has
+        // no room for it), beside the shots, the table states and the chat; in play a device
+        // sends a few frames a second.
         double bytesPerSecond = 256 * 1024;
-        double burstBytes = 1024 * 1024;
+        double burstBytes = 2 * 1024 * 1024;
         double framesPerSecond = 256;
         double burstFrames = 1024;
-        // Frames refused once the budget is spent (or held back for want of room at a receiver)
-        // that make the sender go; one refused frame is forgotten in this many seconds' time.
+        // Frames refused once the budget is spent that make the sender go; one refused frame is
+        // forgotten in this many seconds' time.
         double refusalsBeforeCut = 64;
         double refusalsForgivenPerSecond = 4;
     };
@@ -37,15 +38,17 @@ public:
             m_bytes -= size;
             return EVerdict::Relay;
         }
-        return Refuse(limits, now);
-    }
-
-    // A frame of the sender's that was refused, or that a receiver had no room for.
-    EVerdict Refuse(const Limits& limits, Clock::time_point now = Clock::now())
-    {
-        Refill(limits, now);
         m_refusals += 1.0;
         return m_refusals > limits.refusalsBeforeCut ? EVerdict::Cut : EVerdict::Refuse;
+    }
+
+    // A relayed frame that a receiver had no room for costs its sender once more, as far as the
+    // budget goes: a sender whose frames are held back runs out of it sooner.
+    void Charge(const Limits& limits, std::size_t bytes, Clock::time_point now = Clock::now())
+    {
+        Refill(limits, now);
+        m_frames = std::max(0.0, m_frames - 1.0);
+        m_bytes = std::max(0.0, m_bytes - static_cast<double>(bytes));
     }
 
 private:
@@ -75,7 +78,7 @@ private:
 // (the shots, the table state, its picture) may fill the outbox but for an eighth kept for the
 // server's own answers and notices; a watcher's (chat, requests) a quarter of it. A frame that
 // does not fit is held back from that receiver, which stays: only what it asked for itself, left
-// unread, lets it go.
+// unread, or nothing read at all for long, lets it go.
 inline bool RelayFits(std::size_t unsent, std::size_t frameBytes, bool fromPlayer, std::size_t outboxBytes)
 {
     const std::size_t room = fromPlayer ? outboxBytes - outboxBytes / 8 : outboxBytes / 4;

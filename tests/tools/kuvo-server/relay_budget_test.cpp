@@ -46,7 +46,7 @@ TEST(RelayBudget, FramesAndBytesWithinTheBudgetAreRelayedAndASenderGoingOnPastIt
     limits.refusalsForgivenPerSecond = 1;
     struct Step {
         int atMs;
-        int bytes;  // -1: a receiver had no room for one of its frames.
+        int bytes;  // Below 0: a frame of that many bytes a receiver had no room for.
         const char* verdict;
     };
     struct Case {
@@ -65,7 +65,11 @@ TEST(RelayBudget, FramesAndBytesWithinTheBudgetAreRelayedAndASenderGoingOnPastIt
         {"refusals are forgiven with time",
          {{0, 3000, "relay"}, {0, 1, "refuse"}, {0, 1, "refuse"}, {2000, 1, "relay"}, {2000, 3000, "refuse"},
           {2000, 3000, "refuse"}, {2000, 3000, "cut"}}},
-        {"frames held back at receivers count as refusals", {{0, -1, "refuse"}, {0, 10, "relay"}, {0, -1, "refuse"}, {0, -1, "cut"}}},
+        {"a frame held back from a receiver costs its size again",
+         {{0, 1000, "relay"}, {0, -1000, "charged"}, {0, 1000, "relay"}, {0, 1, "refuse"}}},
+        {"a charge takes no more than what is left, and never a refusal",
+         {{0, 2000, "relay"}, {0, -5000, "charged"}, {0, 1, "refuse"}, {0, -5000, "charged"}, {0, 1, "refuse"},
+          {1000, 1000, "relay"}}},
         {"a clock that goes back gives nothing", {{1000, 3000, "relay"}, {0, 1, "refuse"}, {500, 1, "refuse"}}},
     };
     for (const Case& row : cases) {
@@ -76,9 +80,12 @@ TEST(RelayBudget, FramesAndBytesWithinTheBudgetAreRelayedAndASenderGoingOnPastIt
         std::vector<std::string> expected;
         for (const Step& step : row.steps) {
             const Clock::time_point at = start + milliseconds(step.atMs);
-            const CRelayBudget::EVerdict verdict = step.bytes < 0 ? budget.Refuse(limits, at)
-                                                                  : budget.Take(limits, static_cast<std::size_t>(step.bytes), at);
-            verdicts.push_back(VerdictName(verdict));
+            if (step.bytes < 0) {
+                budget.Charge(limits, static_cast<std::size_t>(-step.bytes), at);
+                verdicts.emplace_back("charged");
+            } else {
+                verdicts.push_back(VerdictName(budget.Take(limits, static_cast<std::size_t>(step.bytes), at)));
+            }
             expected.emplace_back(step.verdict);
         }
         EXPECT_EQ(verdicts, expected);
