@@ -4,8 +4,8 @@
 // the server answered, and when it closed each flooder's connection. A program printing figures,
 // not run by CI; start the server and seat the players first.
 //
-//   seat_flood --port N [--table TEXT] [--seat N] [--watchers N] [--seconds N]
-//   (defaults: table,1, seat 1, one watcher, 20 s)
+//   seat_flood --port N [--table TEXT] [--seat N] [--watchers N] [--seconds N] [--again]
+//   (defaults: table,1, seat 1, one watcher, 20 s; --again: a watcher let go logs in and floods again)
 #include "tests/tools/support/seat_flood.h"
 
 #include <chrono>
@@ -19,7 +19,7 @@ namespace {
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: seat_flood --port N [--table TEXT] [--seat N] [--watchers N] [--seconds N]\n");
+    std::fprintf(stderr, "usage: seat_flood --port N [--table TEXT] [--seat N] [--watchers N] [--seconds N] [--again]\n");
     return 2;
 }
 
@@ -30,7 +30,8 @@ void Print(const CSeatFlood& flood)
         std::printf("  %s sent %llu frames (accepted %llu, refused %llu)", watcher.joined ? "watcher" : "(not joined)",
                     static_cast<unsigned long long>(watcher.framesSent), static_cast<unsigned long long>(watcher.accepted),
                     static_cast<unsigned long long>(watcher.refused));
-        if (watcher.closed) std::printf(", closed by the server at %.3f s", watcher.closedAfter);
+        if (watcher.closed) std::printf(", first closed by the server at %.3f s", watcher.closedAfter);
+        if (watcher.connections > 1) std::printf(", %d connections", watcher.connections);
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
             plan.watchers = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--seconds") == 0 && hasValue)
             plan.seconds = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--again") == 0)
+            plan.again = true;
         else
             return Usage();
     }
@@ -65,9 +68,10 @@ int main(int argc, char** argv)
     std::printf("flood over after %.2f s\n", flood.Seconds());
     Print(flood);
     for (const CSeatFlood::Watcher& watcher : flood.Watchers()) {
-        const double seconds = watcher.closed ? watcher.closedAfter : flood.Seconds();
+        const double seconds = watcher.closed && watcher.connections == 1 ? watcher.closedAfter : flood.Seconds();
         if (seconds > 0)
-            std::printf("frames per second while connected: %.0f\n", static_cast<double>(watcher.framesSent) / seconds);
+            std::printf("frames per second sent: %.0f, relayed (accepted): %.0f\n",
+                        static_cast<double>(watcher.framesSent) / seconds, static_cast<double>(watcher.accepted) / seconds);
     }
     for (const CSeatFlood::Watcher& watcher : flood.Watchers())
         if (!watcher.joined) return 1;

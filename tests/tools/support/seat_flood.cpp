@@ -152,6 +152,7 @@ void CSeatFlood::Run()
         for (std::size_t i = 0; i < links.size(); ++i) {
             links[i].fd = JoinAsWatcher(m_plan.port, m_plan.table);
             m_watchers[i].joined = links[i].fd >= 0;
+            m_watchers[i].connections = m_watchers[i].joined ? 1 : 0;
         }
     }
     const auto start = Clock::now();
@@ -196,8 +197,12 @@ void CSeatFlood::Run()
             if (gone) {
                 close(link.fd);
                 link.fd = -1;
+                if (!watcher.closed) watcher.closedAfter = seconds;
                 watcher.closed = true;
-                watcher.closedAfter = seconds;
+                if (m_plan.again) {
+                    link = Link{JoinAsWatcher(m_plan.port, m_plan.table), 0, link.bytesSent, {}};
+                    if (link.fd >= 0) ++watcher.connections;
+                }
             }
         }
     }
