@@ -586,7 +586,7 @@ void CGameServer::DeliverRelay(int senderId, int receiverId, const NetMessage& m
         case CAskLimit::EVerdict::Forward:
             break;
         case CAskLimit::EVerdict::Owe:
-            receiver->owedPictureAsk = frame;
+            receiver->owedAskFrom = static_cast<int>(message.ChunkNumber(0));
             return;
         case CAskLimit::EVerdict::Drop:
             return;
@@ -605,9 +605,8 @@ void CGameServer::DeliverRelay(int senderId, int receiverId, const NetMessage& m
 void CGameServer::PayOwedAsks()
 {
     for (const auto& [id, session] : m_sessions) {
-        if (session->closing || session->owedPictureAsk.empty() || !session->asked.PayOwed(m_options.limits.asks))
-            continue;
-        Queue(*session, std::exchange(session->owedPictureAsk, {}));
+        if (session->closing || !session->asked.PayOwed(m_options.limits.asks)) continue;
+        Queue(*session, MakeFrame(MSG_TO_SEAT, {std::to_string(session->owedAskFrom), CodeText(kSeatAvatarRequest)}));
     }
 }
 

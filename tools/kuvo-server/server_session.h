@@ -63,7 +63,7 @@ struct ServerSession : std::enable_shared_from_this<ServerSession> {
     CRateBucket chat;
     CRelayBudget relays;
     CAskLimit asked;           // Others asking this device for its picture or the table's state.
-    std::string owedPictureAsk;  // The picture request passed on once CAskLimit allows.
+    int owedAskFrom = 0;       // Whose picture request is passed on once CAskLimit allows (its place).
 
     bool IsLoggedIn() const { return !user.empty(); }
 };

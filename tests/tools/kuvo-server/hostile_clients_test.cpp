@@ -1083,3 +1083,36 @@ TEST(HostileClients, AWatcherCannotMakeASeatSendItsPictureOrTheStateFasterThanIt
     EXPECT_EQ(asked(kSeatStateRequest), static_cast<long>(limits.asks.stateBurst));
     EXPECT_EQ(server.Counters().cutRelayFlooders, 0u);
 }
+
+TEST(HostileClients, PictureRequestsBeyondThePaceReachTheSeatOnceWhenThePaceAllows)
+{
+    // One request at once, then one every 50 ms: the three that come together reach the seat as
+    // the first and, later, one for the other two, labelled with the watcher's place.
+    ServerLimits limits;
+    limits.asks.pictureBurst = 1;
+    limits.asks.picturesPerSecond = 20;
+    CGameServer server;
+    ASSERT_TRUE(StartWithLimits(server, limits));
+    CRawPeer seat(server.Port());
+    CRawPeer watcher(server.Port());
+    LogInAsGuest(seat);
+    LogInAsGuest(watcher);
+    ASSERT_NO_FATAL_FAILURE(OpenTable(seat));
+    watcher.WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
+    ASSERT_GE(watcher.ReadFrames(3).size(), 3u);
+    FramesUntilKeepAlive(seat);
+    const std::vector<CTableRoom::TableView> tables = server.Tables();
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].watcherIds.size(), 1u);
+    const std::string ask = FrameText(MSG_TO_SEAT, {std::to_string(tables[0].watcherIds[0]), std::to_string(kSeatAvatarRequest)});
+
+    ASSERT_TRUE(watcher.Write(Repeated(FrameText(MSG_TO_SEAT, {"1", std::to_string(kSeatAvatarRequest)}), 3)));
+    const std::size_t before = seat.ReadFrames(0).size();
+    const std::vector<std::string> heard = seat.ReadFrames(before + 2);
+    ASSERT_EQ(heard.size(), before + 2);
+    EXPECT_EQ(heard[before], ask);
+    EXPECT_EQ(heard[before + 1], ask);
+    // Nothing more comes of them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(FramesUntilKeepAlive(seat), std::vector<std::string>{});
+}
