@@ -251,10 +251,12 @@ TEST(HostileClients, APingIsAnsweredWhileClientsStopReadingAndLoginsFlood)
     });
 
     // The pings go out from the moment the logins are in until the server has let a device that
-    // never reads go, so they meet the flood at its worst.
+    // never reads go, so they meet the flood at its worst. That device goes only once the
+    // kernel's buffers for it (megabytes on loopback) and its 256 KB are full of answers: under
+    // the sanitizers on a loaded machine that alone takes 20 to 35 s, so the wait is longer.
     ASSERT_TRUE(CGameServer::WaitUntil([&] { return floodUnderWay.load(); }, kWaitMs));
     Clock::duration slowest{};
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(4 * kWaitMs);
     for (int i = 0; (i < 50 || server.Counters().droppedSlowReaders == 0) && Clock::now() < deadline; ++i) {
         const std::size_t before = pinger.ReadFrames(0).size();
         const auto sent = Clock::now();
