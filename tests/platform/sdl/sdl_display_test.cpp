@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,15 +115,17 @@ class SdlDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!m_server.Installed()) {
+        if (!CPrivateXServer::IsInstalled()) {
             GTEST_SKIP() << "no Xvfb";
         }
-        ASSERT_FALSE(m_server.Display().empty()) << m_server.Problem();
         SetDeviceProfileForTesting(FindDeviceProfile("landscape"));
-        setenv("DISPLAY", m_server.Display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
         g_input.clear();
+        if (StartsItsServerAtOnce()) {
+            const std::string problem = StartServer();
+            ASSERT_EQ(problem, "");
+        }
     }
     void TearDown() override
     {
@@ -160,9 +163,27 @@ protected:
         m_harness.RunUntilIdle();
     }
 
-    CPrivateXServer m_server;
+    // The test's display, which DISPLAY names from then on; the problem when it has none. A test
+    // holds one display at a time, so a parallel run takes no more displays than tests at once.
+    std::string StartServer(const char* screen = "1024x768x24")
+    {
+        m_server.emplace(screen);
+        if (m_server->Display().empty()) return m_server->Problem();
+        setenv("DISPLAY", m_server->Display().c_str(), 1);
+        return "";
+    }
+    virtual bool StartsItsServerAtOnce() const { return true; }
+
+    std::optional<CPrivateXServer> m_server;
     CHeadlessHarness m_harness;
     HWND m_window = nullptr;
+};
+
+// Tests whose display is started by the test itself: one of another depth, or one started in the
+// process of a death test (whose parent then holds none).
+class SdlDisplayOfItsOwn : public SdlDisplay {
+protected:
+    bool StartsItsServerAtOnce() const override { return false; }
 };
 
 // The window opens centred on the screen at the view's size, the desktop finds it by its title and
@@ -172,7 +193,7 @@ TEST_F(SdlDisplay, TheCentredWindowShowsTheFramesAndRepaintsWhatWasLost)
 {
     std::unique_ptr<IBackend> backend = Open();
     ASSERT_NE(backend, nullptr);
-    CXClient observer(m_server.Display());
+    CXClient observer(m_server->Display());
     backend->OnWindowShown(true, false);
     backend->OnWindowTitle(u"Kuvo \u00E9\u20AC");
     const CXClient::XWindow window = observer.WaitForWindow("Kuvo \xC3\xA9\xE2\x82\xAC", [&] { backend->PumpEvents(); });
@@ -209,7 +230,7 @@ TEST_F(SdlDisplay, OnlyTheChangedRectanglesAreShown)
 {
     std::unique_ptr<IBackend> backend = Open();
     ASSERT_NE(backend, nullptr);
-    CXClient observer(m_server.Display());
+    CXClient observer(m_server->Display());
     backend->OnWindowShown(true, false);
     const CXClient::XWindow window = observer.WaitForWindow("Kuvo", [&] { backend->PumpEvents(); });
     ASSERT_NE(window, 0u);
@@ -241,16 +262,15 @@ TEST_F(SdlDisplay, OnlyTheChangedRectanglesAreShown)
 
 // Where there is no desktop, or its window cannot show the picture as the display code writes it,
 // there is no SDL backend, and the reason says why.
-TEST_F(SdlDisplay, ADisplayThatCannotShowThePictureIsRefused)
+TEST_F(SdlDisplayOfItsOwn, ADisplayThatCannotShowThePictureIsRefused)
 {
-    CPrivateXServer sixteenBits("640x480x16");
-    ASSERT_FALSE(sixteenBits.Display().empty()) << sixteenBits.Problem();
+    ASSERT_EQ(StartServer("640x480x16"), "");
     const struct {
         const char* name;
         std::string display;  // Empty: unset.
         const char* reason;
     } cases[] = {
-        {"16-bit colour", sixteenBits.Display(), "RGB565"},
+        {"16-bit colour", m_server->Display(), "RGB565"},
         {"no server there", "/nonexistent/socket:0", "cannot be opened"},
         {"no display named", "", "neither DISPLAY nor WAYLAND_DISPLAY"},
     };
@@ -293,7 +313,7 @@ TEST_F(SdlDisplay, AWakeUpEndsTheWait)
 TEST_F(SdlDisplay, TheMessageBoxAnswersKeysClicksAndClosing)
 {
     ASSERT_NO_FATAL_FAILURE(OpenGame());
-    CXClient person(m_server.Display());
+    CXClient person(m_server->Display());
     ASSERT_TRUE(person.CanFakeInput()) << "no XTEST library";
     const CXClient::XWindow game = person.WaitForWindow("Kuvo", [&] { Pump(); });
     ASSERT_NE(game, 0u);
@@ -312,7 +332,7 @@ TEST_F(SdlDisplay, TheMessageBoxAnswersKeysClicksAndClosing)
         SCOPED_TRACE(static_cast<int>(row.way));
         g_input.clear();
         std::thread desktop([&] {
-            CXClient driver(m_server.Display());
+            CXClient driver(m_server->Display());
             const CXClient::XWindow box = driver.WaitForWindow("Kuvo question");
             if (box == 0) return;
             // A tap on the game's window first: it waits for the box.
@@ -342,14 +362,15 @@ TEST_F(SdlDisplay, TheMessageBoxAnswersKeysClicksAndClosing)
 // An X server that goes away under the game ends it through its own close, once; the backend then
 // says nothing more to the server and waits on the program's own messages. (In a process of its
 // own: SDL cannot open another display in this one afterwards.)
-TEST_F(SdlDisplay, AnXServerThatGoesAwayClosesTheGameOnce)
+TEST_F(SdlDisplayOfItsOwn, AnXServerThatGoesAwayClosesTheGameOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [&]() -> std::string {
+        if (std::string problem = StartServer(); !problem.empty()) return problem;
         OpenGame();
         {
             // Gone before the server: Xlib ends a process whose connection breaks.
-            CXClient observer(m_server.Display());
+            CXClient observer(m_server->Display());
             if (observer.WaitForWindow("Kuvo", [&] { Pump(); }) == 0) return "the window was not shown";
         }
         g_input.clear();
@@ -357,7 +378,7 @@ TEST_F(SdlDisplay, AnXServerThatGoesAwayClosesTheGameOnce)
         // than read the ended connection over and over on a processor until its time-out.
         std::thread stopper([&] {
             std::this_thread::sleep_for(100ms);
-            m_server.Stop();
+            m_server->Stop();
         });
         const auto waitStart = std::chrono::steady_clock::now();
         const std::chrono::nanoseconds cpuStart = ThreadCpuTime();
@@ -402,12 +423,13 @@ TEST_F(SdlDisplay, AnXServerThatGoesAwayClosesTheGameOnce)
 // the desktop's part away: the game ends through its own close, once, instead of in Xlib's exit
 // from the middle of a call, whose clean-up could crash. (In a process of its own: Xlib's answer
 // to an error ends the process.)
-TEST_F(SdlDisplay, AWindowDestroyedByAnotherProgramClosesTheGameOnce)
+TEST_F(SdlDisplayOfItsOwn, AWindowDestroyedByAnotherProgramClosesTheGameOnce)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto run = [&]() -> std::string {
+        if (std::string problem = StartServer(); !problem.empty()) return problem;
         OpenGame();
-        CXClient killer(m_server.Display());
+        CXClient killer(m_server->Display());
         const CXClient::XWindow game = killer.WaitForWindow("Kuvo", [&] { Pump(); });
         if (game == 0) return "the window was not shown";
         g_input.clear();
@@ -427,7 +449,7 @@ TEST_F(SdlDisplay, AWindowDestroyedByAnotherProgramClosesTheGameOnce)
         {
             const std::string problem = run();
             std::fprintf(stderr, "%s\n", problem.empty() ? "closed once" : problem.c_str());
-            m_server.Stop();
+            m_server->Stop();
             std::_Exit(problem.empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "closed once");
@@ -439,22 +461,26 @@ TEST_F(SdlDisplay, AWindowDestroyedByAnotherProgramClosesTheGameOnce)
 // nor as it closes: the connection of the last wake-up reads its refusal only when SDL closes it,
 // once SDL has put back the error handler it found. (In a process of its own: the backend sets
 // the handler once per process.)
-TEST_F(SdlDisplay, AWakeUpSentToAWindowJustDestroyedDoesNotEndTheGame)
+TEST_F(SdlDisplayOfItsOwn, AWakeUpSentToAWindowJustDestroyedDoesNotEndTheGame)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            if (const std::string problem = StartServer(); !problem.empty()) {
+                std::fprintf(stderr, "%s\n", problem.c_str());
+                std::_Exit(1);
+            }
             OpenGame();
             constexpr unsigned long kNoSuchWindow = 0x7FFFFFF;
-            SendClientMessageOnANewConnection(m_server.Display(), kNoSuchWindow);
-            CPendingClientMessage lastWakeUp(m_server.Display(), kNoSuchWindow);
+            SendClientMessageOnANewConnection(m_server->Display(), kNoSuchWindow);
+            CPendingClientMessage lastWakeUp(m_server->Display(), kNoSuchWindow);
             Pump();
             std::fprintf(stderr, "still running\n");
             InstallBackend(nullptr);
             lastWakeUp.Close();
             std::fprintf(stderr, "and closed\n");
             // The server's end of the death test's pipe must close for the test to see the end.
-            m_server.Stop();
+            m_server->Stop();
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "still running\nand closed");
@@ -467,7 +493,7 @@ TEST_F(SdlDisplay, AWakeUpSentToAWindowJustDestroyedDoesNotEndTheGame)
 // AltGr as its mode switch: Xvfb keeps its first XKB layout.)
 TEST_F(SdlDisplay, AGermanKeyboardTypesItsCharacters)
 {
-    CXClient person(m_server.Display());
+    CXClient person(m_server->Display());
     ASSERT_TRUE(person.CanFakeInput()) << "no XTEST library";
     const int altGr = person.Keycode(XK_Mode_switch);
     ASSERT_NE(altGr, 0);
@@ -514,8 +540,8 @@ TEST_F(SdlDisplay, AGermanKeyboardTypesItsCharacters)
 // picture again at once.
 TEST_F(SdlDisplay, UnderAWindowManagerAMinimisedWindowStaysDownUntilRestored)
 {
-    ASSERT_TRUE(m_server.StartWindowManager()) << "openbox is needed";
-    CXClient person(m_server.Display());
+    ASSERT_TRUE(m_server->StartWindowManager()) << "openbox is needed";
+    CXClient person(m_server->Display());
     ASSERT_TRUE(person.WaitForWindowManager());
     ASSERT_NO_FATAL_FAILURE(OpenGame());
     const CXClient::XWindow game = person.WaitForWindow("Kuvo", [&] { Pump(); });

@@ -2,7 +2,8 @@
 // on the session's display. Started with -displayfd, which answers the number of the display once
 // the server accepts connections. KUVO_TEST_DISPLAYS=first-last (or one number) keeps it to those
 // displays, so that a shared machine can keep the tests off displays that others use; unset, the
-// server takes the first free one.
+// server takes the first free one. While every display of the range is taken (by the other tests of
+// a parallel run, as a rule) it waits for one to come free, for a bounded time.
 //
 // The server (and a window manager started on it) ends with the object, and with the process
 // whatever way it ends: an assertion, exit() from a library's error handler, a crash or a kill,
@@ -33,8 +34,13 @@ extern char** environ;
 
 class CPrivateXServer {
 public:
+    // How long a server waits for a display of KUVO_TEST_DISPLAYS to come free: the tests of a
+    // parallel run hold one each for a few seconds, so only a range held by something else for
+    // good waits this long.
+    static constexpr std::chrono::seconds kDisplayWait{120};
+
     // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH of its one screen.
-    explicit CPrivateXServer(const char* screen = "1024x768x24")
+    explicit CPrivateXServer(const char* screen = "1024x768x24", std::chrono::milliseconds wait = kDisplayWait)
     {
         m_xvfb = FindProgram("Xvfb");
         if (m_xvfb.empty()) {
@@ -48,15 +54,21 @@ public:
         }
         if (range->first < 0) {
             Start(screen, -1);
-        } else {
+            if (m_display.empty()) m_problem = "Xvfb did not start";
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
             for (int display = range->first; display <= range->second && m_display.empty(); ++display)
                 if (!InUse(display)) Start(screen, display);
+            if (!m_display.empty()) return;
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        if (m_display.empty() && m_problem.empty()) {
-            m_problem = range->first < 0 ? "Xvfb did not start"
-                                         : "no free display in KUVO_TEST_DISPLAYS=" +
-                                               std::string(std::getenv("KUVO_TEST_DISPLAYS"));
-        }
+        m_problem = "no display of KUVO_TEST_DISPLAYS=" + std::string(std::getenv("KUVO_TEST_DISPLAYS")) +
+                    " came free within " +
+                    (wait.count() % 1000 == 0 ? std::to_string(wait.count() / 1000) + " s" : std::to_string(wait.count()) + " ms") +
+                    ": other programs hold them all (a parallel run takes one display per test it runs at once)";
     }
     ~CPrivateXServer()
     {
@@ -70,6 +82,7 @@ public:
     const std::string& Display() const { return m_display; }
     const std::string& Problem() const { return m_problem; }
     bool Installed() const { return !m_xvfb.empty(); }
+    static bool IsInstalled() { return !FindProgram("Xvfb").empty(); }
 
     // Starts a window manager (openbox) on the display; false when it cannot be started. It manages
     // the windows mapped once it has set up (CXClient::WaitForWindowManager).
