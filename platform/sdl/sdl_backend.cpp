@@ -140,6 +140,10 @@ public:
                                                              m_viewWidth, m_viewHeight, m_scale);
         SDL_StartTextInput();
         WatchXConnection();
+#if defined(SDL_VIDEO_DRIVER_X11)
+        // The translation reads the X server's own focus and key events (which keys it holds).
+        if (std::string(SDL_GetCurrentVideoDriver()) == "x11") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
         return true;
     }
 

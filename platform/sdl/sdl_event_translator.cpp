@@ -6,7 +6,10 @@
 #include "platform/messages.h"
 #include "platform/window.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
+#include <utility>
 
 Uint32 SdlEventWindow(const SDL_Event& event)
 {
@@ -42,14 +45,17 @@ void CSdlEventTranslator::Handle(const SDL_Event& event)
         return;
     }
     switch (event.type) {
+    case SDL_SYSWMEVENT:
+        m_dropKeyEvents = HandleDesktopEvent(event.syswm);
+        break;
     case SDL_KEYDOWN:
-        m_keyboard.KeyDown(event.key);
+        if (!m_dropKeyEvents) m_keyboard.KeyDown(event.key);
         break;
     case SDL_KEYUP:
         m_keyboard.KeyUp(event.key);
         break;
     case SDL_TEXTINPUT:
-        m_keyboard.Text(event.text.text);
+        if (!m_dropKeyEvents) m_keyboard.Text(event.text.text);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -72,6 +78,53 @@ void CSdlEventTranslator::Handle(const SDL_Event& event)
     default:
         break;
     }
+}
+
+// A key the X server holds down from before the window got the keyboard (its release went to
+// another window, or was only sent to this one by another program while the server kept the key
+// down, as xdotool does when the window it typed into has lost the focus before the release) comes
+// again and again as the server's repeats to whichever window has the focus: the player pressed
+// nothing in this window. Such a repeat of the end key would put the game aside every time its
+// window is shown. A press some program sends on purpose still counts, as does the key once the
+// server has let it go and it is pressed again.
+bool CSdlEventTranslator::HandleDesktopEvent(const SDL_SysWMEvent& event)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    constexpr std::size_t kFirstKeycode = 8;
+    if (event.msg == nullptr || event.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = event.msg->msg.x11.event;
+    switch (x.type) {
+    case FocusIn:
+        m_focusArriving = x.xfocus.mode != NotifyGrab && x.xfocus.mode != NotifyUngrab &&
+                          x.xfocus.detail != NotifyInferior && x.xfocus.detail != NotifyPointer;
+        break;
+    case KeymapNotify:
+        // The server sends it right after the focus: what is held at that moment.
+        if (std::exchange(m_focusArriving, false)) {
+            // Keycodes start at 8 (an input method's own key events have 0); Xlib leaves the
+            // first byte, which no key uses, as it was.
+            m_heldElsewhere.reset();
+            for (std::size_t key = kFirstKeycode; key < m_heldElsewhere.size(); ++key)
+                m_heldElsewhere[key] = (static_cast<unsigned char>(x.xkeymap.key_vector[key / 8]) >> (key % 8) & 1) != 0;
+        }
+        break;
+    case FocusOut:
+        if (x.xfocus.mode != NotifyGrab && x.xfocus.mode != NotifyUngrab && x.xfocus.detail != NotifyInferior) {
+            m_heldElsewhere.reset();
+        }
+        break;
+    case KeyPress:
+        return x.xkey.send_event == 0 && x.xkey.keycode < m_heldElsewhere.size() && m_heldElsewhere[x.xkey.keycode];
+    case KeyRelease:
+        if (x.xkey.send_event == 0 && x.xkey.keycode < m_heldElsewhere.size()) m_heldElsewhere[x.xkey.keycode] = false;
+        break;
+    default:
+        break;
+    }
+#else
+    (void)event;
+#endif
+    return false;
 }
 
 void CSdlEventTranslator::HandleWindowEvent(const SDL_WindowEvent& event)

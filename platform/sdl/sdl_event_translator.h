@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include <bitset>
+
 // The window an event belongs to; 0 for events of no window.
 Uint32 SdlEventWindow(const SDL_Event& event);
 
@@ -40,6 +42,8 @@ public:
 
 private:
     void HandleWindowEvent(const SDL_WindowEvent& event);
+    // Whether the key event SDL made of the X server's last event is to be dropped.
+    bool HandleDesktopEvent(const SDL_SysWMEvent& event);
     void HandleButton(bool pressed, int button, int x, int y);
     void Deactivate();
     void Activate();
@@ -60,4 +64,11 @@ private:
     bool m_minimised = false;
     bool m_programHidden = true;
     bool m_programMinimised = false;
+    // The X server's keys (by keycode) held down since before the window got the keyboard: the
+    // server repeats such a key to whichever window has the focus, and those presses are not the
+    // player's in this window. Read from the key map the server sends right after the focus.
+    std::bitset<256> m_heldElsewhere;
+    bool m_focusArriving = false;
+    // The key events SDL makes of the server's last event are such a repeat.
+    bool m_dropKeyEvents = false;
 };

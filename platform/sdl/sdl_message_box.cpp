@@ -145,7 +145,8 @@ int ShowSdlMessageBox(SDL_Window* owner, std::u16string_view text, std::u16strin
         } else if (event.type == SDL_QUIT) {
             waiting->push_back(event);
             return picture.CloseAnswer();
-        } else if (event.type < SDL_USEREVENT) {
+        } else if (event.type < SDL_USEREVENT && event.type != SDL_SYSWMEVENT) {
+            // (The X server's own event is SDL's only until the next is taken.)
             waiting->push_back(event);
         }
     }

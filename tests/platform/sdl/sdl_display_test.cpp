@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -80,8 +81,8 @@ int Mismatches(const std::vector<std::uint32_t>& shown, const std::vector<std::u
 std::vector<MSG> g_input;
 
 // The main window as the program's: it records its input, and suspends and resumes as the
-// framework's application does (it minimises its window when it loses the focus, and shows and
-// raises it when it gets the focus back).
+// framework's application does (it minimises its window when it loses the focus or a key puts it
+// aside, and shows and raises it when it gets the focus back).
 LRESULT GameWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR || message == WM_SETFOCUS ||
@@ -89,6 +90,12 @@ LRESULT GameWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         g_input.push_back(MSG{window, message, wParam, lParam, 0, {}});
     }
     switch (message) {
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        // The talk and end keys put the program aside on press and release alike, the home key on
+        // its release.
+        if (wParam == VK_F3 || wParam == VK_F4 || (wParam == VK_LWIN && message == WM_KEYUP)) ShowWindow(window, SW_MINIMIZE);
+        return 0;
     case WM_KILLFOCUS:
         ShowWindow(window, SW_MINIMIZE);
         return 0;
@@ -575,6 +582,85 @@ TEST_F(SdlDisplay, UnderAWindowManagerAMinimisedWindowStaysDownUntilRestored)
     EXPECT_TRUE(CXClient::WaitUntil(
         [&] { return person.WmState(game) == 1 && person.IsShown(game) && Mismatches(person.Pixels(game, 640, 480), frame) == 0; },
         [&] { Pump(); }));
+}
+
+// Under a window manager, a window put aside by the end key comes back, and stays, when the window
+// manager activates it or the program brings it to the front (as `kuvo-ask show` asks): whether the
+// key was typed, sent to the window by another program, or pressed through the server while the
+// window had the focus and then sent as let go once the window had lost it (what `xdotool key
+// --window` does to a window that puts itself aside on the press). The last leaves the server
+// holding the key down, repeating it to whichever window has the focus: the game's window came
+// back and went again at once, for good.
+TEST_F(SdlDisplay, AWindowPutAsideByAKeyComesBackAndStays)
+{
+    ASSERT_TRUE(m_server->StartWindowManager()) << "openbox is needed";
+    CXClient person(m_server->Display());
+    ASSERT_TRUE(person.CanFakeInput()) << "no XTEST library";
+    ASSERT_TRUE(person.WaitForWindowManager());
+    ASSERT_NO_FATAL_FAILURE(OpenGame());
+    const CXClient::XWindow game = person.WaitForWindow("Kuvo", [&] { Pump(); });
+    ASSERT_NE(game, 0u);
+    const int end = person.Keycode(XK_F4);
+    const auto up = [&] { return person.WmState(game) == 1 && person.IsShown(game); };
+    enum class EKey { Typed, Sent, PressedThenSentUp };
+    enum class EBack { Activated, BroughtToFront };
+    const struct {
+        EKey key;
+        EBack back;
+    } table[] = {
+        {EKey::Typed, EBack::Activated},
+        {EKey::Sent, EBack::BroughtToFront},
+        {EKey::PressedThenSentUp, EBack::Activated},
+        {EKey::PressedThenSentUp, EBack::BroughtToFront},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(static_cast<int>(row.key) * 10 + static_cast<int>(row.back));
+        person.AskRoot(game, "_NET_ACTIVE_WINDOW", 2);
+        ASSERT_TRUE(CXClient::WaitUntil([&] { return up() && SDL_GetKeyboardFocus() != nullptr && GetFocus() != nullptr; },
+                                        [&] { Pump(); }));
+        const auto pumpFor = [&](std::chrono::milliseconds span, const std::function<void()>& look) {
+            const auto until = std::chrono::steady_clock::now() + span;
+            while (std::chrono::steady_clock::now() < until) {
+                Backend().WaitForEvents(20);
+                m_harness.RunUntilIdle();
+                look();
+            }
+        };
+        // Down, and SDL told so (a window it still takes for shown it does not show again).
+        const auto down = [&] {
+            const bool iconic = CXClient::WaitUntil([&] { return person.WmState(game) == 3; }, [&] { Pump(); });
+            pumpFor(300ms, [] {});
+            return iconic;
+        };
+        if (row.key == EKey::Sent) {
+            person.SendKey(game, end, true);
+            person.SendKey(game, end, false);
+            ASSERT_TRUE(down());
+        } else {
+            // Held until the window has gone, as a person's key is.
+            person.Key(end, true);
+            ASSERT_TRUE(down());
+            if (row.key == EKey::Typed) {
+                person.Key(end, false);
+            } else {
+                person.SendKey(game, end, false);
+            }
+        }
+        if (row.back == EBack::Activated) {
+            person.AskRoot(game, "_NET_ACTIVE_WINDOW", 2);
+        } else {
+            ShowWindow(m_window, SW_SHOW);
+            SetForegroundWindow(m_window);
+        }
+        ASSERT_TRUE(CXClient::WaitUntil(up, [&] { Pump(); }));
+        // Longer than the server takes to start repeating a held key.
+        int goneAgain = 0;
+        pumpFor(1200ms, [&] { goneAgain += !up(); });
+        EXPECT_EQ(goneAgain, 0);
+        EXPECT_NE(GetFocus(), nullptr);
+        // The server lets the key go at last.
+        if (row.key == EKey::PressedThenSentUp) person.Key(end, false);
+    }
 }
 
 }  // namespace

@@ -160,6 +160,21 @@ void CXClient::Tap(int keycode)
     Key(keycode, false);
 }
 
+void CXClient::SendKey(XWindow window, int keycode, bool press)
+{
+    XEvent event{};
+    event.xkey.type = press ? KeyPress : KeyRelease;
+    event.xkey.display = m_display;
+    event.xkey.window = window;
+    event.xkey.root = m_root;
+    event.xkey.subwindow = 0;
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = static_cast<unsigned>(keycode);
+    XSendEvent(m_display, window, True, press ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(m_display, False);
+}
+
 int CXClient::Keycode(unsigned long keysym) { return XKeysymToKeycode(m_display, keysym); }
 
 void CXClient::MapKey(int keycode, const std::vector<unsigned long>& keysyms)

@@ -56,6 +56,9 @@ public:
     // A key pressed or let go by its keycode, as the keyboard sends it.
     void Key(int keycode, bool press);
     void Tap(int keycode);
+    // A key event sent to the window by this program (XSendEvent, as xdotool sends a key to a
+    // window that does not have the focus): the server's keyboard does not change.
+    void SendKey(XWindow window, int keycode, bool press);
     // The keycode of the first key that types the keysym in the current layout.
     int Keycode(unsigned long keysym);
     // Gives a key the keysyms of a layout in the server's core keyboard table (its first group's
