@@ -201,6 +201,7 @@ BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last)
         Backend().PumpEvents();
         std::unique_lock lock(state.mutex);
         RunSentMessagesLocked(state, lock);
+        state.lookedGeneration = state.generation;
         if (FindMessageLocked(state, window, first, last, true, message)) {
             lock.unlock();
             Stamp(message);
@@ -244,10 +245,13 @@ BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last)
 
 BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT removeFlags)
 {
-    Backend().PumpEvents();
+    if ((removeFlags & PM_QS_POSTMESSAGE) == 0) {
+        Backend().PumpEvents();
+    }
     CUserState& state = UserState();
     std::unique_lock lock(state.mutex);
     RunSentMessagesLocked(state, lock);
+    state.lookedGeneration = state.generation;
     if (!FindMessageLocked(state, window, first, last, (removeFlags & PM_REMOVE) != 0, message)) {
         return FALSE;
     }
@@ -256,6 +260,41 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT removeF
         Stamp(message);
     }
     return TRUE;
+}
+
+BOOL WaitMessageTimeout(DWORD timeoutMs)
+{
+    CUserState& state = UserState();
+    const std::uint64_t deadline = CPlatformClock::NowMs() + timeoutMs;
+    std::unique_lock lock(state.mutex);
+    for (bool first = true;; first = false) {
+        if (state.generation != state.lookedGeneration) {
+            return TRUE;
+        }
+        const std::uint64_t now = CPlatformClock::NowMs();
+        const std::uint64_t left = deadline > now ? deadline - now : 0;
+        if (left == 0 && !first) {
+            return FALSE;
+        }
+        if (CPlatformClock::Mode() == EClockMode::Virtual) {
+            lock.unlock();
+            Sleep(static_cast<DWORD>(left));
+            lock.lock();
+            continue;
+        }
+        IBackend& backend = Backend();
+        if (backend.WaitsForEvents()) {
+            // A post from another thread wakes the host wait, as in GetMessageW.
+            state.waitingBackend = &backend;
+            lock.unlock();
+            backend.WaitForEvents(static_cast<int>(std::min(left, kLongestWaitMs)));
+            lock.lock();
+            state.waitingBackend = nullptr;
+            continue;
+        }
+        const std::uint64_t generation = state.generation;
+        state.changed.wait_for(lock, std::chrono::milliseconds(left), [&] { return state.generation != generation; });
+    }
 }
 
 BOOL TranslateMessage(const MSG*) { return FALSE; }

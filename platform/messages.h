@@ -58,6 +58,9 @@ inline constexpr WPARAM MK_LBUTTON = 0x0001;
 
 inline constexpr UINT PM_NOREMOVE = 0x0000;
 inline constexpr UINT PM_REMOVE = 0x0001;
+// Looks at the messages already posted (and sent, and the quit request) without reading the host's
+// events first.
+inline constexpr UINT PM_QS_POSTMESSAGE = 0x00980000;
 
 // Device keys as the handheld reports them.
 inline constexpr WPARAM VK_BACK = 0x08;
@@ -97,6 +100,12 @@ void PostQuitMessage(int exitCode);
 BOOL GetMessageW(MSG* message, HWND window, UINT first, UINT last);
 // As GetMessageW without waiting; PM_REMOVE takes the message out of the queue.
 BOOL PeekMessageW(MSG* message, HWND window, UINT first, UINT last, UINT removeFlags);
+// Sleeps until something reaches the queue that was not there when the thread last looked at it
+// (GetMessageW, PeekMessageW): a post, a send or the quit request from any thread, or the host's
+// events turned into messages; or until `timeoutMs` pass. TRUE when something came. The host's
+// events are waited for on its connection, and read only when they arrive (once at least, even
+// with no time to wait).
+BOOL WaitMessageTimeout(DWORD timeoutMs);
 BOOL TranslateMessage(const MSG* message);
 // Runs the window procedure; a WM_TIMER whose lParam names a timer procedure runs that instead.
 LRESULT DispatchMessageW(const MSG* message);

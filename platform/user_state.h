@@ -52,6 +52,7 @@ struct CUserState {
     std::mutex mutex;
     std::condition_variable changed;  // Signalled on every post, send, quit and timer change.
     std::uint64_t generation = 0;     // Counts those changes, so a waiter can tell that one happened.
+    std::uint64_t lookedGeneration = 0;  // The count when the queue was last looked at (WaitMessageTimeout).
     std::deque<MSG> posted;
     std::deque<CSentMessage*> sent;
     bool quitPosted = false;

@@ -86,22 +86,23 @@ bool IsCloseRequestWaiting()
     const HWND window = GetAppWindow();
     if (window == nullptr) return false;
     if (!IsWindow(window)) return true;
-    // Looking also turns the desktop's pending events into messages, its close button among them;
-    // a posted quit is found whatever the filter, and means the end too.
+    // Only what is queued: the desktop's events (its close button among them) become messages as
+    // they arrive in the sleeps below, so looking costs the desktop nothing. A posted quit is
+    // found whatever the filter, and means the end too.
     MSG message;
-    return PeekMessageW(&message, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE) != FALSE;
+    return PeekMessageW(&message, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE | PM_QS_POSTMESSAGE) != FALSE;
 }
 
 bool SleepUnlessClosing(DWORD ms)
 {
-    // A request arrives as a posted message, which no sleep notices: the sleep goes in short steps.
-    constexpr DWORD kStepMs = 10;
+    // A request arrives as a message: the sleep wakes for whatever reaches the queue or the
+    // desktop's connection, and looks; it reads the desktop at least once, even with no time left.
     const DWORD start = GetTickCount();
-    for (;;) {
+    for (bool slept = false;; slept = true) {
         if (IsCloseRequestWaiting()) return false;
         const DWORD spent = GetTickCount() - start;
-        if (spent >= ms) return true;
-        Sleep(std::min(kStepMs, ms - spent));
+        if (slept && spent >= ms) return true;
+        if (!WaitMessageTimeout(spent >= ms ? 0 : ms - spent)) return true;
     }
 }
 

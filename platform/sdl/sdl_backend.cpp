@@ -10,12 +10,14 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -99,6 +101,9 @@ public:
 #if defined(SDL_VIDEO_DRIVER_X11)
         g_gameWindowGone = nullptr;
 #endif
+        if (m_wakeFd >= 0) {
+            close(m_wakeFd);
+        }
         // A desktop that went away is spoken to no more: taking the window down would wait for an
         // answer forever. The process is ending anyway.
         if (m_displayLost) {
@@ -225,6 +230,12 @@ public:
             m_woken = false;
             return;
         }
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (m_xDisplay != nullptr) {
+            WaitOnXConnection(timeoutMs);
+            return;
+        }
+#endif
         SDL_Event event;
         if (m_waiting.empty() && SDL_WaitEventTimeout(&event, timeoutMs)) {
             m_translator->Handle(event);
@@ -239,7 +250,10 @@ public:
             m_woken = true;
         }
         m_wakeChanged.notify_one();
-        if (!m_displayLost) {
+        if (m_wakeFd >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof(one));
+        } else if (!m_displayLost) {
             SDL_Event wake{};
             wake.type = m_wakeEvent;
             SDL_PushEvent(&wake);
@@ -291,6 +305,33 @@ public:
 private:
     void RepaintWindow() override { SDL_UpdateWindowSurface(m_window); }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // Sleeps on the X connection's descriptor and the wake-up's until either reads or the time is
+    // up, and reads the display only when it has something: a shot's replay sleeps here between its
+    // frames, and SDL's own wait reads the connection (finding nothing, as a rule) before and after
+    // every sleep. What Xlib or SDL hold already is read at once. Every request the game makes goes
+    // out before the sleep: SDL sends each at once, and a picture shown waits for the server.
+    void WaitOnXConnection(int timeoutMs)
+    {
+        const bool held = !m_waiting.empty() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ||
+                          XEventsQueued(m_xDisplay, QueuedAlready) > 0;
+        if (!held) {
+            pollfd waits[2] = {{ConnectionNumber(m_xDisplay), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+            if (poll(waits, 2, std::max(timeoutMs, 0)) <= 0) {
+                return;
+            }
+            if (waits[1].revents != 0) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const ssize_t drained = read(m_wakeFd, &count, sizeof(count));
+            }
+            if (waits[0].revents == 0) {
+                return;
+            }
+        }
+        PumpEvents();
+    }
+#endif
+
     // An X server that closes the connection: Xlib reports it once, and would end the process
     // unless told otherwise. The game ends through its own close instead.
     void WatchXConnection()
@@ -299,6 +340,8 @@ private:
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(m_window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (m_wakeFd >= 0) m_xDisplay = info.info.x11.display;
             g_gameWindow = info.info.x11.window;
             g_gameWindowGone = &m_displayLost;
             XSetIOErrorHandler([](Display*) { return 0; });
@@ -351,6 +394,11 @@ private:
     std::mutex m_wakeMutex;
     std::condition_variable m_wakeChanged;
     bool m_woken = false;
+    // On X11: the connection the wait sleeps on, and the descriptor other threads wake it with.
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* m_xDisplay = nullptr;
+#endif
+    int m_wakeFd = -1;
 };
 
 }  // namespace
