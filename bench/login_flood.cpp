@@ -11,12 +11,6 @@
 #include "tests/tools/support/login_flood.h"
 #include "tools/kuvo-server/game_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,52 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class EAnswer { Accepted, Wrong, TryLater, None };
+using EAnswer = CLoginFlood::EAnswer;
+using Timed = CLoginFlood::Timed;
 
-struct Timed {
-    EAnswer answer = EAnswer::None;
-    double ms = 0;
-};
-
-// One login over a fresh connection from source, timed from the send to the answer.
 Timed TimeLogin(std::uint16_t port, const std::string& name, const std::string& password,
                 const char* source = "127.0.0.1")
 {
-    Timed timed;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &from.sin_addr);
-    if (fd >= 0) bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        if (fd >= 0) close(fd);
-        return timed;
-    }
-    const std::string frame = CLoginFlood::LoginFrame(name, password);
-    const auto sent = Clock::now();
-    std::string answer;
-    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) {
-        pollfd polled{fd, POLLIN, 0};
-        while (answer.find("</g44>") == std::string::npos && poll(&polled, 1, 30000) == 1) {
-            char block[512];
-            const ssize_t got = recv(fd, block, sizeof block, 0);
-            if (got <= 0) break;
-            answer.append(block, static_cast<std::size_t>(got));
-        }
-    }
-    timed.ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-    close(fd);
-    if (answer.starts_with("<g44>1<p>1</p>"))
-        timed.answer = EAnswer::Accepted;
-    else if (answer.starts_with("<g44>0<p>0</p>"))
-        timed.answer = EAnswer::Wrong;
-    else if (answer.starts_with("<g44>7<p>0</p>"))
-        timed.answer = EAnswer::TryLater;
-    return timed;
+    return CLoginFlood::TimeLogin(port, name, password, source);
 }
 
 double Percentile(std::vector<double> values, double fraction)

@@ -21,5 +21,7 @@ std::string DefaultServerPath();
 // Writes an accounts file in the temporary folder naming each of names with the password's hash,
 // as the server program prints it; its path, or empty when the server could not hash.
 std::string WriteAccounts(const std::string& serverPath, const std::vector<std::string>& names, const std::string& password);
+// The machine's load average over the last minute.
+double LoadAverage();
 // Raises this process's descriptor limit to the hard limit; a server started from here inherits it.
 void RaiseDescriptorLimit();

@@ -178,6 +178,7 @@ void CAccountBook::PrepareUnknownNameCheck()
     std::array<unsigned char, 16> secret;
     if (SodiumReady()) randombytes_buf(secret.data(), secret.size());
     m_unknownNameHash = HashWith(std::string(secret.begin(), secret.end()), common.first, common.second * 1024);
+    m_unknownNameCost = common;
     sodium_memzero(secret.data(), secret.size());
 }
 
@@ -186,16 +187,25 @@ bool CAccountBook::Verify(const std::string& name, const std::string& password) 
     const auto found = m_hashes.find(name);
     if (found == m_hashes.end()) {
         CheckHash(m_unknownNameHash, password);
+        ++m_unknownNameChecks;
         return false;
     }
+    ++m_hashChecks;
     return CheckHash(found->second, password);
+}
+
+bool CAccountBook::CostsAsUnknownNames(const std::string& name) const
+{
+    const auto found = m_hashes.find(name);
+    HashCost cost;
+    return found == m_hashes.end() ||
+           (ReadCost(found->second, &cost) && std::make_pair(cost.passes, cost.memoryKiB) == m_unknownNameCost);
 }
 
 bool CAccountBook::CheckHash(const std::string& hash, const std::string& password) const
 {
     HashBuffer buffer;
     if (!SodiumReady() || !ToBuffer(hash, &buffer) || hash.empty()) return false;
-    ++m_hashChecks;
     return crypto_pwhash_str_verify(buffer.data(), password.data(), password.size()) == 0;
 }
 

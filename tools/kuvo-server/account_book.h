@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 
 class CAccountBook {
 public:
@@ -28,7 +29,12 @@ public:
     // not tell which names exist.
     bool Verify(const std::string& name, const std::string& password) const;
     bool Has(const std::string& name) const { return m_hashes.count(name) != 0; }
+    // Whether a check of the name costs what a check of an unknown name does (true for an unknown
+    // name).
+    bool CostsAsUnknownNames(const std::string& name) const;
+    // Checks run against accounts' hashes, and against the hash unknown names are checked against.
     std::uint64_t HashChecks() const { return m_hashChecks; }
+    std::uint64_t UnknownNameChecks() const { return m_unknownNameChecks; }
 
     // The hash line for a password, or an empty text when hashing fails.
     static std::string HashPassword(const std::string& password, EHashCost cost = EHashCost::Interactive);
@@ -52,5 +58,7 @@ private:
 
     std::map<std::string, std::string> m_hashes;
     std::string m_unknownNameHash;
+    std::pair<unsigned long long, unsigned long long> m_unknownNameCost;  // Passes and KiB.
     mutable std::atomic<std::uint64_t> m_hashChecks = 0;
+    mutable std::atomic<std::uint64_t> m_unknownNameChecks = 0;
 };

@@ -145,6 +145,11 @@ bool CGameServer::Start(const GameServerOptions& options)
     return true;
 }
 
+int CGameServer::PasswordWorkers() const
+{
+    return m_passwords ? m_passwords->Workers() : 0;
+}
+
 void CGameServer::Stop()
 {
     if (!m_thread.joinable()) return;

@@ -64,7 +64,7 @@ struct ServerLimits {
     int requestDeadlineMs = 10000;
     int writeTimeoutMs = 10000;          // Longest a device may leave written answers unread.
     std::size_t outboxBytes = 256 * 1024;  // Unsent bytes a device may have waiting.
-    int passwordWorkers = 2;
+    int passwordWorkers = 0;             // Threads checking passwords; 0: half the processors, at least 2.
     CLoginQueue::Limits passwordQueue;   // Checks waiting for a worker; see CLoginQueue.
     int chatLinesPerSecond = 5;          // Chat lines beyond this rate are refused...
     int chatBurst = 20;                  // ...once this many have come at once.
@@ -145,6 +145,7 @@ public:
     // leaves room for fewer. Set by Start.
     int ConnectionCap() const { return m_connectionCap; }
     unsigned long long DescriptorLimit() const { return m_descriptorLimit; }
+    int PasswordWorkers() const;
     CAccountBook& Accounts() { return m_accounts; }  // Before Start.
     void SetRequestHandler(RequestHandler handler);
 

@@ -18,54 +18,83 @@ double CLoginQueue::FadingCount::At(Clock::time_point now) const
 bool CLoginQueue::Offer(Ticket ticket, const std::string& address, const std::string& name, Clock::time_point now,
                         std::vector<Ticket>* pushedOut)
 {
+    return Place({ticket, address, name, now, false}, now, pushedOut);
+}
+
+bool CLoginQueue::OfferStandIn(Ticket ticket, const std::string& address, const std::string& name, Clock::time_point now,
+                               std::vector<Ticket>* pushedOut)
+{
+    if (m_standInsWaiting >= m_limits.standIns) return false;
+    return Place({ticket, address, name, now, true}, now, pushedOut);
+}
+
+bool CLoginQueue::Place(const Waiter& newcomer, Clock::time_point now, std::vector<Ticket>* pushedOut)
+{
     bool full = false;
-    const std::optional<std::size_t> victim = Victim(address, name, now, &full);
+    const std::optional<std::size_t> victim = Victim(newcomer, now, &full);
     if (full) {
-        if (!TakesPlaceOf(victim, address, name, now)) return false;
+        if (!TakesPlaceOf(victim, newcomer, now)) return false;
         const Waiter& worst = m_waiting[*victim];
-        pushedOut->push_back(worst.ticket);
-        m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(*victim));
+        // A check keeps its place whatever stand-in comes: only in the stand-ins' own reckoning did
+        // the newcomer take it.
+        if (worst.standIn || !newcomer.standIn) {
+            pushedOut->push_back(worst.ticket);
+            if (worst.standIn) --m_standInsWaiting;
+            m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(*victim));
+        }
     }
-    m_waiting.push_back({ticket, address, name, now});
+    m_waiting.push_back(newcomer);
+    if (newcomer.standIn) ++m_standInsWaiting;
     return true;
 }
 
-bool CLoginQueue::WouldPlace(const std::string& address, const std::string& name, Clock::time_point now) const
+bool CLoginQueue::TakesPlaceOf(std::optional<std::size_t> victim, const Waiter& newcomer, Clock::time_point now) const
 {
-    bool full = false;
-    const std::optional<std::size_t> victim = Victim(address, name, now, &full);
-    return !full || TakesPlaceOf(victim, address, name, now);
+    return victim && Standing(newcomer.address, newcomer.name, now) + 1 <=
+                         Standing(m_waiting[*victim].address, m_waiting[*victim].name, now);
 }
 
-std::size_t CLoginQueue::Ahead(const std::string& address, const std::string& name, Clock::time_point now) const
+CLoginQueue::Start CLoginQueue::Next(std::size_t checker, Clock::time_point now)
 {
-    const double standing = Standing(address, name, now);
-    return static_cast<std::size_t>(std::count_if(m_waiting.begin(), m_waiting.end(), [&](const Waiter& waiter) {
-        return Standing(waiter.address, waiter.name, now) <= standing;
-    }));
-}
-
-bool CLoginQueue::TakesPlaceOf(std::optional<std::size_t> victim, const std::string& address, const std::string& name,
-                               Clock::time_point now) const
-{
-    return victim && Standing(address, name, now) + 1 <= Standing(m_waiting[*victim].address, m_waiting[*victim].name, now);
-}
-
-std::optional<CLoginQueue::Ticket> CLoginQueue::Next(Clock::time_point now)
-{
-    if (m_waiting.empty()) return std::nullopt;
-    std::size_t best = 0;
-    double bestStanding = Standing(m_waiting[0].address, m_waiting[0].name, now);
-    for (std::size_t i = 1; i < m_waiting.size(); ++i) {
-        const double standing = Standing(m_waiting[i].address, m_waiting[i].name, now);
-        if (standing < bestStanding) {
-            best = i;
-            bestStanding = standing;
+    // By record, and among equals by arrival.
+    std::vector<std::pair<double, std::size_t>> order;
+    order.reserve(m_waiting.size());
+    for (std::size_t i = 0; i < m_waiting.size(); ++i)
+        order.emplace_back(Standing(m_waiting[i].address, m_waiting[i].name, now), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Start start;
+    std::vector<std::size_t> leaving;
+    for (const auto& [standing, i] : order) {
+        const Waiter& waiter = m_waiting[i];
+        if (!waiter.standIn) {
+            start.check = waiter.ticket;
+            leaving.push_back(i);
+            break;
         }
+        if (Holds(waiter.name, checker)) continue;
+        start.standIns.push_back(waiter.ticket);
+        m_holds.emplace(waiter.ticket, Hold{waiter.name, checker});
+        m_held.emplace(waiter.name, checker);
+        leaving.push_back(i);
     }
-    const Ticket ticket = m_waiting[best].ticket;
-    m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(best));
-    return ticket;
+    std::sort(leaving.rbegin(), leaving.rend());
+    for (const std::size_t i : leaving)
+        m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    m_standInsWaiting -= start.standIns.size();
+    return start;
+}
+
+bool CLoginQueue::Holds(const std::string& name, std::size_t checker) const
+{
+    return m_held.count({name, checker}) != 0;
+}
+
+void CLoginQueue::StandInAnswered(Ticket ticket)
+{
+    const auto found = m_holds.find(ticket);
+    if (found == m_holds.end()) return;
+    m_held.erase(m_held.find(found->second));
+    m_holds.erase(found);
 }
 
 std::vector<CLoginQueue::Ticket> CLoginQueue::TakeExpired(Clock::time_point now)
@@ -74,6 +103,7 @@ std::vector<CLoginQueue::Ticket> CLoginQueue::TakeExpired(Clock::time_point now)
     std::erase_if(m_waiting, [&](const Waiter& waiter) {
         if (now - waiter.since < m_limits.longestWait) return false;
         expired.push_back(waiter.ticket);
+        if (waiter.standIn) --m_standInsWaiting;
         return true;
     });
     return expired;
@@ -142,22 +172,28 @@ void CLoginQueue::ForgetFaintestHalf(FailureRecord& record, Clock::time_point no
     }
 }
 
-std::optional<std::size_t> CLoginQueue::Victim(const std::string& address, const std::string& name,
-                                               Clock::time_point now, bool* full) const
+std::optional<std::size_t> CLoginQueue::Victim(const Waiter& newcomer, Clock::time_point now, bool* full) const
 {
-    const auto sameAddress = static_cast<std::size_t>(
-        std::count_if(m_waiting.begin(), m_waiting.end(), [&](const Waiter& waiter) { return waiter.address == address; }));
-    const auto sameName = static_cast<std::size_t>(
-        std::count_if(m_waiting.begin(), m_waiting.end(), [&](const Waiter& waiter) { return waiter.name == name; }));
+    std::size_t counted = 0;
+    std::size_t sameAddress = 0;
+    std::size_t sameName = 0;
+    for (const Waiter& waiter : m_waiting) {
+        if (!Counts(newcomer, waiter)) continue;
+        ++counted;
+        sameAddress += waiter.address == newcomer.address ? 1 : 0;
+        sameName += waiter.name == newcomer.name ? 1 : 0;
+    }
     const bool addressFull = sameAddress >= m_limits.perAddress;
     const bool nameFull = sameName >= m_limits.perName;
-    *full = addressFull || nameFull || m_waiting.size() >= m_limits.waiting;
+    *full = addressFull || nameFull || counted >= m_limits.waiting;
     if (!*full) return std::nullopt;
     std::optional<std::size_t> worst;
     double worstStanding = 0;
     for (std::size_t i = 0; i < m_waiting.size(); ++i) {
         const Waiter& waiter = m_waiting[i];
-        if ((addressFull && waiter.address != address) || (nameFull && waiter.name != name)) continue;
+        if (!Counts(newcomer, waiter) || (addressFull && waiter.address != newcomer.address) ||
+            (nameFull && waiter.name != newcomer.name))
+            continue;
         // Among equals the newest goes: those that came first keep their place.
         const double standing = Standing(waiter.address, waiter.name, now);
         if (!worst || standing >= worstStanding) {

@@ -4,6 +4,7 @@
 //                [--update-digest]]
 //               [--pictures FOLDER]
 //               [--max-connections N] [--idle-timeout-ms N] [--request-deadline-ms N]
+//               [--password-workers N]
 //   kuvo-server --hash-password      reads a password on standard input, prints its hash line
 //                                    (refused, with the reason, when no login could carry it)
 #include "platform/update_package.h"
@@ -24,6 +25,10 @@
 
 namespace {
 
+// Against a mistyped figure: each check holds its hash's memory while it runs (64 MiB for the
+// hashes --hash-password writes).
+constexpr int kMostPasswordWorkers = 256;
+
 int Usage()
 {
     std::fprintf(stderr,
@@ -32,6 +37,7 @@ int Usage()
                  "                    [--update-digest]]\n"
                  "                   [--pictures FOLDER]\n"
                  "                   [--max-connections N] [--idle-timeout-ms N] [--request-deadline-ms N]\n"
+                 "                   [--password-workers N]\n"
                  "       kuvo-server --hash-password < password\n");
     return 2;
 }
@@ -126,6 +132,9 @@ int main(int argc, char** argv)
             if (!ReadPositive(argv[++i], &options.limits.idleTimeoutMs)) return Usage();
         } else if (argument == "--request-deadline-ms" && hasValue) {
             if (!ReadPositive(argv[++i], &options.limits.requestDeadlineMs)) return Usage();
+        } else if (argument == "--password-workers" && hasValue) {
+            if (!ReadPositive(argv[++i], &options.limits.passwordWorkers) || options.limits.passwordWorkers > kMostPasswordWorkers)
+                return Usage();
         } else {
             return Usage();
         }
@@ -153,6 +162,7 @@ int main(int argc, char** argv)
                     server.ConnectionCap(), server.DescriptorLimit(), options.limits.maxConnections);
     else
         std::printf("kuvo-server: serves up to %d connections\n", server.ConnectionCap());
+    std::printf("kuvo-server: checks passwords on %d threads\n", server.PasswordWorkers());
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <random>
 #include <utility>
 
 namespace {
 
-// Weight of the latest check in the average check time: a few checks follow a change in the
-// machine's load.
-constexpr double kLatestCheckWeight = 0.2;
+// The checks whose times the drawn times follow: enough for their spread, few enough to follow a
+// change in the machine's load within a few seconds of checks.
+constexpr std::size_t kRecentChecks = 32;
+// The spread of the logarithm of a check's time assumed until a few checks have been timed.
+constexpr double kFirstLogSpread = 0.1;
 
 void Wipe(std::string& password)
 {
@@ -22,19 +27,33 @@ double SecondsSince(CLoginQueue::Clock::time_point start)
     return std::chrono::duration<double>(CLoginQueue::Clock::now() - start).count();
 }
 
+// Numbers an attacker cannot foresee from the answers it has seen.
+struct SodiumRandom {
+    using result_type = std::uint32_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return std::numeric_limits<result_type>::max(); }
+    result_type operator()() { return randombytes_random(); }
+};
+
 }  // namespace
 
-CPasswordChecker::CPasswordChecker(const CAccountBook& accounts, int workers, const CLoginQueue::Limits& limits)
-    : m_accounts(accounts), m_workerCount(std::max(workers, 1)), m_queue(limits)
+int CPasswordChecker::DefaultWorkers()
 {
-    // One check against the hash that stands for names with no account, at the cost most accounts
-    // have, before any login: its time is what such a name's answer waits for at first.
+    return std::max(2, static_cast<int>(std::thread::hardware_concurrency() / 2));
+}
+
+CPasswordChecker::CPasswordChecker(const CAccountBook& accounts, int workers, const CLoginQueue::Limits& limits)
+    : m_accounts(accounts), m_queue(limits), m_checkers(static_cast<std::size_t>(workers > 0 ? workers : DefaultWorkers()))
+{
+    // One check against the hash that stands for names with no account, before any login: the
+    // first time a stand-in's answer may be drawn from.
     const auto start = Clock::now();
     m_accounts.Verify(std::string(), std::string());
-    m_checkSeconds = SecondsSince(start);
-    for (int i = 0; i < m_workerCount; ++i)
-        m_workers.emplace_back(&CPasswordChecker::Work, this);
-    m_uncheckedAnswerer = std::thread(&CPasswordChecker::AnswerUnchecked, this);
+    NoteCheckTime(SecondsSince(start));
+    for (std::size_t i = 0; i < m_checkers.size(); ++i)
+        m_checkers[i].thread = std::thread(&CPasswordChecker::Check, this, i);
+    m_standInChecker = std::thread(&CPasswordChecker::CheckStandIns, this);
+    m_timekeeper = std::thread(&CPasswordChecker::KeepTime, this);
 }
 
 CPasswordChecker::~CPasswordChecker()
@@ -43,116 +62,180 @@ CPasswordChecker::~CPasswordChecker()
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_wake.notify_all();
-    m_uncheckedWake.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
-    m_uncheckedAnswerer.join();
+    m_checkerWake.notify_all();
+    m_standInWake.notify_all();
+    m_timeWake.notify_all();
+    for (Checker& checker : m_checkers)
+        checker.thread.join();
+    m_standInChecker.join();
+    m_timekeeper.join();
     for (auto& [ticket, job] : m_jobs)
         Wipe(job.password);
+    for (Checker& checker : m_checkers)
+        if (checker.job) Wipe(checker.job->password);
+    if (m_standIn) Wipe(m_standIn->second.password);
 }
 
 bool CPasswordChecker::Submit(const std::string& address, std::string name, std::string password, Verdict verdict)
 {
-    if (!m_accounts.Has(name)) {
-        Wipe(password);
-        {
-            std::lock_guard lock(m_mutex);
-            const auto now = Clock::now();
-            if (!m_queue.WouldPlace(address, name, now)) return false;
-            m_unchecked.emplace(AnswerTime(address, name, now), Unchecked{address, std::move(name), std::move(verdict)});
-        }
-        m_uncheckedWake.notify_one();
-        return true;
-    }
+    const bool standIn = !m_accounts.Has(name);
     std::vector<Job> pushedOut;
     {
         std::lock_guard lock(m_mutex);
         const CLoginQueue::Ticket ticket = m_nextTicket++;
+        const auto now = Clock::now();
         std::vector<CLoginQueue::Ticket> displaced;
-        if (!m_queue.Offer(ticket, address, name, Clock::now(), &displaced)) {
+        const bool placed = standIn ? m_queue.OfferStandIn(ticket, address, name, now, &displaced)
+                                    : m_queue.Offer(ticket, address, name, now, &displaced);
+        if (!placed) {
             Wipe(password);
             return false;
         }
-        m_jobs.emplace(ticket, Job{address, std::move(name), std::move(password), std::move(verdict)});
+        m_jobs.emplace(ticket, Job{address, std::move(name), std::move(password), std::move(verdict), standIn});
         pushedOut = Withdraw(displaced);
+        Dispatch(now);
     }
-    m_wake.notify_one();
+    m_timeWake.notify_one();
     TellToTryLater(pushedOut);
     return true;
 }
 
-CPasswordChecker::Clock::time_point CPasswordChecker::AnswerTime(const std::string& address, const std::string& name,
-                                                                 Clock::time_point now) const
+void CPasswordChecker::Dispatch(Clock::time_point now)
 {
-    // The checks that would run first share the checkers; with every checker busy, one of them is
-    // free after half a check on average.
-    const double before = static_cast<double>(m_queue.Ahead(address, name, now)) / m_workerCount +
-                          (m_running >= m_workerCount ? 0.5 : 0.0);
-    return now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(m_checkSeconds * (1 + before)));
+    for (std::size_t i = 0; i < m_checkers.size(); ++i) {
+        if (m_checkers[i].job) continue;
+        const CLoginQueue::Start start = m_queue.Next(i, now);
+        for (const CLoginQueue::Ticket standIn : start.standIns)
+            StartStandIn(standIn, !start.check, now);
+        if (start.check) {
+            m_checkers[i].job = std::move(Withdraw({*start.check}).front());
+            m_checkerWake.notify_all();
+        }
+    }
 }
 
-void CPasswordChecker::Work()
+void CPasswordChecker::StartStandIn(CLoginQueue::Ticket ticket, bool checkerStaysFree, Clock::time_point now)
 {
+    Job job = std::move(Withdraw({ticket}).front());
+    // Hashed beside a check that took its checker, it would be one hash more than a check of its
+    // name would have made, and slower for it.
+    if (checkerStaysFree && !m_standInBusy) {
+        m_standInBusy = true;
+        m_standIn.emplace(ticket, std::move(job));
+        m_standInWake.notify_one();
+        return;
+    }
+    Wipe(job.password);
+    m_drawn.emplace(now + DrawnCheckTime(), std::make_pair(ticket, std::move(job)));
+    m_timeWake.notify_one();
+}
+
+void CPasswordChecker::Check(std::size_t checker)
+{
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        Job job;
-        std::vector<Job> expired;
-        {
-            std::unique_lock lock(m_mutex);
-            for (;;) {
-                if (m_stop) return;
-                const auto now = Clock::now();
-                expired = Withdraw(m_queue.TakeExpired(now));
-                if (!expired.empty()) break;
-                if (const auto ticket = m_queue.Next(now)) {
-                    job = std::move(Withdraw({*ticket}).front());
-                    ++m_running;
-                    break;
-                }
-                if (const auto expiry = m_queue.NextExpiry())
-                    m_wake.wait_until(lock, *expiry);
-                else
-                    m_wake.wait(lock);
-            }
-        }
-        if (!expired.empty()) {
-            TellToTryLater(expired);
-            continue;
-        }
+        m_checkerWake.wait(lock, [&] { return m_stop || m_checkers[checker].job; });
+        if (m_stop) return;
+        Job job = std::move(*m_checkers[checker].job);
+        lock.unlock();
         const auto start = Clock::now();
         const bool accepted = m_accounts.Verify(job.name, job.password);
         const double seconds = SecondsSince(start);
         Wipe(job.password);
-        {
-            std::lock_guard lock(m_mutex);
-            --m_running;
-            m_checkSeconds += (seconds - m_checkSeconds) * kLatestCheckWeight;
-            m_queue.Record(job.address, job.name, accepted, Clock::now());
-        }
+        lock.lock();
+        m_checkers[checker].job.reset();
+        if (m_accounts.CostsAsUnknownNames(job.name)) NoteCheckTime(seconds);
+        const auto now = Clock::now();
+        m_queue.Record(job.address, job.name, accepted, now);
+        Dispatch(now);
+        lock.unlock();
         job.verdict(accepted ? EVerdict::Accepted : EVerdict::Refused);
+        lock.lock();
     }
 }
 
-void CPasswordChecker::AnswerUnchecked()
+void CPasswordChecker::CheckStandIns()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_standInWake.wait(lock, [&] { return m_stop || m_standIn; });
+        if (m_stop) return;
+        auto [ticket, job] = std::move(*m_standIn);
+        m_standIn.reset();
+        lock.unlock();
+        // The same work as a check of a name with an account: the time is a check's time.
+        const auto start = Clock::now();
+        m_accounts.Verify(job.name, job.password);
+        const double seconds = SecondsSince(start);
+        Wipe(job.password);
+        lock.lock();
+        m_standInBusy = false;
+        NoteCheckTime(seconds);
+        AnswerStandIn(ticket, job, Clock::now());
+        lock.unlock();
+        job.verdict(EVerdict::Refused);
+        lock.lock();
+    }
+}
+
+void CPasswordChecker::KeepTime()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (m_stop) return;
-        if (m_unchecked.empty()) {
-            m_uncheckedWake.wait(lock);
-            continue;
-        }
         const auto now = Clock::now();
-        if (m_unchecked.begin()->first > now) {
-            m_uncheckedWake.wait_until(lock, m_unchecked.begin()->first);
+        std::vector<Job> expired = Withdraw(m_queue.TakeExpired(now));
+        std::vector<Job> answered;
+        while (!m_drawn.empty() && m_drawn.begin()->first <= now) {
+            auto [ticket, job] = std::move(m_drawn.extract(m_drawn.begin()).mapped());
+            AnswerStandIn(ticket, job, now);
+            answered.push_back(std::move(job));
+        }
+        if (!expired.empty() || !answered.empty()) {
+            lock.unlock();
+            TellToTryLater(expired);
+            for (Job& job : answered)
+                job.verdict(EVerdict::Refused);
+            lock.lock();
             continue;
         }
-        Unchecked due = std::move(m_unchecked.extract(m_unchecked.begin()).mapped());
-        m_queue.Record(due.address, due.name, false, now);
-        lock.unlock();
-        due.verdict(EVerdict::Refused);
-        lock.lock();
+        std::optional<Clock::time_point> wake = m_queue.NextExpiry();
+        if (!m_drawn.empty()) wake = std::min(wake.value_or(Clock::time_point::max()), m_drawn.begin()->first);
+        if (wake)
+            m_timeWake.wait_until(lock, *wake);
+        else
+            m_timeWake.wait(lock);
     }
+}
+
+void CPasswordChecker::AnswerStandIn(CLoginQueue::Ticket ticket, const Job& job, Clock::time_point now)
+{
+    m_queue.StandInAnswered(ticket);
+    m_queue.Record(job.address, job.name, false, now);
+    Dispatch(now);
+}
+
+void CPasswordChecker::NoteCheckTime(double seconds)
+{
+    m_checkSeconds.push_back(seconds);
+    if (m_checkSeconds.size() > kRecentChecks) m_checkSeconds.pop_front();
+}
+
+CPasswordChecker::Clock::duration CPasswordChecker::DrawnCheckTime() const
+{
+    // A check's time is the product of many small delays: its logarithm spreads about evenly.
+    double sum = 0;
+    double squares = 0;
+    for (const double seconds : m_checkSeconds) {
+        sum += std::log(seconds);
+        squares += std::log(seconds) * std::log(seconds);
+    }
+    const auto count = static_cast<double>(m_checkSeconds.size());
+    const double mean = sum / count;
+    const double spread = m_checkSeconds.size() < 4 ? kFirstLogSpread : std::sqrt(std::max(squares / count - mean * mean, 0.0));
+    SodiumRandom random;
+    const double seconds = std::lognormal_distribution<double>(mean, spread)(random);
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 std::vector<CPasswordChecker::Job> CPasswordChecker::Withdraw(const std::vector<CLoginQueue::Ticket>& tickets)

@@ -1,22 +1,29 @@
 // Checks registered logins away from the server's loop: a password hash costs a tenth of a second
-// and 64 MiB, so a few worker threads take the checks from a bounded, fair queue (CLoginQueue) and
-// hand each verdict back through the callback given with it.
+// and 64 MiB, so worker threads (by default half the machine's processors) take the checks from a
+// bounded, fair queue (CLoginQueue) and hand each verdict back through the callback given with it.
 //
-// A name with no account costs no check: made-up names, however many, never take a checker or a
-// place in the queue from a registered player. Its wrong password is answered as late as a check
-// of its own would have been (the time a check takes now, after the checks the queue would have
-// run first), it is told to try later where such a check would have been, and its wrong password
-// counts against its name and address as a check's would, so that neither the answer, nor its time,
-// nor how the queue treats the name later tells which names exist.
+// A wrong password must take a time that does not tell whether the name exists, yet made-up names,
+// however many, must never take a checker or a place in the queue from a registered player. So a
+// name with no account waits in the queue as a stand-in, starts when a check of its name would have
+// started (on a checker coming free, which goes on to the next check at once), and is then checked
+// against a hash of the same cost as most accounts' on a thread of its own, the stand-in checker,
+// when the checker it started on stays free. When that checker goes on to a check (every checker
+// is busy), or the stand-in checker is busy (a flood of made-up names), the answer comes after a
+// time drawn from the recent checks' times instead: hashed beside the busy checkers, it would run
+// slower than a check of its name, as one hash more. Its wrong password counts against its name and
+// address as a check's would, and it is told to try later where a check would have been, so that
+// neither the answer, nor its time, nor how the queue treats the name later tells which names exist.
 #pragma once
 
 #include "tools/kuvo-server/account_book.h"
 #include "tools/kuvo-server/login_queue.h"
 
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,10 +31,11 @@
 class CPasswordChecker {
 public:
     enum class EVerdict { Accepted, Refused, TryLater };
-    // Called with the verdict, on a worker thread or the thread that answers names with no account
+    // Called with the verdict, on a checker's thread, the stand-in checker's or the timekeeper's
     // (or on the thread of a Submit whose check took a waiting one's place, for that one's TryLater).
     using Verdict = std::function<void(EVerdict verdict)>;
 
+    // workers 0: DefaultWorkers().
     CPasswordChecker(const CAccountBook& accounts, int workers, const CLoginQueue::Limits& limits);
     ~CPasswordChecker();
     CPasswordChecker(const CPasswordChecker&) = delete;
@@ -36,6 +44,9 @@ public:
     // Queues a check; false (and no verdict ever) when the queue has no place for it: the login
     // is to be told to try later at once.
     bool Submit(const std::string& address, std::string name, std::string password, Verdict verdict);
+    int Workers() const { return static_cast<int>(m_checkers.size()); }
+    // Half the processors, and at least two: the loop and the rest of the machine keep the others.
+    static int DefaultWorkers();
 
 private:
     using Clock = CLoginQueue::Clock;
@@ -45,35 +56,46 @@ private:
         std::string name;
         std::string password;
         Verdict verdict;
+        bool standIn = false;
     };
-    struct Unchecked {
-        std::string address;
-        std::string name;
-        Verdict verdict;
+    struct Checker {
+        std::thread thread;
+        std::optional<Job> job;  // Given, and not yet finished.
     };
 
-    void Work();
-    // Answers the names with no account when their time comes.
-    void AnswerUnchecked();
+    void Check(std::size_t checker);
+    void CheckStandIns();
+    // Tells the checks that waited too long to try later, and answers the stand-ins whose drawn
+    // time has come.
+    void KeepTime();
+    // Starts what the free checkers take from the queue. Called with the mutex held.
+    void Dispatch(Clock::time_point now);
+    void StartStandIn(CLoginQueue::Ticket ticket, bool checkerStaysFree, Clock::time_point now);
+    // A stand-in's answer: its wrong password is recorded and its checker let go. Called with the
+    // mutex held; the caller gives the verdict once it has let the mutex go.
+    void AnswerStandIn(CLoginQueue::Ticket ticket, const Job& job, Clock::time_point now);
+    // How long a check took, for the times drawn for stand-ins; only checks at the stand-ins' cost.
+    void NoteCheckTime(double seconds);
+    Clock::duration DrawnCheckTime() const;
     // Takes the jobs of tickets out of the table (the caller runs or refuses them, and wipes their
     // passwords).
     std::vector<Job> Withdraw(const std::vector<CLoginQueue::Ticket>& tickets);
     static void TellToTryLater(std::vector<Job>& jobs);
-    // When a check submitted now would have been answered.
-    Clock::time_point AnswerTime(const std::string& address, const std::string& name, Clock::time_point now) const;
 
     const CAccountBook& m_accounts;
-    const int m_workerCount;
     std::mutex m_mutex;  // Guards everything below.
-    std::condition_variable m_wake;
-    std::condition_variable m_uncheckedWake;
+    std::condition_variable m_checkerWake;
+    std::condition_variable m_standInWake;
+    std::condition_variable m_timeWake;
     CLoginQueue m_queue;
     std::map<CLoginQueue::Ticket, Job> m_jobs;  // Waiting ones.
-    std::multimap<Clock::time_point, Unchecked> m_unchecked;  // By answer time.
     CLoginQueue::Ticket m_nextTicket = 1;
-    int m_running = 0;  // Checks under way.
-    double m_checkSeconds = 0;  // How long a check takes now: the recent checks' average, first one check's at start.
+    std::vector<Checker> m_checkers;
+    std::optional<std::pair<CLoginQueue::Ticket, Job>> m_standIn;  // Given to the stand-in checker.
+    bool m_standInBusy = false;
+    std::multimap<Clock::time_point, std::pair<CLoginQueue::Ticket, Job>> m_drawn;  // By answer time.
+    std::deque<double> m_checkSeconds;  // The recent checks' times, newest last.
     bool m_stop = false;
-    std::vector<std::thread> m_workers;
-    std::thread m_uncheckedAnswerer;
+    std::thread m_standInChecker;
+    std::thread m_timekeeper;
 };

@@ -107,7 +107,7 @@ TEST_F(AccountsFile, UnusableFilesAndLinesAreRefusedByLine)
     EXPECT_TRUE(serving.Start(options));
 }
 
-TEST(AccountNames, AKnownNameCostsOneHashCheckAnUnknownOneNone)
+TEST(AccountNames, AKnownNameCostsOneCheckOfItsHashAnUnknownOneOneOfTheStandInHash)
 {
     CGameServer server;
     server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal));
@@ -117,15 +117,17 @@ TEST(AccountNames, AKnownNameCostsOneHashCheckAnUnknownOneNone)
         const char* password;
         std::vector<std::string> answer;
         std::uint64_t checks;
+        std::uint64_t unknownNameChecks;
     };
     const Case cases[] = {
-        {"mallory", "s3cret", {"0", "0"}, 0},
-        {"alice", "guess", {"0", "0"}, 1},
-        {"alice", "s3cret", {"1", "1", ScrambledLogin("alice")}, 1},
+        {"mallory", "s3cret", {"0", "0"}, 0, 1},
+        {"alice", "guess", {"0", "0"}, 1, 0},
+        {"alice", "s3cret", {"1", "1", ScrambledLogin("alice")}, 1, 0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(std::string(row.user) + " " + row.password);
         const std::uint64_t before = server.Accounts().HashChecks();
+        const std::uint64_t unknownBefore = server.Accounts().UnknownNameChecks();
         CRawPeer peer(server.Port());
         Login(peer, row.user, row.password);
         const std::vector<std::string> frames = peer.ReadFrames(1);
@@ -134,5 +136,6 @@ TEST(AccountNames, AKnownNameCostsOneHashCheckAnUnknownOneNone)
         EXPECT_EQ(std::vector<std::string>(chunks.begin(), chunks.begin() + std::min(chunks.size(), row.answer.size())),
                   row.answer);
         EXPECT_EQ(server.Accounts().HashChecks(), before + row.checks);
+        EXPECT_EQ(server.Accounts().UnknownNameChecks(), unknownBefore + row.unknownNameChecks);
     }
 }

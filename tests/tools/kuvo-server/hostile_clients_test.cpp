@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -903,19 +904,20 @@ TEST(HostileClients, ARightPasswordGetsThroughAFloodOfWrongOnes)
         ASSERT_TRUE(CGameServer::WaitUntil([&] { return flood.Answered() >= row.answersFirst && flood.Wrong() >= 2; }, kWaitMs));
 
         // The right password is not told to try later, and passes the checks waiting before it:
-        // a few more checks start meanwhile (those under way, and the other checker's next).
+        // a few more checks start meanwhile (each checker's next while the login comes in and waits
+        // for a checker, and while it is checked, on a loaded machine a few such rounds).
         const std::uint64_t checksBefore = server.Accounts().HashChecks();
         EXPECT_TRUE(accepted(LoginAnswer(server.Port(), row.player, row.password)));
-        EXPECT_LE(server.Accounts().HashChecks() - checksBefore, 8u);
+        EXPECT_LE(server.Accounts().HashChecks() - checksBefore, 4u * static_cast<unsigned>(server.PasswordWorkers()));
         if (row.floodedName.empty()) {
-            // Made-up names cost no check at all, and are never told to try later.
+            // Made-up names take no checker at all, and are never told to try later.
             EXPECT_EQ(server.Accounts().HashChecks() - checksBefore, 1u);
             EXPECT_EQ(flood.TryLater(), 0u);
         }
     }
 }
 
-TEST(HostileClients, AMadeUpNameCostsNoCheckAndIsAnsweredNoSoonerThanARealOne)
+TEST(HostileClients, AMadeUpNameTakesNoCheckerAndIsAnsweredNoSoonerThanARealOne)
 {
     CGameServer server;
     server.Accounts().Add("alice", CAccountBook::HashPassword("s3cret"));  // Full cost.
@@ -943,6 +945,54 @@ TEST(HostileClients, AMadeUpNameCostsNoCheckAndIsAnsweredNoSoonerThanARealOne)
     EXPECT_GE(madeUp[2], real[2] / 2) << "made-up " << madeUp[2] << " ms, real " << real[2] << " ms";
 }
 
+TEST(HostileClients, AWrongPasswordForAMadeUpNameWaitsForAFreeCheckerAsARegisteredNamesDoes)
+{
+    // Unknown names are checked at the cost most accounts have, the least here, while eve's checks
+    // take a while: an answer that waits for a checker to come free shows.
+    CGameServer server;
+    server.Accounts().Add("eve", CAccountBook::HashPassword("mine"));
+    for (const char* name : {"bob", "carol", "dave"})
+        server.Accounts().Add(name, CAccountBook::HashPassword("s3cret", CAccountBook::EHashCost::Minimal));
+    GameServerOptions options;
+    options.limits.passwordWorkers = 2;
+    ASSERT_TRUE(server.Start(options));
+    struct Case {
+        const char* name;
+        int busy;  // Checkers busy with wrong passwords for eve when the probe comes.
+        const char* probe;
+        bool waits;  // For a checker to come free.
+    };
+    const Case cases[] = {
+        {"a made-up name while every checker is busy", 2, "nobody", true},
+        {"a registered name while every checker is busy", 2, "bob", true},
+        {"a made-up name while a checker is free", 1, "nobody", false},
+        {"a registered name while a checker is free", 1, "carol", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::uint64_t checksBefore = server.Accounts().HashChecks();
+        std::vector<std::future<Clock::time_point>> answered;
+        for (int i = 0; i < row.busy; ++i)
+            answered.push_back(std::async(std::launch::async, [&] {
+                CLoginFlood::TimeLogin(server.Port(), "eve", "guess");
+                return Clock::now();
+            }));
+        ASSERT_TRUE(CGameServer::WaitUntil([&] { return server.Accounts().HashChecks() >= checksBefore + row.busy; }, kWaitMs));
+        const auto sent = Clock::now();
+        const CLoginFlood::Timed probe = CLoginFlood::TimeLogin(server.Port(), row.probe, "guess");
+        EXPECT_EQ(probe.answer, CLoginFlood::EAnswer::Wrong);
+        Clock::time_point firstFree = Clock::time_point::max();
+        for (auto& answer : answered)
+            firstFree = std::min(firstFree, answer.get());
+        const double freeMs = std::chrono::duration<double, std::milli>(firstFree - sent).count();
+        // Far from the moment a checker came free either way, on however loaded a machine.
+        if (row.waits)
+            EXPECT_GE(probe.ms, freeMs / 2) << "a checker came free after " << freeMs << " ms";
+        else
+            EXPECT_LT(probe.ms, freeMs / 2) << "a checker came free after " << freeMs << " ms";
+    }
+}
+
 TEST(HostileClients, LoginsBeyondTheQueuesBoundsAreToldToTryLater)
 {
     CGameServer server;
@@ -954,7 +1004,10 @@ TEST(HostileClients, LoginsBeyondTheQueuesBoundsAreToldToTryLater)
         names.push_back("player" + std::to_string(i));
         server.Accounts().Add(names.back(), hash);
     }
-    ASSERT_TRUE(server.Start({}));
+    // Two checkers: each that comes free while the burst comes in takes one more.
+    GameServerOptions options;
+    options.limits.passwordWorkers = 2;
+    ASSERT_TRUE(server.Start(options));
     const CLoginQueue::Limits bounds;
     struct Case {
         const char* name;

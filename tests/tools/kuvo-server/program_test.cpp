@@ -13,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -194,6 +196,38 @@ TEST(KuvoServerProgram, StatesItsCapAndRefusesToStartWhenTheDescriptorsLeaveTooF
     ASSERT_GT(server.pid, 0);
     server.ReadLine(kWaitMs);
     EXPECT_EQ(server.ReadLine(kWaitMs), "kuvo-server: serves up to 500 connections");
+}
+
+TEST(KuvoServerProgram, ChecksPasswordsOnHalfTheProcessorsOrOnAsManyThreadsAsAsked)
+{
+    const int half = std::max(2, static_cast<int>(std::thread::hardware_concurrency() / 2));
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string line;  // Empty: the program does not start.
+    };
+    const Case cases[] = {
+        {{}, "kuvo-server: checks passwords on " + std::to_string(half) + " threads"},
+        {{"--password-workers", "3"}, "kuvo-server: checks passwords on 3 threads"},
+        {{"--password-workers", "0"}, ""},
+        {{"--password-workers", "many"}, ""},
+        {{"--password-workers", "100000"}, ""},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.line);
+        std::vector<std::string> arguments = {"--port", "0", "--tunnel-port", "0"};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        CChild server(arguments);
+        ASSERT_GT(server.pid, 0);
+        if (row.line.empty()) {
+            EXPECT_EQ(server.WaitForExit(), 2);
+            continue;
+        }
+        server.ReadLine(kWaitMs);  // Where it listens, and how many it serves.
+        server.ReadLine(kWaitMs);
+        EXPECT_EQ(server.ReadLine(kWaitMs), row.line);
+        kill(server.pid, SIGTERM);
+        EXPECT_EQ(server.WaitForExit(), 0);
+    }
 }
 
 TEST(KuvoServerProgram, HashesAPasswordForTheAccountsFile)

@@ -30,8 +30,9 @@ sockaddr_in Loopback(const std::string& address, std::uint16_t port)
     return socketAddress;
 }
 
-// A non-blocking connection from source to the server's port, or -1.
-int ConnectFrom(const std::string& source, std::uint16_t port)
+}  // namespace
+
+int CLoginFlood::ConnectFrom(const std::string& source, std::uint16_t port)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
@@ -44,8 +45,6 @@ int ConnectFrom(const std::string& source, std::uint16_t port)
     }
     return fd;
 }
-
-}  // namespace
 
 CLoginFlood::CLoginFlood(const Plan& plan) : m_plan(plan), m_thread(&CLoginFlood::Run, this) {}
 
@@ -64,6 +63,41 @@ std::string CLoginFlood::LoginFrame(const std::string& name, const std::string& 
 {
     return "<g44>1<p>" + ScrambledLogin(name) + "</p><p>" + ScrambledLogin(password) +
            "</p><p></p><p>8</p><p>1</p><p>PPC</p></g44>";
+}
+
+CLoginFlood::EAnswer CLoginFlood::ReadAnswer(const std::string& answer)
+{
+    if (answer.starts_with("<g44>1<p>1</p>")) return EAnswer::Accepted;
+    if (answer.starts_with("<g44>0<p>0</p>")) return EAnswer::Wrong;
+    if (answer.starts_with("<g44>7<p>0</p>")) return EAnswer::TryLater;
+    return EAnswer::None;
+}
+
+CLoginFlood::Timed CLoginFlood::TimeLogin(std::uint16_t port, const std::string& name, const std::string& password,
+                                          const std::string& source)
+{
+    Timed timed;
+    const int fd = ConnectFrom(source, port);
+    if (fd < 0) return timed;
+    pollfd polled{fd, POLLOUT, 0};
+    const std::string frame = LoginFrame(name, password);
+    std::string answer;
+    if (poll(&polled, 1, 30000) == 1 && (polled.revents & POLLOUT) != 0) {
+        const auto sent = std::chrono::steady_clock::now();
+        if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())) {
+            polled.events = POLLIN;
+            while (answer.find("</g44>") == std::string::npos && poll(&polled, 1, 30000) == 1) {
+                char block[512];
+                const ssize_t got = recv(fd, block, sizeof block, 0);
+                if (got <= 0) break;
+                answer.append(block, static_cast<std::size_t>(got));
+            }
+        }
+        timed.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
+    }
+    close(fd);
+    timed.answer = ReadAnswer(answer);
+    return timed;
 }
 
 void CLoginFlood::Run()
@@ -113,9 +147,10 @@ void CLoginFlood::Run()
                 if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
             }
             // The server closed: what it said counts, and the connection starts over.
-            if (slot.answer.starts_with("<g44>0<p>0</p>"))
+            const EAnswer answer = ReadAnswer(slot.answer);
+            if (answer == EAnswer::Wrong)
                 ++m_wrong;
-            else if (slot.answer.starts_with("<g44>7<p>0</p>"))
+            else if (answer == EAnswer::TryLater)
                 ++m_tryLater;
             else
                 ++m_other;

@@ -33,10 +33,23 @@ public:
     std::uint64_t TryLater() const { return m_tryLater; }
     std::uint64_t Answered() const { return m_wrong + m_tryLater + m_other; }
 
+    enum class EAnswer { Accepted, Wrong, TryLater, None };
+    struct Timed {
+        EAnswer answer = EAnswer::None;
+        double ms = 0;
+    };
+
     // The source address of the i-th of many.
     static std::string Address(int index);
     // A login as a device sends it, the frame each of the flood's connections sends.
     static std::string LoginFrame(const std::string& name, const std::string& password);
+    // What the server's answer to a login said.
+    static EAnswer ReadAnswer(const std::string& answer);
+    // A non-blocking connection from source to the server's port, or -1.
+    static int ConnectFrom(const std::string& source, std::uint16_t port);
+    // One login over a fresh connection from source, timed from the send to the answer.
+    static Timed TimeLogin(std::uint16_t port, const std::string& name, const std::string& password,
+                           const std::string& source = "127.0.0.1");
 
 private:
     void Run();
