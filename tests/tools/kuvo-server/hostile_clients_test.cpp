@@ -888,7 +888,10 @@ TEST(HostileClients, ARightPasswordGetsThroughAFloodOfWrongOnes)
         CGameServer server;
         server.Accounts().Add("alice", aliceHash);
         server.Accounts().Add("bob", bobHash);
-        ASSERT_TRUE(server.Start({}));
+        // Two checkers, whatever the machine's default: each one's next checks are counted below.
+        GameServerOptions options;
+        options.limits.passwordWorkers = 2;
+        ASSERT_TRUE(server.Start(options));
         if (row.loggedInBefore) {
             ASSERT_TRUE(accepted(LoginAnswer(server.Port(), row.player, row.password)));
         }
@@ -904,11 +907,10 @@ TEST(HostileClients, ARightPasswordGetsThroughAFloodOfWrongOnes)
         ASSERT_TRUE(CGameServer::WaitUntil([&] { return flood.Answered() >= row.answersFirst && flood.Wrong() >= 2; }, kWaitMs));
 
         // The right password is not told to try later, and passes the checks waiting before it:
-        // a few more checks start meanwhile (each checker's next while the login comes in and waits
-        // for a checker, and while it is checked, on a loaded machine a few such rounds).
+        // a few more checks start meanwhile (those under way, and the other checker's next).
         const std::uint64_t checksBefore = server.Accounts().HashChecks();
         EXPECT_TRUE(accepted(LoginAnswer(server.Port(), row.player, row.password)));
-        EXPECT_LE(server.Accounts().HashChecks() - checksBefore, 4u * static_cast<unsigned>(server.PasswordWorkers()));
+        EXPECT_LE(server.Accounts().HashChecks() - checksBefore, 8u);
         if (row.floodedName.empty()) {
             // Made-up names take no checker at all, and are never told to try later.
             EXPECT_EQ(server.Accounts().HashChecks() - checksBefore, 1u);
