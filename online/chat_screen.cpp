@@ -50,12 +50,6 @@ constexpr const char* kNameFontCharacters =
 
 CChatScreen* Chat(void* target) { return static_cast<CChatScreen*>(target); }
 
-std::u16string Cut(std::u16string text, std::size_t count)
-{
-    if (text.size() > count) text.resize(count);
-    return text;
-}
-
 void PlaceAt(CKtSkinData* skin, const char* item, RECT* rect)
 {
     POINT at {0, 0};
@@ -345,9 +339,11 @@ int CChatScreen::Send()
     const std::string bytes = WideToCodePage(text);
     const int seat = game != nullptr ? game->m_nOwnSeat : 0;
     const std::u16string name = ShortPlayerName(OwnName(), kNameCharacters);
-    const std::u16string line = Cut(name + u" >" + text, kListLineCharacters);
+    // The line whole, as sent and as the history shows it again later. Cut to a fixed length it lost
+    // the end of a full input (typing reaches 21 characters) after a guest's name of 6 or more
+    // characters, on the sending device alone.
     CKtChatList* list = VisibleList();
-    AddLine(list, line, seat);
+    AddLine(list, name + u" >" + text, seat);
     for (int i = 0; i < list->GetItemCount(); ++i)
         list->ScrollDown(1);
     if (game != nullptr && game->m_pChatHistory != nullptr) game->m_pChatHistory->Add(name.c_str(), seat, text.c_str());

@@ -40,7 +40,6 @@ public:
         ID_PLAYER_POPUP = 27,
     };
     static constexpr int kShownLines = 20;
-    static constexpr int kListLineCharacters = 27;
     static constexpr std::size_t kNameCharacters = 5;
 
     // The table screen is the parent; its listener gets every message that is not a chat line.

@@ -86,7 +86,9 @@ TEST(ChatScreen, SendingShowsTheOwnLineKeepsTheWholeTextAndSendsToTheTable)
     struct Case { std::u16string typed; std::u16string line; };
     const Case cases[] = {
         {u"hello", u"Alexa >hello"},
-        {u"abcdefghijklmnopqrstuvwxyz0123", u"Alexa >abcdefghijklmnopqrst"},
+        // A phrase makes a longer text than typing does; it is shown whole too, as the history
+        // shows it again later.
+        {u"abcdefghijklmnopqrstuvwxyz0123", u"Alexa >abcdefghijklmnopqrstuvwxyz0123"},
     };
     for (const Case& row : cases) {
         setup.client->sent.clear();

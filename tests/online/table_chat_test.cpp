@@ -6,6 +6,7 @@
 #include "game/app/game_app.h"
 #include "framework/edit/rich_edit.h"
 #include "framework/canvas/canvas.h"
+#include "framework/lists/chat_list.h"
 #include "framework/render/surface.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/input.h"
@@ -66,6 +67,17 @@ int ShownScreenDiffersFromDrawn(CHeadlessHarness& harness, CKtScreen& screen)
             differing += shown != (drawn.GetSurface()->GetPixel(x, y) & 0xF8FCF8) ? 1 : 0;
         }
     return differing;
+}
+
+// Whether the list's last line is drawn whole: the list draws an element of a line only where it
+// ends inside the line's row.
+bool LastLineFitsItsRow(const CKtChatList& list)
+{
+    const CKtRichText* line = list.GetLine(list.GetKeyAt(list.GetItemCount() - 1));
+    if (line == nullptr) return false;
+    int width = 0;
+    line->Measure(0, line->GetCount(), &width, nullptr);
+    return width < list.GetCellWidth() - 1;
 }
 
 }  // namespace
@@ -185,48 +197,84 @@ TEST(TableChat, TwoGuestsKnowEachOtherByTheNamesTheServerGaveThem)
     online.Close(other.get());
 }
 
-// The own line as a player sees it right after Send: each line typed on the desktop keyboard and
-// sent is the list's last line whole, the table's history keeps it whole, and the screen the player
-// sees is the chat screen as drawn (no part of the new line left unshown).
+// The own line as a player sees it right after Send, under guest numbers of one to four digits: each
+// line typed on the desktop keyboard and sent from the full or the small list is the list's last
+// line whole, drawn whole within its row, the table's history keeps it whole, and the screen the
+// player sees is the chat screen as drawn. Typing stops at 21 characters, the longest typed line:
+// cut to 27 characters with its name, such a line under "Guest1" lost its last two.
 TEST(TableChat, TheOwnLineShowsWholeRightAfterSend)
 {
-    COnlineGame online;
-    ASSERT_TRUE(online.Start());
-    CGameApp& game = online.App();
-    CGameBoardScreen* board = online.OpenOwnTable();
-    ASSERT_NE(board, nullptr);
-    CPackageLog otherLog;
-    std::unique_ptr<CNetClient> other = online.SeatOtherDeviceAt(*board, otherLog);
-    ASSERT_NE(other, nullptr);
-    CHeadlessHarness& harness = online.fixture.Harness();
-    auto centreOf = [&harness](const CKtControl& control) {
-        POINT at {};
-        control.GetScreenPos(&at);
-        harness.Tap(at.x + control.GetWidth() / 2, at.y + control.GetHeight() / 2);
+    struct Case {
+        const char16_t* identity;
+        std::u16string shownName;
     };
-    bool checked = false;
-    RunLater(20, [&] {
-        auto* chat = dynamic_cast<CChatScreen*>(game.m_pChatScreen);
-        ASSERT_NE(chat, nullptr);
-        CKtControl* send = chat->FindChild(CChatScreen::ID_SEND);
-        ASSERT_NE(send, nullptr);
-        for (const std::string typed : {"good bre", "klmnopqrst", "watch this shot now"}) {
-            SCOPED_TRACE(typed);
-            const std::u16string text(typed.begin(), typed.end());
-            centreOf(*chat->Input());
-            for (const char c : typed)
+    const Case cases[] = {
+        {u"GUEST_1", u"Guest1"},
+        {u"GUEST_12", u"Guest12"},
+        {u"GUEST_123", u"Guest123"},
+        {u"GUEST_4567", u"Guest4567"},
+    };
+    struct Line {
+        std::string typed;
+        std::u16string sent;
+    };
+    const Line lines[] = {
+        {"good bre", u"good bre"},
+        {"klmnopqrst", u"klmnopqrst"},
+        {"watch this shot now", u"watch this shot now"},
+        {"abcdefghijklmnopqrstuvwxyz", u"abcdefghijklmnopqrstu"},
+        {"watch this shot now ok", u"watch this shot now o"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.shownName.begin(), row.shownName.end()));
+        COnlineGame online;
+        ASSERT_TRUE(online.Start());
+        CGameApp& game = online.App();
+        // The identity a device that played before offers back, and keeps.
+        game.m_Settings.SetGuest(1);
+        game.m_Settings.SetGuestName(row.identity);
+        CGameBoardScreen* board = online.OpenOwnTable();
+        ASSERT_NE(board, nullptr);
+        CPackageLog otherLog;
+        std::unique_ptr<CNetClient> other = online.SeatOtherDeviceAt(*board, otherLog);
+        ASSERT_NE(other, nullptr);
+        CHeadlessHarness& harness = online.fixture.Harness();
+        auto centreOf = [&harness](const CKtControl& control) {
+            POINT at {};
+            control.GetScreenPos(&at);
+            harness.Tap(at.x + control.GetWidth() / 2, at.y + control.GetHeight() / 2);
+        };
+        // Each line in its own step, so that a failed check still ends the chat's run.
+        auto sendLine = [&](CChatScreen& chat, const Line& line, bool small) {
+            SCOPED_TRACE(line.typed + (small ? " from the small list" : " from the full list"));
+            centreOf(*chat.Input());
+            for (const char c : line.typed)
                 PostCharMessage(static_cast<char16_t>(c));
             harness.RunUntilIdle();
-            centreOf(*send);
+            // A tap on the input after typing shows the keyboard, and with it the small list.
+            if (small) centreOf(*chat.Input());
             harness.RunUntilIdle();
-            EXPECT_EQ(chat->VisibleLines().back(), u"Guest1 >" + text);
-            EXPECT_EQ(LastEntry(game)->text, text);
-            EXPECT_EQ(ShownScreenDiffersFromDrawn(harness, *chat), 0);
-        }
-        checked = true;
-        chat->EndModal(1);
-    });
-    board->OnToolbarCommand(11);
-    EXPECT_TRUE(checked);
-    online.Close(other.get());
+            ASSERT_EQ(chat.IsKeyboardShown(), small);
+            ASSERT_EQ(chat.Input()->GetText(), line.sent);
+            centreOf(*chat.FindChild(CChatScreen::ID_SEND));
+            harness.RunUntilIdle();
+            EXPECT_EQ(chat.VisibleLines().back(), row.shownName + u" >" + line.sent);
+            EXPECT_TRUE(LastLineFitsItsRow(*chat.VisibleList()));
+            EXPECT_EQ(LastEntry(game)->text, line.sent);
+            EXPECT_EQ(ShownScreenDiffersFromDrawn(harness, chat), 0);
+        };
+        bool checked = false;
+        RunLater(20, [&] {
+            auto* chat = dynamic_cast<CChatScreen*>(game.m_pChatScreen);
+            if (chat == nullptr) return;
+            for (const bool small : {false, true})
+                for (const Line& line : lines)
+                    sendLine(*chat, line, small);
+            checked = true;
+            chat->EndModal(1);
+        });
+        board->OnToolbarCommand(11);
+        EXPECT_TRUE(checked);
+        online.Close(other.get());
+    }
 }
