@@ -182,16 +182,17 @@ void CAccountBook::PrepareUnknownNameCheck()
     sodium_memzero(secret.data(), secret.size());
 }
 
-bool CAccountBook::Verify(const std::string& name, const std::string& password) const
+bool CAccountBook::Verify(const std::string& name, const std::string& password, const HashCheck& check) const
 {
+    const auto checkHash = [&](const std::string& hash) { return check ? check(hash, password) : CheckHash(hash, password); };
     const auto found = m_hashes.find(name);
     if (found == m_hashes.end()) {
-        CheckHash(m_unknownNameHash, password);
+        checkHash(m_unknownNameHash);
         ++m_unknownNameChecks;
         return false;
     }
     ++m_hashChecks;
-    return CheckHash(found->second, password);
+    return checkHash(found->second);
 }
 
 bool CAccountBook::CostsAsUnknownNames(const std::string& name) const

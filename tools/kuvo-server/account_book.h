@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -25,9 +26,11 @@ public:
     // Makes the hash that unknown names are checked against, at the cost most accounts have: call
     // once every account is in, before the first check.
     void PrepareUnknownNameCheck();
+    // Whether the password matches the hash; false for a hash that cannot be checked.
+    using HashCheck = std::function<bool(const std::string& hash, const std::string& password)>;
     // Runs one hash check whether or not the name is known, so that the time an answer takes does
-    // not tell which names exist.
-    bool Verify(const std::string& name, const std::string& password) const;
+    // not tell which names exist; by check when given, here otherwise.
+    bool Verify(const std::string& name, const std::string& password, const HashCheck& check = {}) const;
     bool Has(const std::string& name) const { return m_hashes.count(name) != 0; }
     // Whether a check of the name costs what a check of an unknown name does (true for an unknown
     // name).

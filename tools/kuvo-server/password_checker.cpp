@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <utility>
@@ -42,14 +43,26 @@ int CPasswordChecker::DefaultWorkers()
     return std::max(2, static_cast<int>(std::thread::hardware_concurrency() / 2));
 }
 
-CPasswordChecker::CPasswordChecker(const CAccountBook& accounts, int workers, const CLoginQueue::Limits& limits)
+CPasswordChecker::CPasswordChecker(const CAccountBook& accounts, int workers, const CLoginQueue::Limits& limits,
+                                   const std::string& checkProgram)
     : m_accounts(accounts), m_queue(limits), m_checkers(static_cast<std::size_t>(workers > 0 ? workers : DefaultWorkers()))
 {
     // One check against the hash that stands for names with no account, before any login: the
-    // first time a stand-in's answer may be drawn from.
+    // first time a stand-in's answer may be drawn from, and the proof that the child program
+    // answers. A server that is only slower without it still lets players in, so it falls back.
+    CPasswordCheckProcess probe(checkProgram);
     const auto start = Clock::now();
-    m_accounts.Verify(std::string(), std::string());
+    bool answered = false;
+    m_accounts.Verify(std::string(), std::string(), [&](const std::string& hash, const std::string& password) {
+        answered = probe.Check(hash, password).has_value();
+        return false;
+    });
     NoteCheckTime(SecondsSince(start));
+    if (answered)
+        m_checkProgram = probe.Program();
+    else
+        std::fprintf(stderr, "kuvo-server: %s does not answer: checks passwords in its own threads, which scale poorly\n",
+                     probe.Program().c_str());
     for (std::size_t i = 0; i < m_checkers.size(); ++i)
         m_checkers[i].thread = std::thread(&CPasswordChecker::Check, this, i);
     m_standInChecker = std::thread(&CPasswordChecker::CheckStandIns, this);
@@ -130,8 +143,18 @@ void CPasswordChecker::StartStandIn(CLoginQueue::Ticket ticket, bool checkerStay
     m_timeWake.notify_one();
 }
 
+bool CPasswordChecker::Verify(const Job& job, std::optional<CPasswordCheckProcess>& process) const
+{
+    if (m_checkProgram.empty()) return m_accounts.Verify(job.name, job.password);
+    if (!process) process.emplace(m_checkProgram);
+    return m_accounts.Verify(job.name, job.password, [&](const std::string& hash, const std::string& password) {
+        return process->Check(hash, password) == CPasswordCheckProcess::EAnswer::Match;
+    });
+}
+
 void CPasswordChecker::Check(std::size_t checker)
 {
+    std::optional<CPasswordCheckProcess> process;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_checkerWake.wait(lock, [&] { return m_stop || m_checkers[checker].job; });
@@ -139,7 +162,7 @@ void CPasswordChecker::Check(std::size_t checker)
         Job job = std::move(*m_checkers[checker].job);
         lock.unlock();
         const auto start = Clock::now();
-        const bool accepted = m_accounts.Verify(job.name, job.password);
+        const bool accepted = Verify(job, process);
         const double seconds = SecondsSince(start);
         Wipe(job.password);
         lock.lock();
@@ -156,6 +179,7 @@ void CPasswordChecker::Check(std::size_t checker)
 
 void CPasswordChecker::CheckStandIns()
 {
+    std::optional<CPasswordCheckProcess> process;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_standInWake.wait(lock, [&] { return m_stop || m_standIn; });
@@ -165,7 +189,7 @@ void CPasswordChecker::CheckStandIns()
         lock.unlock();
         // The same work as a check of a name with an account: the time is a check's time.
         const auto start = Clock::now();
-        m_accounts.Verify(job.name, job.password);
+        Verify(job, process);
         const double seconds = SecondsSince(start);
         Wipe(job.password);
         lock.lock();

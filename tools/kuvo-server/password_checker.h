@@ -1,6 +1,10 @@
 // Checks registered logins away from the server's loop: a password hash costs a tenth of a second
 // and 64 MiB, so worker threads (by default half the machine's processors) take the checks from a
 // bounded, fair queue (CLoginQueue) and hand each verdict back through the callback given with it.
+// Each checker thread hashes in a child process of its own (CPasswordCheckProcess): hashing in the
+// threads themselves, the checkers wait on each other for the process's memory map and do not
+// scale. When the child program cannot be started at all, the checkers hash in their own threads
+// (and say so on stderr): slower, but logins still work.
 //
 // A wrong password must take a time that does not tell whether the name exists, yet made-up names,
 // however many, must never take a checker or a place in the queue from a registered player. So a
@@ -17,6 +21,7 @@
 
 #include "tools/kuvo-server/account_book.h"
 #include "tools/kuvo-server/login_queue.h"
+#include "tools/kuvo-server/password_check_process.h"
 
 #include <condition_variable>
 #include <deque>
@@ -35,8 +40,9 @@ public:
     // (or on the thread of a Submit whose check took a waiting one's place, for that one's TryLater).
     using Verdict = std::function<void(EVerdict verdict)>;
 
-    // workers 0: DefaultWorkers().
-    CPasswordChecker(const CAccountBook& accounts, int workers, const CLoginQueue::Limits& limits);
+    // workers 0: DefaultWorkers(). checkProgram empty: kuvo-password-check beside the running program.
+    CPasswordChecker(const CAccountBook& accounts, int workers, const CLoginQueue::Limits& limits,
+                     const std::string& checkProgram = {});
     ~CPasswordChecker();
     CPasswordChecker(const CPasswordChecker&) = delete;
     CPasswordChecker& operator=(const CPasswordChecker&) = delete;
@@ -81,8 +87,12 @@ private:
     // passwords).
     std::vector<Job> Withdraw(const std::vector<CLoginQueue::Ticket>& tickets);
     static void TellToTryLater(std::vector<Job>& jobs);
+    // The account book's check of a password, in the calling thread's child process, which is
+    // started on first use; a check whose child fails twice is a wrong password.
+    bool Verify(const Job& job, std::optional<CPasswordCheckProcess>& process) const;
 
     const CAccountBook& m_accounts;
+    std::string m_checkProgram;  // Empty: the checkers hash in their own threads.
     std::mutex m_mutex;  // Guards everything below.
     std::condition_variable m_checkerWake;
     std::condition_variable m_standInWake;
