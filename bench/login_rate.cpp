@@ -3,7 +3,8 @@
 // file of N players sharing one hash at the cost --hash-password writes; each player logs in once
 // with the right password from an address of its own, K at a time, and asks again 50 ms after
 // being told to try later. Prints, per run, the logins a second, the server's processor time per
-// login and the load average. Exits non-zero when the server does not start or a login fails.
+// login (its checking processes' included) and the load average. Exits non-zero when the server
+// does not start or a login fails.
 // A program printing figures, not run by CI.
 //
 //   login_rate [--server PATH] [--logins N] [--in-flight K] [--runs R] [--password-workers W]
@@ -108,7 +109,7 @@ Outcome LogEveryoneIn(std::uint16_t port, int logins, int inFlight)
 }
 
 // The processor time the process has used, user and system, in seconds.
-double ProcessorSeconds(pid_t pid)
+double OwnProcessorSeconds(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string field;
@@ -116,6 +117,20 @@ double ProcessorSeconds(pid_t pid)
     for (int i = 1; i <= 15 && stat >> field; ++i)
         if (i >= 14) ticks += std::atof(field.c_str());
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The process's time and its running children's (the checkers' hashing processes, which live as
+// long as the server).
+double ProcessorSeconds(pid_t pid)
+{
+    double seconds = OwnProcessorSeconds(pid);
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t child = 0; children >> child;)
+            seconds += OwnProcessorSeconds(child);
+    }
+    return seconds;
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST(PasswordCheckProcess, AChildKilledMidCheckIsStartedAgainAndAskedOnceMore)
     CPasswordCheckProcess process;
     ASSERT_EQ(process.Check(hash, "s3cret"), EAnswer::Match);
     const pid_t first = process.Child();
+    ASSERT_GT(first, 0);
     // Stopped, it takes the request without answering until it is killed: mid-check.
     ASSERT_EQ(kill(first, SIGSTOP), 0);
     auto answer = std::async(std::launch::async, [&] { return process.Check(hash, "s3cret"); });
@@ -88,10 +89,11 @@ TEST(PasswordCheckProcess, AChildKilledMidCheckIsStartedAgainAndAskedOnceMore)
     ASSERT_EQ(kill(first, SIGKILL), 0);
     EXPECT_EQ(answer.get(), EAnswer::Match);
     EXPECT_NE(process.Child(), first);
-    EXPECT_TRUE(Running(process.Child()));
+    ASSERT_TRUE(Running(process.Child()));
 
     // Killed between checks, too.
     const pid_t second = process.Child();
+    ASSERT_GT(second, 0);
     ASSERT_EQ(kill(second, SIGKILL), 0);
     EXPECT_EQ(process.Check(hash, "wrong"), EAnswer::NoMatch);
     EXPECT_NE(process.Child(), second);
