@@ -11,13 +11,14 @@
 //   server_cap [--server PATH] [--cap N] [--attackers N]     (defaults: cap 960, 1,000 attackers)
 #include "bench/server_figures.h"
 #include "bench/server_process.h"
+#include "tests/tools/support/login_flood.h"
 #include "transport/model/net_message.h"
 #include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
 #include "transport/protocol/net_frame.h"
 #include "transport/protocol/receive_cache.h"
 
-#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -58,19 +59,14 @@ class CPeer {
 public:
     CPeer(std::uint16_t port, const std::string& source)
     {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0 ||
-            connect(m_fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        m_fd = CLoginFlood::ConnectFrom(source, port);
+        pollfd connected{m_fd, POLLOUT, 0};
+        if (m_fd < 0 || poll(&connected, 1, 30000) != 1) {
             m_closed = true;
             return;
         }
+        // The peer reads and writes blocking, as a device's client thread would.
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
         const int on = 1;
         setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }

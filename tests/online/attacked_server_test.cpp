@@ -5,12 +5,10 @@
 #include "game/table/game_board_screen.h"
 #include "tests/framework/support/later_actions.h"
 #include "tests/online/support/online_game.h"
-#include "transport/protocol/login_scrambler.h"
+#include "tests/tools/support/login_flood.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,19 +24,10 @@ namespace {
 // A guest login from the source address, answered before it returns; the connection, kept open.
 int GuestFrom(std::uint16_t port, const std::string& source)
 {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0 ||
-        connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
-        return fd;
-    const std::string login = "<g44>1<p>" + ScrambledLogin("") + "</p><p>" + ScrambledLogin("") +
-                              "</p><p></p><p>8</p><p>1</p><p>PPC</p></g44>";
+    const int fd = CLoginFlood::ConnectFrom(source, port);
+    pollfd connected{fd, POLLOUT, 0};
+    if (fd < 0 || poll(&connected, 1, kWaitMs) != 1) return fd;
+    const std::string login = CLoginFlood::LoginFrame("", "");
     if (send(fd, login.data(), login.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(login.size())) return fd;
     pollfd answer{fd, POLLIN, 0};
     char block[512];

@@ -77,6 +77,18 @@ std::vector<std::string> FramesUntilKeepAlive(CRawPeer& peer)
     }
 }
 
+// A guest at seat 1 of a table it opened and a guest watching it, with all they were told so far read.
+void SeatAndWatcherAtATable(CRawPeer& seat, CRawPeer& watcher)
+{
+    LogInAsGuest(seat);
+    LogInAsGuest(watcher);
+    ASSERT_NO_FATAL_FAILURE(OpenTable(seat));
+    watcher.WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
+    ASSERT_GE(watcher.ReadFrames(3).size(), 3u);  // The login and join replies, who sits at seat 1.
+    FramesUntilKeepAlive(seat);
+    FramesUntilKeepAlive(watcher);
+}
+
 }  // namespace
 
 TEST(HostileClients, OnlyAMemberSpeaksAndOnlyToItsOwnTable)
@@ -1112,13 +1124,7 @@ TEST(HostileClients, AWatcherCannotMakeASeatSendItsPictureOrTheStateFasterThanIt
     ASSERT_TRUE(StartWithLimits(server, limits));
     CRawPeer seat(server.Port());
     CRawPeer watcher(server.Port());
-    LogInAsGuest(seat);
-    LogInAsGuest(watcher);
-    ASSERT_NO_FATAL_FAILURE(OpenTable(seat));
-    watcher.WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
-    ASSERT_GE(watcher.ReadFrames(3).size(), 3u);  // The login and join replies, who sits at seat 1.
-    FramesUntilKeepAlive(seat);
-    FramesUntilKeepAlive(watcher);
+    ASSERT_NO_FATAL_FAILURE(SeatAndWatcherAtATable(seat, watcher));
 
     constexpr int kAsks = 200;
     const std::string pictureAsk = FrameText(MSG_TO_SEAT, {"1", std::to_string(kSeatAvatarRequest)});
@@ -1152,12 +1158,7 @@ TEST(HostileClients, PictureRequestsBeyondThePaceReachTheSeatOnceWhenThePaceAllo
     ASSERT_TRUE(StartWithLimits(server, limits));
     CRawPeer seat(server.Port());
     CRawPeer watcher(server.Port());
-    LogInAsGuest(seat);
-    LogInAsGuest(watcher);
-    ASSERT_NO_FATAL_FAILURE(OpenTable(seat));
-    watcher.WriteFrame(MSG_JOIN_TABLE, {"table,1", "-1"});
-    ASSERT_GE(watcher.ReadFrames(3).size(), 3u);
-    FramesUntilKeepAlive(seat);
+    ASSERT_NO_FATAL_FAILURE(SeatAndWatcherAtATable(seat, watcher));
     const std::vector<CTableRoom::TableView> tables = server.Tables();
     ASSERT_EQ(tables.size(), 1u);
     ASSERT_EQ(tables[0].watcherIds.size(), 1u);
