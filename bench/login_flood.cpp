@@ -27,12 +27,6 @@ using Clock = std::chrono::steady_clock;
 using EAnswer = CLoginFlood::EAnswer;
 using Timed = CLoginFlood::Timed;
 
-Timed TimeLogin(std::uint16_t port, const std::string& name, const std::string& password,
-                const char* source = "127.0.0.1")
-{
-    return CLoginFlood::TimeLogin(port, name, password, source);
-}
-
 double Percentile(std::vector<double> values, double fraction)
 {
     if (values.empty()) return 0;
@@ -69,7 +63,7 @@ bool RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int
 {
     CGameServer server;
     if (!StartServer(server, accounts)) return false;
-    if (scenario.loggedInBefore) TimeLogin(server.Port(), scenario.player, scenario.password);
+    if (scenario.loggedInBefore) CLoginFlood::TimeLogin(server.Port(), scenario.player, scenario.password);
     CLoginFlood::Plan plan;
     plan.port = server.Port();
     plan.addresses = scenario.addresses;
@@ -80,7 +74,7 @@ bool RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const char* elsewhere = "";
     if (scenario.refusedElsewhereFirst) {
-        const Timed there = TimeLogin(server.Port(), scenario.player, scenario.password, "127.0.9.9");
+        const Timed there = CLoginFlood::TimeLogin(server.Port(), scenario.player, scenario.password, "127.0.9.9");
         elsewhere = there.answer == EAnswer::Accepted ? " (accepted elsewhere first)"
                     : there.answer == EAnswer::TryLater ? " (told to try later elsewhere first)"
                                                         : " (no answer elsewhere first)";
@@ -92,7 +86,7 @@ bool RunFlood(const Scenario& scenario, const Accounts& accounts, int tries, int
     int tryLater = 0;
     int unanswered = 0;
     for (int i = 0; i < tries; ++i) {
-        const Timed timed = TimeLogin(server.Port(), scenario.player, scenario.password);
+        const Timed timed = CLoginFlood::TimeLogin(server.Port(), scenario.player, scenario.password);
         if (timed.answer == EAnswer::Accepted)
             acceptedMs.push_back(timed.ms);
         else if (timed.answer == EAnswer::TryLater)
@@ -125,8 +119,8 @@ bool RunNameTiming(const Accounts& accounts, int tries)
     std::vector<double> known;
     bool answered = true;
     for (int i = 0; i < tries; ++i) {
-        const Timed made = TimeLogin(server.Port(), "zed" + std::to_string(i), "guess");
-        const Timed real = TimeLogin(server.Port(), i % 2 == 0 ? "alice" : "bob", "guess");
+        const Timed made = CLoginFlood::TimeLogin(server.Port(), "zed" + std::to_string(i), "guess");
+        const Timed real = CLoginFlood::TimeLogin(server.Port(), i % 2 == 0 ? "alice" : "bob", "guess");
         answered = answered && made.answer == EAnswer::Wrong && real.answer == EAnswer::Wrong;
         unknown.push_back(made.ms);
         known.push_back(real.ms);

@@ -104,7 +104,7 @@ bool CPasswordChecker::Submit(const std::string& address, std::string name, std:
             Wipe(password);
             return false;
         }
-        m_jobs.emplace(ticket, Job{address, std::move(name), std::move(password), std::move(verdict), standIn});
+        m_jobs.emplace(ticket, Job{address, std::move(name), std::move(password), std::move(verdict)});
         pushedOut = Withdraw(displaced);
         Dispatch(now);
     }

@@ -62,7 +62,6 @@ private:
         std::string name;
         std::string password;
         Verdict verdict;
-        bool standIn = false;
     };
     struct Checker {
         std::thread thread;
