@@ -38,12 +38,8 @@ void CGameBoardScreen::ApplyOnlineStart(const OnlineTableStart& start)
     if (!start.opponentName.empty()) {
         std::u16string name = start.opponentName.substr(0, kNameLength - 1);
         if (name.find(u"BOT_") != std::u16string::npos) name = u"Bot_";
-        if (start.ownSeat == -1) {
-            // A watcher knows seat 2's player under the opponent's name.
-            m_szOpponentName = name;
-        } else {
-            m_szOpponentName = name;
-        }
+        // A watcher knows seat 2's player under the opponent's name.
+        m_szOpponentName = name;
         if (state.player2 != nullptr) state.player2->SetName(name);
     }
     if (start.ownSeat == -1) {

@@ -53,7 +53,7 @@ void CGameBoardScreen::RunGameEnd(bool won)
     LetHeldPackagesGo();
     if (IsOnline()) {
         // A watcher's own side is seat 1's player.
-        const std::int32_t localSeat = m_seats.IsWatching() ? 1 : m_seats.OwnSeat();
+        const std::int32_t localSeat = m_seats.FirstPlayerSeat();
         m_seats.OnGameEnded(won ? localSeat : (localSeat == 1 ? 2 : 1));
     }
     SetStatus(kStatusGameOver, kStatusBlank, true);

@@ -737,8 +737,7 @@ void CGameBoardScreen::TakeHeldPackets()
 
 CPlayer& CGameBoardScreen::PlayerOfSeat(std::int32_t seat) const
 {
-    const bool first = m_seats.IsWatching() ? seat == 1 : seat == m_seats.OwnSeat();
-    return first ? *g_match.player1 : *g_match.player2;
+    return seat == m_seats.FirstPlayerSeat() ? *g_match.player1 : *g_match.player2;
 }
 
 CPlayer& CGameBoardScreen::SenderSide(std::int32_t sender) const
@@ -750,7 +749,7 @@ std::int32_t CGameBoardScreen::TurnSeat() const
 {
     const CMatchState& state = g_match;
     if (state.player1 == nullptr || state.player2 == nullptr) return 0;
-    const std::int32_t first = m_seats.IsWatching() ? 1 : m_seats.OwnSeat();
+    const std::int32_t first = m_seats.FirstPlayerSeat();
     if (state.player1->myTurn) return first;
     if (state.player2->myTurn) return first == 1 ? 2 : 1;
     return 0;

@@ -79,7 +79,7 @@ ESeatVerdict CSeatProtocol::Judge(const GamePacket& packet, std::int32_t sender)
     }
 }
 
-bool CSeatProtocol::IsTurnEvent(EGamePacketEvent event) const
+bool CSeatProtocol::IsTurnEvent(EGamePacketEvent event)
 {
     return event == EGamePacketEvent::Shot || event == EGamePacketEvent::CuePlaced || event == EGamePacketEvent::Pocket ||
            event == EGamePacketEvent::TimeOut || event == EGamePacketEvent::Aim;
@@ -97,9 +97,7 @@ ESeatVerdict CSeatProtocol::JudgeTableState(const GamePacket& packet, std::int32
     }
     // The shot that ran may have ended the game under a covering screen: its rules have not told
     // yet whether the rack is due.
-    const std::int32_t rackSender = RackSenderSeat();
-    const bool mayHandOver = IsWatching() || (IsSeated() && rackSender == OtherSeat());
-    if (m_rulesWait && !m_heldHandOver && mayHandOver && sender == rackSender) {
+    if (m_rulesWait && !m_heldHandOver && IsToldNewRack() && sender == RackSenderSeat()) {
         m_heldHandOver.emplace(packet, sender);
         return ESeatVerdict::Hold;
     }
@@ -266,8 +264,7 @@ void CSeatProtocol::OnGameEnded(std::int32_t winnerSeat)
     // The seat that racks for the watchers tells them the new game; an honest seat 1 tells seat 2
     // nothing, but one that does sends the rack it made.
     const std::int32_t rackSender = RackSenderSeat();
-    const bool told = IsWatching() || (IsSeated() && rackSender == OtherSeat());
-    if (told && IsSeatTaken(rackSender) && !IsBotSeat(rackSender)) m_handOverFrom = rackSender;
+    if (IsToldNewRack() && IsSeatTaken(rackSender) && !IsBotSeat(rackSender)) m_handOverFrom = rackSender;
 }
 
 std::vector<std::int32_t> CSeatProtocol::OnPlayedOn() const

@@ -49,6 +49,8 @@ public:
     bool IsWatching() const { return m_ownSeat == kWatching; }
     bool IsSeated() const { return m_ownSeat == 1 || m_ownSeat == 2; }
     std::int32_t OtherSeat() const { return m_ownSeat == 2 ? 1 : 2; }
+    // The seat of this device's player 1: its own, or to a watcher seat 1.
+    std::int32_t FirstPlayerSeat() const { return IsWatching() ? 1 : m_ownSeat; }
     bool IsSeatTaken(std::int32_t seat) const;
     bool IsBotSeat(std::int32_t seat) const;
     // A seated device: the other seat is taken. A watcher: both are.
@@ -113,7 +115,9 @@ public:
 
 private:
     bool IsAwaitedAnswer(std::int32_t sender) const { return m_answerFrom != 0 && sender == m_answerFrom; }
-    bool IsTurnEvent(EGamePacketEvent event) const;
+    static bool IsTurnEvent(EGamePacketEvent event);
+    // This device is told the new rack after a game rather than racking its own.
+    bool IsToldNewRack() const { return IsWatching() || (IsSeated() && RackSenderSeat() == OtherSeat()); }
     ESeatVerdict JudgeTableState(const GamePacket& packet, std::int32_t sender);
     ESeatVerdict JudgeGroupChoice(const GamePacket& packet, std::int32_t sender);
     // A new game as the seat that racked it tells it: every ball on the table at its place,
