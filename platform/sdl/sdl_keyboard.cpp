@@ -54,7 +54,9 @@ unsigned SdlKeyToKeyboardKey(SDL_Keycode key)
 
 void CSdlKeyboard::Hold(SDL_Scancode key, unsigned deviceKey)
 {
-    m_untold[static_cast<std::size_t>(key)] = 0;
+    if (m_untold == key) {
+        m_untold = SDL_SCANCODE_UNKNOWN;
+    }
     unsigned& held = m_held[static_cast<std::size_t>(key)];
     if (held != 0 && held != deviceKey) {
         PostKeyMessage(WM_KEYUP, held);
@@ -76,10 +78,8 @@ void CSdlKeyboard::KeyDown(const SDL_KeyboardEvent& key)
     }
     // A key held while another is pressed (Shift for '+', AltGr for '@') was a modifier of that
     // one, not a key pressed of its own.
-    for (std::size_t other = 0; other < m_untold.size(); ++other) {
-        if (other != static_cast<std::size_t>(code)) {
-            m_untold[other] = 0;
-        }
+    if (m_untold != code) {
+        m_untold = SDL_SCANCODE_UNKNOWN;
     }
     if (const unsigned deviceKey = SdlKeyToDeviceKey(key.keysym.sym)) {
         m_typing = SDL_SCANCODE_UNKNOWN;
@@ -96,7 +96,8 @@ void CSdlKeyboard::KeyDown(const SDL_KeyboardEvent& key)
             PostCharMessage(8);
         }
     } else if (m_held[static_cast<std::size_t>(code)] == 0) {
-        m_untold[static_cast<std::size_t>(code)] = m_typingKey;
+        m_untold = code;
+        m_untoldKey = m_typingKey;
     }
 }
 
@@ -111,9 +112,10 @@ void CSdlKeyboard::KeyUp(const SDL_KeyboardEvent& key)
         PostKeyMessage(WM_KEYUP, std::exchange(held, 0u));
     }
     // A key that typed nothing was pressed all the same.
-    if (const unsigned untold = std::exchange(m_untold[static_cast<std::size_t>(code)], 0u)) {
-        PostKeyMessage(WM_KEYDOWN, untold);
-        PostKeyMessage(WM_KEYUP, untold);
+    if (m_untold == code) {
+        m_untold = SDL_SCANCODE_UNKNOWN;
+        PostKeyMessage(WM_KEYDOWN, m_untoldKey);
+        PostKeyMessage(WM_KEYUP, m_untoldKey);
     }
     if (m_typing == code) {
         m_typing = SDL_SCANCODE_UNKNOWN;

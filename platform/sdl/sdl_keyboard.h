@@ -31,8 +31,10 @@ private:
 
     // The device key each key's last press or repeat stood for (0 when nothing is told of it yet).
     std::array<unsigned, SDL_NUM_SCANCODES> m_held{};
-    // The keyboard key's code each key pressed and not yet told stands for (0: none pressed).
-    std::array<unsigned, SDL_NUM_SCANCODES> m_untold{};
+    // The key pressed and not yet told (one at most: pressing another makes it that one's modifier),
+    // and its code on the device's keyboard.
+    SDL_Scancode m_untold = SDL_SCANCODE_UNKNOWN;
+    unsigned m_untoldKey = 0;
     // The key whose press the next text comes from, the modifiers of that press and the key's code
     // on the device's keyboard.
     SDL_Scancode m_typing = SDL_SCANCODE_UNKNOWN;
