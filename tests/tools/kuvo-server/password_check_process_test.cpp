@@ -27,6 +27,8 @@ std::string Script(const std::string& name, const std::string& body)
 {
     const std::filesystem::path path = testing::TempDir() + "kuvo-" + std::to_string(getpid()) + "-" + name;
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    // A marker a script leaves beside itself belongs to one run of the test.
+    std::filesystem::remove(path.string() + ".started");
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path.string();
 }
@@ -84,12 +86,18 @@ TEST(PasswordCheckProcess, AChildKilledMidCheckIsStartedAgainAndAskedOnceMore)
     ASSERT_GT(first, 0);
     // Stopped, it takes the request without answering until it is killed: mid-check.
     ASSERT_EQ(kill(first, SIGSTOP), 0);
-    auto answer = std::async(std::launch::async, [&] { return process.Check(hash, "s3cret"); });
+    // The child started again is looked at on the thread that started it: it is bound to end with
+    // that thread, as a checker's child ends with its checker.
+    auto answer = std::async(std::launch::async, [&] {
+        const auto verdict = process.Check(hash, "s3cret");
+        return std::pair{verdict, Running(process.Child())};
+    });
     EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
     ASSERT_EQ(kill(first, SIGKILL), 0);
-    EXPECT_EQ(answer.get(), EAnswer::Match);
+    const auto [verdict, running] = answer.get();
+    EXPECT_EQ(verdict, EAnswer::Match);
     EXPECT_NE(process.Child(), first);
-    ASSERT_TRUE(Running(process.Child()));
+    ASSERT_TRUE(running);
 
     // Killed between checks, too.
     const pid_t second = process.Child();
