@@ -12,10 +12,7 @@
 #include "bench/server_figures.h"
 #include "bench/server_process.h"
 #include "tests/tools/support/login_flood.h"
-#include "transport/model/net_message.h"
-#include "transport/protocol/login_scrambler.h"
 #include "transport/protocol/message_types.h"
-#include "transport/protocol/net_frame.h"
 #include "transport/protocol/receive_cache.h"
 
 #include <fcntl.h>
@@ -43,11 +40,6 @@ using Clock = std::chrono::steady_clock;
 const std::string kConnectionLost = "<g44>0<p>2</p></g44>";
 const std::string kTryLater = "<g44>7<p>0</p></g44>";
 constexpr int kFreshLogins = 10;
-
-std::string LoginFrame(const std::string& user, const std::string& password)
-{
-    return Frame(MSG_LOGIN, {ScrambledLogin(user), ScrambledLogin(password), "", "8", "1", "PPC"});
-}
 
 // The attacker's i-th address, each in a /24 of its own.
 std::string AttackerAddress(int i)
@@ -129,7 +121,7 @@ std::unique_ptr<CPeer> LogIn(std::uint16_t port, const std::string& source, cons
                              const std::string& password = "")
 {
     auto peer = std::make_unique<CPeer>(port, source);
-    peer->Send(LoginFrame(user, password));
+    peer->Send(CLoginFlood::LoginFrame(user, password));
     return peer;
 }
 

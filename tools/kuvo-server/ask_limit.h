@@ -40,8 +40,6 @@ public:
         return true;
     }
 
-    bool Owes() const { return m_owed; }
-
 private:
     CRateBucket m_pictures;
     CRateBucket m_states;

@@ -6,9 +6,7 @@
 #include "transport/protocol/net_frame.h"
 #include "transport/protocol/receive_cache.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,22 +32,6 @@ std::string FrameText(std::int32_t type, std::initializer_list<std::string> chun
     return BuildFrameText(message);
 }
 
-// A blocking connection to the server's port, or -1.
-int Connect(std::uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Reads until a frame starting with the prefix came; false when the connection ended or the time
 // ran out first.
 bool ReadUntil(int fd, std::string_view prefix)
@@ -69,11 +51,17 @@ bool ReadUntil(int fd, std::string_view prefix)
     return false;
 }
 
-// A guest that watches the table, its socket made non-blocking; -1 when it could not.
+// A guest that watches the table, its socket non-blocking; -1 when it could not.
 int JoinAsWatcher(std::uint16_t port, const std::string& table)
 {
-    const int fd = Connect(port);
-    if (fd < 0) return -1;
+    const int fd = CLoginFlood::ConnectFrom("127.0.0.1", port);
+    pollfd connected{fd, POLLOUT, 0};
+    if (fd < 0 || poll(&connected, 1, kSetupMs) != 1) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    // The login and the join go out blocking; the flood itself does not wait.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const std::string login = CLoginFlood::LoginFrame("", "");
     const std::string join = FrameText(MSG_JOIN_TABLE, {table, "-1"});
     const bool joined = send(fd, login.data(), login.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(login.size()) &&
